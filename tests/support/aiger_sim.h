@@ -7,7 +7,6 @@
 #define QORVY_TESTS_SUPPORT_AIGER_SIM_H
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "aiger/aiger.h"
@@ -19,8 +18,12 @@ class AigerSim {
  public:
   explicit AigerSim(const aiger *r) : r_(r), vars_(r), value_(vars_.size() + 1, 0)
   {
-    std::unordered_map<unsigned, unsigned> gate_of;
-    for (unsigned i = 0; i < r->num_ands; i++) gate_of[r->ands[i].lit >> 1] = i;
+    // The gate defining each slot (none: ~0u; the extra slot is for
+    // undefined indices). A vector, as the records have up to millions of
+    // gates.
+    constexpr unsigned no_gate = ~0u;
+    std::vector<unsigned> gate_of(vars_.size() + 1, no_gate);
+    for (unsigned i = 0; i < r->num_ands; i++) gate_of[vars_.slot(r->ands[i].lit >> 1)] = i;
     std::vector<uint8_t> state(r->num_ands, 0);
     std::vector<std::pair<unsigned, int>> stack;
     for (unsigned root = 0; root < r->num_ands; root++) {
@@ -36,10 +39,10 @@ class AigerSim {
         }
         const aiger_and &a = r->ands[top.first];
         unsigned child = (top.second++ == 0 ? a.in0 : a.in1) >> 1;
-        auto it = gate_of.find(child);
-        if (it != gate_of.end() && state[it->second] == 0) {
-          state[it->second] = 1;
-          stack.push_back({it->second, 0});
+        const unsigned g = gate_of[vars_.slot(child)];
+        if (g != no_gate && state[g] == 0) {
+          state[g] = 1;
+          stack.push_back({g, 0});
         }
       }
     }

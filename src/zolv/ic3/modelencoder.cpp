@@ -12,60 +12,20 @@
 namespace zolv::ic3 {
 
 SmtModelConstraintEncoder::SmtModelConstraintEncoder(TermManager* m, const TermMap* sv, const Term* i,
-                                                     const Term* t, const std::vector<TermProperty>& p)
-    : tm(m), init(i), trans(t), statevars(sv), props(p)
+                                                     const Term* t, const std::vector<TermProperty>& p,
+                                                     const RelationScan& scan)
+    : tm(m), init(i), trans(t), statevars(sv), props(p), d_needs_encoding(scan.needs_encoding)
 {
-  std::vector<const Term*> found;
-  TermIdSet seen;
-  collect_vars(tm, init, found, seen);
-  collect_vars(tm, trans, found, seen);
-  for (const TermProperty& q : props) collect_vars(tm, q.term, found, seen);
-  vars.insert(found.begin(), found.end());
+  vars.insert(scan.init_prop_vars.begin(), scan.init_prop_vars.end());
+  vars.insert(scan.more_trans_vars.begin(), scan.more_trans_vars.end());
   for (const auto& [c, n] : *statevars) vars.insert(c);
 }
 
-namespace {
-
-// Whether the constraint encoder can change anything under the roots: an
-// operator it has axioms or a rewrite for, or a predicate between two
-// constants (the simplifier's special case). Without one every formula
-// comes out as it went in and there are no axioms.
-bool needs_encoding(TermManager* tm, const std::vector<const Term*>& roots)
+bool SmtModelConstraintEncoder::operator()()
 {
-  auto constant = [tm](const Term* x) {
-    return x == tm->make_true() || x == tm->make_false() || tm->is_number(x->symbol, nullptr);
-  };
-  TermIdSet seen;
-  std::vector<const Term*> stack(roots.begin(), roots.end());
-  while (!stack.empty()) {
-    const Term* t = stack.back();
-    stack.pop_back();
-    if (!seen.insert(t)) continue;
-    switch (tm->get_tag(t->symbol)) {
-      case SymbolTag::ITE:
-      case SymbolTag::TIMES:
-      case SymbolTag::FLOOR:
-      case SymbolTag::INT_MOD_CONGR:
-      case SymbolTag::INT_FROM_UBV:
-      case SymbolTag::INT_FROM_SBV:
-      case SymbolTag::INT_TO_BV: return true;
-      default: break;
-    }
-    if (tm->is_term_ite(t->symbol, nullptr)) return true;
-    if (t->get_arity() == 2 && tm->is_atom(t) && constant(t->get_child(0)) && constant(t->get_child(1))) return true;
-    for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i)
-      if (!seen.contains(t->get_child(i))) stack.push_back(t->get_child(i));
-  }
-  return false;
-}
-
-}  // namespace
-
-void SmtModelConstraintEncoder::operator()()
-{
-  std::vector<const Term*> roots{init, trans};
-  for (const TermProperty& p : props) roots.push_back(p.term);
-  if (!needs_encoding(tm, roots)) return;
+  // Without an operator the encoder has axioms or a rewrite for, every
+  // formula would come out as it went in and there would be no axioms.
+  if (!d_needs_encoding) return false;
   ConstraintEncoder::config cfg;
   cfg.ite_removal = true;
   cfg.term_ite_simplifications = true;
@@ -81,7 +41,7 @@ void SmtModelConstraintEncoder::operator()()
   }
   // Constraints of trans stay inside trans.
   trans = enc(trans);
-  if (all.empty()) return;
+  if (all.empty()) return true;
 
   std::vector<const Term*> found;
   TermIdSet seen;
@@ -97,6 +57,7 @@ void SmtModelConstraintEncoder::operator()()
   init = tm->make_and(init, c);
   trans = tm->make_and(trans, c);
   for (TermProperty& p : props) p.term = tm->make_or(tm->make_not(c), p.term);
+  return true;
 }
 
 bool VisibleVarsWitnessBuilder::operator()(ModelManager* base, const Property& property, Witness& witness)

@@ -16,9 +16,11 @@ namespace zolv::ic3 {
 
 class SmtModelConstraintEncoder {
  public:
+  // scan is scan_relation of init, trans and props.
   SmtModelConstraintEncoder(TermManager* tm, const TermMap* statevars, const Term* init, const Term* trans,
-                            const std::vector<TermProperty>& props);
-  void operator()();
+                            const std::vector<TermProperty>& props, const RelationScan& scan);
+  // Whether it changed the formulas.
+  bool operator()();
 
   TermManager* tm;
   const Term* init;
@@ -28,6 +30,9 @@ class SmtModelConstraintEncoder {
   std::vector<std::pair<const Term*, const Term*>> new_statevars;
   // Every variable of the system as declared.
   std::unordered_set<const Term*> vars;
+
+ private:
+  bool d_needs_encoding;
 };
 
 class VisibleVarsWitnessBuilder : public PropertyWitnessBuilder {

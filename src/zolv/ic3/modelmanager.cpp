@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zolv/terms/symboltag.h"
+
 namespace zolv::ic3 {
 
 Property::Property(const Property& o) : expr(o.expr), prop_kind(o.prop_kind), prop_status(o.prop_status)
@@ -40,18 +42,43 @@ std::size_t slot_of(std::uint64_t id, std::size_t mask) { return static_cast<std
 
 }  // namespace
 
+void TermIdSet::grow(std::uint64_t id)
+{
+  const std::size_t size = d_slots.empty() ? 32 : 2 * d_slots.size();
+  std::uint64_t top = id;
+  for (std::uint64_t k : d_slots)
+    if (k && k - 1 > top) top = k - 1;
+  const std::size_t words = static_cast<std::size_t>(top >> 6) + 1;
+  if (words <= size) {
+    d_bits.assign(words, 0);
+    for (std::uint64_t k : d_slots)
+      if (k) d_bits[(k - 1) >> 6] |= std::uint64_t(1) << ((k - 1) & 63);
+    std::vector<std::uint64_t>().swap(d_slots);
+    d_dense = true;
+    return;
+  }
+  std::vector<std::uint64_t> old(size, 0);
+  old.swap(d_slots);
+  const std::size_t mask = d_slots.size() - 1;
+  for (std::uint64_t k : old)
+    if (k) {
+      std::size_t i = slot_of(k - 1, mask);
+      while (d_slots[i]) i = (i + 1) & mask;
+      d_slots[i] = k;
+    }
+}
+
 bool TermIdSet::insert(const Term* t)
 {
-  if (2 * (d_count + 1) > d_slots.size()) {
-    std::vector<std::uint64_t> old(d_slots.empty() ? 32 : 2 * d_slots.size(), 0);
-    old.swap(d_slots);
-    const std::size_t mask = d_slots.size() - 1;
-    for (std::uint64_t k : old)
-      if (k) {
-        std::size_t i = slot_of(k - 1, mask);
-        while (d_slots[i]) i = (i + 1) & mask;
-        d_slots[i] = k;
-      }
+  if (!d_dense && 2 * (d_count + 1) > d_slots.size()) grow(t->id);
+  if (d_dense) {
+    const std::size_t w = static_cast<std::size_t>(t->id >> 6);
+    const std::uint64_t bit = std::uint64_t(1) << (t->id & 63);
+    if (w >= d_bits.size()) d_bits.resize(std::max(w + 1, 2 * d_bits.size()), 0);
+    if (d_bits[w] & bit) return false;
+    d_bits[w] |= bit;
+    ++d_count;
+    return true;
   }
   const std::size_t mask = d_slots.size() - 1;
   for (std::size_t i = slot_of(t->id, mask);; i = (i + 1) & mask) {
@@ -66,6 +93,10 @@ bool TermIdSet::insert(const Term* t)
 
 bool TermIdSet::contains(const Term* t) const
 {
+  if (d_dense) {
+    const std::size_t w = static_cast<std::size_t>(t->id >> 6);
+    return w < d_bits.size() && (d_bits[w] >> (t->id & 63) & 1);
+  }
   if (d_slots.empty()) return false;
   const std::size_t mask = d_slots.size() - 1;
   for (std::size_t i = slot_of(t->id, mask); d_slots[i]; i = (i + 1) & mask)
@@ -76,7 +107,9 @@ bool TermIdSet::contains(const Term* t) const
 void TermIdSet::clear()
 {
   d_slots.clear();
+  d_bits.clear();
   d_count = 0;
+  d_dense = false;
 }
 
 void collect_vars(const TermManager* tm, const Term* root, std::vector<const Term*>& out, TermIdSet& seen)
@@ -98,6 +131,61 @@ void collect_vars(const TermManager* tm, const Term* root, std::vector<const Ter
   }
 }
 
+RelationScan scan_relation(TermManager* tm, const Term* init, const Term* trans, const std::vector<TermProperty>& props)
+{
+  RelationScan r;
+  const Term* const t_true = tm->make_true();
+  const Term* const t_false = tm->make_false();
+  auto constant = [&](const Term* x) { return x == t_true || x == t_false || tm->is_number(x->symbol, nullptr); };
+  TermIdSet seen;
+  std::vector<const Term*> stack;
+  auto walk = [&](const Term* root, std::vector<const Term*>& vars) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const Term* t = stack.back();
+      stack.pop_back();
+      if (!seen.insert(t)) continue;
+      const Symbol* s = t->get_symbol();
+      const std::size_t n = t->get_arity();
+      switch (tm->get_tag(s)) {
+        case SymbolTag::AND:
+        case SymbolTag::OR:
+        case SymbolTag::NOT:
+        case SymbolTag::IFF:
+        case SymbolTag::TRUE:
+        case SymbolTag::FALSE: break;
+        case SymbolTag::ITE:
+        case SymbolTag::TIMES:
+        case SymbolTag::FLOOR:
+        case SymbolTag::INT_MOD_CONGR:
+        case SymbolTag::INT_FROM_UBV:
+        case SymbolTag::INT_FROM_SBV:
+        case SymbolTag::INT_TO_BV:
+          r.needs_encoding = true;
+          r.boolean = false;
+          break;
+        default:
+          if (n == 0 && tm->is_constant(s)) {
+            vars.push_back(t);
+            break;
+          }
+          r.boolean = false;
+          if (tm->is_term_ite(s, nullptr) ||
+              (n == 2 && tm->is_atom(t) && constant(t->get_child(0)) && constant(t->get_child(1))))
+            r.needs_encoding = true;
+      }
+      for (std::size_t i = n; i-- > 0;) {
+        const Term* c = t->get_child(i);
+        if (!seen.contains(c)) stack.push_back(c);
+      }
+    }
+  };
+  walk(init, r.init_prop_vars);
+  for (const TermProperty& p : props) walk(p.term, r.init_prop_vars);
+  walk(trans, r.more_trans_vars);
+  return r;
+}
+
 ModelManager::ModelManager(TermManager* tm) : d_tm(tm), d_simpl(tm, &d_aig) {}
 
 ModelManager::~ModelManager()
@@ -110,45 +198,67 @@ ModelManager::~ModelManager()
 }
 
 void ModelManager::init_from_smt2(const TermMap& statevars, const Term* init, const Term* trans,
-                                  const std::vector<TermProperty>& props)
+                                  const std::vector<TermProperty>& props, const RelationScan* scan)
 {
+  RelationScan own;
+  if (!scan) {
+    own = scan_relation(d_tm, init, trans, props);
+    scan = &own;
+  }
   hsh::HashMap<const Term*, Expr> cache;
   const Expr init_e = d_simpl.term2aig(init, cache), trans_e = d_simpl.term2aig(trans, cache);
   std::vector<Expr> props_e;
   for (const TermProperty& p : props) props_e.push_back(d_simpl.term2aig(p.term, cache));
-  init_from_graphs(statevars, init, trans, props, init_e, trans_e, props_e, cache);
+  init_from_graphs(statevars, trans, props, init_e, trans_e, props_e, cache, *scan);
 }
 
-void ModelManager::init_from_graphs(const TermMap& statevars, const Term* init, const Term* trans,
+void ModelManager::check_init_prop_vars(const Term* trans, const RelationScan& scan,
+                                        const std::function<bool(const Term*)>& is_cur,
+                                        const std::function<bool(const Term*)>& is_next) const
+{
+  // A variable under init or a property and under trans too is not in
+  // the scan's trans list, so which of the two errors a variable of
+  // neither kind gets is asked of trans only then.
+  std::unordered_set<const Term*> in_trans;
+  bool trans_known = false;
+  for (const Term* v : scan.init_prop_vars) {
+    if (is_next(v)) throw error("init and properties can't contain nexts");
+    if (is_cur(v)) continue;
+    if (!trans_known) {
+      std::vector<const Term*> found;
+      TermIdSet seen;
+      collect_vars(d_tm, trans, found, seen);
+      in_trans.insert(found.begin(), found.end());
+      trans_known = true;
+    }
+    if (in_trans.count(v)) throw error("init and properties can't contain inputs");
+    throw error("unknown variable in init or properties");
+  }
+}
+
+void ModelManager::init_from_graphs(const TermMap& statevars, const Term* trans,
                                     const std::vector<TermProperty>& props, Expr init_e, Expr trans_e,
-                                    const std::vector<Expr>& props_e, hsh::HashMap<const Term*, Expr>& cache)
+                                    const std::vector<Expr>& props_e, hsh::HashMap<const Term*, Expr>& cache,
+                                    const RelationScan& scan)
 {
   d_init = init_e;
   d_trans = trans_e;
   d_functional = false;
   for (std::size_t i = 0; i < props.size(); ++i) d_properties.emplace_back(props_e[i], props[i].kind);
 
-  std::vector<const Term*> trans_vars;
-  TermIdSet seen;
-  collect_vars(d_tm, trans, trans_vars, seen);
-  std::unordered_set<const Term*> cur_terms, next_terms, input_terms;
+  std::unordered_set<const Term*> cur_terms, next_terms;
   for (const auto& [c, n] : statevars) {
     cur_terms.insert(c);
     next_terms.insert(n);
   }
+  check_init_prop_vars(
+      trans, scan, [&](const Term* v) { return cur_terms.count(v) != 0; },
+      [&](const Term* v) { return next_terms.count(v) != 0; });
+  // Every variable under init and the properties is a current-state one,
+  // so the inputs are the further variables of trans of neither kind.
   std::vector<const Term*> inputs;
-  for (const Term* v : trans_vars)
-    if (!cur_terms.count(v) && !next_terms.count(v) && input_terms.insert(v).second) inputs.push_back(v);
-
-  std::vector<const Term*> other_vars;
-  seen.clear();
-  collect_vars(d_tm, init, other_vars, seen);
-  for (const TermProperty& p : props) collect_vars(d_tm, p.term, other_vars, seen);
-  for (const Term* v : other_vars) {
-    if (input_terms.count(v)) throw error("init and properties can't contain inputs");
-    if (next_terms.count(v)) throw error("init and properties can't contain nexts");
-    if (!cur_terms.count(v)) throw error("unknown variable in init or properties");
-  }
+  for (const Term* v : scan.more_trans_vars)
+    if (!cur_terms.count(v) && !next_terms.count(v)) inputs.push_back(v);
 
   for (const auto& [c, n] : statevars) {
     Expr ce = d_simpl.term2aig(c, cache), ne = d_simpl.term2aig(n, cache);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,22 @@ struct TermProperty {
   Property::kind kind;
 };
 
+// What setting up a transition system asks of its formulas, found in one
+// walk over init and the properties and then trans with one visited set:
+// the variables under init and the properties, the further ones under
+// trans (a variable under both is in the first list only), whether every
+// atom is a Boolean variable, and whether an operator needs the constraint
+// encoder (if-then-else, products, floors, congruences, integer-word
+// casts, or a predicate between two constants).
+struct RelationScan {
+  std::vector<const Term*> init_prop_vars;
+  std::vector<const Term*> more_trans_vars;
+  bool boolean = true;
+  bool needs_encoding = false;
+};
+RelationScan scan_relation(TermManager* tm, const Term* init, const Term* trans,
+                           const std::vector<TermProperty>& props);
+
 class ModelManager;
 
 // Rewrites a witness in place, for the model it was registered with.
@@ -81,8 +98,9 @@ class ModelManager {
 
   // Throws error at the first variable of init or a property that is an
   // input, a next-state copy or undeclared; the model is then unusable.
+  // scan, when given, is scan_relation of these very formulas.
   virtual void init_from_smt2(const TermMap& statevars, const Term* init, const Term* trans,
-                              const std::vector<TermProperty>& props);
+                              const std::vector<TermProperty>& props, const RelationScan* scan = nullptr);
   virtual bool is_functional() const { return d_functional; }
   virtual bool is_boolean() const { return true; }
   virtual bool is_statevar(Expr e) const;
@@ -119,9 +137,15 @@ class ModelManager {
  protected:
   // init_from_smt2 with the graphs of init, trans and the properties
   // already made over one cache, which it goes on filling.
-  void init_from_graphs(const TermMap& statevars, const Term* init, const Term* trans,
+  void init_from_graphs(const TermMap& statevars, const Term* trans,
                         const std::vector<TermProperty>& props, Expr init_e, Expr trans_e,
-                        const std::vector<Expr>& props_e, hsh::HashMap<const Term*, Expr>& cache);
+                        const std::vector<Expr>& props_e, hsh::HashMap<const Term*, Expr>& cache,
+                        const RelationScan& scan);
+  // Throws error at the first variable under init or the properties that is
+  // no current-state variable; a further one under trans that is neither
+  // kind of state variable is an input.
+  void check_init_prop_vars(const Term* trans, const RelationScan& scan, const std::function<bool(const Term*)>& is_cur,
+                            const std::function<bool(const Term*)>& is_next) const;
 
   TermManager* d_tm;
   AigManager d_aig;
@@ -143,7 +167,10 @@ class ModelManager {
 
 // A set of terms keyed by id (open addressing): the walks over whole
 // transition relations meet every term once, and a node-based set would
-// allocate per term.
+// allocate per term. Ids are numbered densely, so a set whose table would
+// take more words than one bit per id up to the largest becomes that bit
+// map (a walk over most of the terms then touches an eighth of a byte per
+// term, not sixteen bytes).
 class TermIdSet {
  public:
   // True when t was not in the set.
@@ -152,8 +179,12 @@ class TermIdSet {
   void clear();
 
  private:
+  void grow(std::uint64_t id);
+
   std::vector<std::uint64_t> d_slots;  // id + 1; 0 is free
+  std::vector<std::uint64_t> d_bits;   // once dense: bit id
   std::size_t d_count = 0;
+  bool d_dense = false;
 };
 
 // The uninterpreted constants under the roots, each once, in order of first

@@ -102,28 +102,20 @@ unsigned SmtModelManager::extract_features(const Term* t) const
 }
 
 void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init, const Term* trans,
-                                     const std::vector<TermProperty>& props)
+                                     const std::vector<TermProperty>& props, const RelationScan* scan)
 {
   d_boolean = true;
   d_functional = false;
   d_features = BOOLEAN;
+  RelationScan own;
+  if (!scan) {
+    own = scan_relation(d_tm, init, trans, props);
+    scan = &own;
+  }
   // Boolean when the state is Boolean and every atom is a Boolean variable.
-  bool boolean = true;
+  bool boolean = scan->boolean;
   for (const auto& [c, n] : statevars)
     if (c->get_symbol()->get_output_type() != d_tm->get_bool_type()) boolean = false;
-  std::vector<const Term*> roots{init, trans};
-  for (const TermProperty& p : props) roots.push_back(p.term);
-  for (const Term* r : roots) {
-    if (!boolean) break;
-    each_subterm(r, [&](const Term* s) {
-      SymbolTag::tag tag = d_tm->get_tag(s->get_symbol());
-      if (tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF ||
-          tag == SymbolTag::TRUE || tag == SymbolTag::FALSE)
-        return true;
-      if (!(s->get_arity() == 0 && d_tm->is_constant(s->get_symbol()))) boolean = false;
-      return boolean;
-    });
-  }
   // A Boolean system has no term-ITE, so only the others are searched.
   if (!boolean) {
     if (!check_ite(init)) throw error("init contains Term-ITEs");
@@ -150,7 +142,7 @@ void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init,
   d_term_cur.clear();
 
   if (boolean) {
-    init_from_graphs(statevars, init, trans, props, init_e, trans_e, props_e, cache);
+    init_from_graphs(statevars, trans, props, init_e, trans_e, props_e, cache, *scan);
     for (Expr v : d_statevars) {
       const Term* c = term(v);
       const Term* n = term(next(v));
@@ -186,24 +178,17 @@ void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init,
   d_properties = local;
   d_klive.assign(props.size(), KLiveData());
 
-  std::vector<const Term*> trans_vars;
-  TermIdSet seen;
-  collect_vars(d_tm, trans, trans_vars, seen);
   for (const auto& [c, n] : statevars) {
     d_state_set.insert(c);
     d_next_set.insert(n);
   }
-  for (const Term* v : trans_vars)
+  check_init_prop_vars(
+      trans, *scan, [&](const Term* v) { return d_state_set.count(v) != 0; },
+      [&](const Term* v) { return d_next_set.count(v) != 0; });
+  // Every variable under init and the properties is a current-state one,
+  // so the inputs are the further variables of trans of neither kind.
+  for (const Term* v : scan->more_trans_vars)
     if (!d_state_set.count(v) && !d_next_set.count(v)) d_input_set.insert(v);
-  std::vector<const Term*> other_vars;
-  seen.clear();
-  collect_vars(d_tm, init, other_vars, seen);
-  for (const TermProperty& p : props) collect_vars(d_tm, p.term, other_vars, seen);
-  for (const Term* v : other_vars) {
-    if (d_input_set.count(v)) throw error("init and properties can't contain inputs");
-    if (d_next_set.count(v)) throw error("init and properties can't contain nexts");
-    if (!d_state_set.count(v)) throw error("unknown variable in init or properties");
-  }
   theory_statevars.assign(d_state_set.begin(), d_state_set.end());
   std::sort(theory_statevars.begin(), theory_statevars.end(), by_id);
   theory_inputs.assign(d_input_set.begin(), d_input_set.end());

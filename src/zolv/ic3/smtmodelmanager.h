@@ -36,7 +36,7 @@ class SmtModelManager : public ModelManager {
   // Throws ModelManager::error: "init contains Term-ITEs", "trans contains
   // Term-ITEs", "property contains Term-ITEs", or a variable error.
   void init_from_smt2(const TermMap& statevars, const Term* init, const Term* trans,
-                      const std::vector<TermProperty>& props) override;
+                      const std::vector<TermProperty>& props, const RelationScan* scan = nullptr) override;
   bool is_boolean() const override { return d_boolean; }
   // Whether t holds a floor or a modular congruence. Integer interpolants
   // may hold both, and only an environment's preprocessing gives them their

@@ -479,9 +479,12 @@ int zolv_ic3_init(zolv_ic3 h, int mode)
   if (!r->init) return fail(r, "Missing init formula");
   if (!r->trans) return fail(r, "Missing trans formula");
   return guarded(r, -1, [&] {
-    SmtModelConstraintEncoder enc(r->tm, &r->next_of, r->init, r->trans, r->props);
+    // One walk over the formulas serves the encoder and, when it leaves
+    // them as they are, the model.
+    const RelationScan scan = scan_relation(r->tm, r->init, r->trans, r->props);
+    SmtModelConstraintEncoder enc(r->tm, &r->next_of, r->init, r->trans, r->props, scan);
     r->visible = enc.vars;
-    enc();
+    const bool encoded = enc();
     r->init = enc.init;
     r->trans = enc.trans;
     for (std::size_t i = 0; i < r->props.size(); ++i) r->props[i].term = enc.props[i].term;
@@ -492,7 +495,7 @@ int zolv_ic3_init(zolv_ic3 h, int mode)
     r->prover.reset();
     r->status = l_Undef;
     r->fresh_model();
-    r->model->init_from_smt2(r->next_of, r->init, r->trans, r->props);
+    r->model->init_from_smt2(r->next_of, r->init, r->trans, r->props, encoded ? nullptr : &scan);
     if (static_cast<unsigned>(mode) > 5) return fail(r, "Unknown operating mode");
     r->model->params = r->params;
     if (mode == 1 || mode == 3 || mode == 5) r->model->predicates = r->predicates;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -51,6 +52,18 @@ struct Manager {
 };
 
 std::string smt(Env& e, zolv_term t) { return take(zolv_to_smtlib2_term(e.env, t)); }
+
+// The set-up's error, empty when it succeeds.
+std::string set_up(ModelManager& model, const TermMap& sv, const Term* init, const Term* trans,
+                   const std::vector<TermProperty>& props)
+{
+  try {
+    model.init_from_smt2(sv, init, trans, props);
+  } catch (const ModelManager::error& e) {
+    return e.what();
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -155,25 +168,90 @@ TEST(Ic3Encoding, RefusedModeComesAfterTheEncodingAndAFreshInitStillWorks)
 }
 
 // The set behind the walks: answers as a node-based set does through its
-// growth, for ids that collide in the low bits and ids far apart.
+// growth, for ids that collide in the low bits and ids far apart (a hashed
+// table), then through the switch to a bit map as the set fills densely,
+// and again after clear.
 TEST(Ic3Models, TermIdSetAnswersAsAStandardSet)
 {
   Manager mgr;
   std::vector<const Term*> terms;
-  for (int i = 0; i < 3000; ++i)
-    terms.push_back(mgr.tm.make_constant(mgr.tm.make_symbol("t" + std::to_string(i), mgr.tm.get_bool_type())));
-  TermIdSet set;
-  std::set<const Term*> ref;
-  std::uint64_t r = 12345;
-  for (int step = 0; step < 20000; ++step) {
-    r = r * 6364136223846793005ull + 1442695040888963407ull;
-    const Term* t = terms[(r >> 33) % (step < 10000 ? 64 : terms.size())];
-    ASSERT_EQ(set.contains(t), ref.count(t) == 1) << step;
-    ASSERT_EQ(set.insert(t), ref.insert(t).second) << step;
-    ASSERT_TRUE(set.contains(t));
+  auto fresh = [&](int i) {
+    return mgr.tm.make_constant(mgr.tm.make_symbol("t" + std::to_string(i), mgr.tm.get_bool_type()));
+  };
+  // 200 terms 512 ids apart, then 3000 consecutive ones.
+  for (int i = 0; i < 200 * 512; ++i) {
+    const Term* t = fresh(i);
+    if (i % 512 == 0) terms.push_back(t);
   }
-  set.clear();
-  for (const Term* t : terms) EXPECT_FALSE(set.contains(t));
+  const std::size_t sparse = terms.size();
+  for (int i = 0; i < 3000; ++i) terms.push_back(fresh(200 * 512 + i));
+  for (int round = 0; round < 2; ++round) {
+    TermIdSet set;
+    std::set<const Term*> ref;
+    std::uint64_t r = 12345 + static_cast<std::uint64_t>(round);
+    for (int step = 0; step < 20000; ++step) {
+      r = r * 6364136223846793005ull + 1442695040888963407ull;
+      const std::size_t pool = step < 10000 ? (round == 0 ? sparse : 64) : terms.size();
+      const Term* t = terms[(r >> 33) % pool];
+      ASSERT_EQ(set.contains(t), ref.count(t) == 1) << round << " " << step;
+      ASSERT_EQ(set.insert(t), ref.insert(t).second) << round << " " << step;
+      ASSERT_TRUE(set.contains(t));
+    }
+    for (const Term* t : terms) ASSERT_EQ(set.contains(t), ref.count(t) == 1);
+    set.clear();
+    for (const Term* t : terms) EXPECT_FALSE(set.contains(t));
+    for (const Term* t : terms) EXPECT_TRUE(set.insert(t));
+    for (const Term* t : terms) EXPECT_FALSE(set.insert(t));
+  }
+}
+
+// Boolean systems whose property shares gates with trans: the variables
+// under a shared gate are met once, by the property's walk, and must still
+// count as inputs of trans (for the error) or as state variables (so not
+// as inputs), in the plain model and in the term-level one.
+TEST(Ic3Models, SharedGatesBetweenPropertyAndTrans)
+{
+  struct Row {
+    const char* name;
+    const char* error;
+  } table[] = {
+      {"state under a shared gate", nullptr},
+      {"input under a shared gate", "init and properties can't contain inputs"},
+      {"next under a shared gate", "init and properties can't contain nexts"},
+      {"next that is a state too", "init and properties can't contain nexts"},
+      {"undeclared beside a shared gate", "unknown variable in init or properties"},
+  };
+  for (const Row& row : table)
+    for (bool term_level : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (term_level ? " (term-level)" : " (graph)"));
+      Manager m;
+      TermManager& tm = m.tm;
+      const std::string name = row.name;
+      const Term *s = m.var("s"), *s1 = m.var("s.next"), *u = m.var("u"), *u1 = m.var("u.next"), *i = m.var("i");
+      TermMap sv{{s, s1}, {u, u1}};
+      const Term* x = u;
+      if (name == "input under a shared gate") x = i;
+      if (name == "next under a shared gate") x = u1;
+      if (name == "next that is a state too") sv[s] = u;
+      const Term* g = tm.make_and(s, x);
+      const Term* trans = tm.make_and(tm.make_iff(s1, tm.make_and(g, i)), tm.make_iff(u1, g));
+      const Term* p = name == "undeclared beside a shared gate" ? tm.make_and(g, m.var("w")) : g;
+      std::vector<TermProperty> props{{tm.make_not(p), Property::INVARIANT}};
+      std::unique_ptr<ModelManager> model(term_level ? new SmtModelManager(&tm) : new ModelManager(&tm));
+      const std::string error = set_up(*model, sv, tm.make_not(s), trans, props);
+      if (row.error) {
+        EXPECT_EQ(error, row.error);
+        continue;
+      }
+      ASSERT_EQ(error, "");
+      EXPECT_EQ(model->statevars().size(), 2u);
+      ASSERT_EQ(model->inputs().size(), 1u);
+      EXPECT_FALSE(model->is_statevar(model->inputs()[0]));
+      EXPECT_FALSE(model->is_nextstatevar(model->inputs()[0]));
+      if (term_level) {
+        EXPECT_EQ(static_cast<SmtModelManager*>(model.get())->theory_inputs, std::vector<const Term*>{i});
+      }
+    }
 }
 
 TEST(Ic3Models, FeatureBitsAndErrors)
@@ -238,12 +316,7 @@ TEST(Ic3Models, FeatureBitsAndErrors)
       props.push_back({tm.make_leq(d, r), Property::INVARIANT});
     }
     SmtModelManager model(&tm);
-    std::string error;
-    try {
-      model.init_from_smt2(sv, init, trans, props);
-    } catch (const ModelManager::error& e) {
-      error = e.what();
-    }
+    const std::string error = set_up(model, sv, init, trans, props);
     if (row.error) {
       EXPECT_EQ(error, row.error);
       continue;
