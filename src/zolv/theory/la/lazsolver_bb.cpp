@@ -158,7 +158,7 @@ bool Solver::cut_met_again()
 {
   Equation cut(cut_eq_);
   cut.mult(cut_gcd_.inv());
-  return !lemma_seen_cuts_.insert(cut).second;
+  return ++lemma_seen_cuts_[cut] >= 3;
 }
 
 const Term* Solver::sum_term(const la::Equation& e, bool start_with_zero)
