@@ -322,7 +322,7 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
     if (--cuts_countdown_ == 0) {
       cuts_countdown_ = cuts_period_;
       identify_defining_constraints(la_solver_);
-      if (defining_constraints_infeasible() && good_unsat_proof() && cut_in_box(la_solver_)) {
+      if (defining_constraints_infeasible() && good_unsat_proof() && (cut_in_box(la_solver_) || cut_met_again())) {
         if (compatible_unsat_proof(classifier))
           build_branch_and_bound_clause_from_unsat_proof();
         else

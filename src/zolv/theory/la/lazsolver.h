@@ -134,6 +134,14 @@ class Solver {
   // simplex: a split on a cut along an unbounded direction moves the vertex
   // outward, and the search follows it without end.
   bool cut_in_box(la::Solver* simplex) const;
+  // Whether the lemma path met the cut twice before. A cut that follows the
+  // vertex outward has a new constant at every step; the same cut again and
+  // again means the search keeps returning to one infeasible face (an
+  // integer-infeasible strip along an unbounded direction, 16x - 16y = 6
+  // from tight bounds), which only the cut removes: without it branching
+  // walks the strip away. (Splitting at the second meeting gave longer
+  // tails on unbounded problems.)
+  bool cut_met_again();
   // classifier: an itp::AtomClassifier, or null without interpolation.
   bool compatible_unsat_proof(itp::GroupClassifier* classifier);
   // Consumes one reference of p; the rewritten proof has one for the caller.
@@ -256,6 +264,9 @@ class Solver {
   std::vector<int> bb_pushed_constraints_;
   hsh::HashMap<int, proof::Proof*> bb_attached_proofs_;
   hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_seen_cuts_;
+  // Cuts outside a box met by the lemma path so far (divided by their gcd),
+  // with the number of meetings (cut_met_again).
+  hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> lemma_seen_cuts_;
   std::vector<std::pair<int, std::vector<int>>> redundancy_records_;
   hsh::HashMap<int, QNumber> redundancy_values_;
 

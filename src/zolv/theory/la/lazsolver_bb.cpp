@@ -154,6 +154,13 @@ bool Solver::cut_in_box(la::Solver* simplex) const
   return true;
 }
 
+bool Solver::cut_met_again()
+{
+  Equation cut(cut_eq_);
+  cut.mult(cut_gcd_.inv());
+  return ++lemma_seen_cuts_[cut] >= 3;
+}
+
 const Term* Solver::sum_term(const la::Equation& e, bool start_with_zero)
 {
   const Term* s = start_with_zero ? get_term(QNumber()) : nullptr;
@@ -426,6 +433,9 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
   }
 
   bool substituted_seen = false;
+  // Tightened constraints repeat on the stack: the set keeps each push once
+  // without a walk over the pushed list.
+  hsh::HashSet<int> pushed;
   for_each_stacked(la_solver_, [&](int c) {
     int cc = tightened(c);
     LinearTerm& lt = get_linear_term(cc);
@@ -434,8 +444,7 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
              << ", linear: " << lt << endlog;
       return;
     }
-    if (std::find(bb_pushed_constraints_.begin(), bb_pushed_constraints_.end(), cc) != bb_pushed_constraints_.end())
-      return;
+    if (!pushed.insert(cc).second) return;
     bool is_int = cc != c || is_integer_constraint(cc);
     bb_cmapper_->tell_constraint(bb_simplex_, cc, lt, is_int);
     bb_pushed_constraints_.push_back(cc);

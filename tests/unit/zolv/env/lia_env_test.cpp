@@ -721,6 +721,45 @@ TEST(LiaEnvironment, SmallProblems)
     }
 }
 
+// An integer cast to a four-bit word as the SMT encoder writes it: the
+// remainder r0 = i - 16 k0 of the floor and its bits by comparisons on the
+// running remainder. The next value i + 1 has remainder 15, so r0 is 14 and
+// only the bit pattern 1110 has integer solutions; every other pattern
+// leaves the strip 16 (k1 - k0) = r0 - 14, infeasible over the integers but
+// unbounded along k0 = k1, where plain branching walks outward for ever.
+// Each check must end within the poll budget.
+TEST(LiaEnvironment, RemainderBitsOverUnboundedQuotients)
+{
+  TermManager tm;
+  auto iv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  auto n = [&](long v) { return tm.make_number(v); };
+  const Term *i = iv("i"), *k0 = iv("k0"), *k1 = iv("k1");
+  const Term* r0 = tm.make_plus(i, tm.make_times(n(-16), k0));
+  const Term* r1 = tm.make_plus(tm.make_plus(i, n(1)), tm.make_times(n(-16), k1));
+  std::vector<const Term*> base = {tm.make_leq(n(0), r0), tm.make_leq(r0, n(15)), tm.make_leq(r1, n(15)),
+                                   tm.make_leq(n(15), r1)};
+  std::vector<const Term*> bits;
+  const Term* rest = r0;
+  for (long p : {8, 4, 2, 1}) {
+    const Term* b = tm.make_leq(n(p), rest);
+    bits.push_back(b);
+    rest = tm.make_term_ite(b, tm.make_plus(rest, n(-p)), rest);
+  }
+  const Term* fourteen = tm.make_and(tm.make_and(bits[0], bits[1]), tm.make_and(bits[2], tm.make_not(bits[3])));
+  struct Row {
+    const Term* extra;
+    int verdict;
+  } rows[] = {{bits[3], 0}, {tm.make_not(fourteen), 0}, {fourteen, 1}};
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    std::vector<const Term*> fs = base;
+    fs.push_back(rows[r].extra);
+    Outcome out = decide(tm, fs, {i, k0, k1}, Options());
+    ASSERT_EQ(out.verdict, rows[r].verdict) << "row " << r << " (-1: the poll budget ran out)";
+    if (out.verdict != 1) continue;
+    for (const Term* f : fs) EXPECT_EQ(folded(tm, f, out.model), tm.make_true()) << "row " << r;
+  }
+}
+
 // A check stopped after k polls (the simplex and the Diophantine system
 // poll) ends with the termination exception; the next check of the same
 // assertions answers as a fresh environment.
