@@ -2,6 +2,7 @@
 // over the E-graph classes, the array model and the structure dump.
 #include "zolv/theory/arr/arrsolver.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "zolv/terms/termmanager.h"
@@ -435,6 +436,28 @@ void Solver::rebuild_foreign_reps()
   }
 }
 
+bool Solver::share_foreign_symbol(const Term* a, const Term* b)
+{
+  std::vector<const Term*> members;
+  std::vector<const Symbol*> symbols;
+  d_egraph->get_congruence_class(a, members);
+  for (const Term* m : members) {
+    auto it = d_foreign.find(m);
+    if (it == d_foreign.end()) continue;
+    for (auto& [p, k] : it->second) symbols.push_back(p->get_symbol());
+  }
+  if (symbols.empty()) return false;
+  std::sort(symbols.begin(), symbols.end());
+  d_egraph->get_congruence_class(b, members);
+  for (const Term* m : members) {
+    auto it = d_foreign.find(m);
+    if (it == d_foreign.end()) continue;
+    for (auto& [p, k] : it->second)
+      if (std::binary_search(symbols.begin(), symbols.end(), p->get_symbol())) return true;
+  }
+  return false;
+}
+
 bool Solver::check_ext_arg_condition(const Term* a, const Term* b)
 {
   ++d_stats.ext_arg_execs;
@@ -663,7 +686,7 @@ bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<Ext
       if (config->enable_witness && find_witness(r1, r2)) continue;
       if (d_egraph->unmergeable_terms(r1, r2)) {
         // Required by a disequality: never capped.
-        if (config->enable_ext_polarity) {
+        if (config->enable_ext_polarity && !share_foreign_symbol(r1, r2)) {
           log(log_levels[0], "ARRs") << "collect_disequalities" << endlog;
           d_egraph->collect_disequalities(r1, r2, l.diseqs);
         }

@@ -147,6 +147,12 @@ class Solver : public ArrSolverBase {
   void compute_nonlinear_strat();
   bool find_witness(const Term* a, const Term* b);
   bool check_ext_arg_condition(const Term* a, const Term* b);
+  // Some function, or array sort indexed by arrays, takes a member of each
+  // class. Then the front must not give up an extensionality lemma as a
+  // merely Boolean choice (disequalities that occur only positively):
+  // merging the classes would make those applications congruent, and the
+  // arrays' values would have to differ although nothing sets them apart.
+  bool share_foreign_symbol(const Term* a, const Term* b);
 
   ArrayStats& stats() { return d_stats; }
   const hsh::HashSet<const Term*>& nonlinear() const { return d_nonlinear; }

@@ -661,6 +661,11 @@ TEST(ArrayModels, ArraysUnderFunctionsAndAsIndicesAreComparedExtensionally)
       {"a[i] = b[i], f(a) != f(b)", 1},
       {"a = store(c, j, 0), b = store(c, j, 0), g(a, i) != g(b, i)", 0},
       {"a = store(b, i, 1), b[i] = 1, c = store(b, j, 1), b[j] = 1, f(a) != f(c)", 0},
+      // c = b may be left false as it occurs only positively, but f still
+      // tells a from b: the lemma between a and b must stay.
+      {"a = store(b, i, 1), b[i] = 1, f(a) != f(b), i = j -> c = a, i != j -> c = b, g(c, k) = 0", 0},
+      {"a = store(b, i, 1), b[i] = 1, f(a) != f(b), (i = j ? a : b)[k] = 0", 0},
+      {"a = store(b, i, 1), b[i] = 2, f(a) != f(b), i = j -> c = a, i != j -> c = b, g(c, k) = 0", 1},
   };
   decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
     const DataType* I = m->get_int_type();
@@ -671,6 +676,7 @@ TEST(ArrayModels, ArraysUnderFunctionsAndAsIndicesAreComparedExtensionally)
     const Term* mm = m->make_constant(m->make_symbol("m", m->get_array_type(A, I)));
     const Term* i = m->make_constant(m->make_symbol("i", I));
     const Term* j = m->make_constant(m->make_symbol("j", I));
+    const Term* k = m->make_constant(m->make_symbol("k", I));
     const Symbol* f = m->make_symbol("f", m->get_function_type({A}, I));
     const Symbol* g = m->make_symbol("g", m->get_function_type({A, I}, I));
     auto num = [&](long k) { return m->make_number(k); };
@@ -680,7 +686,7 @@ TEST(ArrayModels, ArraysUnderFunctionsAndAsIndicesAreComparedExtensionally)
     auto wr = [&](const Term* x, const Term* k, const Term* v) { return m->make_array_write(x, k, v); };
     auto app = [&](const Symbol* s, std::vector<const Term*> args) { return m->make_term(s, args); };
     ModelFormula r;
-    r.vars = {a, b, cc, i, j};
+    r.vars = {a, b, cc, i, j, k};
     r.evaluate = false;
     switch (c) {
       case 0: r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(1)), ne(app(f, {a}), app(f, {b}))}; break;
@@ -688,6 +694,15 @@ TEST(ArrayModels, ArraysUnderFunctionsAndAsIndicesAreComparedExtensionally)
       case 2: r.parts = {eq(a, wr(b, i, rd(b, i))), ne(rd(mm, a), rd(mm, b))}; break;
       case 3: r.parts = {eq(rd(a, i), rd(b, i)), ne(app(f, {a}), app(f, {b}))}; break;
       case 4: r.parts = {eq(a, wr(cc, j, num(0))), eq(b, wr(cc, j, num(0))), ne(app(g, {a, i}), app(g, {b, i}))}; break;
+      case 6:
+      case 8:
+        r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(c == 6 ? 1 : 2)), ne(app(f, {a}), app(f, {b})),
+                   m->make_or(ne(i, j), eq(cc, a)), m->make_or(eq(i, j), eq(cc, b)), eq(app(g, {cc, k}), num(0))};
+        break;
+      case 7:
+        r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(1)), ne(app(f, {a}), app(f, {b})),
+                   eq(rd(m->make_term_ite(eq(i, j), a, b), k), num(0))};
+        break;
       default:
         r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(1)), eq(cc, wr(b, j, num(1))), eq(rd(b, j), num(1)),
                    ne(app(f, {a}), app(f, {cc}))};
