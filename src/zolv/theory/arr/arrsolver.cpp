@@ -241,18 +241,26 @@ void Solver::remove_sort_dt(const DataType* t)
 // Arrays in argument positions outside the array theory: arguments of
 // uninterpreted functions, and array-sorted indices of reads and writes
 // (equal arrays there make the terms congruent as well). Tell or remove.
-bool Solver::add_foreign(const Term* t, bool tell)
+bool foreign_argument_range(TermManager* mgr, const Term* t, std::uint64_t* from, std::uint64_t* to)
 {
   const Symbol* s = t->get_symbol();
-  std::uint64_t first = 0, last = 0;
-  if (d_mgr->is_uninterpreted_function(s) && t->get_arity() > 0) {
-    last = t->get_arity();
-  } else if (d_mgr->is_array_read(s, nullptr, nullptr) || d_mgr->is_array_write(s, nullptr, nullptr)) {
-    first = 1;
-    last = 2;
-  } else {
-    return false;
+  if (mgr->is_uninterpreted_function(s) && t->get_arity() > 0) {
+    *from = 0;
+    *to = t->get_arity();
+    return true;
   }
+  if (mgr->is_array_read(s, nullptr, nullptr) || mgr->is_array_write(s, nullptr, nullptr)) {
+    *from = 1;
+    *to = 2;
+    return true;
+  }
+  return false;
+}
+
+bool Solver::add_foreign(const Term* t, bool tell)
+{
+  std::uint64_t first = 0, last = 0;
+  if (!foreign_argument_range(d_mgr, t, &first, &last)) return false;
   bool found = false;
   for (std::uint64_t k = first; k < last; ++k) {
     const Term* x = t->get_child(k);

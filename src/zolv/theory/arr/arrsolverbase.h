@@ -2,9 +2,21 @@
 // and the axiom-instantiation array solver.
 #pragma once
 
+#include <cstdint>
+
 #include "zolv/utils/configuration.h"
 
+namespace zolv {
+class Term;
+class TermManager;
+}  // namespace zolv
+
 namespace zolv::arr {
+
+// The argument positions [from, to) of t where an array is foreign to the
+// array theory: every argument of an uninterpreted function, the index of a
+// read or a write. False when t has none.
+bool foreign_argument_range(TermManager* mgr, const Term* t, std::uint64_t* from, std::uint64_t* to);
 
 class ArrSolverBase {
  public:

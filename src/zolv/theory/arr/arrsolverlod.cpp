@@ -131,14 +131,8 @@ const Term* ArraySolverLOD::witness_of(const Term* eq)
 // search then merges them or sets them apart at w.
 void ArraySolverLOD::note_foreign_arrays(const Term* t, const Term* atom)
 {
-  const Symbol* s = t->get_symbol();
-  std::uint64_t from = 0, to = t->get_arity();
-  if (mgr->is_array_read(s, nullptr, nullptr) || mgr->is_array_write(s, nullptr, nullptr)) {
-    from = 1;
-    to = 2;
-  } else if (!mgr->is_uninterpreted_function(s)) {
-    return;
-  }
+  std::uint64_t from = 0, to = 0;
+  if (!foreign_argument_range(mgr, t, &from, &to)) return;
   for (std::uint64_t k = from; k < to && k < t->get_arity(); ++k) {
     const Term* a = t->get_child(k);
     const DataType* type = a->get_symbol()->get_output_type();
