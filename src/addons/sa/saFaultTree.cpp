@@ -259,7 +259,7 @@ int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &pre
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
                         const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse,
-                        std::vector<bdd_ptr> *picked_out)
+                        std::vector<bdd_ptr> *picked_out, std::vector<std::vector<int>> *active_out)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -309,6 +309,8 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   // indented stream indents each line of a format, not of an argument: there
   // every line is printed by itself.
   const bool batch = StreamMgr_get_indent_size(streams) == 0;
+  std::vector<std::vector<int>> active;
+  if (active_out != nullptr) active.resize(picked.size());
   std::string text;
   auto flush = [&] {
     if (text.empty()) return;
@@ -329,6 +331,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
     if (failures != nullptr)
       for (size_t k = 0; k < failures->size(); ++k) {
         if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
+        if (active_out != nullptr) active[i].push_back(static_cast<int>(k));
         if (batch) {
           text += "    ";
           text += fn.names[k];
@@ -378,6 +381,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   flush();
   StreamMgr_print_output(streams, "\n");
   if (result == 0 && picked_out != nullptr) picked_out->swap(picked);
+  if (result == 0 && active_out != nullptr) active_out->swap(active);
   return result;
 }
 
@@ -513,7 +517,8 @@ ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_pt
 }
 
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
-                               const std::vector<node_ptr> &failures, node_ptr tle)
+                               const std::vector<node_ptr> &failures, node_ptr tle,
+                               const std::vector<std::vector<int>> *active)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ft_list *top = ft_list_init();
@@ -532,11 +537,17 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     const char *fm = TRIDEX_get_name_from_history(task, name);
     mode[k] = fm != nullptr ? fm : "";
   }
-  for (bdd_ptr c : configs) {
+  std::vector<int> set_here;
+  for (size_t i = 0; i < configs.size(); ++i) {
     ft_list *events = ft_list_init();
-    const std::vector<int> on = true_indices(dd, c);
-    for (size_t k = 0; k < failures.size(); ++k) {
-      if (!is_failure[k] || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
+    if (active == nullptr) {
+      set_here.clear();
+      const std::vector<int> on = true_indices(dd, configs[i]);
+      for (size_t k = 0; k < failures.size(); ++k)
+        if (is_set(fn, on, k, dd, enc, configs[i], failures[k])) set_here.push_back(static_cast<int>(k));
+    }
+    for (int k : active != nullptr ? (*active)[i] : set_here) {
+      if (!is_failure[k]) continue;
       ft_list_cons(ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE"), events);
     }
     const int k = ft_list_get_size(events);
@@ -781,14 +792,15 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
   }
   // The tree's configurations are the listed ones.
   std::vector<bdd_ptr> configs;
+  std::vector<std::vector<int>> active;
   const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
                                     "\n***************  MINIMAL CUT SETS  *************\n", trace_kind,
-                                    prefix, stats, reuse, gen_tree ? &configs : nullptr);
+                                    prefix, stats, reuse, gen_tree ? &configs : nullptr, gen_tree ? &active : nullptr);
   if (r != 0) return r;
   print_pi_order(env, stats);
 
   if (gen_tree) {
-    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle);
+    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle, &active);
     for (bdd_ptr c : configs) bdd_free(dd, c);
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }

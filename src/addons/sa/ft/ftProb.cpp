@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/sa/ft/ft.h"
@@ -36,11 +38,11 @@ struct ProbData {
   bool failed = false;
   // Keyed by node: each key holds a reference, so a node freed by the tree
   // walk cannot come back at the same address with another function.
-  std::map<bdd_ptr, double> cache;
+  std::unordered_map<bdd_ptr, double> cache;
   // A tree repeats its basic events: the BDD of each (name, value) and the
   // failure mode of each variable index are looked up once.
-  std::map<std::string, bdd_ptr> leaves[2];  // by name, for the values TRUE and FALSE
-  std::map<int, const TridexFailureMode *> modes;
+  std::unordered_map<std::string, bdd_ptr> leaves[2];  // by name, for the values TRUE and FALSE
+  std::unordered_map<int, const TridexFailureMode *> modes;
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
@@ -111,7 +113,7 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
       return bdd_false(d.dd);
     }
     const bool negated = n->tamrix_value == "FALSE";
-    std::map<std::string, bdd_ptr> &leaves = d.leaves[negated ? 1 : 0];
+    std::unordered_map<std::string, bdd_ptr> &leaves = d.leaves[negated ? 1 : 0];
     auto known = leaves.find(n->tamrix_node);
     if (known == leaves.end()) {
       node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
