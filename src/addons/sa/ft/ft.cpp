@@ -2,9 +2,10 @@
 #include <algorithm>
 #include "addons/sa/ft/ft.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,11 +18,12 @@
 
 namespace {
 
-std::string cut(const char *s)
+void set_cut(std::string &to, const char *s)
 {
-  std::string r = s != nullptr ? s : "";
-  if (r.size() > 1023) r.resize(1023);
-  return r;
+  if (s == nullptr)
+    to.clear();
+  else
+    to.assign(s, strnlen(s, 1023));
 }
 
 ft_ptr fill(TamrixEnv_ptr env, int type, const char *name, const char *desc, const char *node, const char *value,
@@ -31,10 +33,10 @@ ft_ptr fill(TamrixEnv_ptr env, int type, const char *name, const char *desc, con
   n->type = type;
   n->page = 1;
   n->probability = -1.0;
-  n->name = cut(name);
-  n->description = cut(desc);
-  n->tamrix_node = node != nullptr ? node : "";
-  n->tamrix_value = value != nullptr ? value : "";
+  set_cut(n->name, name);
+  set_cut(n->description, desc);
+  if (node != nullptr) n->tamrix_node = node;
+  if (value != nullptr) n->tamrix_value = value;
   n->children = children;
   return n;
 }
@@ -184,10 +186,12 @@ int ft_cmp(ft_ptr a, ft_ptr b)
   }
   const int na = ft_list_get_size(a->children), nb = ft_list_get_size(b->children);
   if (na != nb) return na < nb ? -1 : 1;
-  for (int i = 0; i < na; ++i) {
-    const int c = ft_cmp(ft_list_get(a->children, i), ft_list_get(b->children, i));
-    if (c != 0) return c;
-  }
+  // Lists of one size have the same chunks: walked side by side.
+  for (ft_list *x = a->children, *y = b->children; x != nullptr && y != nullptr; x = x->next, y = y->next)
+    for (int i = 0; i <= x->last; ++i) {
+      const int c = ft_cmp(x->nodes[i], y->nodes[i]);
+      if (c != 0) return c;
+    }
   return 0;
 }
 
@@ -200,6 +204,19 @@ void ft_order(ft_ptr tree)
   if (tree->type == FT_PAND) return;
   // A stable sort (equal children keep their order), n log n in the number
   // of cut sets. On a copy: element access in the chunked list is linear.
+  if (n < 2) return;
+  if (n <= 20) {
+    // One chunk: a stable insertion sort in place (a gate of a cut set has
+    // few children, and the library sort takes a buffer for each).
+    ft_ptr *kids = tree->children->nodes;
+    for (int i = 1; i < n; ++i) {
+      ft_ptr x = kids[i];
+      int j = i;
+      for (; j > 0 && ft_cmp(kids[j - 1], x) > 0; --j) kids[j] = kids[j - 1];
+      kids[j] = x;
+    }
+    return;
+  }
   std::vector<ft_ptr> kids(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) kids[i] = ft_list_get(tree->children, i);
   std::stable_sort(kids.begin(), kids.end(), [](ft_ptr x, ft_ptr y) { return ft_cmp(x, y) < 0; });
@@ -218,7 +235,7 @@ bool ft_is_false(ft_ptr t)
 }
 
 namespace {
-void leaves_rec(ft_ptr t, ft_list *out, std::set<std::string> &seen)
+void leaves_rec(ft_ptr t, ft_list *out, std::unordered_set<std::string> &seen)
 {
   check_type(t->type);
   if (t->type == FT_BASIC) {
@@ -233,7 +250,7 @@ void leaves_rec(ft_ptr t, ft_list *out, std::set<std::string> &seen)
 ft_list *ft_get_leaves(ft_ptr tree)
 {
   ft_list *out = ft_list_init();
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;
   leaves_rec(tree, out, seen);
   return out;
 }
@@ -335,9 +352,12 @@ struct GatesWriter {
       out += "\tOn\tTamrix-SA probability: NA";
       return;
     }
+    // As "%.2e" prints it, without the cost of a formatted print per gate.
     char text[64];
-    std::snprintf(text, sizeof text, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
-    out += text;
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, gate->probability, std::chars_format::scientific, 2);
+    out += "\tOn\tTamrix-SA probability: ";
+    out.append(text, r.ptr);
   }
 
   void gate(ft_ptr g)

@@ -137,6 +137,7 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
   const bool is_or = n->type == FT_OR;
   const int k = ft_list_get_size(n->children);
   std::vector<bdd_ptr> parts;
+  parts.reserve(static_cast<size_t>(k > 0 ? k : 1));
   for (int i = 0; i < k; ++i) {
     bdd_ptr c = tree_bdd(d, ft_list_get(n->children, i));
     if (c == nullptr) {
@@ -148,15 +149,16 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
   // Combined pairwise: a gate over hundreds of cut sets does not grow one
   // diagram child by child.
   if (parts.empty()) parts.push_back(is_or ? bdd_false(d.dd) : bdd_true(d.dd));
-  while (parts.size() > 1) {
-    std::vector<bdd_ptr> next;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-      next.push_back(is_or ? bdd_or(d.dd, parts[i], parts[i + 1]) : bdd_and(d.dd, parts[i], parts[i + 1]));
+  for (size_t m = parts.size(); m > 1;) {
+    size_t w = 0;
+    for (size_t i = 0; i + 1 < m; i += 2) {
+      bdd_ptr c = is_or ? bdd_or(d.dd, parts[i], parts[i + 1]) : bdd_and(d.dd, parts[i], parts[i + 1]);
       bdd_free(d.dd, parts[i]);
       bdd_free(d.dd, parts[i + 1]);
+      parts[w++] = c;
     }
-    if (parts.size() % 2 == 1) next.push_back(parts.back());
-    parts.swap(next);
+    if (m % 2 == 1) parts[w++] = parts[m - 1];
+    m = w;
   }
   bdd_ptr acc = parts[0];
   if (!d.top_only) n->probability = bdd_prob(d, acc);
