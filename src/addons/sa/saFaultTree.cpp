@@ -219,18 +219,20 @@ struct FailureNames {
   }
 };
 
-// The variables a minterm sets TRUE (by BDD index): one walk down its
-// path, the complement marks carried along (no cofactor per variable).
-std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
+// The variables a minterm sets TRUE (by BDD index), into out: one walk
+// down its path, the complement marks carried along (no cofactor per
+// variable), the leaves compared by address.
+void true_indices(DDMgr_ptr dd, bdd_ptr minterm, std::vector<int> &out)
 {
-  std::vector<int> out;
+  out.clear();
+  const Bdd one(dd, bdd_true(dd));
+  const Bdd zero(dd, bdd_false(dd));
   bdd_ptr f = minterm;
   bool negated = false;  // the function here is f, negated when set
   while (!bdd_isleaf(f)) {
     negated = negated != bdd_iscomplement(dd, f);
     bdd_ptr t = bdd_then(dd, f);
-    const bool t_false = negated ? bdd_is_true(dd, t) : bdd_is_false(dd, t);
-    if (!t_false) {
+    if (t != (negated ? one.f : zero.f)) {
       out.push_back(bdd_index(dd, f));
       f = t;
     }
@@ -238,7 +240,6 @@ std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
       f = bdd_else(dd, f);
     }
   }
-  return out;
 }
 
 bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_ptr dd, BddEnc_ptr enc, bdd_ptr state,
@@ -311,6 +312,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   const bool batch = StreamMgr_get_indent_size(streams) == 0;
   std::vector<std::vector<int>> active;
   if (active_out != nullptr) active.resize(picked.size());
+  std::vector<int> on;
   std::string text;
   auto flush = [&] {
     if (text.empty()) return;
@@ -327,7 +329,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
     }
     int order = 0;
-    const std::vector<int> on = true_indices(dd, picked[i]);
+    true_indices(dd, picked[i], on);
     if (failures != nullptr)
       for (size_t k = 0; k < failures->size(); ++k) {
         if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
@@ -537,12 +539,12 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     const char *fm = TRIDEX_get_name_from_history(task, name);
     mode[k] = fm != nullptr ? fm : "";
   }
-  std::vector<int> set_here;
+  std::vector<int> set_here, on;
   for (size_t i = 0; i < configs.size(); ++i) {
     ft_list *events = ft_list_init();
     if (active == nullptr) {
       set_here.clear();
-      const std::vector<int> on = true_indices(dd, configs[i]);
+      true_indices(dd, configs[i], on);
       for (size_t k = 0; k < failures.size(); ++k)
         if (is_set(fn, on, k, dd, enc, configs[i], failures[k])) set_here.push_back(static_cast<int>(k));
     }

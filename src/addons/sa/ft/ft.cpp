@@ -3,6 +3,7 @@
 #include "addons/sa/ft/ft.h"
 
 #include <charconv>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -50,27 +51,22 @@ void check_type(int type)
 
 namespace {
 // Trees are never released one by one; the add-on's end releases them all.
-std::vector<ft_ptr> g_nodes;
-std::vector<ft_list *> g_lists;
-ft_list *new_chunk()
-{
-  g_lists.push_back(new ft_list());
-  return g_lists.back();
-}
+// Kept in blocks (a deque does not move its elements): a tree of thousands
+// of nodes costs no allocation per node.
+std::deque<ft> g_nodes;
+std::deque<ft_list> g_lists;
+ft_list *new_chunk() { return &g_lists.emplace_back(); }
 }  // namespace
 
 void ft_release_all()
 {
-  for (ft_ptr n : g_nodes) delete n;
-  for (ft_list *l : g_lists) delete l;
   g_nodes.clear();
   g_lists.clear();
 }
 
 ft_ptr ft_init(TamrixEnv_ptr env)
 {
-  ft_ptr n = new ft();
-  g_nodes.push_back(n);
+  ft_ptr n = &g_nodes.emplace_back();
   n->env = env;
   return n;
 }
@@ -285,13 +281,15 @@ namespace {
 
 void put_escaped(std::string &out, const std::string &text)
 {
-  for (char c : text) {
-    const char *e = xml_entity(c);
-    if (e != nullptr)
+  // Runs without a special character are copied whole.
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (const char *e = xml_entity(text[i])) {
+      out.append(text, from, i - from);
       out += e;
-    else
-      out += c;
-  }
+      from = i + 1;
+    }
+  out.append(text, from, std::string::npos);
 }
 
 }  // namespace
