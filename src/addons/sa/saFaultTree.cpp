@@ -588,14 +588,25 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   // the older ones are in the set already.
   Bdd added(dd, bdd_dup(reach.f));
   const FailureLiterals lits(enc, failures);
+  // The widened set, grown by the widening of what each layer adds outside
+  // it: widening distributes over union and keeps a widened set as it is.
+  Bdd widened(dd, start != nullptr ? widen(lits, start) : bdd_false(dd));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
     Bdd c0(dd, bdd_and(dd, t.f, added.f));
     Bdd c(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, c0.f));
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    Bdd q(dd, bdd_forsome(dd, c.f, other));
-    bdd_or_accumulate(dd, &set.f, q.f);
+    if (bdd_isnot_false(dd, c.f)) {
+      Bdd q(dd, bdd_forsome(dd, c.f, other));
+      bdd_or_accumulate(dd, &set.f, q.f);
+      Bdd nwid(dd, bdd_not(dd, widened.f));
+      Bdd outside(dd, bdd_and(dd, q.f, nwid.f));
+      if (bdd_isnot_false(dd, outside.f)) {
+        Bdd more(dd, widen(lits, outside.f));
+        bdd_or_accumulate(dd, &widened.f, more.f);
+      }
+    }
     StreamMgr_print_output(streams, "done!\n");
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  iteration %d: BDD size = %d, frontier size = %d, states = %g\n", iter,
@@ -606,9 +617,8 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
     bdd_or_accumulate(dd, &reach.f, img.f);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "  forward step done, size = %d\n", bdd_size(dd, reach.f));
     // States whose configuration holds a known cut set give no new minimal one.
-    Bdd w(dd, widen(lits, set.f));
     Bdd nold(dd, bdd_not(dd, old.f));
-    Bdd nw(dd, bdd_not(dd, w.f));
+    Bdd nw(dd, bdd_not(dd, widened.f));
     Bdd fresh(dd, bdd_and(dd, reach.f, nold.f));
     frontier.reset(bdd_and(dd, fresh.f, nw.f));
     added.reset(fresh.take());
