@@ -281,15 +281,17 @@ namespace {
 
 void put_escaped(std::string &out, const std::string &text)
 {
-  // Runs without a special character are copied whole.
-  size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (const char *e = xml_entity(text[i])) {
-      out.append(text, from, i - from);
+  if (std::none_of(text.begin(), text.end(), [](char c) { return xml_entity(c) != nullptr; })) {
+    out += text;
+    return;
+  }
+  for (char c : text) {
+    const char *e = xml_entity(c);
+    if (e != nullptr)
       out += e;
-      from = i + 1;
-    }
-  out.append(text, from, std::string::npos);
+    else
+      out += c;
+  }
 }
 
 }  // namespace

@@ -41,13 +41,17 @@ struct ProbData {
   std::unordered_map<bdd_ptr, double> cache;
   // A tree repeats its basic events: the BDD of each (name, value) and the
   // failure mode of each variable index are looked up once.
-  std::unordered_map<std::string, bdd_ptr> leaves[2];  // by name, for the values TRUE and FALSE
+  struct Leaf {
+    bdd_ptr b;
+    double probability;
+  };
+  std::unordered_map<std::string, Leaf> leaves[2];  // by name, for the values TRUE and FALSE
   std::unordered_map<int, const TridexFailureMode *> modes;
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
     for (auto &values : leaves)
-      for (auto &entry : values) bdd_free(dd, entry.second);
+      for (auto &entry : values) bdd_free(dd, entry.second.b);
   }
 };
 
@@ -102,7 +106,6 @@ double bdd_prob(ProbData &d, bdd_ptr f)
 // The BDD of a subtree, or none after a printed error.
 bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
 {
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(d.env, ENV_SYMB_TABLE));
   if (n->type == FT_BASIC) {
     if (ft_is_true_leaf(n)) {
       n->probability = 1.0;
@@ -113,9 +116,10 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
       return bdd_false(d.dd);
     }
     const bool negated = n->tamrix_value == "FALSE";
-    std::unordered_map<std::string, bdd_ptr> &leaves = d.leaves[negated ? 1 : 0];
+    std::unordered_map<std::string, ProbData::Leaf> &leaves = d.leaves[negated ? 1 : 0];
     auto known = leaves.find(n->tamrix_node);
     if (known == leaves.end()) {
+      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(d.env, ENV_SYMB_TABLE));
       node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
       if (v == nullptr || !(SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v))) {
         StreamMgr_print_error(streams_of(d.env), "\nSymbol \"%s\" not found\n", n->tamrix_node.c_str());
@@ -128,11 +132,10 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
         bdd_free(d.dd, b);
         b = nb;
       }
-      known = leaves.emplace(n->tamrix_node, b).first;
+      known = leaves.emplace(n->tamrix_node, ProbData::Leaf{b, d.top_only ? -1.0 : bdd_prob(d, b)}).first;
     }
-    bdd_ptr b = bdd_dup(known->second);
-    if (!d.top_only) n->probability = bdd_prob(d, b);
-    return b;
+    if (!d.top_only) n->probability = known->second.probability;
+    return bdd_dup(known->second.b);
   }
   const bool is_or = n->type == FT_OR;
   const int k = ft_list_get_size(n->children);
