@@ -540,6 +540,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     mode[k] = fm != nullptr ? fm : "";
   }
   std::vector<int> set_here, on;
+  std::vector<ft_ptr> leaf(failures.size(), nullptr);
   for (size_t i = 0; i < configs.size(); ++i) {
     ft_list *events = ft_list_init();
     if (active == nullptr) {
@@ -550,7 +551,10 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     }
     for (int k : active != nullptr ? (*active)[i] : set_here) {
       if (!is_failure[k]) continue;
-      ft_list_cons(ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE"), events);
+      // One node per basic event, shared by every gate that holds it: the
+      // writers and the probability read leaves only.
+      if (leaf[k] == nullptr) leaf[k] = ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE");
+      ft_list_cons(leaf[k], events);
     }
     const int k = ft_list_get_size(events);
     if (k == 0) {
