@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <deque>
+#include <string_view>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -231,22 +232,27 @@ bool ft_is_false(ft_ptr t)
 }
 
 namespace {
-void leaves_rec(ft_ptr t, ft_list *out, std::unordered_set<std::string> &seen)
+struct LeavesSeen {
+  std::unordered_set<const ft *> nodes;  // a node shared by many gates is looked at once
+  std::unordered_set<std::string> names;
+};
+
+void leaves_rec(ft_ptr t, ft_list *out, LeavesSeen &seen)
 {
   check_type(t->type);
   if (t->type == FT_BASIC) {
-    if (seen.insert(t->name).second) ft_list_cons(t, out);
+    if (seen.nodes.insert(t).second && seen.names.insert(t->name).second) ft_list_cons(t, out);
     return;
   }
-  const int n = ft_list_get_size(t->children);
-  for (int i = 0; i < n; ++i) leaves_rec(ft_list_get(t->children, i), out, seen);
+  for (ft_list *c = t->children; c != nullptr; c = c->next)
+    for (int i = 0; i <= c->last; ++i) leaves_rec(c->nodes[i], out, seen);
 }
 }  // namespace
 
 ft_list *ft_get_leaves(ft_ptr tree)
 {
   ft_list *out = ft_list_init();
-  std::unordered_set<std::string> seen;
+  LeavesSeen seen;
   leaves_rec(tree, out, seen);
   return out;
 }
@@ -314,30 +320,31 @@ void unable(TamrixEnv_ptr env, const std::string &file)
 
 // The writers build each file's text in memory and write it at once: a tree
 // of thousands of nodes costs no formatted print per field.
+using namespace std::string_view_literals;
 
 void element2xml(std::string &out, ft_ptr n, int depth)
 {
   check_type(n->type);
   out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   if (n->type == FT_BASIC) {
-    out += "<event name=\"";
+    out += "<event name=\""sv;
     put_escaped(out, n->name);
-    out += "\" description=\"";
+    out += "\" description=\""sv;
     put_escaped(out, n->description);
-    out += "\"/>\n";
+    out += "\"/>\n"sv;
     return;
   }
-  out += "<gate type=\"";
+  out += "<gate type=\""sv;
   out += ft_type2string(n->type);
-  out += "\" name=\"";
+  out += "\" name=\""sv;
   put_escaped(out, n->name);
-  out += "\" description=\"";
+  out += "\" description=\""sv;
   put_escaped(out, n->description);
-  out += n->page == 2 ? "\" page=\"On\">\n" : "\" page=\"Off\">\n";
+  out += n->page == 2 ? "\" page=\"On\">\n"sv : "\" page=\"Off\">\n"sv;
   const int k = ft_list_get_size(n->children);
   for (int i = 0; i < k; ++i) element2xml(out, ft_list_get(n->children, i), depth + 1);
   out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
-  out += "</gate>\n";
+  out += "</gate>\n"sv;
 }
 
 struct GatesWriter {
@@ -349,14 +356,14 @@ struct GatesWriter {
   {
     if (!with_prob) return;
     if (gate->probability == -1.0) {
-      out += "\tOn\tTamrix-SA probability: NA";
+      out += "\tOn\tTamrix-SA probability: NA"sv;
       return;
     }
     // As "%.2e" prints it, without the cost of a formatted print per gate.
     char text[64];
     const std::to_chars_result r =
         std::to_chars(text, text + sizeof text, gate->probability, std::chars_format::scientific, 2);
-    out += "\tOn\tTamrix-SA probability: ";
+    out += "\tOn\tTamrix-SA probability: "sv;
     out.append(text, r.ptr);
   }
 
@@ -366,7 +373,7 @@ struct GatesWriter {
     out += g->name;
     out += '\t';
     out += type;
-    out += "\t\"";
+    out += "\t\""sv;
     out += g->description;
     out += '"';
     const int n = ft_list_get_size(g->children);
@@ -374,16 +381,16 @@ struct GatesWriter {
     int in_row = 0;
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
-      out += c->type == FT_BASIC ? "\tE:" : "\tG:";
+      out += c->type == FT_BASIC ? "\tE:"sv : "\tG:"sv;
       out += c->name;
       ++in_row;
       if (in_row == 17 && i + 1 < n) {
         const std::string cont = "gate_" + std::to_string(internal_gate_id++);
-        out += "\tG:";
+        out += "\tG:"sv;
         out += cont;
-        out += continuation ? "\tOn" : "\tOff";
+        out += continuation ? "\tOn"sv : "\tOff"sv;
         prob_columns(g);
-        out += "\r\n";
+        out += "\r\n"sv;
         out += cont;
         out += '\t';
         out += type;
@@ -393,9 +400,9 @@ struct GatesWriter {
       }
     }
     if (in_row < 18) out.append(static_cast<size_t>(18 - in_row), '\t');
-    out += continuation ? "\tOn" : "\tOff";
+    out += continuation ? "\tOn"sv : "\tOff"sv;
     prob_columns(g);
-    out += "\r\n";
+    out += "\r\n"sv;
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
       if (c->type != FT_BASIC) gate(c);

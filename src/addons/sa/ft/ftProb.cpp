@@ -46,6 +46,7 @@ struct ProbData {
     double probability;
   };
   std::unordered_map<std::string, Leaf> leaves[2];  // by name, for the values TRUE and FALSE
+  std::unordered_map<const ft *, const Leaf *> by_node;  // a node shared by many gates, once
   std::unordered_map<int, const TridexFailureMode *> modes;
   ~ProbData()
   {
@@ -107,6 +108,11 @@ double bdd_prob(ProbData &d, bdd_ptr f)
 bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
 {
   if (n->type == FT_BASIC) {
+    auto seen = d.by_node.find(n);
+    if (seen != d.by_node.end()) {
+      if (!d.top_only) n->probability = seen->second->probability;
+      return bdd_dup(seen->second->b);
+    }
     if (ft_is_true_leaf(n)) {
       n->probability = 1.0;
       return bdd_true(d.dd);
@@ -134,6 +140,7 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
       }
       known = leaves.emplace(n->tamrix_node, ProbData::Leaf{b, d.top_only ? -1.0 : bdd_prob(d, b)}).first;
     }
+    d.by_node.emplace(n, &known->second);
     if (!d.top_only) n->probability = known->second.probability;
     return bdd_dup(known->second.b);
   }
@@ -278,7 +285,7 @@ double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_
                               bdd_ptr *out)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;
