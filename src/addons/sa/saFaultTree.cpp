@@ -314,6 +314,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   if (active_out != nullptr) active.resize(picked.size());
   std::vector<int> on;
   std::string text;
+  if (batch) text.reserve(picked.size() * 48);  // below what each configuration prints
   auto flush = [&] {
     if (text.empty()) return;
     StreamMgr_print_output(streams, "%s", text.c_str());
@@ -330,6 +331,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
     }
     int order = 0;
     true_indices(dd, picked[i], on);
+    if (active_out != nullptr) active[i].reserve(on.size());
     if (failures != nullptr)
       for (size_t k = 0; k < failures->size(); ++k) {
         if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
