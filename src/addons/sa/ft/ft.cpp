@@ -120,40 +120,41 @@ ft_list *ft_list_init() { return new_chunk(); }
 
 void ft_list_cons(ft_ptr node, ft_list *list)
 {
-  ft_list *c = list;
-  while (c->next != nullptr) c = c->next;
+  ft_list *c = list->tail != nullptr ? list->tail : list;
   if (c->last == 19) {
     c->next = new_chunk();
     c = c->next;
+    list->tail = c;
   }
   c->nodes[++c->last] = node;
+  ++list->size;
 }
 
-ft_ptr ft_list_get(ft_list *list, int i)
-{
-  ft_list *c = list;
-  for (int k = i / 20; k > 0; --k) c = c->next;
-  return c->nodes[i % 20];
-}
+namespace {
 
-void ft_list_set_child(ft_list *list, int i, ft_ptr node)
+// The chunk of position i, from the latest one reached when i is not before it.
+ft_list *chunk_of(ft_list *list, int i)
 {
+  const int first = i - i % 20;
   ft_list *c = list;
-  for (int k = i / 20; k > 0; --k) c = c->next;
-  c->nodes[i % 20] = node;
-}
-
-int ft_list_get_size(ft_list *list)
-{
-  if (list == nullptr) return 0;
-  int n = 0;
-  ft_list *c = list;
-  while (c->next != nullptr) {
-    n += 20;
-    c = c->next;
+  int at = 0;
+  if (list->seen != nullptr && list->seen_first <= first) {
+    c = list->seen;
+    at = list->seen_first;
   }
-  return n + c->last + 1;
+  for (; at < first; at += 20) c = c->next;
+  list->seen = c;
+  list->seen_first = at;
+  return c;
 }
+
+}  // namespace
+
+ft_ptr ft_list_get(ft_list *list, int i) { return chunk_of(list, i)->nodes[i % 20]; }
+
+void ft_list_set_child(ft_list *list, int i, ft_ptr node) { chunk_of(list, i)->nodes[i % 20] = node; }
+
+int ft_list_get_size(ft_list *list) { return list == nullptr ? 0 : list->size; }
 
 bool ft_list_is_empty(ft_list *list) { return list->last == -1; }
 

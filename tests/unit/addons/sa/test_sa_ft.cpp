@@ -118,6 +118,51 @@ TEST_F(SaFt, ChunkedChildList)
   EXPECT_EQ(ft_list_find(l, nodes[33]), 33);
 }
 
+// Appends, reads and writes in every order (forward, backward, jumps) on
+// a list of many chunks, against a vector.
+TEST_F(SaFt, ChunkedListAgreesWithAVector)
+{
+  ft_list *l = ft_list_init();
+  std::vector<ft_ptr> want;
+  std::vector<ft_ptr> pool;
+  for (int i = 0; i < 8; ++i) pool.push_back(leaf("P" + std::to_string(i), "d"));
+  unsigned seed = 12345u;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const unsigned op = next(10);
+    if (op < 3 || want.empty()) {
+      ft_ptr x = pool[next(8)];
+      ft_list_cons(x, l);
+      want.push_back(x);
+    }
+    else if (op < 6) {
+      const int i = static_cast<int>(next(static_cast<unsigned>(want.size())));
+      ASSERT_EQ(ft_list_get(l, i), want[i]) << "step " << step << " at " << i;
+    }
+    else if (op < 8) {
+      const int i = static_cast<int>(next(static_cast<unsigned>(want.size())));
+      ft_ptr x = pool[next(8)];
+      ft_list_set_child(l, i, x);
+      want[i] = x;
+    }
+    else {
+      // A run backwards from somewhere, then forwards again.
+      const int from = static_cast<int>(next(static_cast<unsigned>(want.size())));
+      for (int i = from; i >= 0 && i > from - 45; --i) ASSERT_EQ(ft_list_get(l, i), want[i]);
+      for (int i = from; i < static_cast<int>(want.size()) && i < from + 45; ++i) ASSERT_EQ(ft_list_get(l, i), want[i]);
+    }
+    ASSERT_EQ(ft_list_get_size(l), static_cast<int>(want.size()));
+  }
+  ASSERT_GT(want.size(), 4000u);
+  for (int i = static_cast<int>(want.size()) - 1; i >= 0; --i) ASSERT_EQ(ft_list_get(l, i), want[i]);
+  ft_list *copy = ft_list_init();
+  EXPECT_EQ(ft_list_concat(l, copy), static_cast<int>(want.size()));
+  for (int i = 0; i < static_cast<int>(want.size()); ++i) ASSERT_EQ(ft_list_get(copy, i), want[i]);
+}
+
 TEST_F(SaFt, CanonicalOrder)
 {
   ft_ptr e1 = leaf("E1", "alpha"), e3 = leaf("E3", "gamma"), e2 = leaf("E2", "delta"), e4 = leaf("E4", "beta");
