@@ -65,7 +65,10 @@ and layering widens only what each layer adds. What is left at n = 16 (of
 23.9M): the monitors' layer, order and machine (4.7M), reachability (5.2M;
 BuDDy's whole method is 7.4M), enumerating the 560 minimal cut sets as
 minterms (2.0M), the tree's BDD and gate probabilities (3.1M) and the three
-files (2.9M).
+files (2.9M). With --gap 4 the cut sets grow to 10^4-10^5: appending to and
+walking the tree's child lists took time linear in the list each, so -t -p
+took (CPU s, method alone 0.03-0.26 s) 0.21 / 1.87 / 20.2 s at n = 18 / 22 /
+26 (8568 / 26334 / 65780 cut sets), and takes 0.06 / 0.28 / 0.84 s.
 """
 
 import argparse
