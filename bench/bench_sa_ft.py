@@ -54,6 +54,21 @@ SAT solver (a third, most of it the subsumption pass before each call),
 building and printing the 220 traces (37 %) and the CNF of the unrolling
 (15 %): none of these is overhead that can go without changing the search
 or the printed traces.
+
+A later round (instructions, -t -p less read_model and go, BuDDy's method
+alone): n = 12 16.2M -> 13.4M (3.41x -> 2.82x BuDDy), n = 16 31.7M -> 23.9M
+(4.26x -> 3.22x); layering / plain 1.14 -> 1.14 at n = 16. The tree shares
+one leaf per basic event among its gates (its probability and listing read
+each once), gate probabilities are printed without a formatted print each,
+the cut sets' active failures are read once for the listing and the tree,
+and layering widens only what each layer adds. What is left at n = 16 (of
+23.9M): the monitors' layer, order and machine (4.7M), reachability (5.2M;
+BuDDy's whole method is 7.4M), enumerating the 560 minimal cut sets as
+minterms (2.0M), the tree's BDD and gate probabilities (3.1M) and the three
+files (2.9M). With --gap 4 the cut sets grow to 10^4-10^5: appending to and
+walking the tree's child lists took time linear in the list each, so -t -p
+took (CPU s, method alone 0.03-0.26 s) 0.21 / 1.87 / 20.2 s at n = 18 / 22 /
+26 (8568 / 26334 / 65780 cut sets), and takes 0.06 / 0.28 / 0.84 s.
 """
 
 import argparse

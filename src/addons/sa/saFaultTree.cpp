@@ -219,18 +219,20 @@ struct FailureNames {
   }
 };
 
-// The variables a minterm sets TRUE (by BDD index): one walk down its
-// path, the complement marks carried along (no cofactor per variable).
-std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
+// The variables a minterm sets TRUE (by BDD index), into out: one walk
+// down its path, the complement marks carried along (no cofactor per
+// variable), the leaves compared by address.
+void true_indices(DDMgr_ptr dd, bdd_ptr minterm, std::vector<int> &out)
 {
-  std::vector<int> out;
+  out.clear();
+  const Bdd one(dd, bdd_true(dd));
+  const Bdd zero(dd, bdd_false(dd));
   bdd_ptr f = minterm;
   bool negated = false;  // the function here is f, negated when set
   while (!bdd_isleaf(f)) {
     negated = negated != bdd_iscomplement(dd, f);
     bdd_ptr t = bdd_then(dd, f);
-    const bool t_false = negated ? bdd_is_true(dd, t) : bdd_is_false(dd, t);
-    if (!t_false) {
+    if (t != (negated ? one.f : zero.f)) {
       out.push_back(bdd_index(dd, f));
       f = t;
     }
@@ -238,7 +240,6 @@ std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
       f = bdd_else(dd, f);
     }
   }
-  return out;
 }
 
 bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_ptr dd, BddEnc_ptr enc, bdd_ptr state,
@@ -259,7 +260,7 @@ int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &pre
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
                         const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse,
-                        std::vector<bdd_ptr> *picked_out)
+                        std::vector<bdd_ptr> *picked_out, std::vector<std::vector<int>> *active_out)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -309,7 +310,11 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   // indented stream indents each line of a format, not of an argument: there
   // every line is printed by itself.
   const bool batch = StreamMgr_get_indent_size(streams) == 0;
+  std::vector<std::vector<int>> active;
+  if (active_out != nullptr) active.resize(picked.size());
+  std::vector<int> on;
   std::string text;
+  if (batch) text.reserve(picked.size() * 48);  // below what each configuration prints
   auto flush = [&] {
     if (text.empty()) return;
     StreamMgr_print_output(streams, "%s", text.c_str());
@@ -325,10 +330,12 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
     }
     int order = 0;
-    const std::vector<int> on = true_indices(dd, picked[i]);
+    true_indices(dd, picked[i], on);
+    if (active_out != nullptr) active[i].reserve(on.size());
     if (failures != nullptr)
       for (size_t k = 0; k < failures->size(); ++k) {
         if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
+        if (active_out != nullptr) active[i].push_back(static_cast<int>(k));
         if (batch) {
           text += "    ";
           text += fn.names[k];
@@ -378,6 +385,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   flush();
   StreamMgr_print_output(streams, "\n");
   if (result == 0 && picked_out != nullptr) picked_out->swap(picked);
+  if (result == 0 && active_out != nullptr) active_out->swap(active);
   return result;
 }
 
@@ -513,7 +521,8 @@ ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_pt
 }
 
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
-                               const std::vector<node_ptr> &failures, node_ptr tle)
+                               const std::vector<node_ptr> &failures, node_ptr tle,
+                               const std::vector<std::vector<int>> *active)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ft_list *top = ft_list_init();
@@ -532,12 +541,22 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     const char *fm = TRIDEX_get_name_from_history(task, name);
     mode[k] = fm != nullptr ? fm : "";
   }
-  for (bdd_ptr c : configs) {
+  std::vector<int> set_here, on;
+  std::vector<ft_ptr> leaf(failures.size(), nullptr);
+  for (size_t i = 0; i < configs.size(); ++i) {
     ft_list *events = ft_list_init();
-    const std::vector<int> on = true_indices(dd, c);
-    for (size_t k = 0; k < failures.size(); ++k) {
-      if (!is_failure[k] || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
-      ft_list_cons(ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE"), events);
+    if (active == nullptr) {
+      set_here.clear();
+      true_indices(dd, configs[i], on);
+      for (size_t k = 0; k < failures.size(); ++k)
+        if (is_set(fn, on, k, dd, enc, configs[i], failures[k])) set_here.push_back(static_cast<int>(k));
+    }
+    for (int k : active != nullptr ? (*active)[i] : set_here) {
+      if (!is_failure[k]) continue;
+      // One node per basic event, shared by every gate that holds it: the
+      // writers and the probability read leaves only.
+      if (leaf[k] == nullptr) leaf[k] = ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE");
+      ft_list_cons(leaf[k], events);
     }
     const int k = ft_list_get_size(events);
     if (k == 0) {
@@ -575,14 +594,25 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   // the older ones are in the set already.
   Bdd added(dd, bdd_dup(reach.f));
   const FailureLiterals lits(enc, failures);
+  // The widened set, grown by the widening of what each layer adds outside
+  // it: widening distributes over union and keeps a widened set as it is.
+  Bdd widened(dd, start != nullptr ? widen(lits, start) : bdd_false(dd));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
     Bdd c0(dd, bdd_and(dd, t.f, added.f));
     Bdd c(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, c0.f));
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    Bdd q(dd, bdd_forsome(dd, c.f, other));
-    bdd_or_accumulate(dd, &set.f, q.f);
+    if (bdd_isnot_false(dd, c.f)) {
+      Bdd q(dd, bdd_forsome(dd, c.f, other));
+      bdd_or_accumulate(dd, &set.f, q.f);
+      Bdd nwid(dd, bdd_not(dd, widened.f));
+      Bdd outside(dd, bdd_and(dd, q.f, nwid.f));
+      if (bdd_isnot_false(dd, outside.f)) {
+        Bdd more(dd, widen(lits, outside.f));
+        bdd_or_accumulate(dd, &widened.f, more.f);
+      }
+    }
     StreamMgr_print_output(streams, "done!\n");
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  iteration %d: BDD size = %d, frontier size = %d, states = %g\n", iter,
@@ -593,9 +623,8 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
     bdd_or_accumulate(dd, &reach.f, img.f);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "  forward step done, size = %d\n", bdd_size(dd, reach.f));
     // States whose configuration holds a known cut set give no new minimal one.
-    Bdd w(dd, widen(lits, set.f));
     Bdd nold(dd, bdd_not(dd, old.f));
-    Bdd nw(dd, bdd_not(dd, w.f));
+    Bdd nw(dd, bdd_not(dd, widened.f));
     Bdd fresh(dd, bdd_and(dd, reach.f, nold.f));
     frontier.reset(bdd_and(dd, fresh.f, nw.f));
     added.reset(fresh.take());
@@ -781,14 +810,15 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
   }
   // The tree's configurations are the listed ones.
   std::vector<bdd_ptr> configs;
+  std::vector<std::vector<int>> active;
   const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
                                     "\n***************  MINIMAL CUT SETS  *************\n", trace_kind,
-                                    prefix, stats, reuse, gen_tree ? &configs : nullptr);
+                                    prefix, stats, reuse, gen_tree ? &configs : nullptr, gen_tree ? &active : nullptr);
   if (r != 0) return r;
   print_pi_order(env, stats);
 
   if (gen_tree) {
-    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle);
+    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle, &active);
     for (bdd_ptr c : configs) bdd_free(dd, c);
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }

@@ -199,11 +199,13 @@ struct SaTraceReuse {
 // 1 a new trace by a BDD check, 4 and 5 a trace of reuse when one fits,
 // else a new one by a BDD check; 3 and 6 the same by SMT checks; 7 a lasso
 // of an LTL event by an SMT check. With picked_out, the listed
-// configurations go there on success (the caller frees them).
+// configurations go there on success (the caller frees them), and with
+// active_out the positions in *failures of each one's active failures.
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
                         const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse = nullptr,
-                        std::vector<bdd_ptr> *picked_out = nullptr);
+                        std::vector<bdd_ptr> *picked_out = nullptr,
+                        std::vector<std::vector<int>> *active_out = nullptr);
 // The CUT SETS, MINIMAL CUT SETS and STATISTICS prints of the configuration
 // set over the failure cube, and the tree with gen_tree. The minimal cut
 // sets go to mcs_out when given (the caller frees them). 0 on success.
@@ -273,8 +275,11 @@ int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vec
 // checked on fsm (the environment's machine when none).
 int sa_print_trace_for_ctl(TamrixEnv_ptr env, const std::string &text, const char *what, int i,
                            const std::string &prefix, int file_kind, BddFsm_ptr fsm = nullptr);
+// With active, the active failures of each configuration as
+// show_failure_states gives them (read from the configurations otherwise).
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
-                               const std::vector<node_ptr> &failures, node_ptr tle);
+                               const std::vector<node_ptr> &failures, node_ptr tle,
+                               const std::vector<std::vector<int>> *active = nullptr);
 
 // The BDD fault tree of one top-level event (compute_fault_tree's engine);
 // the tree goes to *tree. 0 on success.

@@ -2,9 +2,12 @@
 #include <algorithm>
 #include "addons/sa/ft/ft.h"
 
+#include <charconv>
+#include <deque>
+#include <string_view>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,11 +20,12 @@
 
 namespace {
 
-std::string cut(const char *s)
+void set_cut(std::string &to, const char *s)
 {
-  std::string r = s != nullptr ? s : "";
-  if (r.size() > 1023) r.resize(1023);
-  return r;
+  if (s == nullptr)
+    to.clear();
+  else
+    to.assign(s, strnlen(s, 1023));
 }
 
 ft_ptr fill(TamrixEnv_ptr env, int type, const char *name, const char *desc, const char *node, const char *value,
@@ -31,10 +35,10 @@ ft_ptr fill(TamrixEnv_ptr env, int type, const char *name, const char *desc, con
   n->type = type;
   n->page = 1;
   n->probability = -1.0;
-  n->name = cut(name);
-  n->description = cut(desc);
-  n->tamrix_node = node != nullptr ? node : "";
-  n->tamrix_value = value != nullptr ? value : "";
+  set_cut(n->name, name);
+  set_cut(n->description, desc);
+  if (node != nullptr) n->tamrix_node = node;
+  if (value != nullptr) n->tamrix_value = value;
   n->children = children;
   return n;
 }
@@ -48,27 +52,22 @@ void check_type(int type)
 
 namespace {
 // Trees are never released one by one; the add-on's end releases them all.
-std::vector<ft_ptr> g_nodes;
-std::vector<ft_list *> g_lists;
-ft_list *new_chunk()
-{
-  g_lists.push_back(new ft_list());
-  return g_lists.back();
-}
+// Kept in blocks (a deque does not move its elements): a tree of thousands
+// of nodes costs no allocation per node.
+std::deque<ft> g_nodes;
+std::deque<ft_list> g_lists;
+ft_list *new_chunk() { return &g_lists.emplace_back(); }
 }  // namespace
 
 void ft_release_all()
 {
-  for (ft_ptr n : g_nodes) delete n;
-  for (ft_list *l : g_lists) delete l;
   g_nodes.clear();
   g_lists.clear();
 }
 
 ft_ptr ft_init(TamrixEnv_ptr env)
 {
-  ft_ptr n = new ft();
-  g_nodes.push_back(n);
+  ft_ptr n = &g_nodes.emplace_back();
   n->env = env;
   return n;
 }
@@ -121,40 +120,41 @@ ft_list *ft_list_init() { return new_chunk(); }
 
 void ft_list_cons(ft_ptr node, ft_list *list)
 {
-  ft_list *c = list;
-  while (c->next != nullptr) c = c->next;
+  ft_list *c = list->tail != nullptr ? list->tail : list;
   if (c->last == 19) {
     c->next = new_chunk();
     c = c->next;
+    list->tail = c;
   }
   c->nodes[++c->last] = node;
+  ++list->size;
 }
 
-ft_ptr ft_list_get(ft_list *list, int i)
-{
-  ft_list *c = list;
-  for (int k = i / 20; k > 0; --k) c = c->next;
-  return c->nodes[i % 20];
-}
+namespace {
 
-void ft_list_set_child(ft_list *list, int i, ft_ptr node)
+// The chunk of position i, from the latest one reached when i is not before it.
+ft_list *chunk_of(ft_list *list, int i)
 {
+  const int first = i - i % 20;
   ft_list *c = list;
-  for (int k = i / 20; k > 0; --k) c = c->next;
-  c->nodes[i % 20] = node;
-}
-
-int ft_list_get_size(ft_list *list)
-{
-  if (list == nullptr) return 0;
-  int n = 0;
-  ft_list *c = list;
-  while (c->next != nullptr) {
-    n += 20;
-    c = c->next;
+  int at = 0;
+  if (list->seen != nullptr && list->seen_first <= first) {
+    c = list->seen;
+    at = list->seen_first;
   }
-  return n + c->last + 1;
+  for (; at < first; at += 20) c = c->next;
+  list->seen = c;
+  list->seen_first = at;
+  return c;
 }
+
+}  // namespace
+
+ft_ptr ft_list_get(ft_list *list, int i) { return chunk_of(list, i)->nodes[i % 20]; }
+
+void ft_list_set_child(ft_list *list, int i, ft_ptr node) { chunk_of(list, i)->nodes[i % 20] = node; }
+
+int ft_list_get_size(ft_list *list) { return list == nullptr ? 0 : list->size; }
 
 bool ft_list_is_empty(ft_list *list) { return list->last == -1; }
 
@@ -184,10 +184,12 @@ int ft_cmp(ft_ptr a, ft_ptr b)
   }
   const int na = ft_list_get_size(a->children), nb = ft_list_get_size(b->children);
   if (na != nb) return na < nb ? -1 : 1;
-  for (int i = 0; i < na; ++i) {
-    const int c = ft_cmp(ft_list_get(a->children, i), ft_list_get(b->children, i));
-    if (c != 0) return c;
-  }
+  // Lists of one size have the same chunks: walked side by side.
+  for (ft_list *x = a->children, *y = b->children; x != nullptr && y != nullptr; x = x->next, y = y->next)
+    for (int i = 0; i <= x->last; ++i) {
+      const int c = ft_cmp(x->nodes[i], y->nodes[i]);
+      if (c != 0) return c;
+    }
   return 0;
 }
 
@@ -200,6 +202,19 @@ void ft_order(ft_ptr tree)
   if (tree->type == FT_PAND) return;
   // A stable sort (equal children keep their order), n log n in the number
   // of cut sets. On a copy: element access in the chunked list is linear.
+  if (n < 2) return;
+  if (n <= 20) {
+    // One chunk: a stable insertion sort in place (a gate of a cut set has
+    // few children, and the library sort takes a buffer for each).
+    ft_ptr *kids = tree->children->nodes;
+    for (int i = 1; i < n; ++i) {
+      ft_ptr x = kids[i];
+      int j = i;
+      for (; j > 0 && ft_cmp(kids[j - 1], x) > 0; --j) kids[j] = kids[j - 1];
+      kids[j] = x;
+    }
+    return;
+  }
   std::vector<ft_ptr> kids(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) kids[i] = ft_list_get(tree->children, i);
   std::stable_sort(kids.begin(), kids.end(), [](ft_ptr x, ft_ptr y) { return ft_cmp(x, y) < 0; });
@@ -218,22 +233,27 @@ bool ft_is_false(ft_ptr t)
 }
 
 namespace {
-void leaves_rec(ft_ptr t, ft_list *out, std::set<std::string> &seen)
+struct LeavesSeen {
+  std::unordered_set<const ft *> nodes;  // a node shared by many gates is looked at once
+  std::unordered_set<std::string> names;
+};
+
+void leaves_rec(ft_ptr t, ft_list *out, LeavesSeen &seen)
 {
   check_type(t->type);
   if (t->type == FT_BASIC) {
-    if (seen.insert(t->name).second) ft_list_cons(t, out);
+    if (seen.nodes.insert(t).second && seen.names.insert(t->name).second) ft_list_cons(t, out);
     return;
   }
-  const int n = ft_list_get_size(t->children);
-  for (int i = 0; i < n; ++i) leaves_rec(ft_list_get(t->children, i), out, seen);
+  for (ft_list *c = t->children; c != nullptr; c = c->next)
+    for (int i = 0; i <= c->last; ++i) leaves_rec(c->nodes[i], out, seen);
 }
 }  // namespace
 
 ft_list *ft_get_leaves(ft_ptr tree)
 {
   ft_list *out = ft_list_init();
-  std::set<std::string> seen;
+  LeavesSeen seen;
   leaves_rec(tree, out, seen);
   return out;
 }
@@ -268,6 +288,10 @@ namespace {
 
 void put_escaped(std::string &out, const std::string &text)
 {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return xml_entity(c) != nullptr; })) {
+    out += text;
+    return;
+  }
   for (char c : text) {
     const char *e = xml_entity(c);
     if (e != nullptr)
@@ -297,30 +321,31 @@ void unable(TamrixEnv_ptr env, const std::string &file)
 
 // The writers build each file's text in memory and write it at once: a tree
 // of thousands of nodes costs no formatted print per field.
+using namespace std::string_view_literals;
 
 void element2xml(std::string &out, ft_ptr n, int depth)
 {
   check_type(n->type);
   out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   if (n->type == FT_BASIC) {
-    out += "<event name=\"";
+    out += "<event name=\""sv;
     put_escaped(out, n->name);
-    out += "\" description=\"";
+    out += "\" description=\""sv;
     put_escaped(out, n->description);
-    out += "\"/>\n";
+    out += "\"/>\n"sv;
     return;
   }
-  out += "<gate type=\"";
+  out += "<gate type=\""sv;
   out += ft_type2string(n->type);
-  out += "\" name=\"";
+  out += "\" name=\""sv;
   put_escaped(out, n->name);
-  out += "\" description=\"";
+  out += "\" description=\""sv;
   put_escaped(out, n->description);
-  out += n->page == 2 ? "\" page=\"On\">\n" : "\" page=\"Off\">\n";
+  out += n->page == 2 ? "\" page=\"On\">\n"sv : "\" page=\"Off\">\n"sv;
   const int k = ft_list_get_size(n->children);
   for (int i = 0; i < k; ++i) element2xml(out, ft_list_get(n->children, i), depth + 1);
   out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
-  out += "</gate>\n";
+  out += "</gate>\n"sv;
 }
 
 struct GatesWriter {
@@ -332,12 +357,15 @@ struct GatesWriter {
   {
     if (!with_prob) return;
     if (gate->probability == -1.0) {
-      out += "\tOn\tTamrix-SA probability: NA";
+      out += "\tOn\tTamrix-SA probability: NA"sv;
       return;
     }
+    // As "%.2e" prints it, without the cost of a formatted print per gate.
     char text[64];
-    std::snprintf(text, sizeof text, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
-    out += text;
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, gate->probability, std::chars_format::scientific, 2);
+    out += "\tOn\tTamrix-SA probability: "sv;
+    out.append(text, r.ptr);
   }
 
   void gate(ft_ptr g)
@@ -346,7 +374,7 @@ struct GatesWriter {
     out += g->name;
     out += '\t';
     out += type;
-    out += "\t\"";
+    out += "\t\""sv;
     out += g->description;
     out += '"';
     const int n = ft_list_get_size(g->children);
@@ -354,16 +382,16 @@ struct GatesWriter {
     int in_row = 0;
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
-      out += c->type == FT_BASIC ? "\tE:" : "\tG:";
+      out += c->type == FT_BASIC ? "\tE:"sv : "\tG:"sv;
       out += c->name;
       ++in_row;
       if (in_row == 17 && i + 1 < n) {
         const std::string cont = "gate_" + std::to_string(internal_gate_id++);
-        out += "\tG:";
+        out += "\tG:"sv;
         out += cont;
-        out += continuation ? "\tOn" : "\tOff";
+        out += continuation ? "\tOn"sv : "\tOff"sv;
         prob_columns(g);
-        out += "\r\n";
+        out += "\r\n"sv;
         out += cont;
         out += '\t';
         out += type;
@@ -373,9 +401,9 @@ struct GatesWriter {
       }
     }
     if (in_row < 18) out.append(static_cast<size_t>(18 - in_row), '\t');
-    out += continuation ? "\tOn" : "\tOff";
+    out += continuation ? "\tOn"sv : "\tOff"sv;
     prob_columns(g);
-    out += "\r\n";
+    out += "\r\n"sv;
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
       if (c->type != FT_BASIC) gate(c);

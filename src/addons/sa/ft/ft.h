@@ -33,6 +33,13 @@ struct ft_list {
   ft_ptr nodes[20];
   int last = -1;
   ft_list *next = nullptr;
+  // Read in the first chunk only: the element count, the last chunk, and the
+  // chunk the latest access reached with its first position, so that
+  // appending and walking a list in order take constant time per element.
+  int size = 0;
+  ft_list *tail = nullptr;
+  ft_list *seen = nullptr;
+  int seen_first = 0;
 };
 
 ft_ptr ft_init(TamrixEnv_ptr env);

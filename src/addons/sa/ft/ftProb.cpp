@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/sa/ft/ft.h"
@@ -36,16 +38,21 @@ struct ProbData {
   bool failed = false;
   // Keyed by node: each key holds a reference, so a node freed by the tree
   // walk cannot come back at the same address with another function.
-  std::map<bdd_ptr, double> cache;
+  std::unordered_map<bdd_ptr, double> cache;
   // A tree repeats its basic events: the BDD of each (name, value) and the
   // failure mode of each variable index are looked up once.
-  std::map<std::string, bdd_ptr> leaves[2];  // by name, for the values TRUE and FALSE
-  std::map<int, const TridexFailureMode *> modes;
+  struct Leaf {
+    bdd_ptr b;
+    double probability;
+  };
+  std::unordered_map<std::string, Leaf> leaves[2];  // by name, for the values TRUE and FALSE
+  std::unordered_map<const ft *, const Leaf *> by_node;  // a node shared by many gates, once
+  std::unordered_map<int, const TridexFailureMode *> modes;
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
     for (auto &values : leaves)
-      for (auto &entry : values) bdd_free(dd, entry.second);
+      for (auto &entry : values) bdd_free(dd, entry.second.b);
   }
 };
 
@@ -100,8 +107,12 @@ double bdd_prob(ProbData &d, bdd_ptr f)
 // The BDD of a subtree, or none after a printed error.
 bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
 {
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(d.env, ENV_SYMB_TABLE));
   if (n->type == FT_BASIC) {
+    auto seen = d.by_node.find(n);
+    if (seen != d.by_node.end()) {
+      if (!d.top_only) n->probability = seen->second->probability;
+      return bdd_dup(seen->second->b);
+    }
     if (ft_is_true_leaf(n)) {
       n->probability = 1.0;
       return bdd_true(d.dd);
@@ -111,9 +122,10 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
       return bdd_false(d.dd);
     }
     const bool negated = n->tamrix_value == "FALSE";
-    std::map<std::string, bdd_ptr> &leaves = d.leaves[negated ? 1 : 0];
+    std::unordered_map<std::string, ProbData::Leaf> &leaves = d.leaves[negated ? 1 : 0];
     auto known = leaves.find(n->tamrix_node);
     if (known == leaves.end()) {
+      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(d.env, ENV_SYMB_TABLE));
       node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
       if (v == nullptr || !(SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v))) {
         StreamMgr_print_error(streams_of(d.env), "\nSymbol \"%s\" not found\n", n->tamrix_node.c_str());
@@ -126,15 +138,16 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
         bdd_free(d.dd, b);
         b = nb;
       }
-      known = leaves.emplace(n->tamrix_node, b).first;
+      known = leaves.emplace(n->tamrix_node, ProbData::Leaf{b, d.top_only ? -1.0 : bdd_prob(d, b)}).first;
     }
-    bdd_ptr b = bdd_dup(known->second);
-    if (!d.top_only) n->probability = bdd_prob(d, b);
-    return b;
+    d.by_node.emplace(n, &known->second);
+    if (!d.top_only) n->probability = known->second.probability;
+    return bdd_dup(known->second.b);
   }
   const bool is_or = n->type == FT_OR;
   const int k = ft_list_get_size(n->children);
   std::vector<bdd_ptr> parts;
+  parts.reserve(static_cast<size_t>(k > 0 ? k : 1));
   for (int i = 0; i < k; ++i) {
     bdd_ptr c = tree_bdd(d, ft_list_get(n->children, i));
     if (c == nullptr) {
@@ -146,15 +159,16 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
   // Combined pairwise: a gate over hundreds of cut sets does not grow one
   // diagram child by child.
   if (parts.empty()) parts.push_back(is_or ? bdd_false(d.dd) : bdd_true(d.dd));
-  while (parts.size() > 1) {
-    std::vector<bdd_ptr> next;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-      next.push_back(is_or ? bdd_or(d.dd, parts[i], parts[i + 1]) : bdd_and(d.dd, parts[i], parts[i + 1]));
+  for (size_t m = parts.size(); m > 1;) {
+    size_t w = 0;
+    for (size_t i = 0; i + 1 < m; i += 2) {
+      bdd_ptr c = is_or ? bdd_or(d.dd, parts[i], parts[i + 1]) : bdd_and(d.dd, parts[i], parts[i + 1]);
       bdd_free(d.dd, parts[i]);
       bdd_free(d.dd, parts[i + 1]);
+      parts[w++] = c;
     }
-    if (parts.size() % 2 == 1) next.push_back(parts.back());
-    parts.swap(next);
+    if (m % 2 == 1) parts[w++] = parts[m - 1];
+    m = w;
   }
   bdd_ptr acc = parts[0];
   if (!d.top_only) n->probability = bdd_prob(d, acc);
@@ -271,7 +285,7 @@ double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_
                               bdd_ptr *out)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +118,51 @@ TEST_F(SaFt, ChunkedChildList)
   EXPECT_EQ(ft_list_find(l, nodes[33]), 33);
 }
 
+// Appends, reads and writes in every order (forward, backward, jumps) on
+// a list of many chunks, against a vector.
+TEST_F(SaFt, ChunkedListAgreesWithAVector)
+{
+  ft_list *l = ft_list_init();
+  std::vector<ft_ptr> want;
+  std::vector<ft_ptr> pool;
+  for (int i = 0; i < 8; ++i) pool.push_back(leaf("P" + std::to_string(i), "d"));
+  unsigned seed = 12345u;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const unsigned op = next(10);
+    if (op < 3 || want.empty()) {
+      ft_ptr x = pool[next(8)];
+      ft_list_cons(x, l);
+      want.push_back(x);
+    }
+    else if (op < 6) {
+      const int i = static_cast<int>(next(static_cast<unsigned>(want.size())));
+      ASSERT_EQ(ft_list_get(l, i), want[i]) << "step " << step << " at " << i;
+    }
+    else if (op < 8) {
+      const int i = static_cast<int>(next(static_cast<unsigned>(want.size())));
+      ft_ptr x = pool[next(8)];
+      ft_list_set_child(l, i, x);
+      want[i] = x;
+    }
+    else {
+      // A run backwards from somewhere, then forwards again.
+      const int from = static_cast<int>(next(static_cast<unsigned>(want.size())));
+      for (int i = from; i >= 0 && i > from - 45; --i) ASSERT_EQ(ft_list_get(l, i), want[i]);
+      for (int i = from; i < static_cast<int>(want.size()) && i < from + 45; ++i) ASSERT_EQ(ft_list_get(l, i), want[i]);
+    }
+    ASSERT_EQ(ft_list_get_size(l), static_cast<int>(want.size()));
+  }
+  ASSERT_GT(want.size(), 4000u);
+  for (int i = static_cast<int>(want.size()) - 1; i >= 0; --i) ASSERT_EQ(ft_list_get(l, i), want[i]);
+  ft_list *copy = ft_list_init();
+  EXPECT_EQ(ft_list_concat(l, copy), static_cast<int>(want.size()));
+  for (int i = 0; i < static_cast<int>(want.size()); ++i) ASSERT_EQ(ft_list_get(copy, i), want[i]);
+}
+
 TEST_F(SaFt, CanonicalOrder)
 {
   ft_ptr e1 = leaf("E1", "alpha"), e3 = leaf("E3", "gamma"), e2 = leaf("E2", "delta"), e4 = leaf("E4", "beta");
@@ -138,6 +184,57 @@ TEST_F(SaFt, CanonicalOrder)
   ft_ptr eq = gate(FT_AND, "e", "", {x, y});
   ft_order(eq);
   EXPECT_EQ(ft_list_get(eq->children, 0), x);
+}
+
+// Children of every count around the chunk size, with repeated keys: the
+// order is the stable order of the descriptions whatever path sorts them.
+TEST_F(SaFt, CanonicalOrderIsStableAtEverySize)
+{
+  for (int n : {2, 3, 19, 20, 21, 40, 41, 137}) {
+    std::vector<ft_ptr> kids;
+    std::vector<std::pair<std::string, ft_ptr>> want;
+    unsigned seed = 7u * static_cast<unsigned>(n);
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string desc = "d" + std::to_string((seed >> 16) % 7);
+      kids.push_back(leaf("E" + std::to_string(i), desc));
+      want.emplace_back(desc, kids.back());
+    }
+    std::stable_sort(want.begin(), want.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    ft_ptr g = gate(FT_AND, "g", "", kids);
+    ft_order(g);
+    ASSERT_EQ(ft_list_get_size(g->children), n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(ft_list_get(g->children, i), want[i].second) << n << " at " << i;
+  }
+}
+
+// The probability column prints as "%.2e" does, rounding and carries too.
+// Gates without events: the events table then reads no model.
+TEST_F(SaFt, GateProbabilitiesPrintAsPercentE)
+{
+  const double values[] = {0.5, 1.0, 0.0, 1.0 / 3.0, 9.995e-5, 9.9949e-5, 1.125e-3, 1.135e-3, 2.5e-310,
+                           5.07942409290457e-4, 0.999999, 1e-300, 123.456};
+  std::vector<ft_ptr> gates;
+  for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
+    ft_ptr g = gate(FT_AND, "g" + std::to_string(i), "", {});
+    g->probability = values[i];
+    gates.push_back(g);
+  }
+  ft_ptr na = gate(FT_AND, "na", "", {});
+  gates.push_back(na);
+  ft_ptr top = gate(FT_OR, "top", "", gates);
+  top->probability = 0.25;
+  ASSERT_EQ(fault_tree2FTPlus(env, nullptr, prefix, top, true), 0);
+  const auto lines = crlf_lines(slurp(prefix + "gates.txt"));
+  ASSERT_EQ(lines.size(), gates.size() + 2);
+  auto prob_field = [&](const std::string &row) { return fields(row).back(); };
+  EXPECT_EQ(prob_field(lines[1]), "Tamrix-SA probability: 2.50e-01");
+  for (size_t i = 0; i + 1 < gates.size(); ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Tamrix-SA probability: %.2e", values[i]);
+    EXPECT_EQ(prob_field(lines[i + 2]), text) << values[i];
+  }
+  EXPECT_EQ(prob_field(lines.back()), "Tamrix-SA probability: NA");
 }
 
 TEST_F(SaFt, ConstantTrees)
