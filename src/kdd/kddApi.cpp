@@ -209,9 +209,9 @@ double Kdd_ReadCacheUsedSlots(KddManager* m) {
   return used / m->cacheSlots;
 }
 double Kdd_ReadCacheLookUps(KddManager* m) {
-  return m->cacheHits + m->cacheMisses + m->totalCacheHits + m->totalCacheMisses;
+  return static_cast<double>(m->cacheHits + m->cacheMisses + m->totalCacheHits + m->totalCacheMisses);
 }
-double Kdd_ReadCacheHits(KddManager* m) { return m->cacheHits + m->totalCacheHits; }
+double Kdd_ReadCacheHits(KddManager* m) { return static_cast<double>(m->cacheHits + m->totalCacheHits); }
 unsigned Kdd_ReadMaxCache(KddManager* m) {
   return static_cast<unsigned>(2 * static_cast<int64_t>(m->cacheSlots) + m->cacheSlack);
 }
@@ -393,9 +393,9 @@ int Kdd_PrintInfo(KddManager* m, FILE* fp) {
   KDD_PRINT("Number of cache entries: %u\n", m->cacheSlots);
   KDD_PRINT("Number of cache look-ups: %.0f\n", Kdd_ReadCacheLookUps(m));
   KDD_PRINT("Number of cache hits: %.0f\n", Kdd_ReadCacheHits(m));
-  KDD_PRINT("Number of cache insertions: %.0f\n", m->cacheInserts);
-  KDD_PRINT("Number of cache collisions: %.0f\n", m->cacheCollisions);
-  KDD_PRINT("Number of cache deletions: %.0f\n", m->cacheDeletions);
+  KDD_PRINT("Number of cache insertions: %lld\n", static_cast<long long>(m->cacheInserts));
+  KDD_PRINT("Number of cache collisions: %lld\n", static_cast<long long>(m->cacheCollisions));
+  KDD_PRINT("Number of cache deletions: %lld\n", static_cast<long long>(m->cacheDeletions));
   if (!kddCacheProfile(m, fp)) return 0;
   KDD_PRINT("Soft limit for cache size: %u\n", Kdd_ReadMaxCache(m));
   KDD_PRINT("Number of buckets in unique table: %u\n", m->slots);

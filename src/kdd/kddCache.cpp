@@ -28,8 +28,8 @@ static KddCacheEntry* kdd_align_cache(KddCacheEntry* mem) {
   return reinterpret_cast<KddCacheEntry*>(p);
 }
 
-static inline double kdd_seed(unsigned slots, double minHit) {
-  return static_cast<double>(static_cast<int>(slots * minHit + 1));
+static inline int64_t kdd_seed(unsigned slots, double minHit) {
+  return static_cast<int64_t>(static_cast<int>(slots * minHit + 1));
 }
 
 int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
@@ -51,7 +51,7 @@ int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
   uint64_t lim = maxCacheSize < four ? maxCacheSize : four;
   m->cacheSlack = static_cast<int>(static_cast<unsigned>(lim)) - static_cast<int>(2 * slots);
   m->minHit = 30.0 / 70.0;
-  double seed = kdd_seed(slots, m->minHit);
+  int64_t seed = kdd_seed(slots, m->minHit);
   m->cacheMisses = seed;
   m->cacheHits = 0;
   m->cacheHoldsOrderDependent = false;
@@ -65,17 +65,14 @@ int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
   return 1;
 }
 
-static inline void kdd_miss(KddManager* m) {
-  m->cacheMisses++;
-  if (m->cacheSlack >= 0 && m->cacheHits > m->cacheMisses * m->minHit) kddCacheResize(m);
-}
+static inline void kdd_miss(KddManager* m) { kddCacheMissed(m); }
 
 static inline KddNode* kdd_hit(KddManager* m, KddNode* data) {
-  m->cacheHits++;
   if (data != kddNonConstant()) {
     KddNode* r = Kdd_Regular(data);
     if (r->ref == 0) kddReclaim(m, r);
   }
+  kddCacheCountHit(m);
   return data;
 }
 
@@ -115,14 +112,15 @@ static inline KddNode* kdd_lookup3(KddManager* m, uintptr_t op, KddNode* f, KddN
   uintptr_t uh = reinterpret_cast<uintptr_t>(h);
   KddCacheEntry* e = &m->cache[kdd_chash3(uf, ug, uh, m->cacheShift)];
   if (e->data != nullptr && e->f == uf && e->g == ug && e->h == uh) {
+    KddNode* data = e->data;
     if (!revive) {
-      m->cacheHits++;
-      return e->data;
+      kddCacheCountHit(m);
+      return data;
     }
     if (zdd) {
-      m->cacheHits++;
-      if (e->data->ref == 0) kddReclaimZdd(m, e->data);
-      return e->data;
+      if (data->ref == 0) kddReclaimZdd(m, data);
+      kddCacheCountHit(m);
+      return data;
     }
     return kdd_hit(m, e->data);
   }
@@ -145,12 +143,13 @@ static inline KddNode* kdd_lookup2(KddManager* m, const void* op, KddNode* f, Kd
   uintptr_t uh = reinterpret_cast<uintptr_t>(op);
   KddCacheEntry* e = &m->cache[kdd_chash3(uf, ug, uh, m->cacheShift)];
   if (e->data != nullptr && e->f == uf && e->g == ug && e->h == uh) {
+    KddNode* data = e->data;
     if (zdd) {
-      m->cacheHits++;
-      if (e->data->ref == 0) kddReclaimZdd(m, e->data);
-      return e->data;
+      if (data->ref == 0) kddReclaimZdd(m, data);
+      kddCacheCountHit(m);
+      return data;
     }
-    return kdd_hit(m, e->data);
+    return kdd_hit(m, data);
   }
   kdd_miss(m);
   return nullptr;
@@ -177,7 +176,7 @@ void kddCacheResize(KddManager* m) {
   int shift = --m->cacheShift;
   m->memoryInUse += sizeof(KddCacheEntry) * static_cast<uint64_t>(oldSlots);
   m->cacheSlack -= static_cast<int>(slots);
-  double moved = 0;
+  int64_t moved = 0;
   for (unsigned i = 0; i < oldSlots; i++) {
     KddCacheEntry* o = &old[i];
     if (o->data == nullptr) continue;
@@ -188,7 +187,7 @@ void kddCacheResize(KddManager* m) {
   m->cacheMemory = mem;
   m->cache = cache;
   m->cacheSlots = slots;
-  double seed = kdd_seed(slots, m->minHit);
+  int64_t seed = kdd_seed(slots, m->minHit);
   m->totalCacheMisses += m->cacheMisses - seed;
   m->cacheMisses = seed;
   m->totalCacheHits += m->cacheHits;
@@ -212,7 +211,7 @@ int kddCacheProfile(KddManager* m, FILE* fp) {
   for (unsigned i = 0; i < m->cacheSlots; i++)
     if (m->cache[i].h == 0) empty++;
   double used = 100.0 - empty * 100.0 / m->cacheSlots;
-  double expected = 100.0 * (1.0 - std::exp(-(m->cacheInserts - m->cacheLastInserts) / m->cacheSlots));
+  double expected = 100.0 * (1.0 - std::exp(-static_cast<double>(m->cacheInserts - m->cacheLastInserts) / m->cacheSlots));
   return std::fprintf(fp, "Cache used slots = %.2f%% (expected %.2f%%)\n", used, expected) < 0 ? 0 : 1;
 }
 

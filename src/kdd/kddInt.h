@@ -120,8 +120,9 @@ struct KddManager {
   KddCacheEntry* cache;
   unsigned cacheSlots;
   int cacheShift;
-  double cacheMisses;
-  double cacheHits;
+  // Integer counters: they change on every look-up.
+  int64_t cacheMisses;
+  int64_t cacheHits;
   // Set when an operation whose result depends on the variable order
   // (constrain, restrict) has filed an entry since the last flush.
   bool cacheHoldsOrderDependent;
@@ -208,12 +209,12 @@ struct KddManager {
   int garbageCollections;
   int64_t gcTime;
   int64_t reorderingTime;
-  double totalCacheHits;
-  double totalCacheMisses;
-  double cacheCollisions;
-  double cacheInserts;
-  double cacheLastInserts;
-  double cacheDeletions;
+  int64_t totalCacheHits;
+  int64_t totalCacheMisses;
+  int64_t cacheCollisions;
+  int64_t cacheInserts;
+  int64_t cacheLastInserts;
+  int64_t cacheDeletions;
   unsigned peakLiveNodes;
   // Node blocks are carved out of 2 MiB arenas (linked through their first
   // word) so that the nodes can sit on huge pages.
@@ -378,18 +379,22 @@ inline void kddCachePrefetch2(KddManager* m, const void* op, KddNode* f, KddNode
 }
 // Inline forms of the two-operand lookup and insertion for the hottest
 // recursions: the same entries, revival and statistics as the functions.
-// Counts a miss and grows the table when its hit rate asks for it.
-inline void kddCacheMissed(KddManager* m) {
-  m->cacheMisses++;
-  if (m->cacheSlack >= 0 && m->cacheHits > m->cacheMisses * m->minHit) kddCacheResize(m);
+// Counts a hit and grows the table when its hit rate asks for it. Only a
+// hit raises the rate, so testing there alone grows the table when testing
+// at every look-up would, and misses (most look-ups) only count.
+inline void kddCacheCountHit(KddManager* m) {
+  m->cacheHits++;
+  if (m->cacheSlack >= 0 && static_cast<double>(m->cacheHits) > static_cast<double>(m->cacheMisses) * m->minHit)
+    kddCacheResize(m);
 }
+inline void kddCacheMissed(KddManager* m) { m->cacheMisses++; }
 inline KddNode* kddCacheLookup2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g) {
   KddCacheEntry* e = &m->cache[hash >> m->cacheShift];
   KddNode* data = e->data;
   if (data != nullptr && e->f == reinterpret_cast<uintptr_t>(f) && e->g == reinterpret_cast<uintptr_t>(g) &&
       e->h == reinterpret_cast<uintptr_t>(op)) {
-    m->cacheHits++;
     if (data != kddNonConstant() && Kdd_Regular(data)->ref == 0) kddReclaim(m, Kdd_Regular(data));
+    kddCacheCountHit(m);
     return data;
   }
   kddCacheMissed(m);
@@ -423,8 +428,8 @@ inline KddNode* kddCacheLookupFast(KddManager* m, uintptr_t op, KddNode* f, KddN
   KddCacheEntry* e = kddCacheSlot3(m, uf, ug, uh);
   KddNode* data = e->data;
   if (data != nullptr && e->f == uf && e->g == ug && e->h == uh) {
-    m->cacheHits++;
     if (data != kddNonConstant() && Kdd_Regular(data)->ref == 0) kddReclaim(m, Kdd_Regular(data));
+    kddCacheCountHit(m);
     return data;
   }
   kddCacheMissed(m);

@@ -181,8 +181,14 @@ KddNode* kddUniqueInter(KddManager* m, int index, KddNode* T, KddNode* E) {
   }
 
   if (sub->keys > sub->maxKeys) {
+    // A collection streams the whole computed table: while memory is loose,
+    // wait until the dead nodes are worth that walk (one per eight entries),
+    // so that small diagrams under a large table are not collected every
+    // few thousand dead nodes, and dead nodes still take little memory.
+    unsigned minDead = m->minDead;
+    if (m->gcFrac != 0.2 && minDead < m->cacheSlots / 8) minDead = m->cacheSlots / 8;
     if (m->gcEnabled &&
-        (m->dead > m->minDead || (m->dead > m->minDead / 2 && sub->dead > sub->keys * 0.95))) {
+        (m->dead > minDead || (m->dead > minDead / 2 && sub->dead > sub->keys * 0.95))) {
       kddGarbageCollect(m, 1);
     } else {
       kddRehash(m, level);

@@ -240,10 +240,19 @@ TEST(KddCache, GrowsOnHitsAndStopsAfterAFailedDoubling) {
   KddNode* y = Kdd_bddIthVar(m, 1);
   int id = 0;
   kddCacheInsert2(m, &id, x, y, x);
-  // Hits beyond the seeded misses, then one miss: the table doubles.
-  for (int i = 0; i < 1000; i++) kddCacheLookup2(m, &id, x, y);
-  kddCacheLookup2(m, &id, y, x);
+  // Misses alone never grow the table.
+  for (int i = 0; i < 1000; i++) EXPECT_EQ(kddCacheLookup2(m, &id, y, x), nullptr);
+  EXPECT_EQ(m->cacheSlots, slots);
+  // At a rate of one half, the hit that passes the misses (the seeded ones
+  // and those above) doubles the table.
+  int64_t misses = m->cacheMisses;
+  int64_t hits = 0;
+  while (m->cacheSlots == slots && hits < 100000) {
+    EXPECT_EQ(kddCacheLookup2(m, &id, x, y), x);
+    hits++;
+  }
   EXPECT_EQ(m->cacheSlots, 2 * slots);
+  EXPECT_EQ(hits, misses + 1);
   EXPECT_EQ(kddCacheLookup2(m, &id, x, y), x) << "entries survive the doubling";
   EXPECT_EQ(used(false), 1u) << "the doubled table holds the moved entry alone";
   EXPECT_EQ(used(true), 1u);

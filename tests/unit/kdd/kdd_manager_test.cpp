@@ -52,7 +52,7 @@ TEST(KddInit, SystemDefaultsWithUnlimitedDataLimit) {
   EXPECT_EQ(m->deathRowDepth, 65536);
   EXPECT_EQ(m->cacheSlots, 262144u);
   EXPECT_EQ(m->cacheShift, 14);
-  EXPECT_EQ(m->cacheMisses, 112348.0);
+  EXPECT_EQ(m->cacheMisses, 112348);
   EXPECT_LT(m->cacheSlack, 0);
   EXPECT_EQ(m->initSlots, 256u);
   EXPECT_EQ(m->constants.shift, 24);

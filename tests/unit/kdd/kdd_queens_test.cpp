@@ -2,6 +2,7 @@
 // known independently; afterwards no reference may be left, and under a
 // small memory budget collections must happen without changing the answer.
 #include <cstdlib>
+#include <vector>
 
 #include "kdd_test_util.h"
 
@@ -73,6 +74,39 @@ TEST(KddQueens, CountsSolutionsAndReleasesEverything) {
     EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
     Kdd_Quit(m);
   }
+}
+
+// A collection streams the whole computed table; while memory is loose it
+// waits until the dead nodes are worth that walk (one per sixteen entries
+// at least, where a subtable is nearly all dead), and it still comes.
+struct CollectionSeen {
+  unsigned dead;
+  unsigned cacheSlots;
+  bool loose;
+};
+std::vector<CollectionSeen> gCollections;
+int record_collection(KddManager* m, const char*, void*) {
+  gCollections.push_back({m->dead, m->cacheSlots, m->gcFrac != 0.2});
+  return 1;
+}
+
+TEST(KddQueens, LooseMemoryCollectsOnceTheDeadPayForTheTableWalk) {
+  gCollections.clear();
+  KddManager* m = make_manager(0, uint64_t(1) << 28, 16, 1 << 16);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(Kdd_AddHook(m, record_collection, KDD_PRE_GC_HOOK), 1);
+  for (int round = 0; round < 3; round++) {
+    KddNode* q = queens(m, 8);
+    EXPECT_EQ(Kdd_CountMinterm(m, q, 64), 92.0);
+    Kdd_RecursiveDeref(m, q);
+  }
+  EXPECT_GT(gCollections.size(), 0u);
+  for (const CollectionSeen& c : gCollections) {
+    EXPECT_TRUE(c.loose);
+    EXPECT_GT(c.dead, c.cacheSlots / 16) << "a collection for fewer dead nodes than the walk is worth";
+  }
+  EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
+  Kdd_Quit(m);
 }
 
 TEST(KddQueens, SmallBudgetCollectsAndStaysCorrect) {
