@@ -47,6 +47,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -172,7 +173,9 @@ def cpu_timed(argv, limit):
             time.sleep(0.005)
         p.returncode = os.waitstatus_to_exitcode(status)
         cpu = ru.ru_utime + ru.ru_stime
-        if killed or cpu > limit + 1:
+        # The kernel's CPU limit counts scheduler time, which can run ahead
+        # of the usage figures: a child it stops is past the limit too.
+        if killed or cpu > limit + 1 or p.returncode == -signal.SIGXCPU:
             return max(cpu, limit + 1), None, '', 'timeout'
         out.seek(0)
         err.seek(0)

@@ -75,35 +75,74 @@ bool ArraySolverLOD::is_array_eq(const Term* t) const
 // ---------------------------------------------------------------------------
 // Registration
 
-bool ArraySolverLOD::walk(const Term* atom, bool tell)
+bool ArraySolverLOD::walk(const Term* atom)
 {
-  // Arguments before the term, each distinct term once, nothing below a
-  // term-level if-then-else; an explicit stack for deep store chains.
+  // Arguments before the term, nothing below a term-level if-then-else; an
+  // explicit stack for deep store chains. A term already registered only
+  // gains a reference: each lemma atom over a deep store chain re-walked
+  // the whole chain, quadratic in its depth. Reads met there learn the new
+  // atom (it may give them a lower level).
   bool found = false;
-  hsh::HashSet<const Term*> seen;
   std::vector<std::pair<const Term*, bool>> stack{{atom, false}};
   while (!stack.empty()) {
     auto [t, expanded] = stack.back();
     stack.pop_back();
+    bool ite = mgr->is_term_ite(t->get_symbol(), nullptr);
     if (expanded) {
-      if (tell)
-        found |= do_tell_array_term(t, atom);
-      else
-        do_remove_array_term(t, atom);
+      bool f = do_tell_array_term(t, atom);
+      if (!ite)
+        for (std::uint64_t i = 0; i < t->get_arity() && !f; ++i) {
+          auto c = registered.find(t->get_child(i));
+          f = c != registered.end() && c->second.found;
+        }
+      registered[t].found = f;
+      found |= f;
       continue;
     }
-    if (!seen.insert(t).second) continue;
+    Registration& r = registered[t];
+    if (r.refs++ > 0) {
+      if (mgr->is_array_read(t->get_symbol(), nullptr, nullptr)) read_atoms[t].insert(atom);
+      found |= r.found;
+      continue;
+    }
+    r.atom = atom;
     stack.push_back({t, true});
-    if (mgr->is_term_ite(t->get_symbol(), nullptr)) continue;
-    for (std::uint64_t i = t->get_arity(); i-- > 0;)
-      if (seen.find(t->get_child(i)) == seen.end()) stack.push_back({t->get_child(i), false});
+    if (ite) continue;
+    for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back({t->get_child(i), false});
   }
   return found;
 }
 
+void ArraySolverLOD::unwalk(const Term* atom)
+{
+  // The references walk took, given back; a term goes when its last one
+  // does, whichever atom held it first.
+  std::vector<const Term*> stack{atom};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    auto known = registered.find(t);
+    if (known == registered.end()) continue;
+    bool read = mgr->is_array_read(t->get_symbol(), nullptr, nullptr);
+    if (--known->second.refs > 0) {
+      auto atoms = read ? read_atoms.find(t) : read_atoms.end();
+      if (atoms != read_atoms.end() && atoms->second.size() > 1) atoms->second.erase(atom);
+      continue;
+    }
+    const Term* first = known->second.atom;
+    registered.erase(known);
+    if (read)
+      read_atoms.erase(t);
+    else
+      do_remove_array_term(t, first);
+    if (mgr->is_term_ite(t->get_symbol(), nullptr)) continue;
+    for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_child(i));
+  }
+}
+
 std::pair<bool, bool> ArraySolverLOD::tell_atom(const Term* atom)
 {
-  bool found = walk(atom, true);
+  bool found = walk(atom);
   known_atoms.insert(atom);
   return {found, true};
 }
@@ -111,7 +150,7 @@ std::pair<bool, bool> ArraySolverLOD::tell_atom(const Term* atom)
 void ArraySolverLOD::retract_atom(const Term* atom)
 {
   if (owns_euf) euf->retract_atom(atom);
-  walk(atom, false);
+  unwalk(atom);
   known_atoms.erase(atom);
 }
 
@@ -267,6 +306,7 @@ void ArraySolverLOD::cancel_until(int level)
 
 void ArraySolverLOD::push_backtrack_point()
 {
+  given_marks.push_back({given_write_lemmas.size(), given_ext_lemmas.size()});
   if (owns_euf) euf->push_backtrack_point();
 }
 
@@ -274,6 +314,16 @@ void ArraySolverLOD::pop_backtrack_point()
 {
   read_terms.clear();
   lemma_lits.clear();
+  // The clauses learnt inside the point go with it: the lemmas handed out
+  // there are pending again, and dropped below where their terms went too.
+  if (!given_marks.empty()) {
+    auto [w, e] = given_marks.back();
+    given_marks.pop_back();
+    pending_write_lemmas.insert(pending_write_lemmas.end(), given_write_lemmas.begin() + w, given_write_lemmas.end());
+    given_write_lemmas.resize(w);
+    pending_ext_lemmas.insert(pending_ext_lemmas.end(), given_ext_lemmas.begin() + e, given_ext_lemmas.end());
+    given_ext_lemmas.resize(e);
+  }
   for (std::size_t k = 0; k < pending_write_lemmas.size();) {
     const Term* e = pending_write_lemmas[k];
     const Term* read = mgr->is_array_read(e->get_child(0)->get_symbol(), nullptr, nullptr) ? e->get_child(0)
@@ -312,6 +362,7 @@ TheorySolver::LemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
   if (!pending_write_lemmas.empty()) {
     const Term* e = pending_write_lemmas.back();
     pending_write_lemmas.pop_back();
+    if (!given_marks.empty()) given_write_lemmas.push_back(e);
     out.push_back(TheoryLit(e));
     ++num_write_lemmas;
     log(4) << "Generate Write Lemma: " << outtlit<TermManager, TheoryLit>(mgr, out[0]) << " ==> " << e->get_id()
@@ -319,6 +370,7 @@ TheorySolver::LemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
   } else if (!pending_ext_lemmas.empty()) {
     auto [e, q] = pending_ext_lemmas.back();
     pending_ext_lemmas.pop_back();
+    if (!given_marks.empty()) given_ext_lemmas.push_back({e, q});
     out.push_back(TheoryLit(e, true));
     out.push_back(TheoryLit(q));
     ++num_ext_lemmas;

@@ -75,7 +75,8 @@ class ArraySolverLOD {
 
  private:
   bool is_array_eq(const Term* t) const;
-  bool walk(const Term* atom, bool tell);
+  bool walk(const Term* atom);
+  void unwalk(const Term* atom);
   bool do_tell_array_term(const Term* t, const Term* atom);
   void note_foreign_arrays(const Term* t, const Term* atom);
   void do_remove_array_term(const Term* t, const Term* atom);
@@ -101,6 +102,15 @@ class ArraySolverLOD {
   const TerminationTest* termination_test = nullptr;
   // Steps of the complete check's queue since the last poll of the test.
   std::uint32_t steps_since_poll = 0;
+  // Every term of the atoms told: its references (atoms and registered
+  // terms taking it), the atom that brought it first and whether it holds
+  // array terms.
+  struct Registration {
+    std::uint64_t refs = 0;
+    const Term* atom = nullptr;
+    bool found = false;
+  };
+  hsh::HashMap<const Term*, Registration> registered;
   hsh::HashMap<const Term*, hsh::HashMap<const Term*, ToCheck>> reached;
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> write_parents;
   hsh::HashMap<const Term*, const Term*> witness_reads;
@@ -129,6 +139,11 @@ class ArraySolverLOD {
   hsh::HashMap<const Term*, bool> joined_classes;
   hsh::HashMap<const Term*, bool> lifting_writes;
   std::vector<std::pair<const Term*, const Term*>> pending_ext_lemmas;
+  // Write and extensionality lemmas handed out inside backtrack points, and
+  // how many there were when each open point was pushed.
+  std::vector<const Term*> given_write_lemmas;
+  std::vector<std::pair<const Term*, const Term*>> given_ext_lemmas;
+  std::vector<std::pair<std::size_t, std::size_t>> given_marks;
   std::vector<TheoryLit> trail;
   unsigned long num_levels = 0;
   std::deque<ToCheck> queue;

@@ -1490,6 +1490,87 @@ TEST(ArrScale, SharedChainsStayWhileAnAtomHoldsThem)
   }
 }
 
+// The same for lemmas on demand, which registers a term once and counts
+// the atoms and terms that take it: the writes stay while an atom holds
+// them, whichever goes first (the first atom's retraction took the whole
+// chain with it), and a later atom over registered terms still holds
+// array terms.
+TEST(ArrScale, LemmasOnDemandKeepSharedChainsWhileAnAtomHoldsThem)
+{
+  for (bool first_goes_first : {true, false}) {
+    ArrFixture f(1);
+    zolv::arr::ArraySolverLOD* lod = f.front->get_lod_solver();
+    const Term* w = f.a;
+    const Term* read20 = nullptr;
+    for (int k = 0; k < 50; ++k) {
+      w = f.m.make_array_write(w, f.m.make_number(k), f.m.make_number(k + 1));
+      if (k == 20) f.assume(read20 = f.m.make_equal(f.m.make_array_read(w, f.i), f.x), true);
+    }
+    const Term* second = f.m.make_equal(f.m.make_array_read(f.m.make_array_write(w, f.j, f.y), f.i), f.y);
+    const Term* first = f.m.make_equal(f.b, w);
+    f.assume(first, true);
+    f.assume(second, true);
+    EXPECT_TRUE(f.front->tell_atom(f.m.make_equal(f.m.make_array_read(w, f.j), f.x)).first);
+    f.front->retract_atom(f.m.make_equal(f.m.make_array_read(w, f.j), f.x));
+    lod->pop_backtrack_point();
+    EXPECT_EQ(lod->num_pending_write_lemmas(), 51u);
+    // The chain above the 21st write leaves with the last of "first" and
+    // "second"; below it the read of the 21st write holds it.
+    f.front->retract_atom(first_goes_first ? first : second);
+    lod->pop_backtrack_point();
+    EXPECT_EQ(lod->num_pending_write_lemmas(), first_goes_first ? 51u : 50u) << first_goes_first;
+    f.front->retract_atom(first_goes_first ? second : first);
+    lod->pop_backtrack_point();
+    EXPECT_EQ(lod->num_pending_write_lemmas(), 21u) << first_goes_first;
+    f.front->retract_atom(read20);
+    lod->pop_backtrack_point();
+    EXPECT_EQ(lod->num_pending_write_lemmas(), 0u);
+  }
+}
+
+// Backtrack points over one store chain c = a[i0 := 1]...[i29 := 30]
+// that the base formula c[j] = a[j] holds: each point adds atoms and
+// lemma atoms over the chain and takes them back, and the chain the base
+// still holds must survive every pop (answers worked out by hand: j may
+// miss every index; j = i5 makes c[j] a written value, never a[j] = 0; c
+// at its last index is 30).
+TEST(ArrScale, BacktrackPointsKeepTheChainTheBaseHolds)
+{
+  for (int mode : {0, 1}) {
+    Configuration cfg;
+    cfg.theory.arr.mode = mode;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const DataType* I = m->get_int_type();
+    const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+    const Term* j = m->make_constant(m->make_symbol("j", I));
+    std::vector<const Term*> idx;
+    const Term* c = a;
+    for (int k = 0; k < 30; ++k) {
+      idx.push_back(m->make_constant(m->make_symbol("i" + std::to_string(k), I)));
+      c = m->make_array_write(c, idx.back(), m->make_number(k + 1));
+    }
+    auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+    auto rd = [&](const Term* x, const Term* k) { return m->make_array_read(x, k); };
+    env.assert_formula(eq(rd(c, j), rd(a, j)));
+    const std::vector<std::pair<std::vector<const Term*>, int>> points = {
+        {{m->make_not(eq(c, a))}, 1},
+        {{eq(j, idx[5]), eq(rd(a, j), m->make_number(0))}, 0},
+        {{m->make_not(eq(rd(c, idx[29]), m->make_number(30)))}, 0},
+        {{m->make_not(eq(c, a)), eq(rd(a, idx[7]), m->make_number(3))}, 1},
+        {{eq(j, idx[29]), eq(rd(a, j), m->make_number(30))}, 1},
+    };
+    for (int round = 0; round < 2; ++round)
+      for (std::size_t p = 0; p < points.size(); ++p) {
+        env.push_backtrack_point();
+        for (const Term* g : points[p].first) env.assert_formula(g);
+        EXPECT_EQ(env.check(), points[p].second) << "mode " << mode << " point " << p << " round " << round;
+        env.pop_backtrack_point();
+        EXPECT_EQ(env.check(), 1) << "mode " << mode << " after point " << p << " round " << round;
+      }
+  }
+}
+
 TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
 {
   ArrFixture f(0, true);
