@@ -93,8 +93,14 @@ void ToplevelPropagator::pop_backtrack_point()
   while (!d_known_trail.empty()) {
     const Term* t = d_known_trail.back();
     d_known_trail.pop_back();
-    if (!t) return;
+    if (!t) break;
     d_known_vars.erase(t);
+  }
+  while (!d_cover_trail.empty()) {
+    const Term* t = d_cover_trail.back();
+    d_cover_trail.pop_back();
+    if (!t) break;
+    d_covered[t->id] = 0;
   }
 }
 
@@ -108,6 +114,7 @@ void ToplevelPropagator::reset_tables()
   clear_memo();
   d_kept.clear();
   reset(d_formula_vars);
+  d_cover_new.clear();
   reset(d_ranges);
   reset(d_scratch);
   reset(d_candidate_terms);
@@ -375,6 +382,23 @@ void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet
   }
 }
 
+void ToplevelPropagator::collect_formula_vars(const Term* t)
+{
+  new_walk();
+  std::vector<const Term*>& stack = d_walk_stack;
+  stack.assign(1, t);
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (covered(u) || !first_meeting(u)) continue;
+    d_cover_new.push_back(u);
+    if (as_constant(u)) d_formula_vars.insert(u);
+    const Term* const* c = u->get_children();
+    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i)
+      if (!met(c[i]) && !covered(c[i])) stack.push_back(c[i]);
+  }
+}
+
 bool ToplevelPropagator::occurs(const Term* x, const Term* t, bool extended)
 {
   (void)extended;
@@ -557,7 +581,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   const Term* f = formula;
   reset(d_formula_vars);
   f = apply_subst_fixpoint(f);
-  collect_vars(f, d_formula_vars, nullptr, 0);
+  collect_formula_vars(f);
   d_allow_expensive = true;
   std::vector<const Term*> old_vars;
   for (std::int32_t i = 0; limit <= 0 || i < limit;) {
@@ -596,6 +620,13 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   reset(d_iter);
   for (const Term* v : d_formula_vars)
     if (d_known_vars.insert(v).second) d_known_trail.push_back(v);
+  for (const Term* u : d_cover_new) {
+    if (u->id >= d_covered.size()) d_covered.resize(std::max<std::size_t>(2 * d_covered.size(), u->id + 1), 0);
+    if (d_covered[u->id]) continue;
+    d_covered[u->id] = 1;
+    d_cover_trail.push_back(u);
+  }
+  d_cover_new.clear();
   reset(d_ranges);
   d_work.clear();
   reset(d_scratch);
