@@ -362,8 +362,10 @@ void ToplevelPropagator::mark_candidate_reach(const std::vector<TermPair>& cands
 
 // A child that the walk met already, or one below min_id, would be dropped
 // when popped: it is not pushed. With the candidate filter, neither is one
-// with no candidate below it.
-void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id)
+// with no candidate below it. With entered given, neither is a covered one,
+// and every term entered is listed.
+void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id,
+                                      std::vector<const Term*>* entered)
 {
   new_walk();
   std::vector<const Term*>& stack = d_walk_stack;
@@ -373,29 +375,14 @@ void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet
     stack.pop_back();
     if (u->id < min_id) continue;
     if (!first_meeting(u)) continue;
+    if (entered) entered->push_back(u);
     if (filter ? (filter == &d_candidate_terms ? is_candidate(u) : filter->find(u) != filter->end()) : as_constant(u))
       out.insert(u);
     const Term* const* c = u->get_children();
     const bool pruned = filter == &d_candidate_terms;
     for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i)
-      if (c[i]->id >= min_id && !met(c[i]) && (!pruned || reach(c[i]) == 2)) stack.push_back(c[i]);
-  }
-}
-
-void ToplevelPropagator::collect_formula_vars(const Term* t)
-{
-  new_walk();
-  std::vector<const Term*>& stack = d_walk_stack;
-  stack.assign(1, t);
-  while (!stack.empty()) {
-    const Term* u = stack.back();
-    stack.pop_back();
-    if (covered(u) || !first_meeting(u)) continue;
-    d_cover_new.push_back(u);
-    if (as_constant(u)) d_formula_vars.insert(u);
-    const Term* const* c = u->get_children();
-    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i)
-      if (!met(c[i]) && !covered(c[i])) stack.push_back(c[i]);
+      if (c[i]->id >= min_id && !met(c[i]) && (!pruned || reach(c[i]) == 2) && !(entered && covered(c[i])))
+        stack.push_back(c[i]);
   }
 }
 
@@ -581,7 +568,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   const Term* f = formula;
   reset(d_formula_vars);
   f = apply_subst_fixpoint(f);
-  collect_formula_vars(f);
+  if (!covered(f)) collect_vars(f, d_formula_vars, nullptr, 0, &d_cover_new);
   d_allow_expensive = true;
   std::vector<const Term*> old_vars;
   for (std::int32_t i = 0; limit <= 0 || i < limit;) {

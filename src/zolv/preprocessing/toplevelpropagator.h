@@ -164,10 +164,10 @@ class ToplevelPropagator {
 
  private:
   Logger& log();
-  void collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id);
-  // The constants of a new formula, into d_formula_vars; a term met by an
-  // earlier call whose constants all became known is not entered again.
-  void collect_formula_vars(const Term* t);
+  void collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id,
+                    std::vector<const Term*>* entered = nullptr);
+  // A term met by an earlier formula whose constants all became known: the
+  // walk over a new formula's constants does not enter it again.
   bool covered(const Term* t) const { return t->id < d_covered.size() && d_covered[t->id]; }
   // Marks of one walk: the walk number at which a term was met.
   void new_walk();

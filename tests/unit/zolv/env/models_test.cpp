@@ -146,42 +146,23 @@ TEST(EnvModels, UnrolledDefinitionsGiveModelsOfEveryOpenLevel)
     }
     env_test::Evaluator eval(m, atoms);
     std::mt19937 rng(seed);
-    // The same transition at every frame: formulas over frame 0, renamed.
-    std::vector<const Term*> frame0(state[0]);
-    frame0.insert(frame0.end(), in[0].begin(), in[0].end());
-    env_test::FormulaGen gen(m, frame0, seed);
-    std::vector<const Term*> next;
-    for (int j = 0; j < width; ++j) next.push_back(gen.formula(3));
-    const Term* bad0 = gen.formula(2);
-    auto at = [&](const Term* f, int t) {
-      std::vector<const Term*> to(state[static_cast<std::size_t>(t)]);
-      to.insert(to.end(), in[static_cast<std::size_t>(t)].begin(), in[static_cast<std::size_t>(t)].end());
-      std::map<const Term*, const Term*> memo;
-      for (std::size_t k = 0; k < frame0.size(); ++k) memo[frame0[k]] = to[k];
-      std::vector<std::pair<const Term*, bool>> stack{{f, false}};
-      while (!stack.empty()) {
-        auto [u, done] = stack.back();
-        if (memo.count(u)) {
-          stack.pop_back();
-          continue;
-        }
-        if (!done) {
-          stack.back().second = true;
-          for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back({u->get_child(i), false});
-          continue;
-        }
-        stack.pop_back();
-        std::vector<const Term*> args;
-        for (std::uint64_t i = 0; i < u->get_arity(); ++i) args.push_back(memo.at(u->get_child(i)));
-        memo[u] = u->get_arity() == 0 ? u : m->make_term(u->symbol, args);
-      }
-      return memo.at(f);
-    };
+    // The same transition and query at every frame: generators of one seed
+    // over each frame's constants draw the same formulas, renamed.
+    std::vector<std::vector<const Term*>> next;
+    std::vector<const Term*> bad;
+    for (int t = 0; t <= frames; ++t) {
+      std::vector<const Term*> own(state[static_cast<std::size_t>(t)]);
+      own.insert(own.end(), in[static_cast<std::size_t>(t)].begin(), in[static_cast<std::size_t>(t)].end());
+      env_test::FormulaGen gen(m, own, seed);
+      next.emplace_back();
+      for (int j = 0; j < width; ++j) next.back().push_back(gen.formula(3));
+      bad.push_back(gen.formula(2));
+    }
     auto step = [&](int t) {
       std::vector<const Term*> r;
       for (int j = 0; j < width; ++j)
         r.push_back(m->make_iff(state[static_cast<std::size_t>(t + 1)][static_cast<std::size_t>(j)],
-                                at(next[static_cast<std::size_t>(j)], t)));
+                                next[static_cast<std::size_t>(t)][static_cast<std::size_t>(j)]));
       return r;
     };
     std::vector<std::vector<const Term*>> levels(1);
@@ -190,8 +171,9 @@ TEST(EnvModels, UnrolledDefinitionsGiveModelsOfEveryOpenLevel)
       for (const auto& level : levels)
         for (const Term* g : level) EXPECT_TRUE(eval(g, values)) << "seed " << seed << " frame " << t;
       for (const Term* a : atoms)
-        if (const Term* s = env.get_toplevel_propagator()->get_substitution(a))
+        if (const Term* s = env.get_toplevel_propagator()->get_substitution(a)) {
           EXPECT_TRUE(eval(m->make_iff(a, s), values)) << "seed " << seed << ": " << a->to_str();
+        }
     };
     auto add = [&](const Term* f) {
       env.assert_formula(f);
@@ -203,7 +185,7 @@ TEST(EnvModels, UnrolledDefinitionsGiveModelsOfEveryOpenLevel)
         env.push_backtrack_point();
         levels.emplace_back();
         for (const Term* f : step(t)) add(f);
-        add(at(bad0, t + 1));
+        add(bad[static_cast<std::size_t>(t + 1)]);
         if (env.check() == 1) check_model(t);
         env.pop_backtrack_point();
         levels.pop_back();
@@ -212,7 +194,7 @@ TEST(EnvModels, UnrolledDefinitionsGiveModelsOfEveryOpenLevel)
       if (t == 0 && std::bernoulli_distribution(0.5)(rng)) add(m->make_not(state[0][0]));
       env.push_backtrack_point();
       levels.emplace_back();
-      add(at(bad0, t + 1));
+      add(bad[static_cast<std::size_t>(t + 1)]);
       if (env.check() == 1) check_model(t);
       env.pop_backtrack_point();
       levels.pop_back();
