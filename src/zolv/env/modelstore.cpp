@@ -339,6 +339,7 @@ void ModelStore::compute()
   d_computed = true;
   d_refused = false;
   d_values.clear();
+  d_norm_flush = true;
   find_terminals();
   bool arrays = false;
   for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
@@ -356,6 +357,7 @@ void ModelStore::compute()
   } catch (const error&) {
   }
   d_values.clear();
+  d_norm_flush = true;
   d_refused = true;
   throw error("no model of the arrays could be built");
 }
@@ -373,7 +375,7 @@ void ModelStore::compute_values()
     bool value = val == l_True;
     // Atoms of popped formulas over inputs freed since carry stale values.
     if (mentions_hidden(a)) continue;
-    if (d_mgr->is_constant(a->get_symbol())) d_values[a] = value ? T : F;
+    if (d_mgr->is_constant(a->get_symbol())) put_value(a, value ? T : F);
     log(4) << "DPLL MODEL: " << d_mgr->to_shallow_str_literal(a) << " " << outshallowterm{d_mgr, value ? T : F}
            << endlog;
     if (!d_theories) continue;
@@ -455,7 +457,7 @@ void ModelStore::compute_values()
         add_model_constraint(e, true);
       } else if (is_bool_constant(S)) {
         if (!is_good_model_value(v)) v = assign_free_constants(v, &C);
-        d_values[S] = v;
+        put_value(S, v);
       } else if (d_theories) {
         log(4) << "REWRITE: " << outshallowterm{d_mgr, S} << " --> " << outshallowterm{d_mgr, v} << endlog;
         tell(S);
@@ -473,7 +475,7 @@ void ModelStore::compute_values()
     if (!bc) tell(t);
     if (bc && d_values.find(t) == d_values.end() && !is_good_model_value(v)) {
       v = assign_free_constants(v, &C);
-      d_values[t] = v;
+      put_value(t, v);
     }
   }
   d_eq->get_all_representatives(&reps);
@@ -504,12 +506,25 @@ const Term* ModelStore::lookup(const Term* x)
 const Term* ModelStore::get_normalized(const Term* t)
 {
   ModelTermSimplifier mts(d_mgr);
-  if (!d_norm_keep || d_norm_stale) {
-    // Emptied: in time proportional to the last call's work.
-    if (d_norm_cache.size() * 8 < d_norm_cache.bucket_count())
-      for (const Term* k : d_norm_keys) d_norm_cache.erase(k);
-    else
-      d_norm_cache.clear();
+  if (d_norm_flush) {
+    d_norm_cache.clear();
+    d_norm_pure.clear();
+    d_norm_keys.clear();
+    d_norm_flush = false;
+  } else if (!d_norm_keep || d_norm_stale) {
+    // Emptied of the last call's entries but those valued true or false
+    // over Boolean connectives and constants: what may change since (the
+    // equality store, values given to constants that had none) cannot
+    // change them. In time proportional to the last call's work.
+    const Term* tt = d_mgr->make_true();
+    const Term* ff = d_mgr->make_false();
+    for (const Term* k : d_norm_keys) {
+      auto e = d_norm_cache.find(k);
+      if (e == d_norm_cache.end()) continue;
+      if ((e->second == tt || e->second == ff) && d_norm_pure.find(k) != d_norm_pure.end()) continue;
+      d_norm_cache.erase(k);
+      d_norm_pure.erase(k);
+    }
     d_norm_keys.clear();
   }
   d_norm_stale = false;
@@ -519,6 +534,8 @@ const Term* ModelStore::get_normalized(const Term* t)
   const Term* F = d_mgr->make_false();
   d_norm_cache[T] = T;
   d_norm_cache[F] = F;
+  d_norm_pure.insert(T);
+  d_norm_pure.insert(F);
   log(4) << "get normalized: " << t->id << endlog;
   // Only walks over Boolean constants and connectives leave a cache that a
   // later call may reuse: other terms go through the equality store, which
@@ -539,14 +556,17 @@ const Term* ModelStore::get_normalized(const Term* t)
     open.insert(y);
     args.clear();
     bool pushed = false;
+    bool pure = is_bool_connective(y) || is_bool_constant(y);
     for (std::uint64_t i = 0, n = y->get_arity(); i < n; ++i) {
       const Term* child = y->get_child(i);
       note(child);
       const Term* a = lookup(child);
       auto c = d_norm_cache.find(a);
       if (c != d_norm_cache.end()) {
+        pure = pure && a == child && d_norm_pure.find(a) != d_norm_pure.end();
         args.push_back(c->second);
       } else if (open.find(a) != open.end()) {
+        pure = false;
         // The child's class is under evaluation (the walk came back into
         // it): a child of a scalar sort is evaluated by its own parts where
         // it has any, or ite(p, 3, i) joined to i + ite(p, 3, i) took a free
@@ -578,6 +598,7 @@ const Term* ModelStore::get_normalized(const Term* t)
       auto v = d_values.find(y);
       d_norm_cache[y] = v != d_values.end() ? v->second : y;
       d_norm_keys.push_back(y);
+      d_norm_pure.insert(y);
       continue;
     }
     const Term* z = y->get_arity() == 0 ? y : d_mgr->make_term(y->get_symbol(), args);
@@ -587,6 +608,7 @@ const Term* ModelStore::get_normalized(const Term* t)
       add_model_constraint(make_interface_equality(d_mgr, y, z), true);
     d_norm_cache[y] = z;
     d_norm_keys.push_back(y);
+    if (pure) d_norm_pure.insert(y);
   }
   return d_norm_cache.find(s)->second;
 }
@@ -620,7 +642,7 @@ const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
         n = default_value(type_of(x));
         settle(x, n);
       }
-      d_values[x] = n;
+      put_value(x, n);
       continue;
     }
     if (d_eq->has_node(x)) {
@@ -633,18 +655,18 @@ const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
     }
     const Term* n = get_normalized(x);
     if (is_good_model_value(n)) {
-      d_values[x] = n;
+      put_value(x, n);
       continue;
     }
     auto known = d_values.find(n);
     if (known != d_values.end()) {
-      d_values[x] = known->second;
+      put_value(x, known->second);
       continue;
     }
     const Term* d = default_value(type_of(x));
     settle(n, d);
-    d_values[n] = d;
-    d_values[x] = d;
+    put_value(n, d);
+    put_value(x, d);
   }
   const Term* r = d_eq->has_node(t) ? d_eq->get_representative(t) : t;
   const Term* n = get_normalized(r);
@@ -655,13 +677,13 @@ const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
     n = get_normalized(r);
   }
   if (is_good_model_value(n)) {
-    d_values[t] = n;
+    put_value(t, n);
     return n;
   }
   const Term* d = default_value(type_of(t));
   settle(n, d);
-  d_values[n] = d;
-  d_values[t] = d;
+  put_value(n, d);
+  put_value(t, d);
   return d;
 }
 
@@ -793,7 +815,7 @@ const Term* ModelStore::get_value(const Term* t)
       v = a;
     }
   }
-  d_values[t] = v;
+  put_value(t, v);
   return v;
 }
 

@@ -125,7 +125,7 @@ class ModelStore {
   int set_abstract_model_value(const Term* t, int counter, bool fresh);
   const Term* get_abstract_model_value(const Term* t);
   // The value map entry of a Boolean constant.
-  void set_value(const Term* t, const Term* v) { d_values[t] = v; }
+  void set_value(const Term* t, const Term* v) { put_value(t, v); }
   bool is_good_model_value(const Term* t) const;
   const Term* make_number(int n, const DataType* type);
   const Term* make_number(const QNumber& n, const DataType* type);
@@ -191,6 +191,19 @@ class ModelStore {
   // constant array), by term id: asked of every suffix of long chains.
   mutable hsh::HashMap<std::uint64_t, bool> d_array_value_memo;
   std::vector<const Term*> d_norm_keys;
+  // The entries over Boolean connectives and Boolean constants only: those
+  // valued true or false outlive an emptying (a later value of a constant
+  // below cannot change them; a changed value can, and flushes the cache).
+  hsh::HashSet<const Term*> d_norm_pure;
+  bool d_norm_flush = true;
+  // Every write of a value: a Boolean constant's value replaced by another
+  // flushes the kept entries.
+  void put_value(const Term* t, const Term* v)
+  {
+    const Term*& slot = d_values[t];
+    if (slot != nullptr && slot != v) d_norm_flush = true;
+    slot = v;
+  }
   // Set only around the loop over rewrite steps: the cache then outlives a
   // call while nothing it was computed from has changed (stale unset).
   bool d_norm_keep = false;

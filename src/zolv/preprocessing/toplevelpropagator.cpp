@@ -93,8 +93,14 @@ void ToplevelPropagator::pop_backtrack_point()
   while (!d_known_trail.empty()) {
     const Term* t = d_known_trail.back();
     d_known_trail.pop_back();
-    if (!t) return;
+    if (!t) break;
     d_known_vars.erase(t);
+  }
+  while (!d_cover_trail.empty()) {
+    const Term* t = d_cover_trail.back();
+    d_cover_trail.pop_back();
+    if (!t) break;
+    d_covered[t->id] = 0;
   }
 }
 
@@ -108,6 +114,7 @@ void ToplevelPropagator::reset_tables()
   clear_memo();
   d_kept.clear();
   reset(d_formula_vars);
+  d_cover_new.clear();
   reset(d_ranges);
   reset(d_scratch);
   reset(d_candidate_terms);
@@ -355,8 +362,10 @@ void ToplevelPropagator::mark_candidate_reach(const std::vector<TermPair>& cands
 
 // A child that the walk met already, or one below min_id, would be dropped
 // when popped: it is not pushed. With the candidate filter, neither is one
-// with no candidate below it.
-void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id)
+// with no candidate below it. With entered given, neither is a covered one,
+// and every term entered is listed.
+void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id,
+                                      std::vector<const Term*>* entered)
 {
   new_walk();
   std::vector<const Term*>& stack = d_walk_stack;
@@ -366,12 +375,14 @@ void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet
     stack.pop_back();
     if (u->id < min_id) continue;
     if (!first_meeting(u)) continue;
+    if (entered) entered->push_back(u);
     if (filter ? (filter == &d_candidate_terms ? is_candidate(u) : filter->find(u) != filter->end()) : as_constant(u))
       out.insert(u);
     const Term* const* c = u->get_children();
     const bool pruned = filter == &d_candidate_terms;
     for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i)
-      if (c[i]->id >= min_id && !met(c[i]) && (!pruned || reach(c[i]) == 2)) stack.push_back(c[i]);
+      if (c[i]->id >= min_id && !met(c[i]) && (!pruned || reach(c[i]) == 2) && !(entered && covered(c[i])))
+        stack.push_back(c[i]);
   }
 }
 
@@ -557,7 +568,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   const Term* f = formula;
   reset(d_formula_vars);
   f = apply_subst_fixpoint(f);
-  collect_vars(f, d_formula_vars, nullptr, 0);
+  if (!covered(f)) collect_vars(f, d_formula_vars, nullptr, 0, &d_cover_new);
   d_allow_expensive = true;
   std::vector<const Term*> old_vars;
   for (std::int32_t i = 0; limit <= 0 || i < limit;) {
@@ -596,6 +607,13 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   reset(d_iter);
   for (const Term* v : d_formula_vars)
     if (d_known_vars.insert(v).second) d_known_trail.push_back(v);
+  for (const Term* u : d_cover_new) {
+    if (u->id >= d_covered.size()) d_covered.resize(std::max<std::size_t>(2 * d_covered.size(), u->id + 1), 0);
+    if (d_covered[u->id]) continue;
+    d_covered[u->id] = 1;
+    d_cover_trail.push_back(u);
+  }
+  d_cover_new.clear();
   reset(d_ranges);
   d_work.clear();
   reset(d_scratch);

@@ -139,7 +139,11 @@ class ToplevelPropagator {
   }
   const TermMap& get_substitution_map() const { return d_subst; }
 
-  void push_backtrack_point() { d_known_trail.push_back(nullptr); }
+  void push_backtrack_point()
+  {
+    d_known_trail.push_back(nullptr);
+    d_cover_trail.push_back(nullptr);
+  }
   void pop_backtrack_point();
 
   bool occurs(const Term* x, const Term* t, bool extended);
@@ -160,7 +164,11 @@ class ToplevelPropagator {
 
  private:
   Logger& log();
-  void collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id);
+  void collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id,
+                    std::vector<const Term*>* entered = nullptr);
+  // A term met by an earlier formula whose constants all became known: the
+  // walk over a new formula's constants does not enter it again.
+  bool covered(const Term* t) const { return t->id < d_covered.size() && d_covered[t->id]; }
   // Marks of one walk: the walk number at which a term was met.
   void new_walk();
   bool met(const Term* t) const { return t->id < d_walk_of.size() && d_walk_of[t->id] == d_walk; }
@@ -223,6 +231,11 @@ class ToplevelPropagator {
   TermSet d_known_vars;
   std::vector<const Term*> d_known_trail;
   TermSet d_formula_vars;
+  // Terms whose constants are all in d_known_vars (by id), with the trail
+  // that undoes them with the variables, and those met by the current call.
+  std::vector<std::uint8_t> d_covered;
+  std::vector<const Term*> d_cover_trail;
+  std::vector<const Term*> d_cover_new;
   hsh::HashMap<int, std::vector<subst_check_fun*>> d_rules;
   bool d_allow_expensive = true;
   hsh::HashMap<const Term*, std::pair<std::uint64_t, std::uint64_t>> d_ranges;

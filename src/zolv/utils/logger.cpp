@@ -42,6 +42,8 @@ void Logger::disable_section(const char* name)
 bool Logger::section_enabled(const char* name) const
 {
   if (d_all_sections || !name || name[0] == '\0') return true;
+  // Asked before every message of a hot loop, mostly with none enabled.
+  if (d_sections.empty()) return false;
   return d_sections.find(const_cast<char*>(name)) != d_sections.end();
 }
 

@@ -65,11 +65,7 @@ struct Ctx {
   zolv_env z;
 };
 
-node_ptr memo_key(Ctx &c, const Req &r)
-{
-  return NodeMgr_find_node(c.nodes, CONS, NodeMgr_find_node(c.nodes, ATTIME, r.e, NODE_FROM_INT(r.time)),
-                           NODE_FROM_INT(r.num ? 1 : 0));
-}
+ZolvEnc_TAG::MemoKey memo_key(const Req &r) { return {r.e, r.time, r.num}; }
 
 SymbType_ptr type_of(Ctx &c, node_ptr e) { return TypeChecker_get_expression_type(c.tc, e, nullptr); }
 bool is_word(Ctx &c, node_ptr e) { return e != nullptr && SymbType_is_word(type_of(c, e)); }
@@ -789,12 +785,13 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
   std::vector<Job> stack;
   stack.push_back({{expr, time, num}, expr, false, false, {}});
   zolv_term result{nullptr};
+  std::vector<zolv_term> terms;
   auto lookup = [&](const Req &r, zolv_term *out) {
     if (r.e == nullptr) {
       *out = number_to_term(c, nullptr, r.num);
       return true;
     }
-    auto it = self->memo.find(memo_key(c, r));
+    auto it = self->memo.find(memo_key(r));
     if (it == self->memo.end()) return false;
     *out = it->second;
     return true;
@@ -810,16 +807,18 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
       }
       job.expanded = true;
       if (!expand(c, job, &t)) {
-        // Operands first; those already translated are not pushed.
-        std::vector<Req> kids = job.kids;
-        for (size_t i = kids.size(); i-- > 0;) {
+        // Operands first; those already translated are not pushed. (A push
+        // may move the job: it is found again by its position.)
+        const size_t at = stack.size() - 1;
+        for (size_t i = job.kids.size(); i-- > 0;) {
+          const Req kid = stack[at].kids[i];
           zolv_term dummy;
-          if (!lookup(kids[i], &dummy)) stack.push_back({kids[i], kids[i].e, false, false, {}});
+          if (!lookup(kid, &dummy)) stack.push_back({kid, kid.e, false, false, {}});
         }
         continue;
       }
     } else {
-      std::vector<zolv_term> terms;
+      terms.clear();
       for (const Req &r : job.kids) {
         zolv_term x{nullptr};
         if (!lookup(r, &x)) ErrorMgr_internal_error(c.errmgr, "ZolvEnc: operand not translated");
@@ -828,7 +827,7 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
       t = job.pass ? terms[0] : combine(c, job, terms);
     }
     if (ZOLV_ERROR_TERM(t)) zolv_enc_maker_failed(self, job.e, "zolv_enc_expr_to_term_recur");
-    self->memo[memo_key(c, job.r)] = t;
+    self->memo[memo_key(job.r)] = t;
     result = t;
     stack.pop_back();
   }

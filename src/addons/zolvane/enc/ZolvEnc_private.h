@@ -36,7 +36,21 @@ struct ZolvEnc_TAG {
   bool native_words;
   SymbLayer_ptr pending_det;
   std::vector<SymbLayer_ptr> det_layers;  // most recent last
-  std::unordered_map<node_ptr, zolv_term> memo;
+  // Translations by (expression, time, numeric context), keyed without
+  // making nodes: a lookup is the hot step of every frame's translation.
+  struct MemoKey {
+    node_ptr e;
+    int time;
+    bool num;
+    bool operator==(const MemoKey &o) const { return e == o.e && time == o.time && num == o.num; }
+  };
+  struct MemoKeyHash {
+    size_t operator()(const MemoKey &k) const
+    {
+      return std::hash<const void *>()(k.e) ^ ((size_t)(unsigned)k.time * 0x9E3779B97F4A7C15ull) ^ (size_t)k.num;
+    }
+  };
+  std::unordered_map<MemoKey, zolv_term, MemoKeyHash> memo;
   // Back translation: (term id, signed flag, timed mode) -> expression.
   std::unordered_map<uint64_t, node_ptr> back_memo;
   std::unordered_map<node_ptr, zolv_decl> functions;  // name node -> declaration

@@ -6,6 +6,7 @@
 // and theory lemmas.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -116,6 +117,89 @@ TEST(EnvModels, RandomBooleanModelsSatisfyTheOpenLevels)
       EXPECT_EQ(log.str().find("TOPLEVELPROP - BAD: "), std::string::npos) << "seed " << seed;
       if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << (full ? " (full models)" : " (Boolean models)");
     }
+  }
+}
+
+// An unrolling in miniature, as bounded model checking builds it: each
+// frame defines the next state from the current one and free inputs
+// (definitions that top-level propagation substitutes, chained through
+// the frames), a query per frame lives in a backtrack point, and some
+// frames are added inside a point and popped again, so that terms met by
+// a popped formula come back in later ones. Every model satisfies every
+// open formula and every substitution.
+TEST(EnvModels, UnrolledDefinitionsGiveModelsOfEveryOpenLevel)
+{
+  const int frames = 7, width = 3, inputs = 2;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    Configuration cfg;
+    cfg.model_generation = seed % 2 == 0;
+    cfg.bool_model_generation = seed % 2 != 0;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    std::vector<const Term*> atoms;
+    std::vector<std::vector<const Term*>> state, in;
+    for (int t = 0; t <= frames; ++t) {
+      state.push_back(env_test::bool_constants(m, width, "s" + std::to_string(t) + "_"));
+      in.push_back(env_test::bool_constants(m, inputs, "i" + std::to_string(t) + "_"));
+      atoms.insert(atoms.end(), state.back().begin(), state.back().end());
+      atoms.insert(atoms.end(), in.back().begin(), in.back().end());
+    }
+    env_test::Evaluator eval(m, atoms);
+    std::mt19937 rng(seed);
+    // The same transition and query at every frame: generators of one seed
+    // over each frame's constants draw the same formulas, renamed.
+    std::vector<std::vector<const Term*>> next;
+    std::vector<const Term*> bad;
+    for (int t = 0; t <= frames; ++t) {
+      std::vector<const Term*> own(state[static_cast<std::size_t>(t)]);
+      own.insert(own.end(), in[static_cast<std::size_t>(t)].begin(), in[static_cast<std::size_t>(t)].end());
+      env_test::FormulaGen gen(m, own, seed);
+      next.emplace_back();
+      for (int j = 0; j < width; ++j) next.back().push_back(gen.formula(3));
+      bad.push_back(gen.formula(2));
+    }
+    auto step = [&](int t) {
+      std::vector<const Term*> r;
+      for (int j = 0; j < width; ++j)
+        r.push_back(m->make_iff(state[static_cast<std::size_t>(t + 1)][static_cast<std::size_t>(j)],
+                                next[static_cast<std::size_t>(t)][static_cast<std::size_t>(j)]));
+      return r;
+    };
+    std::vector<std::vector<const Term*>> levels(1);
+    auto check_model = [&](int t) {
+      std::vector<bool> values = env_test::model_values(env, atoms);
+      for (const auto& level : levels)
+        for (const Term* g : level) EXPECT_TRUE(eval(g, values)) << "seed " << seed << " frame " << t;
+      for (const Term* a : atoms)
+        if (const Term* s = env.get_toplevel_propagator()->get_substitution(a)) {
+          EXPECT_TRUE(eval(m->make_iff(a, s), values)) << "seed " << seed << ": " << a->to_str();
+        }
+    };
+    auto add = [&](const Term* f) {
+      env.assert_formula(f);
+      levels.back().push_back(f);
+    };
+    for (int t = 0; t < frames; ++t) {
+      if (std::bernoulli_distribution(0.4)(rng)) {
+        // The frame tried inside a point first, popped, then kept.
+        env.push_backtrack_point();
+        levels.emplace_back();
+        for (const Term* f : step(t)) add(f);
+        add(bad[static_cast<std::size_t>(t + 1)]);
+        if (env.check() == 1) check_model(t);
+        env.pop_backtrack_point();
+        levels.pop_back();
+      }
+      for (const Term* f : step(t)) add(f);
+      if (t == 0 && std::bernoulli_distribution(0.5)(rng)) add(m->make_not(state[0][0]));
+      env.push_backtrack_point();
+      levels.emplace_back();
+      add(bad[static_cast<std::size_t>(t + 1)]);
+      if (env.check() == 1) check_model(t);
+      env.pop_backtrack_point();
+      levels.pop_back();
+    }
+    if (::testing::Test::HasFailure()) FAIL() << "seed " << seed;
   }
 }
 
