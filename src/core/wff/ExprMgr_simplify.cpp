@@ -308,8 +308,9 @@ bool word_tautology_pair(SymbTable_ptr table, int type, node_ptr l, node_ptr r)
   if (table == nullptr || l == nullptr || r == nullptr) return false;
   if (type != AND && type != OR && type != XOR && type != XNOR && type != IFF && type != IMPLIES)
     return false;
-  bool c = (node_get_type(l) == NOT && car(l) == r) || (node_get_type(r) == NOT && car(r) == l) ||
-           (type == IMPLIES && l == r);
+  // !w -> w is w, bitwise as well: implication only loses w -> w.
+  bool c = type == IMPLIES ? l == r
+                           : (node_get_type(l) == NOT && car(l) == r) || (node_get_type(r) == NOT && car(r) == l);
   return c && Wff_type_is(Wff_expression_type(table, r, nullptr), WFF_TYPE_WORD);
 }
 
