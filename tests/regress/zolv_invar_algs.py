@@ -5,8 +5,11 @@ enumeration on the random finite models of road_enum.py.
 Per model (n states): every invariant goes through zolv_check_invar_bmc
 with -a dual, -a zigzag, -a falsification -i -K 1 and -K 3 (k = n + 1),
 -a een-sorensson, -a interpolants and -a interp_seq (k = 10), and through
-BDD check_invar. With k above the number of states dual and zigzag prove
-exactly the invariants that hold on the explicit graph; every algorithm
+BDD check_invar. With k above the number of states dual proves exactly
+the invariants that hold on the explicit graph (zigzag keeps only the new
+frame distinct from the earlier ones, which the bad frame already is, so
+it is plain k-induction: it may stay open on a loop of good unreachable
+states, but never disagrees); every algorithm
 refutes exactly the false ones; dual, zigzag and -K 1 report the
 breadth-first distance as the size, -K 3 the last frame of the window that
 holds it; every counterexample is accepted by execute_traces -e bdd and
@@ -42,7 +45,7 @@ TALLY = {}
 ALGS = [("dual", "-a dual"), ("zigzag", "-a zigzag"), ("inc1", "-a falsification -i -K 1"),
         ("inc3", "-a falsification -i -K 3"), ("es", "-a een-sorensson"),
         ("itp", "-a interpolants"), ("seq", "-a interp_seq")]
-COMPLETE = {"dual", "zigzag", "es"}
+COMPLETE = {"dual", "es"}
 SIZE = re.compile(r"^-- invariant .*? is false, a counter-example of size (\d+) exists", re.M | re.S)
 TRUE = re.compile(r"^-- invariant .*? is true\.?[ \t]*$", re.M | re.S)
 FALSE = re.compile(r"^-- invariant .*? is false", re.M | re.S)

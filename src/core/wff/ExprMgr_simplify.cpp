@@ -299,11 +299,27 @@ bool is_timed_rec(node_ptr e, hash_ptr memo)
   return res;
 }
 
+// x and !x are complements, and x -> x a tautology, only as truth values:
+// on words the connectives are bitwise (!w xor w is the all-ones word), so
+// the constructors' rules that fold such pairs to TRUE or FALSE must not
+// see them.
+bool word_tautology_pair(SymbTable_ptr table, int type, node_ptr l, node_ptr r)
+{
+  if (table == nullptr || l == nullptr || r == nullptr) return false;
+  if (type != AND && type != OR && type != XOR && type != XNOR && type != IFF && type != IMPLIES)
+    return false;
+  // !w -> w is w, bitwise as well: implication only loses w -> w.
+  bool c = type == IMPLIES ? l == r
+                           : (node_get_type(l) == NOT && car(l) == r) || (node_get_type(r) == NOT && car(r) == l);
+  return c && Wff_type_is(Wff_expression_type(table, r, nullptr), WFF_TYPE_WORD);
+}
+
 }  // namespace
 
 node_ptr ExprMgr_resolve(ExprMgr_ptr self, SymbTable_ptr table, int type,
                          node_ptr l, node_ptr r)
 {
+  if (word_tautology_pair(table, type, l, r)) return find(self, type, l, r);
   switch (type) {
   case ATTIME: return ExprMgr_attime(self, l, node_get_int(r), table);
   case TWODOTS: return ExprMgr_range(self, l, r);

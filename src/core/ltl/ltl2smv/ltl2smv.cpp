@@ -136,9 +136,10 @@ node_ptr Tableau::share(node_ptr f)
     default: {
       node_ptr l = share(car(f)), r = share(cdr(f));
       // The constructors fold a & !a to FALSE (and a | !a, a xor !a to
-      // TRUE) without types; over words that is the zero or all-ones word,
-      // and the tableau would no longer type-check.
-      if (is_connective(type) && complements(l, r) && is_word(l)) return find(type, l, r);
+      // TRUE, and a -> a to TRUE) without types; over words that is the
+      // zero or all-ones word, and the tableau would no longer type-check.
+      if (is_connective(type) && (complements(l, r) || (type == IMPLIES && l == r)) && is_word(l))
+        return find(type, l, r);
       return ExprMgr_resolve(d_exprs, nullptr, type, l, r);
     }
   }

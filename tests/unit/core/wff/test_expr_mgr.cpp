@@ -6,6 +6,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "expr_env.h"
 #include "core/node/node_errors.h"
+#include "core/wff/ExprMgr_simplify.h"
 
 namespace {
 
@@ -126,6 +127,26 @@ TEST_F(ExprMgrTest, EquivalenceOfEqualOperandsNeedsATableAndANonWordType)
   EXPECT_EQ(ExprMgr_simplify_iff(exprs, table(), x, x), T());
   EXPECT_EQ(ExprMgr_simplify_iff(exprs, nullptr, x, x), node(IFF, x, x));
   EXPECT_EQ(ExprMgr_simplify_iff(exprs, table(), w, w), node(IFF, w, w));
+}
+
+TEST_F(ExprMgrTest, RebuildingKeepsBitwisePairsOfAWord)
+{
+  SymbLayer_ptr layer = SymbTable_create_layer(table(), "model", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(layer, x, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+  node_ptr w = var("w");
+  SymbLayer_declare_state_var(layer, w, SymbType_create(env, SYMB_TYPE_SIGNED_WORD, num(3)));
+  // On a word, !w xor w is the all-ones word and !w & w the zero word: no
+  // truth value. On a Boolean the pairs still fold.
+  for (int type : {AND, OR, XOR, XNOR, IFF}) {
+    EXPECT_EQ(ExprMgr_resolve(exprs, table(), type, neg(w), w), node(type, neg(w), w)) << type;
+    EXPECT_EQ(ExprMgr_resolve(exprs, table(), type, w, neg(w)), node(type, w, neg(w))) << type;
+    EXPECT_TRUE(ExprMgr_is_true(exprs, ExprMgr_resolve(exprs, table(), type, neg(x), x)) ||
+                ExprMgr_is_false(exprs, ExprMgr_resolve(exprs, table(), type, neg(x), x)))
+        << type;
+  }
+  EXPECT_EQ(ExprMgr_resolve(exprs, table(), IMPLIES, w, w), node(IMPLIES, w, w));
+  EXPECT_EQ(ExprMgr_resolve(exprs, table(), IMPLIES, x, x), T());
+  EXPECT_EQ(ExprMgr_resolve(exprs, table(), IMPLIES, neg(w), w), w);
 }
 
 TEST_F(ExprMgrTest, ConditionalMergesCases)
