@@ -118,11 +118,51 @@ void Solver::retract_constraint(int id)
   linear_terms_.erase(id);
   tightening_cache_.erase(id);
   tightening_data_.erase(id);
+  forget_tightenings(id);
   // A cached tightening may name the retracted constraint: start over.
   if (derived_sources_.erase(id) != 0) {
     tightening_cache_.clear();
     substitution_cursor_ = -1;
   }
+}
+
+void Solver::forget_tightenings(int id)
+{
+  auto s = tightening_source_.find(id);
+  if (s != tightening_source_.end()) {
+    auto o = tightenings_of_.find(s->second);
+    if (o != tightenings_of_.end()) {
+      std::vector<int>& v = o->second;
+      v.erase(std::remove(v.begin(), v.end(), id), v.end());
+      if (v.empty()) tightenings_of_.erase(o);
+    }
+    tightening_source_.erase(s);
+  }
+  auto o = tightenings_of_.find(id);
+  if (o != tightenings_of_.end()) {
+    for (int m : o->second) tightening_source_.erase(m);
+    tightenings_of_.erase(o);
+  }
+}
+
+int Solver::reusable_tightening(int source, const la::LinearTerm& t, const std::vector<int>& told_now)
+{
+  auto o = tightenings_of_.find(source);
+  if (o == tightenings_of_.end()) return -1;
+  for (int m : o->second) {
+    auto l = linear_terms_.find(m);
+    if (l == linear_terms_.end()) continue;
+    const la::LinearTerm& u = l->second;
+    if (u.op_ != t.op_ || !(u.constant_ == t.constant_) || u.eq_.size() != t.eq_.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < t.eq_.size(); ++i)
+      same = u.eq_.coeffs()[i].var == t.eq_.coeffs()[i].var && u.eq_.coeffs()[i].coeff == t.eq_.coeffs()[i].coeff;
+    if (!same) continue;
+    // One push per round: a source met twice on the stack gets two ids.
+    if (std::find(told_now.begin(), told_now.end(), m) != told_now.end()) continue;
+    return m;
+  }
+  return -1;
 }
 
 QNumber Solver::equation_scale(int c)
@@ -613,8 +653,13 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
         tightening_cache_[c] = 0;
         return conflict_found();
       }
-      int n = mapper_->next_constraint_id_++;
-      linear_terms_[n] = t;
+      int n = reusable_tightening(c, t, derived);
+      if (n < 0) {
+        n = mapper_->next_constraint_id_++;
+        linear_terms_[n] = t;
+        tightenings_of_[c].push_back(n);
+        tightening_source_[n] = c;
+      }
       derived_sources_[n] = ids;
       if (proofs_enabled_) tightening_data_[n] = {g, coeffs};
       if (!t.is_true()) {

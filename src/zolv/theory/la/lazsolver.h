@@ -231,6 +231,11 @@ class Solver {
   hsh::HashMap<int, la::LinearTerm> linear_terms_;
   hsh::HashMap<int, int> tightening_cache_;
   hsh::HashMap<int, std::vector<int>> derived_sources_;
+  // The tightenings told for each source constraint while their ids live:
+  // a round after the cache was cleared takes the same id for the same
+  // bound, so the told constraints do not grow with the rounds.
+  hsh::HashMap<int, std::vector<int>> tightenings_of_;
+  hsh::HashMap<int, int> tightening_source_;
   std::uint64_t rng_state_ = 0;
   unsigned long num_equational_conflicts_ = 0;
   unsigned long num_eq_elim_conflicts_ = 0;
@@ -272,6 +277,8 @@ class Solver {
 
  private:
   bool is_integer_constraint(int c);
+  int reusable_tightening(int source, const la::LinearTerm& t, const std::vector<int>& told_now);
+  void forget_tightenings(int id);
   bool bb_model_value(int var, QNumber* value) const;
   // Fills redundancy_values_ from the records, reading the other
   // variables' values with value_of (false: no value, the entry is

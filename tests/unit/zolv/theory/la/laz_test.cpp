@@ -451,6 +451,49 @@ TEST(LazSolver, EqualityConflictsAndTightening)
   }
 }
 
+// Every change of the equations clears the tightening cache. The rounds
+// after that take the ids they told before for the same bounds: new ids
+// pile up on the slack's constraint list, which every bound pushed on it
+// walks, and a search of many rounds slowed down with each. The tightened
+// bound still refutes what it should after the rounds.
+TEST(LazSolver, TighteningsKeepTheirIdsOverRounds)
+{
+  Fixture f;
+  const Term *x = f.ivar("x"), *y = f.ivar("y"), *u = f.ivar("u"), *v = f.ivar("v");
+  f.la->push_backtrack_point();
+  f.assume(f.tm.make_equal(x, f.times(2, y)));
+  f.assume(f.tm.make_leq(x, f.num(3)));
+  const Term* uv = f.tm.make_equal(u, f.tm.make_plus(v, f.num(1)));
+  const Term* x3 = f.tm.make_leq(f.num(3), x);
+  ASSERT_TRUE(f.la->tell_atom(uv).first);
+  ASSERT_TRUE(f.la->tell_atom(x3).first);
+  f.check();
+  zolv::laz::Solver* z = f.la->laz_;
+  ASSERT_NE(z, nullptr);
+  auto substitute = [&]() {
+    f.check();
+    z->model_state_ = 0;
+    ASSERT_TRUE(z->check_equalities());
+    EXPECT_EQ(z->check_substitute_equalities(kNoSplits, false), zolv::l_Undef);
+  };
+  int ids = -1;
+  for (int round = 0; round < 6; ++round) {
+    f.la->new_decision_level();
+    f.la->assume(TheoryLit(uv, false));
+    substitute();
+    f.la->cancel_until(0);
+    substitute();
+    if (round == 0) ids = f.la->mapper_.next_constraint_id_;
+    EXPECT_EQ(f.la->mapper_.next_constraint_id_, ids) << "round " << round;
+  }
+  // x = 3 makes y = 3/2: the tightened y <= 1 refutes it.
+  f.la->new_decision_level();
+  f.la->assume(TheoryLit(uv, false));
+  f.la->assume(TheoryLit(x3, false));
+  EXPECT_FALSE(f.check());
+  EXPECT_EQ(f.stat("num equality elimination + tightening conflicts"), "1");
+}
+
 // With proofs the substitution step still runs: x = 2y with x in [1, 1]
 // (and x/2 = y + 1/2 with x in [2, 2], whose equation get_equation scales
 // by 2) ends in a conflict through a tightened bound, and each tightening
