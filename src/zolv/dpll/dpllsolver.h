@@ -324,7 +324,13 @@ class DpllSolver {
   void restart_log();
   void log_clause_line(int level, const char* head, const Clause& c);
   unsigned root_level() const { return static_cast<unsigned>(btpoint_lits.size()); }
-  void set_unsat() { unsat_level = static_cast<int>(btpoint_lits.size()); }
+  // Unsatisfiable whatever is assumed: a final conflict of an earlier
+  // answer must not be read as this one's.
+  void set_unsat()
+  {
+    unsat_level = static_cast<int>(btpoint_lits.size());
+    final_conflict.clear();
+  }
   // From level 0: propagates the whole trail and decides the open points
   // again, setting the unsat depth where a conflict or a false point
   // literal shows up.

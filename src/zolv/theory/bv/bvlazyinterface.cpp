@@ -2,6 +2,8 @@
 // under the assumed literals, conflicts from the final conflict, proofs.
 #include "zolv/theory/bv/bvlazyinterface.h"
 
+#include <algorithm>
+
 #include "zolv/theory/bv/bvinterpolator.h"
 
 #include "zolv/terms/termmanager.h"
@@ -311,6 +313,9 @@ void LazyBVSolverInterface::pop_backtrack_point()
     }
     d_shared_trail.resize(shared);
   }
+  // What the main engine gave at level 0 inside the scope may have gone
+  // with it: never a unit.
+  if (d_point_marks.empty()) d_units_done = std::max(d_units_done, d_trail.size());
   d_clausifier->pop_backtrack_point();
 }
 
@@ -451,6 +456,26 @@ bool LazyBVSolverInterface::solve_inner()
   return true;
 }
 
+void LazyBVSolverInterface::add_root_units()
+{
+  if (!d_point_marks.empty()) return;
+  const Configuration* top = d_config->parent ? d_config->parent->parent : nullptr;
+  if (!top || top->proof_generation || top->interpolation || top->unsat_core_generation != 0) return;
+  const std::size_t root = d_level_marks.empty() ? d_trail.size() : d_level_marks[0];
+  for (std::size_t i = d_units_done; i < root; ++i) {
+    const TheoryLit l = d_trail[i];
+    // Interface equalities stay assumptions: their conflicts are explained
+    // through the equality each stands for.
+    if (l == tlit_Undef) continue;
+    BvLit x = d_atoms.literal_of(l.atom());
+    if (x == l_undef || x.is_const()) continue;
+    if (l.is_negated()) x = -x;
+    d_sink->d_clause.assign(1, x);
+    d_sink->add_clause();
+  }
+  d_units_done = std::max(d_units_done, root);
+}
+
 bool LazyBVSolverInterface::check(bool approx)
 {
   if (d_logger->verbosity() >= 2) log(2) << "Checking theory, approximation:" << approx << endlog;
@@ -460,6 +485,7 @@ bool LazyBVSolverInterface::check(bool approx)
   const bool delay = d_config->delay_propagated_eqs;
   d_conflict.clear();
   d_assumptions.clear();
+  add_root_units();
   bool found_false = false;
   std::size_t eq_index = 0;
   for (TheoryLit entry : d_trail) {

@@ -149,6 +149,13 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // since, it is given without searching (the main engine asks a complete
   // check again once it has found its model).
   bool solve_inner();
+  // Gives the inner engine, as unit clauses, the literals the main engine
+  // assumed at its level 0 while no backtrack point was open: those never
+  // come off its trail, and as units they simplify the inner clauses at the
+  // inner root, as the eager solver's clauses are in the main engine.
+  // Only without proofs, interpolants and cores, whose conflicts must list
+  // every literal they rest on.
+  void add_root_units();
   void link_new_fp_terms();
   void record_shared(const Term* t);
   BvLit bit_of(const Term* t, std::size_t i) const;
@@ -171,6 +178,8 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // still a model of the clauses.
   bool d_sat_valid = false;
   std::uint64_t d_sat_clauses = 0;
+  // The trail entries before this index that add_root_units has seen.
+  std::size_t d_units_done = 0;
   std::vector<TheoryLit> d_conflict;
   TheoryEq* d_conflict_eq = nullptr;
   proof::Proof* d_conflict_proof = nullptr;

@@ -439,6 +439,23 @@ TEST(DpllSearch, AssumptionsAndTheFinalConflict)
   EXPECT_EQ(fc, lits({L(0, true), L(2)})) << "the responsible assumptions, negated; not 3";
   EXPECT_EQ(e.decision_level(), 0u);
   EXPECT_TRUE(e.solve()) << "assumptions hold for one solve only";
+  // Clauses added between solves that refute the root: the next answer
+  // rests on no assumption, whichever way the refutation came in.
+  for (int how = 0; how < 2; ++how) {
+    DpllSolver r(&cfg.dpll, nullptr);
+    for (int i = 0; i < 4; ++i) r.new_var();
+    std::vector<Lit> c = lits({L(0, true), L(1, true)});
+    r.add_clause_inplace(c, false, true);
+    ASSERT_FALSE(r.solve({L(0), L(1)}));
+    ASSERT_FALSE(r.get_final_conflict().empty());
+    std::vector<Lit> unit = lits({L(2)}), other = how ? lits({L(2, true)}) : lits({L(2, true), L(3)}),
+                     last = lits({L(3, true)});
+    r.add_clause_inplace(unit, false, true);
+    r.add_clause_inplace(other, false, true);
+    if (!how) r.add_clause_inplace(last, false, true);
+    EXPECT_FALSE(r.solve({L(0)}));
+    EXPECT_TRUE(r.get_final_conflict().empty()) << "not the earlier answer's conflict, case " << how;
+  }
 }
 
 // A conflict whose learnt literal hangs off a long implication chain: the

@@ -299,6 +299,77 @@ TEST_P(LazyFixture, StatisticsAndTheFront)
   EXPECT_THROW(front.get_theory_interpolant(nullptr, nullptr), zolv::TheorySolver::error);
 }
 
+// Literals assumed at level 0 while no point is open never leave the trail:
+// without proofs, interpolants and cores they become unit clauses of the
+// inner engine, so a conflict over them lists only the literals above level
+// 0 (the main engine holds the rest for good). With proofs, or inside a
+// point, every literal the conflict rests on is listed.
+TEST_P(LazyFixture, RootLiteralsBecomeInnerUnits)
+{
+  struct Case {
+    bool proofs, interpolation, point;
+    std::size_t conflict_size;
+  };
+  for (const Case c : {Case{false, false, false, 1}, Case{true, false, false, 2}, Case{false, true, false, 2},
+                       Case{false, false, true, 2}}) {
+    SCOPED_TRACE(testing::Message() << "proofs " << c.proofs << " interpolation " << c.interpolation << " point "
+                                    << c.point);
+    cfg.proof_generation = c.proofs;
+    cfg.interpolation = c.interpolation;
+    make();
+    const Term* x = var("x", 4);
+    const Term* small = tm.make_bv_ult(x, num(3, 4));
+    const Term* five = tm.make_equal(x, num(5, 4));
+    const Term* odd = tm.make_equal(tm.make_bv_and(x, num(1, 4)), num(1, 4));
+    for (const Term* t : {small, five, odd}) bv->tell_atom(t);
+    if (c.point) bv->push_backtrack_point();
+    const std::uint64_t clauses = bv->get_sink()->num_clauses();
+    bv->assume(TheoryLit(small));
+    ASSERT_TRUE(bv->check(false));
+    EXPECT_EQ(bv->get_sink()->num_clauses(), clauses + (c.conflict_size == 1 ? 1 : 0));
+    bv->new_decision_level();
+    bv->assume(TheoryLit(five));
+    ASSERT_FALSE(bv->check(false));
+    std::vector<TheoryLit> conflict;
+    bv->get_conflict(conflict);
+    ASSERT_EQ(conflict.size(), c.conflict_size);
+    EXPECT_NE(std::find(conflict.begin(), conflict.end(), TheoryLit(five)), conflict.end());
+    if (zolv::proof::Proof* p = bv->get_conflict_proof()) p->decr_ref();
+    // The root literal still holds below the cancelled level: x < 3 and odd
+    // leave x = 1 alone.
+    bv->cancel_until(0);
+    ASSERT_EQ(bv->get_trail().size(), 1u);
+    bv->new_decision_level();
+    bv->assume(TheoryLit(odd));
+    ASSERT_TRUE(bv->check(false));
+    EXPECT_EQ(value(bv->get_model_value(x)), 1u);
+    bv->new_decision_level();
+    bv->assume(TheoryLit(small, true));
+    ASSERT_FALSE(bv->check(false));
+    bv->get_conflict(conflict);
+    EXPECT_EQ(conflict.size(), c.conflict_size == 1 ? 1u : 2u);
+    if (zolv::proof::Proof* p = bv->get_conflict_proof()) p->decr_ref();
+    // Two root literals against each other: with units the inner problem is
+    // unsatisfiable by itself, an empty conflict (both hold for good).
+    bv->cancel_until(0);
+    bv->assume(TheoryLit(five));
+    ASSERT_FALSE(bv->check(false));
+    bv->get_conflict(conflict);
+    EXPECT_EQ(conflict.size(), c.conflict_size == 1 ? 0u : 2u);
+    if (zolv::proof::Proof* p = bv->get_conflict_proof()) p->decr_ref();
+    if (c.point) {
+      // What came at level 0 inside the point never becomes a unit after it.
+      bv->pop_backtrack_point();
+      const std::uint64_t popped = bv->get_sink()->num_clauses();
+      EXPECT_FALSE(bv->check(false));
+      EXPECT_EQ(bv->get_sink()->num_clauses(), popped);
+    }
+    bv.reset();
+  }
+  cfg.proof_generation = false;
+  cfg.interpolation = false;
+}
+
 TEST_P(LazyFixture, ProofsListTheConflictLiterals)
 {
   cfg.proof_generation = true;
