@@ -82,6 +82,7 @@ class ArraySolverLOD {
   const Term* witness_of(const Term* eq);
   bool build_internal_model();
   const Term* compute_model_value(const Term* t);
+  const Term* index_value(const Term* i);
   const Term* non_read_member(const Term* t);
   void assign_term_levels(const std::vector<const Term*>& reads);
   bool check_queue();
