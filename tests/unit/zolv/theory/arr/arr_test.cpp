@@ -761,6 +761,13 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
       {"c = store(store(a, i, 5), k, 6), c[j] != a[j], j != i, j != k", 0},
       {"f(store(a, i, 5)) != f(store(b, i, 5)), a[j] = b[j] for j != i, a[i] != b[i]", 1},
       {"p ? store(a, i, 5) : b = store(b, i, 5), p, a[j] != b[j], j != i", 0},
+      // c's writes reach b only through a, which c's chain equals by an
+      // if-then-else: a is pulled into the nonlinear set from the class
+      // of store(a, l, 2), and c's chain must be pulled with it, or its
+      // entries never pass up to a and b's model contradicts the constant
+      // array (the random formulas' seed 3247: "no model of the arrays").
+      {"store(b, l, x) = store(const 0, 0, z), store(store(store(b, l, x), j, z), l, x) = store(a, l, 2), "
+       "c written at 1, k, 2, i, j, 0, l = (z <= j ? store(a, i, y) : a)", 1},
   };
   decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
     const DataType* I = m->get_int_type();
@@ -792,6 +799,18 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
         const Term* fa = m->make_term(fn, {wr(a, i, num(5))});
         const Term* fb = m->make_term(fn, {wr(b, i, num(5))});
         f.parts = {ne(fa, fb), ne(rd(a, i), rd(b, i)), eq(rd(a, j), rd(b, j))};
+        break;
+      }
+      case 6: {
+        const Term *l = var("l", I), *x = var("x", I), *y = var("y", I), *z = var("z", I);
+        f.vars.insert(f.vars.end(), {l, x, y, z});
+        const Term* w = wr(b, l, x);
+        const Term* chain = cc;
+        for (auto [at, v] : std::vector<std::pair<const Term*, const Term*>>{
+                 {num(1), y}, {k, x}, {num(2), x}, {i, y}, {j, x}, {num(0), x}, {l, y}})
+          chain = wr(chain, at, v);
+        f.parts = {eq(w, wr(m->make_array_const(A, num(0)), num(0), z)), eq(wr(wr(w, j, z), l, x), wr(a, l, num(2))),
+                   eq(chain, m->make_term_ite(m->make_leq(z, j), wr(a, i, y), a))};
         break;
       }
       default:
