@@ -584,9 +584,14 @@ bool ArraySolverLOD::check(bool approx)
     std::int32_t l = level_of(r);
     if (l != current) {
       if (!check_queue()) {
+        // The lazy check stops at its first lemma; the same lemma as the
+        // last check's made no progress there, and stopping at it again
+        // would bring it back at every check: go on to the other reads.
+        bool again = lemma_lits == last_lazy_lemma;
+        if (lazy && !again) last_lazy_lemma = lemma_lits;
         lemma_queue.push_back(lemma_lits);
         lemma_lits.clear();
-        if (lazy) {
+        if (lazy && !again) {
           queue.clear();
           stopped = true;
           break;

@@ -140,6 +140,8 @@ class ArraySolverLOD {
   std::vector<TheoryLit> lemma_lits;
   std::vector<const Term*> reason_terms;
   std::deque<std::vector<TheoryLit>> lemma_queue;
+  // The lemma the last lazy check stopped at.
+  std::vector<TheoryLit> last_lazy_lemma;
   std::uint64_t next_lemma_id = 1;
   ModelBuilder* model_builder = nullptr;
   std::uint64_t num_write_lemmas = 0, num_ext_lemmas = 0, num_refinement_lemmas = 0, num_euf_conflicts = 0;
