@@ -337,21 +337,35 @@ const Term* Solver::bowtie_representative(const Term* t) const
 // Strategies
 
 // Marks from each member of t's class the write chain below it, down to
-// the first array that is not a write. The chain is followed through the
-// bases only: the values and indices of the writes are other arrays' terms.
-void Solver::pull_nonlinear(const Term* t, bool strat)
+// the first array that is not a write, and so on from every class such a
+// chain reaches: a read there must pass up to the arrays above as well
+// (a = store(c, i, 1) beside b = store(a, j, 2) and b = store(k, 0, 0):
+// without a's class-mate c marked, c's entries never met k's). The chain
+// is followed through the bases only: the values and indices of the
+// writes are other arrays' terms.
+void Solver::pull_nonlinear(const Term* t, bool strat, hsh::HashSet<const Term*>& pulled)
 {
-  std::vector<const Term*> members;
-  d_egraph->get_congruence_class(t, members);
-  for (const Term* m : members) {
-    const Term* root = m;
-    const Term* u = m;
-    d_nonlinear.insert(u);
-    while (d_mgr->is_array_write(u->get_symbol(), nullptr, nullptr)) {
+  // One step down a chain per member: the base's class takes the next, so
+  // each class is walked once however long the chains are.
+  if (d_egraph->has_node(t) && !pulled.insert(rep(t)).second) return;
+  std::vector<const Term*> members, classes{t};
+  while (!classes.empty()) {
+    const Term* c = classes.back();
+    classes.pop_back();
+    d_egraph->get_congruence_class(c, members);
+    if (members.empty()) members.push_back(c);
+    for (const Term* u : members) {
+      d_nonlinear.insert(u);
+      if (!d_mgr->is_array_write(u->get_symbol(), nullptr, nullptr)) continue;
       const Term* base = u->get_child(0);
-      if (strat && !preceq(root, base)) break;
+      if (strat && !preceq(u, base)) continue;
       d_nonlinear.insert(base);
-      root = u = base;
+      if (!d_egraph->has_node(base)) {
+        // Not in the E-graph: its own chain still goes on below.
+        if (pulled.insert(base).second) classes.push_back(base);
+      } else if (pulled.insert(rep(base)).second) {
+        classes.push_back(base);
+      }
     }
   }
 }
@@ -365,6 +379,8 @@ void Solver::mark_nonlinear(bool strat)
   // representative: the pairwise search is quadratic in the writes.
   const InstTable& terms = strat ? d_arrays : d_writes;
   hsh::HashMap<const Term*, const Term*> first;
+  // Classes already pulled in this pass, by representative.
+  hsh::HashSet<const Term*> pulled;
   for (auto& [w, n] : terms) {
     if (!d_egraph->has_node(w)) continue;
     if (strat) log(log_levels[0], "ARRs") << "a: " << outshallowterm{d_mgr, w} << endlog;
@@ -375,7 +391,7 @@ void Solver::mark_nonlinear(bool strat)
       continue;
     }
     if (it->second == nullptr) continue;
-    pull_nonlinear(it->second, strat);
+    pull_nonlinear(it->second, strat, pulled);
     it->second = nullptr;
   }
   // A constant array fixes its class as a second write would: the reads
@@ -387,7 +403,7 @@ void Solver::mark_nonlinear(bool strat)
     if (!d_egraph->has_node(c)) continue;
     auto it = first.find(rep(c));
     if (it == first.end() || it->second == nullptr) continue;
-    pull_nonlinear(it->second, strat);
+    pull_nonlinear(it->second, strat, pulled);
     it->second = nullptr;
   }
 }

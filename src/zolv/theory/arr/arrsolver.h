@@ -183,7 +183,7 @@ class Solver : public ArrSolverBase {
   void write_structures(std::ostream& out, bool shallow);
   void remove_sort_dt(const DataType* t);
   bool add_foreign(const Term* t, bool tell);
-  void pull_nonlinear(const Term* t, bool strat);
+  void pull_nonlinear(const Term* t, bool strat, hsh::HashSet<const Term*>& pulled);
   void mark_nonlinear(bool strat);
   void rebuild_foreign_reps();
   bool do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<ExtLemma, ArrLemma_hasher>& seen,

@@ -514,6 +514,21 @@ const Term* ArraySolverLOD::compute_model_value(const Term* term)
   return model_cache[term];
 }
 
+// An array as an index is its class in the equality solver: its value
+// built from its parts could make two arrays the search holds apart look
+// equal (a write of the default into a constant array), and the lemma that
+// their reads agree, already true, came back at every check. Every pair of
+// arrays taken as indices has an equality atom with a witness, so arrays
+// the search holds apart do differ.
+const Term* ArraySolverLOD::index_value(const Term* i)
+{
+  if (mgr->is_array_type(i->get_symbol()->get_output_type(), nullptr, nullptr)) {
+    euf::Solver* g = euf->get_solver();
+    if (g && g->has_node(i)) return g->get_representative(i);
+  }
+  return compute_model_value(i);
+}
+
 void ArraySolverLOD::assign_term_levels(const std::vector<const Term*>& reads)
 {
   term_levels.clear();
@@ -621,9 +636,14 @@ bool ArraySolverLOD::check(bool approx)
     std::int32_t l = level_of(r);
     if (l != current) {
       if (!check_queue()) {
+        // The lazy check stops at its first lemma; the same lemma as the
+        // last check's made no progress there, and stopping at it again
+        // would bring it back at every check: go on to the other reads.
+        bool again = lemma_lits == last_lazy_lemma;
+        if (lazy && !again) last_lazy_lemma = lemma_lits;
         lemma_queue.push_back(lemma_lits);
         lemma_lits.clear();
-        if (lazy) {
+        if (lazy && !again) {
           queue.clear();
           stopped = true;
           break;
@@ -744,7 +764,7 @@ bool ArraySolverLOD::check_queue()
     const Term* r = t.read;
     const Term* b = t.current;
     if (model_builder) model_builder->add_read(r, b);
-    const Term* v = compute_model_value(r->get_child(1));
+    const Term* v = index_value(r->get_child(1));
     const Term* w = compute_model_value(r);
     const Symbol* bs = b->get_symbol();
     if (mgr->is_array_const(bs, nullptr, nullptr) && compute_model_value(b->get_child(0)) != w) {
@@ -760,12 +780,12 @@ bool ArraySolverLOD::check_queue()
       return false;
     }
     at_b[v] = t;
-    if (mgr->is_array_write(bs, nullptr, nullptr) && compute_model_value(b->get_child(1)) != v)
+    if (mgr->is_array_write(bs, nullptr, nullptr) && index_value(b->get_child(1)) != v)
       queue.push_back({r, b->get_child(0), b, DOWN});
     auto parents = write_parents.find(b);
     if (parents != write_parents.end())
       for (const Term* w2 : parents->second)
-        if (compute_model_value(w2->get_child(1)) != v && lifts_reads(w2)) queue.push_back({r, w2, b, UP});
+        if (index_value(w2->get_child(1)) != v && lifts_reads(w2)) queue.push_back({r, w2, b, UP});
     if (egraph->has_node(b)) {
       std::vector<const Term*> members;
       egraph->get_congruence_class(b, members);
@@ -798,7 +818,7 @@ void ArraySolverLOD::calculate_reason(ToCheck t, std::vector<const Term*>& eqs, 
       euf::release(euf->get_solver()->get_congruence_reason(t.current, t.previous, eqs));
     else if (t.type == DOWN)
       idxs.push_back(t.previous->get_child(1));
-    const Term* v = compute_model_value(t.read->get_child(1));
+    const Term* v = index_value(t.read->get_child(1));
     auto at = reached.find(t.previous);
     if (at == reached.end()) break;
     auto x = at->second.find(v);

@@ -83,6 +83,7 @@ class ArraySolverLOD {
   const Term* witness_of(const Term* eq);
   bool build_internal_model();
   const Term* compute_model_value(const Term* t);
+  const Term* index_value(const Term* i);
   const Term* non_read_member(const Term* t);
   void assign_term_levels(const std::vector<const Term*>& reads);
   bool check_queue();
@@ -154,6 +155,8 @@ class ArraySolverLOD {
   std::vector<TheoryLit> lemma_lits;
   std::vector<const Term*> reason_terms;
   std::deque<std::vector<TheoryLit>> lemma_queue;
+  // The lemma the last lazy check stopped at.
+  std::vector<TheoryLit> last_lazy_lemma;
   std::uint64_t next_lemma_id = 1;
   ModelBuilder* model_builder = nullptr;
   std::uint64_t num_write_lemmas = 0, num_ext_lemmas = 0, num_refinement_lemmas = 0, num_euf_conflicts = 0;

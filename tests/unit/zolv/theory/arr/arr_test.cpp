@@ -556,6 +556,18 @@ struct ModelFormula {
   bool evaluate = true;
 };
 
+// Counts the polls; past `stop_after` (when set) every poll stops the check.
+struct PollCounter : zolv::TerminationTest {
+  explicit PollCounter(long stop = -1) : stop_after(stop) {}
+  void operator()() const override
+  {
+    ++polls;
+    if (stop_after >= 0 && polls > stop_after) throw terminated("poll limit");
+  }
+  long stop_after;
+  mutable long polls = 0;
+};
+
 // Each case in both modes: the verdict the table gives, every sat model
 // evaluated on the formula, and every verdict again by z3 on the dump.
 template <std::size_t N, class Build>
@@ -568,6 +580,9 @@ void decide_in_both_modes(const ModelCase (&cases)[N], Build build)
       Configuration cfg;
       cfg.theory.arr.mode = mode;
       cfg.model_generation = true;
+      // A search that never ends (the same lemma at every check) fails
+      // here rather than hang: these take at most a few hundred polls.
+      PollCounter bound(5000);
       Environment env(&cfg);
       TermManager* m = env.get_term_manager();
       ModelFormula f = build(m, c);
@@ -575,7 +590,14 @@ void decide_in_both_modes(const ModelCase (&cases)[N], Build build)
       for (std::size_t n = 1; n < f.parts.size(); ++n) g = m->make_and(g, f.parts[n]);
       env.assert_formula(g);
       std::string label = std::string(cases[c].label) + " mode " + std::to_string(mode);
-      int answer = env.check();
+      env.set_termination_test(&bound);
+      int answer = -1;
+      try {
+        answer = env.check();
+      } catch (const zolv::TerminationTest::terminated&) {
+        ADD_FAILURE() << label << ": no answer within " << bound.stop_after << " polls";
+        continue;
+      }
       EXPECT_EQ(answer, cases[c].want) << label;
       if (answer == 1 && f.evaluate) {
         std::map<const Term*, const Term*> model;
@@ -666,6 +688,12 @@ TEST(ArrayModels, ArraysUnderFunctionsAndAsIndicesAreComparedExtensionally)
       {"a = store(b, i, 1), b[i] = 1, f(a) != f(b), i = j -> c = a, i != j -> c = b, g(c, k) = 0", 0},
       {"a = store(b, i, 1), b[i] = 1, f(a) != f(b), (i = j ? a : b)[k] = 0", 0},
       {"a = store(b, i, 1), b[i] = 2, f(a) != f(b), i = j -> c = a, i != j -> c = b, g(c, k) = 0", 1},
+      // b and a equal only through the constant array's default: their
+      // values built from the parts are alike while the search holds them
+      // apart, which once brought the same lemma back at every check.
+      {"b = store(const 0, 0, j), a = store(b, i, j), b[i] = j, i != 0, m[a] != m[b]", 0},
+      {"b = store(const 0, 0, j), a = store(b, i, j), b[i] = j, i != 0, store(m, a, 5)[b] != 5", 0},
+      {"b = store(const 0, 0, j), a = store(b, i, j), i != 0, m[a] != m[b]", 1},
   };
   decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
     const DataType* I = m->get_int_type();
@@ -703,6 +731,15 @@ TEST(ArrayModels, ArraysUnderFunctionsAndAsIndicesAreComparedExtensionally)
         r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(1)), ne(app(f, {a}), app(f, {b})),
                    eq(rd(m->make_term_ite(eq(i, j), a, b), k), num(0))};
         break;
+      case 9:
+      case 10:
+      case 11: {
+        const Term* k0 = wr(m->make_array_const(A, num(0)), num(0), j);
+        r.parts = {eq(b, k0), eq(a, wr(b, i, j)), ne(i, num(0)),
+                   c == 10 ? ne(rd(wr(mm, a, num(5)), b), num(5)) : ne(rd(mm, a), rd(mm, b))};
+        if (c != 11) r.parts.push_back(eq(rd(b, i), j));
+        break;
+      }
       default:
         r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(1)), eq(cc, wr(b, j, num(1))), eq(rd(b, j), num(1)),
                    ne(app(f, {a}), app(f, {cc}))};
@@ -724,6 +761,13 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
       {"c = store(store(a, i, 5), k, 6), c[j] != a[j], j != i, j != k", 0},
       {"f(store(a, i, 5)) != f(store(b, i, 5)), a[j] = b[j] for j != i, a[i] != b[i]", 1},
       {"p ? store(a, i, 5) : b = store(b, i, 5), p, a[j] != b[j], j != i", 0},
+      // c's writes reach b only through a, which c's chain equals by an
+      // if-then-else: a is pulled into the nonlinear set from the class
+      // of store(a, l, 2), and c's chain must be pulled with it, or its
+      // entries never pass up to a and b's model contradicts the constant
+      // array (the random formulas' seed 3247: "no model of the arrays").
+      {"store(b, l, x) = store(const 0, 0, z), store(store(store(b, l, x), j, z), l, x) = store(a, l, 2), "
+       "c written at 1, k, 2, i, j, 0, l = (z <= j ? store(a, i, y) : a)", 1},
   };
   decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
     const DataType* I = m->get_int_type();
@@ -755,6 +799,18 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
         const Term* fa = m->make_term(fn, {wr(a, i, num(5))});
         const Term* fb = m->make_term(fn, {wr(b, i, num(5))});
         f.parts = {ne(fa, fb), ne(rd(a, i), rd(b, i)), eq(rd(a, j), rd(b, j))};
+        break;
+      }
+      case 6: {
+        const Term *l = var("l", I), *x = var("x", I), *y = var("y", I), *z = var("z", I);
+        f.vars.insert(f.vars.end(), {l, x, y, z});
+        const Term* w = wr(b, l, x);
+        const Term* chain = cc;
+        for (auto [at, v] : std::vector<std::pair<const Term*, const Term*>>{
+                 {num(1), y}, {k, x}, {num(2), x}, {i, y}, {j, x}, {num(0), x}, {l, y}})
+          chain = wr(chain, at, v);
+        f.parts = {eq(w, wr(m->make_array_const(A, num(0)), num(0), z)), eq(wr(wr(w, j, z), l, x), wr(a, l, num(2))),
+                   eq(chain, m->make_term_ite(m->make_leq(z, j), wr(a, i, y), a))};
         break;
       }
       default:
@@ -1601,18 +1657,6 @@ TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
   f.front->retract_atom(atom);
   EXPECT_TRUE(inst->writes().empty());
 }
-
-// Counts the polls; past `stop_after` (when set) every poll stops the check.
-struct PollCounter : zolv::TerminationTest {
-  explicit PollCounter(long stop = -1) : stop_after(stop) {}
-  void operator()() const override
-  {
-    ++polls;
-    if (stop_after >= 0 && polls > stop_after) throw terminated("poll limit");
-  }
-  long stop_after;
-  mutable long polls = 0;
-};
 
 // b = a written at 0 .. n-1 with k + 1 and the reads b[k] = k + 1: one
 // complete check passes each read down the chain to its write, about n^2 / 2
