@@ -115,9 +115,11 @@ inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r, bool 
     if (!neg[v].repr) neg[v] = zolv_make_not(env, var[v]);
     return neg[v];
   };
-  // Gates in an order where inputs come first: a work stack per gate.
+  // Gates in an order where inputs come first: a work stack per gate (one
+  // vector for all, not an allocation per gate).
+  std::vector<unsigned> stack;
   for (unsigned g0 = 0; g0 < r->num_ands; g0++) {
-    std::vector<unsigned> stack{g0};
+    stack.assign(1, g0);
     while (!stack.empty()) {
       const aiger_and &a = r->ands[stack.back()];
       if (var[slot(a.lit >> 1)].repr) {

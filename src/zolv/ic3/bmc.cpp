@@ -304,7 +304,11 @@ bool BmcProver::get_counterexample_trace(Witness& out)
     Cube& cube = out.back();
     for (const std::vector<Expr>* vars : {&d_model->statevars(), &d_model->inputs()})
       for (Expr x : *vars) {
-        SatLit l = d_cnf->lookup(d_unroller->at_time(x, i));
+        // A variable without a copy at step i is in no clause: it has no
+        // value, and making the copy now would only cost.
+        Expr t = d_unroller->made_at_time(x, i);
+        if (!t) continue;
+        SatLit l = d_cnf->lookup(t);
         if (l == satLit_Undef) continue;
         lbool v = d_solver->get_model_value(l);
         if (v == l_True)

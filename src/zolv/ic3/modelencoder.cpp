@@ -2,6 +2,7 @@
 // counterexamples.
 #include "zolv/ic3/modelencoder.h"
 
+#include <memory>
 #include <unordered_map>
 
 #include "zolv/env/environment.h"
@@ -65,13 +66,26 @@ bool VisibleVarsWitnessBuilder::operator()(ModelManager* base, const Property& p
   if (property.prop_status != Property::VIOLATED) return false;
   SmtModelManager* model = static_cast<SmtModelManager*>(base);
   TermManager* tm = model->get_term_manager();
+  // A variable's filled-in value is what an environment holding no formula
+  // gives it, the same at every step: made once, not once per step. For
+  // Booleans, numbers and words that is the type's default, given here;
+  // only other types ask such an environment, made on first need.
   Configuration cfg;
   cfg.model_generation = true;
-  Environment env(&cfg, tm);
-  env.check();
+  std::unique_ptr<Environment> env;
+  auto default_of = [&](const Term* v) {
+    const DataType* vt = v->get_symbol()->get_output_type();
+    unsigned long w = 0;
+    if (vt == tm->get_bool_type()) return tm->make_false();
+    if (vt == tm->get_int_type() || vt == tm->get_real_type()) return tm->make_number(0);
+    if (tm->is_bv_type(vt, &w)) return tm->make_bv_number(0, w);
+    if (!env) {
+      env = std::make_unique<Environment>(&cfg, tm);
+      env->check();
+    }
+    return env->get_model_value(v);
+  };
   std::unordered_set<const Term*> seen;
-  // The fresh environment holds no formula, so a variable's filled-in
-  // value is the same at every step: made once, not once per step.
   std::unordered_map<const Term*, Expr> filled;
   const DataType* type = nullptr;
   for (std::size_t step = 0; step < witness.size(); ++step) {
@@ -110,7 +124,7 @@ bool VisibleVarsWitnessBuilder::operator()(ModelManager* base, const Property& p
       if (!d_visible->count(v) || seen.count(v)) continue;
       auto [it, fresh] = filled.try_emplace(v, 0);
       if (fresh) {
-        const Term* value = env.get_model_value(v);
+        const Term* value = default_of(v);
         const Term* a = v->get_symbol()->get_output_type() == tm->get_bool_type() ? tm->make_iff(v, value)
                                                                                    : tm->make_equal(v, value);
         it->second = model->expr(a);

@@ -149,9 +149,9 @@ RelationScan scan_relation(TermManager* tm, const Term* init, const Term* trans,
       const std::size_t n = t->get_arity();
       switch (tm->get_tag(s)) {
         case SymbolTag::AND:
-        case SymbolTag::OR:
+        case SymbolTag::OR: r.graph_nodes += n > 0 ? n - 1 : 0; break;
+        case SymbolTag::IFF: r.graph_nodes += 3; break;
         case SymbolTag::NOT:
-        case SymbolTag::IFF:
         case SymbolTag::TRUE:
         case SymbolTag::FALSE: break;
         case SymbolTag::ITE:
@@ -166,6 +166,7 @@ RelationScan scan_relation(TermManager* tm, const Term* init, const Term* trans,
           break;
         default:
           if (n == 0 && tm->is_constant(s)) {
+            ++r.graph_nodes;
             vars.push_back(t);
             break;
           }
@@ -205,6 +206,7 @@ void ModelManager::init_from_smt2(const TermMap& statevars, const Term* init, co
     own = scan_relation(d_tm, init, trans, props);
     scan = &own;
   }
+  if (scan->boolean) d_aig.reserve(d_aig.num_nodes() + scan->graph_nodes);
   hsh::HashMap<const Term*, Expr> cache;
   const Expr init_e = d_simpl.term2aig(init, cache), trans_e = d_simpl.term2aig(trans, cache);
   std::vector<Expr> props_e;

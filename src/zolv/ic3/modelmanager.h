@@ -63,6 +63,8 @@ struct RelationScan {
   std::vector<const Term*> more_trans_vars;
   bool boolean = true;
   bool needs_encoding = false;
+  // At most the graph nodes the formulas make (for Boolean ones).
+  std::size_t graph_nodes = 0;
 };
 RelationScan scan_relation(TermManager* tm, const Term* init, const Term* trans,
                            const std::vector<TermProperty>& props);

@@ -123,6 +123,8 @@ void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init,
     for (const TermProperty& p : props)
       if (!check_ite(p.term)) throw error("property contains Term-ITEs");
   }
+  // A Boolean relation's graph has at most the scan's count of nodes.
+  if (boolean) d_aig.reserve(d_aig.num_nodes() + scan->graph_nodes);
   hsh::HashMap<const Term*, Expr> cache;
   const Expr init_e = d_simpl.term2aig(init, cache), trans_e = d_simpl.term2aig(trans, cache);
   std::vector<Expr> props_e;

@@ -46,6 +46,12 @@ class Unroller {
   Unroller& operator=(const Unroller&) = delete;
 
   Expr at_time(Expr e, int k);
+  // The copy of a leaf at step k if one was made, else 0; makes nothing.
+  Expr made_at_time(Expr leaf, int k) const
+  {
+    Expr t = d_time.get(leaf & ~Expr(1), k);
+    return t && (leaf & 1) ? AigManager::aig_not(t) : t;
+  }
   Expr untime(Expr e);
   // Leaf mappings; they receive node keys of leaves that the cache does not
   // hold for that step.

@@ -47,6 +47,22 @@ const Term* TermAigSimplifier::aig_term(int index) const
 
 unsigned long TermAigSimplifier::term2aig(const Term* formula)
 {
+  // An atom or its negation (a model's variables and literals, one at a
+  // time) needs no walk and no cache.
+  const bool negated = d_tm->get_tag(formula->get_symbol()) == SymbolTag::NOT;
+  const Term* a = negated ? formula->get_child(0) : formula;
+  switch (d_tm->get_tag(a->get_symbol())) {
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF:
+    case SymbolTag::TRUE:
+    case SymbolTag::FALSE: break;
+    default: {
+      const Lit v = aig_var(a);
+      return negated ? AigManager::aig_not(v) : v;
+    }
+  }
   hsh::HashMap<const Term*, Lit> cache;
   return term2aig(formula, cache);
 }
@@ -113,17 +129,6 @@ unsigned long TermAigSimplifier::term2aig(const Term* formula, hsh::HashMap<cons
 
 const Term* TermAigSimplifier::aig2term(unsigned long literal)
 {
-  if (d_memo.size() < 2 * (d_aig->num_nodes() + 1)) d_memo.resize(2 * (d_aig->num_nodes() + 1), nullptr);
-  auto slot = [](Lit o) { return 2 * AigManager::aig_node(o)->id + (AigManager::aig_is_negated(o) ? 1 : 0); };
-  struct Clear {
-    std::vector<const Term*>& memo;
-    std::vector<std::size_t>& touched;
-    ~Clear()
-    {
-      for (std::size_t i : touched) memo[i] = nullptr;
-      touched.clear();
-    }
-  } clear{d_memo, d_touched};
   struct Plain {
     TermManager* m;
     bool s, t;
@@ -140,6 +145,23 @@ const Term* TermAigSimplifier::aig2term(unsigned long literal)
       m->enable_typechecking(t);
     }
   } plain(d_tm, d_plain_terms);
+  // A variable or its negation needs no walk, and the memo (sized by the
+  // whole graph) is not made for it.
+  if (AigManager::aig_is_leaf(literal) && AigManager::aig_var_index(literal) != 0) {
+    const Term* a = aig_term(AigManager::aig_var_index(literal));
+    return AigManager::aig_is_negated(literal) ? d_tm->make_not(a) : a;
+  }
+  if (d_memo.size() < 2 * (d_aig->num_nodes() + 1)) d_memo.resize(2 * (d_aig->num_nodes() + 1), nullptr);
+  auto slot = [](Lit o) { return 2 * AigManager::aig_node(o)->id + (AigManager::aig_is_negated(o) ? 1 : 0); };
+  struct Clear {
+    std::vector<const Term*>& memo;
+    std::vector<std::size_t>& touched;
+    ~Clear()
+    {
+      for (std::size_t i : touched) memo[i] = nullptr;
+      touched.clear();
+    }
+  } clear{d_memo, d_touched};
   auto set = [&](Lit o, const Term* t) {
     d_memo[slot(o)] = t;
     d_touched.push_back(slot(o));

@@ -141,6 +141,17 @@ Lit AigManager::insert(const Aig_* n)
   return reinterpret_cast<Lit>(node);
 }
 
+void AigManager::reserve(std::uint64_t n)
+{
+  std::size_t size = d_slots.size();
+  while (8 * (n + 1) > 5 * size) size *= 2;
+  if (size == d_slots.size()) return;
+  std::vector<Slot> old(size, Slot{0, nullptr});
+  old.swap(d_slots);
+  for (const Slot& sl : old)
+    if (sl.node) place(sl.hash, sl.node);
+}
+
 Lit AigManager::aig_var(int v)
 {
   Aig_ key{0, static_cast<std::uint64_t>(static_cast<std::int64_t>(v)), 0};

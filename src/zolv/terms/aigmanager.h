@@ -132,6 +132,9 @@ class AigManager {
   void aig2aiger(Lit a, std::ostream& out) const;
 
   std::uint64_t num_nodes() const { return d_count; }
+  // Room in the node table for n nodes in all, so that a graph of a size
+  // known beforehand is built without growing the table step by step.
+  void reserve(std::uint64_t n);
 
  private:
   // The nodes live in chunks (a literal is a node's address, so nodes never

@@ -2,10 +2,13 @@
 // the verbosity levels and the search-bound callback.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "unit/zolv/ic3/contract.h"
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/ic3satprover.h"
 #include "zolv/ic3/ic3smt.h"
+#include "zolv/ic3/ic3smtabs.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/zolvic3_internal.h"
 
@@ -185,6 +188,55 @@ TEST(Ic3Interface, CounterexampleStepsShowEveryVisibleStateVariable)
   EXPECT_EQ(steps[2].size(), 2u);
   EXPECT_EQ(steps[0][0], "p");
   ic3_stub_set(1, IC3_STUB_LISTS);
+}
+
+TEST(Ic3Interface, FilledInValuesAreThoseOfAnEnvironmentWithoutFormulas)
+{
+  // A step without a literal for a visible state variable gives it the
+  // value a fresh environment's model has for it, for every type the
+  // builder fills in itself and for one it asks such an environment about.
+  StubRegistered stub;
+  // Only the abstracting engine takes words and arrays.
+  register_prover(Engine::IC3SmtAbs, make_stub);
+  struct Restore {
+    ~Restore() { register_prover(Engine::IC3SmtAbs, new_ic3smtabs_prover); }
+  } restore;
+  Env e;
+  e.declare(
+      "(declare-fun b () Bool)(declare-fun b.next () Bool)(declare-fun n () Int)(declare-fun n.next () Int)"
+      "(declare-fun r () Real)(declare-fun r.next () Real)(declare-fun w () (_ BitVec 8))"
+      "(declare-fun w.next () (_ BitVec 8))(declare-fun a () (Array Int Int))"
+      "(declare-fun a.next () (Array Int Int))");
+  const char* names[] = {"b", "n", "r", "w", "a"};
+  Handle h(e);
+  for (const char* v : names)
+    ASSERT_EQ(zolv_ic3_add_state_var(h, e.term(v), e.term(std::string(v) + ".next")), 0) << h.error();
+  zolv_ic3_set_init(h, e.term("(and b (= n 1) (= r 0.5) (= w #x01) (= (select a 0) 1))"));
+  zolv_ic3_set_trans(h, e.term("(and (= b.next b) (= n.next n) (= r.next r) (= w.next w) (= a.next a))"));
+  zolv_ic3_add_invar_property(h, e.term("(<= n 5)"));
+  ASSERT_EQ(zolv_ic3_init(h, 1), 0) << h.error();
+  s_trace_terms = {{}, {}};
+  s_use_terms = true;
+  ic3_stub_set(0, IC3_STUB_LISTS);
+  ASSERT_EQ(zolv_ic3_prove(h, 0), 1);
+  zolv_term* wit = zolv_ic3_witness(h);
+  ASSERT_NE(wit, nullptr) << h.error();
+  auto steps = read_witness(e, wit);
+  zolv_free(wit);
+  zolv_config cfg = zolv_create_config();
+  ASSERT_EQ(zolv_set_option(cfg, "model_generation", "true"), 0);
+  zolv_env fresh = zolv_create_shared_env(cfg, e.env);
+  ASSERT_EQ(zolv_solve(fresh), ZOLV_SAT);
+  std::set<std::string> want;
+  for (const char* v : names) {
+    zolv_term x = e.term(v), val = zolv_get_model_value(fresh, x);
+    ASSERT_FALSE(ZOLV_ERROR_TERM(val)) << v;
+    want.insert(e.text(std::string(v) == "b" ? zolv_make_iff(e.env, x, val) : zolv_make_equal(e.env, x, val)));
+  }
+  zolv_destroy_env(fresh);
+  zolv_destroy_config(cfg);
+  ASSERT_EQ(steps.size(), 2u);
+  for (const auto& step : steps) EXPECT_EQ(std::set<std::string>(step.begin(), step.end()), want);
 }
 
 TEST(Ic3Interface, LastStepLosesInputValuesAndEmptyStepsAreTrue)

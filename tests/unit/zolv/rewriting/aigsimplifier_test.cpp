@@ -72,7 +72,12 @@ TEST_F(AigSimpl, ConstantsAndShapes)
       {"not(and(p, q)) stays a negation", nand_pq, m.make_not(m.make_and(p, q))},
       {"and(x <= 3, and(x <= 3, q))", m.make_and(x_le_3, m.make_and(x_le_3, q)), m.make_and(x_le_3, q)},
   };
-  for (const Row& row : rows) EXPECT_EQ(s(row.in), row.want) << row.what;
+  for (const Row& row : rows) {
+    EXPECT_EQ(s(row.in), row.want) << row.what;
+    // A call without a cache answers as a walk over a cache does.
+    hsh::HashMap<const Term*, unsigned long> cache;
+    EXPECT_EQ(s.term2aig(row.in), s.term2aig(row.in, cache)) << row.what;
+  }
   EXPECT_EQ(m.get_tag(s(nand_pq)->get_symbol()), SymbolTag::NOT);
 }
 

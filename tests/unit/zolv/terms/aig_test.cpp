@@ -168,6 +168,8 @@ TEST(AigManager, NodesStayUniqueAndInPlaceWhileTheStoreGrows)
   std::mt19937 rng(3);
   std::vector<Lit> pool = vars;
   for (int i = 0; i < 60000; ++i) {
+    // Room made beforehand, part way, keeps every node findable.
+    if (i == 20000) m.reserve(m.num_nodes() + 40000);
     Lit a = pool[rng() % pool.size()], b = pool[rng() % pool.size()];
     if (rng() & 1) a = AigManager::aig_not(a);
     if (rng() & 1) b = AigManager::aig_not(b);
@@ -184,11 +186,14 @@ TEST(AigManager, NodesStayUniqueAndInPlaceWhileTheStoreGrows)
   const std::uint64_t nodes = m.num_nodes();
   EXPECT_GT(nodes, 50000u);
   for (int v = 1; v <= 300; ++v) ASSERT_EQ(m.aig_var(v), vars[static_cast<std::size_t>(v - 1)]);
-  for (const Made& x : made) {
-    ASSERT_EQ(m.aig_nosimpl_and(x.a, x.b), x.g);
-    ASSERT_EQ(m.aig_nosimpl_and(x.b, x.a), x.g);
+  for (int round = 0; round < 2; ++round) {
+    for (const Made& x : made) {
+      ASSERT_EQ(m.aig_nosimpl_and(x.a, x.b), x.g);
+      ASSERT_EQ(m.aig_nosimpl_and(x.b, x.a), x.g);
+    }
+    EXPECT_EQ(m.num_nodes(), nodes);
+    m.reserve(4 * nodes);
   }
-  EXPECT_EQ(m.num_nodes(), nodes);
   // Every node is distinct: no two made literals of different keys agree.
   std::set<std::pair<Lit, Lit>> keys;
   std::set<Lit> lits;
