@@ -290,8 +290,10 @@ node_ptr subst(SexpInliner_ptr self, node_ptr e, const VarMap *local,
   bool mine = false;
   node_ptr res;
   if (type == AND) {
+    // Through the table: inside a word expression w & !w is the zero
+    // word, not FALSE.
     node_ptr b = subst(self, cdr(e), local, extra, &mine);
-    res = ExprMgr_and(exprs, subst(self, car(e), local, extra, &mine), b);
+    res = ExprMgr_resolve(exprs, self->st, AND, subst(self, car(e), local, extra, &mine), b);
   }
   else if (type == EQDEF)
     res = ExprMgr_resolve(exprs, self->st, type, car(e),

@@ -311,7 +311,14 @@ bool word_tautology_pair(SymbTable_ptr table, int type, node_ptr l, node_ptr r)
   // !w -> w is w, bitwise as well: implication only loses w -> w.
   bool c = type == IMPLIES ? l == r
                            : (node_get_type(l) == NOT && car(l) == r) || (node_get_type(r) == NOT && car(r) == l);
-  return c && Wff_type_is(Wff_expression_type(table, r, nullptr), WFF_TYPE_WORD);
+  if (!c) return false;
+  // Only a declared variable (or its next value) is typed here: the type
+  // checker reports names it cannot resolve, and callers rebuild formulas
+  // that still hold such names (quantified objects, for one).
+  node_ptr w = node_get_type(r) == NOT ? car(r) : r;
+  node_ptr base = w != nullptr && node_get_type(w) == NEXT ? car(w) : w;
+  if (base == nullptr || !Wff_symbol_is(table, base, WFF_SYMBOL_VAR)) return false;
+  return Wff_type_is(Wff_expression_type(table, w, nullptr), WFF_TYPE_WORD);
 }
 
 }  // namespace
