@@ -229,29 +229,145 @@ KddNode* Kdd_bddVectorCompose(KddManager* m, KddNode* f, KddNode** vector) {
       true);
 }
 
-static KddNode* kdd_bdd_permute_rec(KddManager* m, KddHashTable* t, KddNode* f, int* permut) {
+namespace {
+// Results of one BDD permutation, keyed by the regular node: open
+// addressing over a flat array, each value referenced until the pass
+// ends. Cheaper per node than the general local table (no items to
+// allocate, no per-entry expiry counts), which mattered for the
+// renamings of every image step.
+struct PermuteMemo {
+  struct Slot {
+    KddNode* key;
+    KddNode* value;
+  };
+  KddManager* m;
+  Slot* slots = nullptr;
+  unsigned mask = 0;
+  unsigned used = 0;
+  int shift = 0;
+
+  explicit PermuteMemo(KddManager* mgr) : m(mgr) {}
+  ~PermuteMemo() {
+    if (slots == nullptr) return;
+    for (unsigned i = 0; i <= mask; i++)
+      if (slots[i].key != nullptr) Kdd_IterDerefBdd(m, slots[i].value);
+    kddMMfree(slots);
+  }
+  PermuteMemo(const PermuteMemo&) = delete;
+  PermuteMemo& operator=(const PermuteMemo&) = delete;
+
+  bool init(unsigned logSize) {
+    size_t n = size_t{1} << logSize;
+    slots = static_cast<Slot*>(kddMMalloc(sizeof(Slot) * n));
+    if (slots == nullptr) {
+      m->errorCode = KDD_MEMORY_OUT;
+      return false;
+    }
+    for (size_t i = 0; i < n; i++) slots[i].key = nullptr;
+    mask = static_cast<unsigned>(n - 1);
+    shift = 64 - static_cast<int>(logSize);
+    return true;
+  }
+  unsigned pos(const KddNode* F) const {
+    return static_cast<unsigned>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(F)) * 0x9E3779B97F4A7C15ull) >>
+                                 shift);
+  }
+  KddNode* find(const KddNode* F) const {
+    for (unsigned i = pos(F);; i = (i + 1) & mask) {
+      if (slots[i].key == F) return slots[i].value;
+      if (slots[i].key == nullptr) return nullptr;
+    }
+  }
+  void place(KddNode* F, KddNode* r) {
+    unsigned i = pos(F);
+    while (slots[i].key != nullptr) i = (i + 1) & mask;
+    slots[i].key = F;
+    slots[i].value = r;
+  }
+  // Takes a reference to r; false (r untouched) when out of memory.
+  bool insert(KddNode* F, KddNode* r) {
+    if (2 * (used + 1) > mask + 1) {
+      Slot* old = slots;
+      unsigned oldSize = mask + 1;
+      Slot* grown = static_cast<Slot*>(kddMMallocRecoverable(sizeof(Slot) * 2 * size_t{oldSize}));
+      if (grown == nullptr) {
+        m->errorCode = KDD_MEMORY_OUT;
+        return false;
+      }
+      for (unsigned i = 0; i < 2 * oldSize; i++) grown[i].key = nullptr;
+      slots = grown;
+      mask = 2 * oldSize - 1;
+      shift--;
+      for (unsigned i = 0; i < oldSize; i++)
+        if (old[i].key != nullptr) place(old[i].key, old[i].value);
+      kddMMfree(old);
+    }
+    place(F, r);
+    used++;
+    kddSatInc(Kdd_Regular(r));
+    return true;
+  }
+};
+
+struct PermuteCtx {
+  KddManager* m;
+  const int* permut;
+  // Nodes below this level hold no moved variable and stay as they are.
+  unsigned deepest;
+  PermuteMemo memo;
+};
+}  // namespace
+
+static KddNode* kdd_bdd_permute_rec(PermuteCtx& c, KddNode* f) {
+  KddManager* m = c.m;
   KddNode* F = Kdd_Regular(f);
   bool neg = Kdd_IsComplement(f);
-  if (kddIsConstant(F)) return f;
+  if (kddLevel(m, F) > c.deepest) return f;
   if (F->ref != 1) {
-    KddNode* r = kddHashTableLookup1(t, F);
+    KddNode* r = c.memo.find(F);
     if (r != nullptr) return Kdd_NotCond(r, neg);
   }
-  KddNode* T = kdd_bdd_permute_rec(m, t, F->thenChild, permut);
+  KddNode* T = kdd_bdd_permute_rec(c, F->thenChild);
   if (T == nullptr) return nullptr;
-  Kdd_Ref(T);
+  kddSatInc(Kdd_Regular(T));
   KddHold hT(m, T, true);
-  KddNode* E = kdd_bdd_permute_rec(m, t, F->elseChild, permut);
+  KddNode* E = kdd_bdd_permute_rec(c, F->elseChild);
   if (E == nullptr) return nullptr;
-  Kdd_Ref(E);
+  kddSatInc(Kdd_Regular(E));
   KddHold hE(m, E, true);
-  KddNode* r = kddBddIteRecur(m, m->vars[permut[F->index]], T, E);
-  if (r == nullptr) return nullptr;
-  Kdd_Ref(r);
-  hT.drop();
-  hE.drop();
-  if (!kdd_memo(m, t, F, r, true)) return nullptr;
-  Kdd_Deref(r);
+  int index = c.permut[F->index];
+  unsigned lev = static_cast<unsigned>(m->perm[index]);
+  KddNode* r;
+  if (T == E || (lev < kddLevel(m, Kdd_Regular(T)) && lev < kddLevel(m, Kdd_Regular(E)))) {
+    // The new variable stays above both cofactors (the usual case of a
+    // renaming that keeps the order): the node itself, without an ite.
+    if (T == E) {
+      r = T;
+    } else if (Kdd_IsComplement(T)) {
+      r = kddUniqueInter(m, index, Kdd_Not(T), Kdd_Not(E));
+      if (r != nullptr) r = Kdd_Not(r);
+    } else {
+      r = kddUniqueInter(m, index, T, E);
+    }
+    if (r == nullptr) return nullptr;
+    // r is T or holds both cofactors: letting go of ours frees nothing.
+    hT.release();
+    hE.release();
+    kddSatDec(Kdd_Regular(T));
+    kddSatDec(Kdd_Regular(E));
+  } else {
+    r = kddBddIteRecur(m, m->vars[index], T, E);
+    if (r == nullptr) return nullptr;
+    kddSatInc(Kdd_Regular(r));
+    hT.drop();
+    hE.drop();
+    kddSatDec(Kdd_Regular(r));
+  }
+  if (F->ref != 1 && !c.memo.insert(F, r)) {
+    Kdd_Ref(r);
+    Kdd_IterDerefBdd(m, r);
+    return nullptr;
+  }
   return Kdd_NotCond(r, neg);
 }
 
@@ -298,7 +414,27 @@ KddNode* Kdd_bddPermute(KddManager* m, KddNode* f, int* permut) {
     m->errorCode = KDD_INVALID_ARG;
     return nullptr;
   }
-  return kdd_with_local_table(m, [&](KddHashTable* t) { return kdd_bdd_permute_rec(m, t, f, permut); }, true);
+  for (;;) {
+    m->reordered = 0;
+    // Levels change when a reordering interrupts a pass.
+    int deepest = -1;
+    for (int i = 0; i < m->size; i++)
+      if (permut[i] != i && m->perm[i] > deepest) deepest = m->perm[i];
+    if (deepest < 0) return f;
+    KddNode* res;
+    {
+      // The result is referenced before the memo releases its entries.
+      PermuteCtx c{m, permut, static_cast<unsigned>(deepest), PermuteMemo(m)};
+      if (!c.memo.init(6)) return nullptr;
+      res = kdd_bdd_permute_rec(c, f);
+      if (res != nullptr) Kdd_Ref(res);
+    }
+    if (m->reordered != 1) {
+      if (res != nullptr) Kdd_Deref(res);
+      return res;
+    }
+    if (res != nullptr) Kdd_IterDerefBdd(m, res);
+  }
 }
 
 KddNode* Kdd_addPermute(KddManager* m, KddNode* f, int* permut) {

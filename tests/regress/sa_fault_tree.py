@@ -289,6 +289,13 @@ def exact_probability(model, mcs):
     return total
 
 
+def printed_as(text, exact):
+    """text is exact printed "%.2e" by a double within 1e-12 relative of it:
+    at a tie of the third digit (1491/20000) either rounding is right."""
+    x = float(exact)
+    return text in {"%.2e" % x, "%.2e" % (x * (1 - 1e-12)), "%.2e" % (x * (1 + 1e-12))}
+
+
 def subtree_probability(model, el):
     """Exact probability of an ft.xml element: the set of events below it."""
     p = {model.names[i]: model.probs[i] for i in range(model.n)}
@@ -408,7 +415,7 @@ def test_random(models, seed):
         # probability
         exact = exact_probability(m, want_mcs)
         pm = re.search(r"\nProbability = (\S+)\n", out)
-        check(pm is not None and pm.group(1) == "%.2e" % float(exact), tag + ": printed probability", detail +
+        check(pm is not None and printed_as(pm.group(1), exact), tag + ": printed probability", detail +
               "\nexact %.6e" % float(exact))
         pyfile = os.path.join(WORK, "out", "fault_probability.py")
         if os.path.exists(pyfile) and want_mcs and frozenset() not in want_mcs:
@@ -453,7 +460,8 @@ def test_random(models, seed):
             g = byname.get(cols[0])
             if g is None or not cols[-1].startswith("Tamrix-SA probability: "):
                 continue
-            check(cols[-1] == "Tamrix-SA probability: %.2e" % float(subtree_probability(m, g)),
+            check(cols[-1].startswith("Tamrix-SA probability: ") and
+                  printed_as(cols[-1][len("Tamrix-SA probability: "):], subtree_probability(m, g)),
                   tag + ": gate probability " + cols[0], row)
         # Layering gives the same minimal cut sets and says so.
         out2, err2, _ = run(["set sa_ft_layering 1", "read_model -i r%d.smv" % idx, "go", cmd],

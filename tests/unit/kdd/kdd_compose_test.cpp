@@ -3,8 +3,10 @@
 // by walking the operands on each assignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "kdd/kddOps.h"
@@ -117,6 +119,81 @@ TEST_F(KddComposeTest, PermuteAndSwap) {
   std::vector<int> bad = {0, 1, 2, 3, 4, 9};
   EXPECT_EQ(Kdd_bddPermute(m, f, bad.data()), nullptr);
   EXPECT_EQ(Kdd_ReadErrorCode(m), KDD_INVALID_ARG);
+}
+
+// Random diagrams over 14 variables, renamed in three ways: current and
+// next copies exchanged (interleaved, so the order is kept and every node
+// is built directly), a random permutation (if-then-else on the way up),
+// and the top variables only (the rest is returned as it is). A small
+// unique table collects garbage inside the passes.
+class KddPermuteTest : public kddtest::KddTest {
+ protected:
+  static constexpr int kVars = 14;
+  int nvars() const override { return kVars; }
+  void SetUp() override {
+    m = kddtest::make_manager(kVars, 0, 16, 2048);
+    ASSERT_NE(m, nullptr);
+  }
+  KddNode* random_bdd(std::mt19937& gen, int depth) {
+    if (depth == 0 || gen() % 5 == 0) {
+      KddNode* v = var(static_cast<int>(gen() % kVars));
+      return gen() % 2 ? Kdd_Not(v) : v;
+    }
+    KddNode* a = random_bdd(gen, depth - 1);
+    KddNode* b = random_bdd(gen, depth - 1);
+    switch (gen() % 3) {
+      case 0: return keep(Kdd_bddAnd(m, a, b));
+      case 1: return keep(Kdd_bddOr(m, a, b));
+      default: return keep(Kdd_bddXor(m, a, b));
+    }
+  }
+  // f renamed by p, on every assignment: g(a) = f(b) with b[i] = a[p[i]].
+  void expect_renamed(KddNode* g, KddNode* f, const std::vector<int>& p) {
+    std::vector<int> a(kVars), b(kVars);
+    for (unsigned bits = 0; bits < (1u << kVars); bits++) {
+      for (int i = 0; i < kVars; i++) a[i] = (bits >> i) & 1;
+      for (int i = 0; i < kVars; i++) b[i] = a[p[i]];
+      if (kddtest::eval(m, g, a) != kddtest::eval(m, f, b)) {
+        ADD_FAILURE() << "differs at assignment " << bits;
+        return;
+      }
+    }
+  }
+};
+
+TEST_F(KddPermuteTest, RenamingsAgreeWithEvaluationOnEveryAssignment) {
+  std::mt19937 gen(4242);
+  std::vector<int> swap(kVars), top(kVars);
+  for (int i = 0; i < kVars; i++) swap[i] = i ^ 1;
+  for (int i = 0; i < kVars; i++) top[i] = i;
+  std::swap(top[0], top[3]);
+  std::swap(top[1], top[2]);
+  const int before = Kdd_ReadGarbageCollections(m);
+  for (int round = 0; round < 12; round++) {
+    KddNode* f = random_bdd(gen, 7);
+    std::vector<int> shuffled(kVars);
+    for (int i = 0; i < kVars; i++) shuffled[i] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), gen);
+    std::vector<int> inverse(kVars);
+    for (int i = 0; i < kVars; i++) inverse[shuffled[i]] = i;
+    for (const std::vector<int>* p : {&swap, &shuffled, &top}) {
+      KddNode* g = keep(Kdd_bddPermute(m, f, const_cast<int*>(p->data())));
+      expect_renamed(g, f, *p);
+      KddNode* ng = keep(Kdd_bddPermute(m, Kdd_Not(f), const_cast<int*>(p->data())));
+      EXPECT_EQ(ng, Kdd_Not(g));
+    }
+    // Renaming back gives the same node, shared parts and all.
+    KddNode* there = keep(Kdd_bddPermute(m, f, shuffled.data()));
+    EXPECT_EQ(Kdd_bddPermute(m, there, inverse.data()), f);
+    KddNode* swapped = keep(Kdd_bddPermute(m, f, swap.data()));
+    EXPECT_EQ(Kdd_bddPermute(m, swapped, swap.data()), f);
+  }
+  // The table is small on purpose: the passes above ran across collections.
+  EXPECT_GT(Kdd_ReadGarbageCollections(m), before);
+  std::vector<int> identity(kVars);
+  for (int i = 0; i < kVars; i++) identity[i] = i;
+  KddNode* f = random_bdd(gen, 5);
+  EXPECT_EQ(Kdd_bddPermute(m, f, identity.data()), f);
 }
 
 TEST_F(KddComposeTest, AdjacentPermutation) {

@@ -177,6 +177,9 @@ int ft_cmp(ft_ptr a, ft_ptr b)
 {
   check_type(a->type);
   check_type(b->type);
+  // Basic events are shared among the gates: the same leaf on both sides
+  // is most comparisons of cut sets, and needs no walk of the texts.
+  if (a == b) return 0;
   if (a->type != b->type) return a->type < b->type ? -1 : 1;
   if (a->type == FT_BASIC) {
     const int c = std::strcmp(a->description.c_str(), b->description.c_str());
