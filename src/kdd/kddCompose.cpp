@@ -338,17 +338,13 @@ static KddNode* kdd_bdd_permute_rec(PermuteCtx& c, KddNode* f) {
   int index = c.permut[F->index];
   unsigned lev = static_cast<unsigned>(m->perm[index]);
   KddNode* r;
-  if (T == E || (lev < kddLevel(m, Kdd_Regular(T)) && lev < kddLevel(m, Kdd_Regular(E)))) {
+  // T is regular: a renaming keeps the value on the all-TRUE assignment,
+  // which is TRUE for the regular then-child. Tested all the same, as the
+  // node's then-edge must be regular.
+  if (T == E || (!Kdd_IsComplement(T) && lev < kddLevel(m, T) && lev < kddLevel(m, Kdd_Regular(E)))) {
     // The new variable stays above both cofactors (the usual case of a
     // renaming that keeps the order): the node itself, without an ite.
-    if (T == E) {
-      r = T;
-    } else if (Kdd_IsComplement(T)) {
-      r = kddUniqueInter(m, index, Kdd_Not(T), Kdd_Not(E));
-      if (r != nullptr) r = Kdd_Not(r);
-    } else {
-      r = kddUniqueInter(m, index, T, E);
-    }
+    r = T == E ? T : kddUniqueInter(m, index, T, E);
     if (r == nullptr) return nullptr;
     // r is T or holds both cofactors: letting go of ours frees nothing.
     hT.release();

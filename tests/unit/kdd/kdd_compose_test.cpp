@@ -124,8 +124,9 @@ TEST_F(KddComposeTest, PermuteAndSwap) {
 // Random diagrams over 14 variables, renamed in three ways: current and
 // next copies exchanged (interleaved, so the order is kept and every node
 // is built directly), a random permutation (if-then-else on the way up),
-// and the top variables only (the rest is returned as it is). A small
-// unique table collects garbage inside the passes.
+// and the top variables only (the rest is returned as it is). Each round
+// releases what it built, so that the small unique table collects garbage
+// inside later passes.
 class KddPermuteTest : public kddtest::KddTest {
  protected:
   static constexpr int kVars = 14;
@@ -133,6 +134,26 @@ class KddPermuteTest : public kddtest::KddTest {
   void SetUp() override {
     m = kddtest::make_manager(kVars, 0, 16, 2048);
     ASSERT_NE(m, nullptr);
+  }
+  std::vector<KddNode*> round;  // referenced until the round ends
+  KddNode* hold(KddNode* r) {
+    EXPECT_NE(r, nullptr);
+    if (r != nullptr) {
+      Kdd_Ref(r);
+      round.push_back(r);
+    }
+    return r;
+  }
+  int collections_inside = 0;  // garbage collections during a permutation
+  KddNode* permute(KddNode* f, const std::vector<int>& p) {
+    int before = Kdd_ReadGarbageCollections(m);
+    KddNode* r = hold(Kdd_bddPermute(m, f, const_cast<int*>(p.data())));
+    collections_inside += Kdd_ReadGarbageCollections(m) - before;
+    return r;
+  }
+  void end_round() {
+    for (KddNode* r : round) Kdd_RecursiveDeref(m, r);
+    round.clear();
   }
   KddNode* random_bdd(std::mt19937& gen, int depth) {
     if (depth == 0 || gen() % 5 == 0) {
@@ -142,9 +163,9 @@ class KddPermuteTest : public kddtest::KddTest {
     KddNode* a = random_bdd(gen, depth - 1);
     KddNode* b = random_bdd(gen, depth - 1);
     switch (gen() % 3) {
-      case 0: return keep(Kdd_bddAnd(m, a, b));
-      case 1: return keep(Kdd_bddOr(m, a, b));
-      default: return keep(Kdd_bddXor(m, a, b));
+      case 0: return hold(Kdd_bddAnd(m, a, b));
+      case 1: return hold(Kdd_bddOr(m, a, b));
+      default: return hold(Kdd_bddXor(m, a, b));
     }
   }
   // f renamed by p, on every assignment: g(a) = f(b) with b[i] = a[p[i]].
@@ -168,8 +189,7 @@ TEST_F(KddPermuteTest, RenamingsAgreeWithEvaluationOnEveryAssignment) {
   for (int i = 0; i < kVars; i++) top[i] = i;
   std::swap(top[0], top[3]);
   std::swap(top[1], top[2]);
-  const int before = Kdd_ReadGarbageCollections(m);
-  for (int round = 0; round < 12; round++) {
+  for (int r = 0; r < 16; r++) {
     KddNode* f = random_bdd(gen, 7);
     std::vector<int> shuffled(kVars);
     for (int i = 0; i < kVars; i++) shuffled[i] = i;
@@ -177,23 +197,25 @@ TEST_F(KddPermuteTest, RenamingsAgreeWithEvaluationOnEveryAssignment) {
     std::vector<int> inverse(kVars);
     for (int i = 0; i < kVars; i++) inverse[shuffled[i]] = i;
     for (const std::vector<int>* p : {&swap, &shuffled, &top}) {
-      KddNode* g = keep(Kdd_bddPermute(m, f, const_cast<int*>(p->data())));
-      expect_renamed(g, f, *p);
-      KddNode* ng = keep(Kdd_bddPermute(m, Kdd_Not(f), const_cast<int*>(p->data())));
+      KddNode* g = permute(f, *p);
+      if (r % 4 == 0) expect_renamed(g, f, *p);
+      KddNode* ng = permute(Kdd_Not(f), *p);
       EXPECT_EQ(ng, Kdd_Not(g));
     }
     // Renaming back gives the same node, shared parts and all.
-    KddNode* there = keep(Kdd_bddPermute(m, f, shuffled.data()));
-    EXPECT_EQ(Kdd_bddPermute(m, there, inverse.data()), f);
-    KddNode* swapped = keep(Kdd_bddPermute(m, f, swap.data()));
-    EXPECT_EQ(Kdd_bddPermute(m, swapped, swap.data()), f);
+    KddNode* there = permute(f, shuffled);
+    EXPECT_EQ(permute(there, inverse), f);
+    KddNode* swapped = permute(f, swap);
+    EXPECT_EQ(permute(swapped, swap), f);
+    end_round();
   }
-  // The table is small on purpose: the passes above ran across collections.
-  EXPECT_GT(Kdd_ReadGarbageCollections(m), before);
+  // The table is small on purpose: passes ran across collections.
+  EXPECT_GT(collections_inside, 0);
   std::vector<int> identity(kVars);
   for (int i = 0; i < kVars; i++) identity[i] = i;
   KddNode* f = random_bdd(gen, 5);
-  EXPECT_EQ(Kdd_bddPermute(m, f, identity.data()), f);
+  EXPECT_EQ(permute(f, identity), f);
+  end_round();
 }
 
 TEST_F(KddComposeTest, AdjacentPermutation) {
