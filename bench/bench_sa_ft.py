@@ -69,6 +69,15 @@ files (2.9M). With --gap 4 the cut sets grow to 10^4-10^5: appending to and
 walking the tree's child lists took time linear in the list each, so -t -p
 took (CPU s, method alone 0.03-0.26 s) 0.21 / 1.87 / 20.2 s at n = 18 / 22 /
 26 (8568 / 26334 / 65780 cut sets), and takes 0.06 / 0.28 / 0.84 s.
+
+A third round: the BDD permutation (the renaming after each image step)
+memoises in a flat table per pass, keeps nodes below the deepest moved
+variable and builds the node directly where the renaming keeps the order:
+1.23M -> 0.74M of the command at n = 16 (BuDDy's bdd_replace 0.36M in its
+whole program). -t -p instructions n = 12 / 16 / 20: 13.4M / 23.8M / 39.9M
+-> 13.0M / 23.2M / 39.0M (2.81x / 3.20x / 3.76x -> 2.72x / 3.12x / 3.68x
+BuDDy). A persistent cache of renamings across calls (as BuDDy keeps) was
+tried and gave 0.07M more: the images of a fixpoint share little.
 """
 
 import argparse
