@@ -135,25 +135,17 @@ class KddPermuteTest : public kddtest::KddTest {
     m = kddtest::make_manager(kVars, 0, 16, 2048);
     ASSERT_NE(m, nullptr);
   }
-  std::vector<KddNode*> round;  // referenced until the round ends
-  KddNode* hold(KddNode* r) {
-    EXPECT_NE(r, nullptr);
-    if (r != nullptr) {
-      Kdd_Ref(r);
-      round.push_back(r);
-    }
-    return r;
-  }
   int collections_inside = 0;  // garbage collections during a permutation
   KddNode* permute(KddNode* f, const std::vector<int>& p) {
     int before = Kdd_ReadGarbageCollections(m);
-    KddNode* r = hold(Kdd_bddPermute(m, f, const_cast<int*>(p.data())));
+    KddNode* r = keep(Kdd_bddPermute(m, f, const_cast<int*>(p.data())));
     collections_inside += Kdd_ReadGarbageCollections(m) - before;
     return r;
   }
+  // Releases what the round kept.
   void end_round() {
-    for (KddNode* r : round) Kdd_RecursiveDeref(m, r);
-    round.clear();
+    for (KddNode* r : held) Kdd_RecursiveDeref(m, r);
+    held.clear();
   }
   KddNode* random_bdd(std::mt19937& gen, int depth) {
     if (depth == 0 || gen() % 5 == 0) {
@@ -163,9 +155,9 @@ class KddPermuteTest : public kddtest::KddTest {
     KddNode* a = random_bdd(gen, depth - 1);
     KddNode* b = random_bdd(gen, depth - 1);
     switch (gen() % 3) {
-      case 0: return hold(Kdd_bddAnd(m, a, b));
-      case 1: return hold(Kdd_bddOr(m, a, b));
-      default: return hold(Kdd_bddXor(m, a, b));
+      case 0: return keep(Kdd_bddAnd(m, a, b));
+      case 1: return keep(Kdd_bddOr(m, a, b));
+      default: return keep(Kdd_bddXor(m, a, b));
     }
   }
   // f renamed by p, on every assignment: g(a) = f(b) with b[i] = a[p[i]].
