@@ -45,12 +45,34 @@ struct Req {
   bool num;
 };
 
+// Operands of a job: most operators have at most two, kept in place (one
+// allocation per translated node otherwise).
+class Reqs {
+ public:
+  void push_back(const Req &r)
+  {
+    if (d_n < kInline)
+      d_in[d_n] = r;
+    else
+      d_more.push_back(r);
+    ++d_n;
+  }
+  size_t size() const { return d_n; }
+  const Req &operator[](size_t i) const { return i < kInline ? d_in[i] : d_more[i - kInline]; }
+
+ private:
+  static constexpr size_t kInline = 2;
+  Req d_in[kInline];
+  size_t d_n = 0;
+  std::vector<Req> d_more;
+};
+
 struct Job {
   Req r;
   node_ptr e;  // the expression after the predicate pre-pass
   bool expanded;
   bool pass;  // the result is the term of the only operand
-  std::vector<Req> kids;
+  Reqs kids;
 };
 
 struct Ctx {
@@ -819,9 +841,9 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
       }
     } else {
       terms.clear();
-      for (const Req &r : job.kids) {
+      for (size_t i = 0; i < job.kids.size(); ++i) {
         zolv_term x{nullptr};
-        if (!lookup(r, &x)) ErrorMgr_internal_error(c.errmgr, "ZolvEnc: operand not translated");
+        if (!lookup(job.kids[i], &x)) ErrorMgr_internal_error(c.errmgr, "ZolvEnc: operand not translated");
         terms.push_back(x);
       }
       t = job.pass ? terms[0] : combine(c, job, terms);
