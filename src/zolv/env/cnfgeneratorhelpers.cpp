@@ -21,9 +21,9 @@ CnfHelper::CnfHelper(TermManager* manager)
 
 // Each distinct term once; the counts are sums, so the order of the walk
 // does not matter.
-void CnfHelper::find_parents(const Term* formula, TermCounts& counts, bool add)
+template <class Stop, class Count>
+void CnfHelper::walk_parents(const Term* formula, Stop stop, Count count)
 {
-  const int step = add ? 1 : -1;
   if (++d_walk == 0) {
     std::fill(d_walk_of.begin(), d_walk_of.end(), 0);
     d_walk = 1;
@@ -39,13 +39,30 @@ void CnfHelper::find_parents(const Term* formula, TermCounts& counts, bool add)
   while (!d_stack.empty()) {
     const Term* x = d_stack.back();
     d_stack.pop_back();
-    if (d_mgr->is_atom(x)) continue;
+    if (d_mgr->is_atom(x) || stop(x)) continue;
     const Term* const* c = x->get_children();
     for (std::uint64_t i = 0, n = x->symbol->arity; i < n; ++i) {
-      counts.add(c[i], step);
+      count(c[i]);
       if (meet(c[i])) d_stack.push_back(c[i]);
     }
   }
+}
+
+void CnfHelper::find_parents(const Term* formula, TermCounts& counts, bool add)
+{
+  const int step = add ? 1 : -1;
+  walk_parents(formula, [](const Term*) { return false; }, [&](const Term* t) { counts.add(t, step); });
+}
+
+void CnfHelper::find_parents(const Term* formula, TermCounts& counts, const TermBits& stop,
+                             std::vector<const Term*>* trail)
+{
+  walk_parents(
+      formula, [&](const Term* t) { return stop.get(t); },
+      [&](const Term* t) {
+        counts.add(t, 1);
+        if (trail) trail->push_back(t);
+      });
 }
 
 bool CnfHelper::ClauseChecker::accept_cached(const Term* x, bool value) const

@@ -57,6 +57,23 @@ class TermCounts {
   std::vector<int> d_counts;
 };
 
+// A growable bit set indexed by term id.
+class TermBits {
+ public:
+  bool get(const Term* t) const { return t->id < d_bits.size() && d_bits[t->id]; }
+  void set(const Term* t, bool v)
+  {
+    if (t->id >= d_bits.size()) {
+      if (!v) return;
+      d_bits.resize(std::max<std::size_t>(2 * d_bits.size(), t->id + 1), false);
+    }
+    d_bits[t->id] = v;
+  }
+
+ private:
+  std::vector<bool> d_bits;
+};
+
 // Parent counts and clause checks, each a walk over the distinct terms of a
 // formula with the term manager's shared marks (cleared on every way out).
 class CnfHelper {
@@ -68,6 +85,11 @@ class CnfHelper {
   // Adds (add) or subtracts the number of connective parents of every
   // subterm below formula. Inside atoms nothing is counted.
   void find_parents(const Term* formula, TermCounts& counts, bool add);
+  // Adds the parents met above the terms of stop: below a converted term
+  // the counts were made when it was converted and matter no more. Each
+  // counted term goes to trail when given, so that a pop can subtract
+  // exactly what was added.
+  void find_parents(const Term* formula, TermCounts& counts, const TermBits& stop, std::vector<const Term*>* trail);
   // Makes cache hold whether formula is a clause.
   void check_clause(const Term* formula, hsh::HashMap<const Term*, bool>& cache);
 
@@ -84,6 +106,8 @@ class CnfHelper {
   TermManager* d_mgr;
   ClauseChecker d_checker;
   TermVisitor<ClauseChecker> d_check_visitor;
+  template <class Stop, class Count>
+  void walk_parents(const Term* formula, Stop stop, Count count);
   // The parent walk's own marks: the walk number at which a term was met.
   std::vector<std::uint32_t> d_walk_of;
   std::uint32_t d_walk = 0;
@@ -154,23 +178,6 @@ class ClassifierSink {
   const Term* guard = nullptr;
 };
 
-// A growable bit set indexed by term id.
-class TermBits {
- public:
-  bool get(const Term* t) const { return t->id < d_bits.size() && d_bits[t->id]; }
-  void set(const Term* t, bool v)
-  {
-    if (t->id >= d_bits.size()) {
-      if (!v) return;
-      d_bits.resize(std::max<std::size_t>(2 * d_bits.size(), t->id + 1), false);
-    }
-    d_bits[t->id] = v;
-  }
-
- private:
-  std::vector<bool> d_bits;
-};
-
 template <class Sink>
 class TseitinCNFGenerator : public CNFGenerator {
  public:
@@ -213,7 +220,7 @@ class TseitinCNFGenerator : public CNFGenerator {
   hsh::HashSet<std::uintptr_t> d_seen_lits;
   // Null entries mark backtrack points; nothing is recorded while no point
   // is open.
-  std::vector<const Term*> d_converted_trail, d_clause_trail, d_formula_trail;
+  std::vector<const Term*> d_converted_trail, d_clause_trail, d_count_trail;
 };
 
 }  // namespace zolv

@@ -8,8 +8,7 @@ namespace zolv {
 template <class Sink>
 void TseitinCNFGenerator<Sink>::operator()(const Term* formula)
 {
-  if (!d_formula_trail.empty()) d_formula_trail.push_back(formula);
-  d_helper.find_parents(formula, d_parents, true);
+  d_helper.find_parents(formula, d_parents, d_converted, d_count_trail.empty() ? nullptr : &d_count_trail);
   d_split.clear();
   d_split.push_back(formula);
   while (!d_split.empty()) {
@@ -200,7 +199,7 @@ void TseitinCNFGenerator<Sink>::push_backtrack_point()
 {
   d_converted_trail.push_back(nullptr);
   d_clause_trail.push_back(nullptr);
-  d_formula_trail.push_back(nullptr);
+  d_count_trail.push_back(nullptr);
 }
 
 template <class Sink>
@@ -218,11 +217,11 @@ void TseitinCNFGenerator<Sink>::pop_backtrack_point()
     if (!t) break;
     d_asserted.set(t, false);
   }
-  while (!d_formula_trail.empty()) {
-    const Term* t = d_formula_trail.back();
-    d_formula_trail.pop_back();
+  while (!d_count_trail.empty()) {
+    const Term* t = d_count_trail.back();
+    d_count_trail.pop_back();
     if (!t) break;
-    d_helper.find_parents(t, d_parents, false);
+    d_parents.add(t, -1);
   }
 }
 

@@ -88,8 +88,35 @@ const Term* ToplevelPropagator::get_substitution(const Term* t)
   return apply_subst_fixpoint(v);
 }
 
+void ToplevelPropagator::push_backtrack_point()
+{
+  d_known_trail.push_back(nullptr);
+  d_cover_trail.push_back(nullptr);
+  if (d_images_marks.empty()) d_subst_images.set_log(&d_images_log);
+  d_images_marks.push_back({d_images_log.size(), d_subst_images.size(), d_stale_from, d_subst.size(), UINT64_MAX});
+}
+
+// Runs after the rewrite stack has undone the point's substitutions.
 void ToplevelPropagator::pop_backtrack_point()
 {
+  if (!d_images_marks.empty()) {
+    const ImagesMark m = d_images_marks.back();
+    d_images_marks.pop_back();
+    // The undone substitutions have marked their images stale from the
+    // smallest key on; the rest of the table is right as it stands.
+    const std::size_t kept = d_stale_from == UINT64_MAX ? d_subst_images.size()
+                                                        : d_subst_images.count_below(d_stale_from);
+    if (d_subst.size() == m.substitutions && kept < m.images) {
+      d_subst_images.undo_to(m.log_size);
+      d_stale_from = std::min(m.stale_from, m.replaced_from);
+    }
+    if (!d_images_marks.empty())
+      d_images_marks.back().replaced_from = std::min(d_images_marks.back().replaced_from, m.replaced_from);
+    else {
+      d_subst_images.set_log(nullptr);
+      d_images_log.clear();
+    }
+  }
   while (!d_known_trail.empty()) {
     const Term* t = d_known_trail.back();
     d_known_trail.pop_back();
@@ -220,6 +247,8 @@ void ToplevelPropagator::record_subst(const Term* t, const Term* v)
     report_resubstitution(t);
     it->second = v;
     forget_subst_images_above(t);
+    // A pop does not give the old value back.
+    for (ImagesMark& m : d_images_marks) m.replaced_from = std::min(m.replaced_from, t->id);
     return;
   }
   // Only the images of t and of the terms above it change.

@@ -24,13 +24,18 @@ class Term;
 class TermManager;
 
 // A map from terms to terms by term id, emptied in time proportional to
-// what was put in since.
+// what was put in since. With a log, every change is recorded as the term
+// and its value before, so that undo_to can give back the map of an
+// earlier length of the log.
 class DenseTermMap {
  public:
+  typedef std::vector<std::pair<const Term*, const Term*>> Log;
+
   const Term* get(const Term* t) const { return t->id < d_values.size() ? d_values[t->id] : nullptr; }
   void put(const Term* t, const Term* v)
   {
     if (t->id >= d_values.size()) d_values.resize(std::max<std::size_t>(2 * d_values.size(), t->id + 1), nullptr);
+    if (d_log) d_log->emplace_back(t, d_values[t->id]);
     if (!d_values[t->id]) d_keys.push_back(t);
     d_values[t->id] = v;
   }
@@ -38,7 +43,10 @@ class DenseTermMap {
   std::size_t size() const { return d_keys.size(); }
   void clear()
   {
-    for (const Term* t : d_keys) d_values[t->id] = nullptr;
+    for (const Term* t : d_keys) {
+      if (d_log) d_log->emplace_back(t, d_values[t->id]);
+      d_values[t->id] = nullptr;
+    }
     d_keys.clear();
   }
   // Drops the entries of the terms with ids from min_id on, keeps the rest.
@@ -46,17 +54,53 @@ class DenseTermMap {
   {
     std::size_t kept = 0;
     for (const Term* t : d_keys) {
-      if (t->id >= min_id)
+      if (t->id >= min_id) {
+        if (d_log) d_log->emplace_back(t, d_values[t->id]);
         d_values[t->id] = nullptr;
-      else
+      } else {
         d_keys[kept++] = t;
+      }
     }
     d_keys.resize(kept);
+  }
+  std::size_t count_below(std::uint64_t id) const
+  {
+    std::size_t n = 0;
+    for (const Term* t : d_keys) n += t->id < id;
+    return n;
+  }
+  void set_log(Log* log) { d_log = log; }
+  // Takes back the changes logged from position mark on.
+  void undo_to(std::size_t mark)
+  {
+    if (d_log->size() <= mark) return;
+    if (d_touched.size() < d_values.size()) d_touched.resize(d_values.size(), 0);
+    std::vector<const Term*> touched;
+    for (std::size_t i = d_log->size(); i-- > mark;) {
+      const Term* t = (*d_log)[i].first;
+      d_values[t->id] = (*d_log)[i].second;
+      if (!d_touched[t->id]) {
+        d_touched[t->id] = 1;
+        touched.push_back(t);
+      }
+    }
+    d_log->resize(mark);
+    // Each key once, and only while it has a value.
+    std::size_t kept = 0;
+    for (const Term* t : d_keys)
+      if (!d_touched[t->id]) d_keys[kept++] = t;
+    d_keys.resize(kept);
+    for (const Term* t : touched) {
+      d_touched[t->id] = 0;
+      if (d_values[t->id]) d_keys.push_back(t);
+    }
   }
 
  private:
   std::vector<const Term*> d_values;
   std::vector<const Term*> d_keys;
+  Log* d_log = nullptr;
+  std::vector<std::uint8_t> d_touched;
 };
 
 class ToplevelPropagator {
@@ -139,11 +183,7 @@ class ToplevelPropagator {
   }
   const TermMap& get_substitution_map() const { return d_subst; }
 
-  void push_backtrack_point()
-  {
-    d_known_trail.push_back(nullptr);
-    d_cover_trail.push_back(nullptr);
-  }
+  void push_backtrack_point();
   void pop_backtrack_point();
 
   bool occurs(const Term* x, const Term* t, bool extended);
@@ -219,6 +259,21 @@ class ToplevelPropagator {
   // add and remove keys of one new frame, whose images are few).
   DenseTermMap d_subst_images;
   std::uint64_t d_stale_from = UINT64_MAX;
+  // While a point is open the image table logs its changes. A pop keeps
+  // the images the point made below its first undone key, or, when that
+  // keeps fewer, gives back the images of the point's start (when it gives
+  // back its substitutions too): a point that defines frame 0 (an initial
+  // condition) would otherwise drop every image of the unrolling.
+  struct ImagesMark {
+    std::size_t log_size;
+    std::size_t images;
+    std::uint64_t stale_from;
+    std::size_t substitutions;
+    // The smallest id of a term whose earlier substitution was replaced.
+    std::uint64_t replaced_from;
+  };
+  DenseTermMap::Log d_images_log;
+  std::vector<ImagesMark> d_images_marks;
   std::vector<bool> d_candidate_bits;
   std::vector<std::uint8_t> d_reach;
   std::vector<const Term*> d_reach_touched;

@@ -3,6 +3,7 @@
 // and, once the memo holds their terms, builds its own. The memo is keyed by
 // (expression, time mode, number flag), so a shared subexpression is
 // translated once per frame.
+#include <cstdint>
 #include <cstdlib>
 #include <gmp.h>
 #include <string>
@@ -45,12 +46,34 @@ struct Req {
   bool num;
 };
 
+// Operands of a job: most operators have at most two, kept in place (one
+// allocation per translated node otherwise).
+class Reqs {
+ public:
+  void push_back(const Req &r)
+  {
+    if (d_n < kInline)
+      d_in[d_n] = r;
+    else
+      d_more.push_back(r);
+    ++d_n;
+  }
+  size_t size() const { return d_n; }
+  const Req &operator[](size_t i) const { return i < kInline ? d_in[i] : d_more[i - kInline]; }
+
+ private:
+  static constexpr size_t kInline = 2;
+  Req d_in[kInline];
+  size_t d_n = 0;
+  std::vector<Req> d_more;
+};
+
 struct Job {
   Req r;
   node_ptr e;  // the expression after the predicate pre-pass
   bool expanded;
   bool pass;  // the result is the term of the only operand
-  std::vector<Req> kids;
+  Reqs kids;
 };
 
 struct Ctx {
@@ -192,16 +215,55 @@ node_ptr side_var(node_ptr x, int time, int *frame)
   return x;
 }
 
+// The nodes a walk has met: open addressing on the pointers, no allocation
+// per node (the walks below meet every node of each asserted formula).
+class NodeSet {
+ public:
+  // Whether e was new.
+  bool insert(node_ptr e)
+  {
+    if (2 * (d_size + 1) > d_slots.size()) grow();
+    size_t i = slot(e);
+    while (d_slots[i] != nullptr) {
+      if (d_slots[i] == e) return false;
+      i = (i + 1) & (d_slots.size() - 1);
+    }
+    d_slots[i] = e;
+    ++d_size;
+    return true;
+  }
+
+ private:
+  size_t slot(node_ptr e) const
+  {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull) &
+           (d_slots.size() - 1);
+  }
+  void grow()
+  {
+    std::vector<node_ptr> old(d_slots.empty() ? 64 : 2 * d_slots.size(), nullptr);
+    old.swap(d_slots);
+    for (node_ptr e : old) {
+      if (e == nullptr) continue;
+      size_t i = slot(e);
+      while (d_slots[i] != nullptr) i = (i + 1) & (d_slots.size() - 1);
+      d_slots[i] = e;
+    }
+  }
+  std::vector<node_ptr> d_slots;
+  size_t d_size = 0;
+};
+
 // Whether an integer-to-word cast occurs: the booleaniser does not take it,
 // though its booleanisability test lets it through.
 bool holds_int_to_word(node_ptr expr)
 {
   std::vector<node_ptr> todo{expr};
-  std::unordered_map<node_ptr, bool> seen;
+  NodeSet seen;
   while (!todo.empty()) {
     node_ptr e = todo.back();
     todo.pop_back();
-    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM || !seen.emplace(e, true).second) continue;
+    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM || !seen.insert(e)) continue;
     const int k = node_get_type(e);
     if (k == CAST_TO_UNSIGNED_WORD) return true;
     todo.push_back(car(e));
@@ -791,9 +853,9 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
       *out = number_to_term(c, nullptr, r.num);
       return true;
     }
-    auto it = self->memo.find(memo_key(r));
-    if (it == self->memo.end()) return false;
-    *out = it->second;
+    const zolv_term *known = self->memo.find(memo_key(r));
+    if (known == nullptr) return false;
+    *out = *known;
     return true;
   };
   while (!stack.empty()) {
@@ -819,15 +881,15 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
       }
     } else {
       terms.clear();
-      for (const Req &r : job.kids) {
+      for (size_t i = 0; i < job.kids.size(); ++i) {
         zolv_term x{nullptr};
-        if (!lookup(r, &x)) ErrorMgr_internal_error(c.errmgr, "ZolvEnc: operand not translated");
+        if (!lookup(job.kids[i], &x)) ErrorMgr_internal_error(c.errmgr, "ZolvEnc: operand not translated");
         terms.push_back(x);
       }
       t = job.pass ? terms[0] : combine(c, job, terms);
     }
     if (ZOLV_ERROR_TERM(t)) zolv_enc_maker_failed(self, job.e, "zolv_enc_expr_to_term_recur");
-    self->memo[memo_key(job.r)] = t;
+    self->memo.put(memo_key(job.r), t);
     result = t;
     stack.pop_back();
   }
@@ -839,11 +901,11 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
 void reject_unsupported(Ctx &c, node_ptr expr)
 {
   std::vector<node_ptr> todo{expr};
-  std::unordered_map<node_ptr, bool> seen;
+  NodeSet seen;
   while (!todo.empty()) {
     node_ptr e = todo.back();
     todo.pop_back();
-    if (e == nullptr || node_is_leaf(e) || !seen.emplace(e, true).second) continue;
+    if (e == nullptr || node_is_leaf(e) || !seen.insert(e)) continue;
     const int k = node_get_type(e);
     if (k == ATOM) continue;
     if ((k >= EU && k <= ABU) || (k >= EX && k <= O)) unsupported(c, "Temporal ops not supported by zolvane");

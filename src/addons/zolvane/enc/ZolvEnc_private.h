@@ -44,13 +44,60 @@ struct ZolvEnc_TAG {
     bool num;
     bool operator==(const MemoKey &o) const { return e == o.e && time == o.time && num == o.num; }
   };
-  struct MemoKeyHash {
-    size_t operator()(const MemoKey &k) const
+  // The translation memo: open addressing, no allocation per entry (one
+  // entry per translated node and time).
+  class MemoTable {
+   public:
+    const zolv_term *find(const MemoKey &k) const
     {
-      return std::hash<const void *>()(k.e) ^ ((size_t)(unsigned)k.time * 0x9E3779B97F4A7C15ull) ^ (size_t)k.num;
+      if (d_slots.empty()) return nullptr;
+      for (size_t i = slot(k);; i = (i + 1) & (d_slots.size() - 1)) {
+        const Slot &s = d_slots[i];
+        if (!s.used) return nullptr;
+        if (s.key == k) return &s.value;
+      }
     }
+    void put(const MemoKey &k, zolv_term v)
+    {
+      if (2 * (d_size + 1) > d_slots.size()) grow();
+      for (size_t i = slot(k);; i = (i + 1) & (d_slots.size() - 1)) {
+        Slot &s = d_slots[i];
+        if (!s.used) {
+          s = {k, v, true};
+          ++d_size;
+          return;
+        }
+        if (s.key == k) {
+          s.value = v;
+          return;
+        }
+      }
+    }
+
+   private:
+    struct Slot {
+      MemoKey key;
+      zolv_term value;
+      bool used;
+    };
+    size_t slot(const MemoKey &k) const
+    {
+      uint64_t x = (reinterpret_cast<uintptr_t>(k.e) ^ ((uint64_t)(uint32_t)k.time << 40) ^ (uint64_t)k.num << 63) *
+                   0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>(x ^ (x >> 29)) & (d_slots.size() - 1);
+    }
+    void grow()
+    {
+      std::vector<Slot> old(d_slots.empty() ? 256 : 2 * d_slots.size(), Slot{{nullptr, 0, false}, {nullptr}, false});
+      old.swap(d_slots);
+      d_size = 0;
+      for (const Slot &s : old)
+        if (s.used) put(s.key, s.value);
+    }
+    std::vector<Slot> d_slots;
+    size_t d_size = 0;
   };
-  std::unordered_map<MemoKey, zolv_term, MemoKeyHash> memo;
+  MemoTable memo;
   // Back translation: (term id, signed flag, timed mode) -> expression.
   std::unordered_map<uint64_t, node_ptr> back_memo;
   std::unordered_map<node_ptr, zolv_decl> functions;  // name node -> declaration

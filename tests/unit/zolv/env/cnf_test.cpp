@@ -165,6 +165,67 @@ TEST_F(CnfFixture, PoppedConversionsAreMadeAgain)
   EXPECT_EQ(take().size(), 1u) << "definitions made before the point stay";
 }
 
+// Formulas asserted after points are popped get the clauses they get from
+// a generator that never saw the points: the parent counts, conversions
+// and asserted clauses of a point all go with it. Random formulas over six
+// atoms share subterms with each other and with the kept ones, converted
+// or not when a point opens; points nest.
+TEST_F(CnfFixture, PoppedPointsLeaveNoTraceInLaterConversions)
+{
+  // Labels named by their terms: the two generators make them in
+  // different orders.
+  struct NamedSink : RecordingSink {
+    void add_literal(const Term* t, bool negated)
+    {
+      while (m->get_tag(t->symbol) == zolv::SymbolTag::NOT) t = t->get_child(0), negated = !negated;
+      current += std::string(current.empty() ? "" : " ") + (negated ? "~" : "") + t->to_str();
+    }
+  };
+  auto sorted = [](std::vector<std::string> x) {
+    std::sort(x.begin(), x.end());
+    return x;
+  };
+  m->enable_simplifications(false);
+  std::mt19937 rng(7);
+  std::vector<const Term*> pool(v.begin(), v.end());
+  auto formula = [&]() {
+    for (int i = 0; i < 5; ++i) {
+      const Term* x = pool[rng() % pool.size()];
+      const Term* y = pool[rng() % pool.size()];
+      const int op = static_cast<int>(rng() % 4);
+      pool.push_back(op == 0 ? m->make_and(x, y) : op == 1 ? m->make_or(x, y) : op == 2 ? m->make_iff(x, y)
+                                                                                        : m->make_not(x));
+    }
+    return pool.back();
+  };
+  for (int round = 0; round < 60; ++round) {
+    NamedSink s1, s2;
+    s1.m = s2.m = m;
+    zolv::TseitinCNFGenerator<NamedSink> popped(m, &s1), fresh(m, &s2);
+    for (int i = 0; i < 3; ++i) {
+      const Term* f = formula();
+      popped(f);
+      fresh(f);
+    }
+    popped.push_backtrack_point();
+    popped(formula());
+    popped(formula());
+    popped.push_backtrack_point();
+    popped(formula());
+    popped.pop_backtrack_point();
+    popped(formula());
+    popped.pop_backtrack_point();
+    s1.clauses.clear();
+    s2.clauses.clear();
+    for (int i = 0; i < 3; ++i) {
+      const Term* f = formula();
+      popped(f);
+      fresh(f);
+    }
+    ASSERT_EQ(sorted(s1.clauses), sorted(s2.clauses)) << "round " << round;
+  }
+}
+
 TEST_F(CnfFixture, TrueOrFalseInsideAFormulaIsRefused)
 {
   m->enable_simplifications(false);

@@ -3,6 +3,7 @@
 // propagator's iterations, cycles, protection and backtracking.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -439,6 +440,50 @@ TEST_F(TopFixture, ImagesFollowEverySubstitutionAddedOrUndoneAcrossCalls)
     P.prop.pop_backtrack_point();
     EXPECT_EQ(P.prop.get_substitution(u[0]), nullptr) << i;
     EXPECT_EQ(P.prop(query(u[i]), 0), query(chain(u[0], i))) << i;
+  }
+}
+
+// Random definitions and queries over nested points: every query's answer
+// is the answer of a propagator that saw only the formulas still in force,
+// without points, whatever images the points made, dropped or kept.
+TEST_F(TopFixture, AfterAnyPopsAnswersAreThoseOfTheFormulasInForce)
+{
+  std::vector<const Term*> u;
+  for (int i = 0; i < 7; ++i) u.push_back(var("u" + std::to_string(i), I));
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Prop P(&m);
+    std::vector<std::pair<const Term*, int>> in_force;  // formula, depth
+    int depth = 0;
+    for (int step = 0; step < 40; ++step) {
+      const int op = below(6);
+      if (op == 0 && depth < 3) {
+        P.stack.push_backtrack_point();
+        P.prop.push_backtrack_point();
+        ++depth;
+      } else if (op == 1 && depth > 0) {
+        P.stack.pop_backtrack_point();
+        P.prop.pop_backtrack_point();
+        --depth;
+        while (!in_force.empty() && in_force.back().second > depth) in_force.pop_back();
+      } else if (op <= 3) {
+        const int i = 1 + below(6);
+        const Term* def = below(3) == 0 ? num(below(4)) : app(f, u[static_cast<std::size_t>(below(i))]);
+        const Term* d = m.make_equal(u[static_cast<std::size_t>(i)], def);
+        P.prop(d, 0);
+        in_force.emplace_back(d, depth);
+      } else {
+        const Term* t = u[static_cast<std::size_t>(below(7))];
+        if (below(2)) t = app(g, m.make_plus(t, u[static_cast<std::size_t>(below(7))]));
+        const Term* query = m.make_or(app(pred, t), q);
+        const Term* got = P.prop(query, 0);
+        Prop fresh(&m);
+        for (const auto& e : in_force) fresh.prop(e.first, 0);
+        EXPECT_EQ(got, fresh.prop(query, 0)) << "seed " << seed << " step " << step;
+        in_force.emplace_back(query, depth);
+      }
+    }
   }
 }
 
