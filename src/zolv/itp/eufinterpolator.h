@@ -187,12 +187,15 @@ class Interpolator {
   PathPool path_pool;
   struct GraphScratch {
     std::vector<const Term*> hyp_atoms, congruence_terms;
+    std::vector<EqProof*> proof_stack;
     hsh::HashMap<EqProof*, Path*> paths;
     hsh::HashSet<Path*> used;
     hsh::HashSet<const Term*> pending, seen;
   } graph_scratch;
   hsh::HashMap<Path*, Factorization*> factorization_cache;
   hsh::HashMap<Path*, PremiseSet*> premise_cache;
+  std::vector<Factorization*> free_factorizations;
+  std::vector<PremiseSet*> free_premise_sets;
   TermManager* mgr;
   Solver* owner_solver;
   itp::TheoryClassifier* classifier = nullptr;
