@@ -195,7 +195,12 @@ const Term* Interpolator::get_A_justification(EufItpGraph& g, Path* p)
 
 const Term* Interpolator::get_B_interpolant(EufItpGraph& g, Path* p)
 {
-  hsh::HashMap<Path*, const Term*> memo;
+  // The interpolator's (this walk does not nest), emptied per call.
+  hsh::HashMap<Path*, const Term*>& memo = b_memo;
+  if (memo.bucket_count() > 1024)
+    memo = hsh::HashMap<Path*, const Term*>();
+  else
+    memo.clear();
   std::vector<Path*> stack{p};
   std::vector<Path*> children;
   while (!stack.empty()) {
@@ -302,8 +307,23 @@ const Term* Interpolator::get_interpolant(itp::TheoryClassifier* c, EqProof* pro
   } else {
     throw error("unrecognized proof");
   }
-  EufItpGraph graph, cut;
-  graph.pool = cut.pool = &path_pool;
+  // The two graphs are the interpolator's, emptied on every exit (caches
+  // first: they are keyed by the graphs' paths), so that their tables keep
+  // their storage from one conflict to the next.
+  EufItpGraph& graph = conflict_graph;
+  EufItpGraph& cut = cut_graph;
+  graph.clear();
+  cut.clear();
+  struct Empty {
+    Interpolator& itp;
+    ~Empty()
+    {
+      itp.clear_factorization_cache();
+      itp.clear_premise_cache();
+      itp.conflict_graph.clear();
+      itp.cut_graph.clear();
+    }
+  } empty{*this};
   make_graph(extra, sub, graph);
   EufItpGraph& colored = color_in_place(graph) ? graph : cut;
   if (&colored == &cut) make_colored(graph, cut);

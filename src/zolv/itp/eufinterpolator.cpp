@@ -35,12 +35,20 @@ void Interpolator::EufItpGraph::clear()
     else
       delete p;
   path = nullptr;
-  parents.clear();
-  colors.clear();
+  // One large conflict does not make emptying dear for the small ones.
+  if (parents.bucket_count() > 1024)
+    parents = ParentMap();
+  else
+    parents.clear();
+  if (colors.bucket_count() > 1024)
+    colors = ColorMap();
+  else
+    colors.clear();
 }
 
 Interpolator::Interpolator(TermManager* m, Solver* owner) : mgr(m), owner_solver(owner), own_solver(new Solver(m))
 {
+  conflict_graph.pool = cut_graph.pool = &path_pool;
   own_solver->set_deduction_level(0);
   own_solver->set_proofs_enabled(true);
 }

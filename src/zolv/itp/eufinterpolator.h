@@ -185,6 +185,8 @@ class Interpolator {
   };
 
   PathPool path_pool;
+  // The graphs of get_interpolant (after the pool: they go first).
+  EufItpGraph conflict_graph, cut_graph;
   struct GraphScratch {
     std::vector<const Term*> hyp_atoms, congruence_terms;
     std::vector<EqProof*> proof_stack;
@@ -194,6 +196,7 @@ class Interpolator {
   } graph_scratch;
   hsh::HashMap<Path*, Factorization*> factorization_cache;
   hsh::HashMap<Path*, PremiseSet*> premise_cache;
+  hsh::HashMap<Path*, const Term*> b_memo;
   std::vector<Factorization*> free_factorizations;
   std::vector<PremiseSet*> free_premise_sets;
   TermManager* mgr;
