@@ -34,18 +34,32 @@ Interpolator::Factorization* Interpolator::find_in_factorization_cache(Path* p)
 // and dropped with it: emptied ones are kept for the next conflict (a
 // bounded number, small ones only, so that emptying stays cheap).
 namespace {
-const std::size_t kept_most = 1024;
+
+template <class T>
+T* take_or_make(std::vector<T*>& free)
+{
+  if (free.empty()) return new T;
+  T* t = free.back();
+  free.pop_back();
+  return t;
 }
+
+template <class T>
+void keep_or_delete(std::vector<T*>& free, T* t, bool small)
+{
+  if (free.size() < 1024 && small) {
+    t->clear();
+    free.push_back(t);
+  } else {
+    delete t;
+  }
+}
+
+}  // namespace
 
 Interpolator::Factorization* Interpolator::store_in_factorization_cache(Path* p)
 {
-  Factorization* f;
-  if (free_factorizations.empty()) {
-    f = new Factorization;
-  } else {
-    f = free_factorizations.back();
-    free_factorizations.pop_back();
-  }
+  Factorization* f = take_or_make(free_factorizations);
   factorization_cache.insert({p, f});
   return f;
 }
@@ -54,12 +68,7 @@ void Interpolator::clear_factorization_cache()
 {
   for (auto& e : factorization_cache) {
     for (auto& run : *e.second) path_pool.drop(run.first);
-    if (free_factorizations.size() < kept_most && e.second->capacity() <= 64) {
-      e.second->clear();
-      free_factorizations.push_back(e.second);
-    } else {
-      delete e.second;
-    }
+    keep_or_delete(free_factorizations, e.second, e.second->capacity() <= 64);
   }
   factorization_cache.clear();
 }
@@ -72,27 +81,14 @@ Interpolator::PremiseSet* Interpolator::find_in_premise_cache(Path* p)
 
 Interpolator::PremiseSet* Interpolator::store_in_premise_cache(Path* p)
 {
-  PremiseSet* s;
-  if (free_premise_sets.empty()) {
-    s = new PremiseSet;
-  } else {
-    s = free_premise_sets.back();
-    free_premise_sets.pop_back();
-  }
+  PremiseSet* s = take_or_make(free_premise_sets);
   premise_cache.insert({p, s});
   return s;
 }
 
 void Interpolator::clear_premise_cache()
 {
-  for (auto& e : premise_cache) {
-    if (free_premise_sets.size() < kept_most && e.second->bucket_count() <= 64) {
-      e.second->clear();
-      free_premise_sets.push_back(e.second);
-    } else {
-      delete e.second;
-    }
-  }
+  for (auto& e : premise_cache) keep_or_delete(free_premise_sets, e.second, e.second->bucket_count() <= 64);
   premise_cache.clear();
 }
 
