@@ -30,9 +30,36 @@ Interpolator::Factorization* Interpolator::find_in_factorization_cache(Path* p)
   return it == factorization_cache.end() ? nullptr : it->second;
 }
 
+// Factorisations and premise sets are made for every path of every conflict
+// and dropped with it: emptied ones are kept for the next conflict (a
+// bounded number, small ones only, so that emptying stays cheap).
+namespace {
+
+template <class T>
+T* take_or_make(std::vector<T*>& free)
+{
+  if (free.empty()) return new T;
+  T* t = free.back();
+  free.pop_back();
+  return t;
+}
+
+template <class T>
+void keep_or_delete(std::vector<T*>& free, T* t, bool small)
+{
+  if (free.size() < 1024 && small) {
+    t->clear();
+    free.push_back(t);
+  } else {
+    delete t;
+  }
+}
+
+}  // namespace
+
 Interpolator::Factorization* Interpolator::store_in_factorization_cache(Path* p)
 {
-  auto* f = new Factorization;
+  Factorization* f = take_or_make(free_factorizations);
   factorization_cache.insert({p, f});
   return f;
 }
@@ -41,7 +68,7 @@ void Interpolator::clear_factorization_cache()
 {
   for (auto& e : factorization_cache) {
     for (auto& run : *e.second) path_pool.drop(run.first);
-    delete e.second;
+    keep_or_delete(free_factorizations, e.second, e.second->capacity() <= 64);
   }
   factorization_cache.clear();
 }
@@ -54,18 +81,28 @@ Interpolator::PremiseSet* Interpolator::find_in_premise_cache(Path* p)
 
 Interpolator::PremiseSet* Interpolator::store_in_premise_cache(Path* p)
 {
-  auto* s = new PremiseSet;
+  PremiseSet* s = take_or_make(free_premise_sets);
   premise_cache.insert({p, s});
   return s;
 }
 
 void Interpolator::clear_premise_cache()
 {
-  for (auto& e : premise_cache) delete e.second;
+  for (auto& e : premise_cache) keep_or_delete(free_premise_sets, e.second, e.second->bucket_count() <= 64);
   premise_cache.clear();
 }
 
 namespace {
+
+// a and b, without a call into the manager's simplifier when one side is
+// true (most conjunctions of the walks start from true).
+const Term* conj(TermManager* mgr, const Term* a, const Term* b)
+{
+  const Term* t = mgr->make_true();
+  if (a == t) return b;
+  if (b == t) return a;
+  return mgr->make_and(a, b);
+}
 
 bool color_of(const Interpolator::EufItpGraph& g, const Interpolator::EufItpEdge& e)
 {
@@ -106,6 +143,7 @@ Interpolator::Factorization* Interpolator::get_factorization(EufItpGraph& g, Pat
 Interpolator::PremiseSet* Interpolator::get_B_premise_set(EufItpGraph& g, Path* p)
 {
   std::vector<Path*> stack{p};
+  std::vector<Path*> parts;
   while (!stack.empty()) {
     Path* q = stack.back();
     if (find_in_premise_cache(q)) {
@@ -113,7 +151,7 @@ Interpolator::PremiseSet* Interpolator::get_B_premise_set(EufItpGraph& g, Path* 
       continue;
     }
     Factorization* f = get_factorization(g, q);
-    std::vector<Path*> parts;
+    parts.clear();
     if (f->size() == 1 && f->front().second) {
       stack.pop_back();
       store_in_premise_cache(q)->insert(q);
@@ -147,14 +185,20 @@ Interpolator::PremiseSet* Interpolator::get_B_premise_set(EufItpGraph& g, Path* 
 const Term* Interpolator::get_A_justification(EufItpGraph& g, Path* p)
 {
   const Term* premises = mgr->make_true();
-  for (Path* r : *get_B_premise_set(g, p)) premises = mgr->make_and(premises, path_to_term(r));
+  for (Path* r : *get_B_premise_set(g, p)) premises = conj(mgr, premises, path_to_term(r));
   return mgr->make_or(mgr->make_not(premises), path_to_term(p));
 }
 
 const Term* Interpolator::get_B_interpolant(EufItpGraph& g, Path* p)
 {
-  hsh::HashMap<Path*, const Term*> memo;
+  // The interpolator's (this walk does not nest), emptied per call.
+  hsh::HashMap<Path*, const Term*>& memo = b_memo;
+  if (memo.bucket_count() > 1024)
+    memo = hsh::HashMap<Path*, const Term*>();
+  else
+    memo.clear();
   std::vector<Path*> stack{p};
+  std::vector<Path*> children;
   while (!stack.empty()) {
     Path* q = stack.back();
     if (memo.find(q) != memo.end()) {
@@ -162,7 +206,7 @@ const Term* Interpolator::get_B_interpolant(EufItpGraph& g, Path* p)
       continue;
     }
     Factorization* f = get_factorization(g, q);
-    std::vector<Path*> children;
+    children.clear();
     const Term* base = mgr->make_true();
     bool justify = false;
     if (f->size() == 1 && f->front().second) {
@@ -187,7 +231,7 @@ const Term* Interpolator::get_B_interpolant(EufItpGraph& g, Path* p)
     if (pushed) continue;
     stack.pop_back();
     if (justify) base = get_A_justification(g, q);
-    for (Path* c : children) base = mgr->make_and(base, memo.find(c)->second);
+    for (Path* c : children) base = conj(mgr, base, memo.find(c)->second);
     memo.insert({q, base});
   }
   return memo.find(p)->second;
@@ -224,8 +268,8 @@ const Term* Interpolator::get_A_interpolant(EufItpGraph& g)
   for (Path* part : {prefix.get(), suffix.get()}) {
     if (part->empty()) continue;
     for (Path* r : *get_B_premise_set(g, part)) {
-      itp = mgr->make_and(itp, get_B_interpolant(g, r));
-      eqs = mgr->make_and(eqs, path_to_term(r));
+      itp = conj(mgr, itp, get_B_interpolant(g, r));
+      eqs = conj(mgr, eqs, path_to_term(r));
     }
   }
   // The caches are keyed by these local paths: empty them before the paths
@@ -259,8 +303,23 @@ const Term* Interpolator::get_interpolant(itp::TheoryClassifier* c, EqProof* pro
   } else {
     throw error("unrecognized proof");
   }
-  EufItpGraph graph, cut;
-  graph.pool = cut.pool = &path_pool;
+  // The two graphs are the interpolator's, emptied on every exit (caches
+  // first: they are keyed by the graphs' paths), so that their tables keep
+  // their storage from one conflict to the next.
+  EufItpGraph& graph = conflict_graph;
+  EufItpGraph& cut = cut_graph;
+  graph.clear();
+  cut.clear();
+  struct Empty {
+    Interpolator& itp;
+    ~Empty()
+    {
+      itp.clear_factorization_cache();
+      itp.clear_premise_cache();
+      itp.conflict_graph.clear();
+      itp.cut_graph.clear();
+    }
+  } empty{*this};
   make_graph(extra, sub, graph);
   EufItpGraph& colored = color_in_place(graph) ? graph : cut;
   if (&colored == &cut) make_colored(graph, cut);

@@ -19,6 +19,8 @@ typedef itp::TheoryClassifier Cls;
 
 void Interpolator::EufItpGraph::clear()
 {
+  // Most graphs made (the cut one of every conflict) stay empty.
+  if (!path && parents.empty() && colors.empty()) return;
   // A path referenced twice is destroyed once.
   std::vector<Path*> owned;
   if (path) owned.push_back(path);
@@ -33,12 +35,20 @@ void Interpolator::EufItpGraph::clear()
     else
       delete p;
   path = nullptr;
-  parents.clear();
-  colors.clear();
+  // One large conflict does not make emptying dear for the small ones.
+  if (parents.bucket_count() > 1024)
+    parents = ParentMap();
+  else
+    parents.clear();
+  if (colors.bucket_count() > 1024)
+    colors = ColorMap();
+  else
+    colors.clear();
 }
 
 Interpolator::Interpolator(TermManager* m, Solver* owner) : mgr(m), owner_solver(owner), own_solver(new Solver(m))
 {
+  conflict_graph.pool = cut_graph.pool = &path_pool;
   own_solver->set_deduction_level(0);
   own_solver->set_proofs_enabled(true);
 }
@@ -47,6 +57,8 @@ Interpolator::~Interpolator()
 {
   clear_factorization_cache();
   clear_premise_cache();
+  for (Factorization* f : free_factorizations) delete f;
+  for (PremiseSet* s : free_premise_sets) delete s;
   delete own_solver;
 }
 
@@ -96,7 +108,8 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
       if ((used.find(e.second) == used.end())) path_pool.drop(e.second);
   };
   try {
-    std::vector<EqProof*> stack{proof};
+    std::vector<EqProof*>& stack = graph_scratch.proof_stack;
+    stack.assign(1, proof);
     while (!stack.empty()) {
       EqProof* p = stack.back();
       if (!p) throw error("Unrecognized proof step");
@@ -104,7 +117,9 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
         stack.pop_back();
         continue;
       }
-      if (auto* h = dynamic_cast<EqHyp*>(p)) {
+      const EqKind kind = p->kind();
+      if (kind == EqKind::HYP) {
+        auto* h = static_cast<EqHyp*>(p);
         stack.pop_back();
         EufItpEdge e{h->get_left(), h->get_right()};
         Path* hp = path_pool.make();
@@ -114,12 +129,10 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
         int s = atom_status(h->get_atom());
         if (s == Cls::AB_MIXED || s == Cls::UNKNOWN) throw error("AB-mixed or UNKNOWN basic edge");
         bool b = Cls::is_B_colorable(s);
-        auto it = graph.colors.find(e);
-        if (it == graph.colors.end())
-          graph.colors.insert({e, b});
-        else if (b)
-          graph.colors[e] = true;
-      } else if (auto* tr = dynamic_cast<EqTrans*>(p)) {
+        auto ins = graph.colors.insert({e, b});
+        if (!ins.second && b) ins.first->second = true;
+      } else if (kind == EqKind::TRANS) {
+        auto* tr = static_cast<EqTrans*>(p);
         bool pushed = false;
         for (EqProof* q : tr->get_steps()) {
           if (!q) throw error("Unrecognized proof step");
@@ -143,7 +156,8 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
           }
           end = out->back().rhs;
         }
-      } else if (auto* c = dynamic_cast<EqCongr*>(p)) {
+      } else if (kind == EqKind::CONGR) {
+        auto* c = static_cast<EqCongr*>(p);
         bool pushed = false;
         for (EqProof* q : c->get_args())
           if (q && paths.find(q) == paths.end()) {

@@ -185,14 +185,20 @@ class Interpolator {
   };
 
   PathPool path_pool;
+  // The graphs of get_interpolant (after the pool: they go first).
+  EufItpGraph conflict_graph, cut_graph;
   struct GraphScratch {
     std::vector<const Term*> hyp_atoms, congruence_terms;
+    std::vector<EqProof*> proof_stack;
     hsh::HashMap<EqProof*, Path*> paths;
     hsh::HashSet<Path*> used;
     hsh::HashSet<const Term*> pending, seen;
   } graph_scratch;
   hsh::HashMap<Path*, Factorization*> factorization_cache;
   hsh::HashMap<Path*, PremiseSet*> premise_cache;
+  hsh::HashMap<Path*, const Term*> b_memo;
+  std::vector<Factorization*> free_factorizations;
+  std::vector<PremiseSet*> free_premise_sets;
   TermManager* mgr;
   Solver* owner_solver;
   itp::TheoryClassifier* classifier = nullptr;

@@ -30,8 +30,7 @@ void TheoryAtomClassifier::reset()
 
 TermManager* TheoryAtomClassifier::manager() const { return classifier->solver->get_term_manager(); }
 
-void TheoryAtomClassifier::do_add_term(const Term* t, hsh::HashSet<const Symbol*>& symbols,
-                                       hsh::HashSet<const Term*>& terms)
+void TheoryAtomClassifier::do_add_term(const Term* t, StampSet<Symbol>& symbols, StampSet<Term>& terms)
 {
   // A recorded term was recorded with everything below it, so the set of
   // the part is the walk's visited set (one lookup per term, and nothing to
@@ -41,7 +40,7 @@ void TheoryAtomClassifier::do_add_term(const Term* t, hsh::HashSet<const Symbol*
   while (!term_stack.empty()) {
     const Term* u = term_stack.back();
     term_stack.pop_back();
-    if (!terms.insert(u).second) continue;
+    if (!terms.insert(u)) continue;
     if (m->is_term_ite(u->get_symbol(), nullptr)) continue;
     symbols.insert(u->get_symbol());
     for (std::uint64_t i = 0; i < u->get_arity(); ++i) term_stack.push_back(u->get_child(i));
@@ -90,7 +89,7 @@ void TheoryAtomClassifier::do_add_atom(int atom, std::vector<const Term*>* pendi
   while (!term_stack.empty()) {
     const Term* u = term_stack.back();
     term_stack.pop_back();
-    if (!visited.insert(u).second) continue;
+    if (!visited.insert(u)) continue;
     pending->push_back(u);
     if (m->is_term_ite(u->get_symbol(), nullptr)) continue;
     for (std::uint64_t i = u->get_arity(); i-- > 0;) term_stack.push_back(u->get_child(i));
@@ -109,9 +108,9 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause& c, bool with_interface
   TermManager* m = manager();
   for (const Term* t : pending) {
     if (m->is_term_ite(t->get_symbol(), nullptr)) {
-      if (A_terms.find(t) != A_terms.end() || B_terms.find(t) != B_terms.end()) continue;
-    } else if (A_symbols.find(t->get_symbol()) != A_symbols.end() ||
-               B_symbols.find(t->get_symbol()) != B_symbols.end()) {
+      if (A_terms.contains(t) || B_terms.contains(t)) continue;
+    } else if (A_symbols.contains(t->get_symbol()) ||
+               B_symbols.contains(t->get_symbol())) {
       continue;
     }
     if (classifier->term_is_A_pure(t) && classifier->term_is_B_pure(t)) {
@@ -158,14 +157,14 @@ int TheoryAtomClassifier::classify(const Term* t, bool strict)
   while (!term_stack.empty()) {
     const Term* u = term_stack.back();
     term_stack.pop_back();
-    if (!visited.insert(u).second) continue;
+    if (!visited.insert(u)) continue;
     const Symbol* s = u->get_symbol();
     const bool ite = m->is_term_ite(s, nullptr);
     bool known = true;
     if (ite)
-      known = side(A_terms.find(u) != A_terms.end(), B_terms.find(u) != B_terms.end());
+      known = side(A_terms.contains(u), B_terms.contains(u));
     else if (strict || !m->is_interpreted(s))
-      known = side(A_symbols.find(s) != A_symbols.end(), B_symbols.find(s) != B_symbols.end());
+      known = side(A_symbols.contains(s), B_symbols.contains(s));
     if (!known) {
       term_stack.clear();
       return UNKNOWN;
@@ -178,13 +177,13 @@ int TheoryAtomClassifier::classify(const Term* t, bool strict)
 
 int TheoryAtomClassifier::classify_atom(const Term* t)
 {
-  const bool in_a = A_terms.find(t) != A_terms.end(), in_b = B_terms.find(t) != B_terms.end();
+  const bool in_a = A_terms.contains(t), in_b = B_terms.contains(t);
   return in_a && in_b ? AB_COMMON : in_b ? B_LOCAL : in_a ? A_LOCAL : UNKNOWN;
 }
 
 int TheoryAtomClassifier::classify_symbol(const Symbol* s) const
 {
-  const bool in_a = A_symbols.find(s) != A_symbols.end(), in_b = B_symbols.find(s) != B_symbols.end();
+  const bool in_a = A_symbols.contains(s), in_b = B_symbols.contains(s);
   return in_a && in_b ? AB_COMMON : in_b ? B_LOCAL : in_a ? A_LOCAL : UNKNOWN;
 }
 
@@ -201,7 +200,7 @@ std::unique_ptr<TheoryAtomClassifier> TheoryAtomClassifier::flip() const
 
 void TheoryAtomClassifier::debug_dump() const
 {
-  auto part = [](const char* name, const hsh::HashSet<const Symbol*>& symbols, const hsh::HashSet<const Term*>& terms) {
+  auto part = [](const char* name, const StampSet<Symbol>& symbols, const StampSet<Term>& terms) {
     std::cout << "SYMBOLS OF " << name << ":\n";
     for (const Symbol* s : symbols) std::cout << "  " << s->name << "\n";
     std::cout << "TERMS OF " << name << ":\n";

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "zolv/dpll/clause.h"
+#include "zolv/itp/stampset.h"
 #include "zolv/theory/itpclassifier.h"
-#include "zolv/utils/hashmap.h"
 
 namespace zolv {
 
@@ -54,23 +54,23 @@ class TheoryAtomClassifier : public TheoryClassifier {
   void debug_dump() const;
 
   // Read by tests.
-  const hsh::HashSet<const Term*>& get_A_terms() const { return A_terms; }
-  const hsh::HashSet<const Term*>& get_B_terms() const { return B_terms; }
-  const hsh::HashSet<const Symbol*>& get_A_symbols() const { return A_symbols; }
-  const hsh::HashSet<const Symbol*>& get_B_symbols() const { return B_symbols; }
+  const StampSet<Term>& get_A_terms() const { return A_terms; }
+  const StampSet<Term>& get_B_terms() const { return B_terms; }
+  const StampSet<Symbol>& get_A_symbols() const { return A_symbols; }
+  const StampSet<Symbol>& get_B_symbols() const { return B_symbols; }
 
  private:
-  void do_add_term(const Term* t, hsh::HashSet<const Symbol*>& symbols, hsh::HashSet<const Term*>& terms);
+  void do_add_term(const Term* t, StampSet<Symbol>& symbols, StampSet<Term>& terms);
   void do_add_atom(int atom, std::vector<const Term*>* pending);
   TermManager* manager() const;
 
   AtomClassifier* classifier;
-  hsh::HashSet<const Symbol*> A_symbols;
-  hsh::HashSet<const Term*> A_terms;
-  hsh::HashSet<const Symbol*> B_symbols;
-  hsh::HashSet<const Term*> B_terms;
+  StampSet<Symbol> A_symbols;
+  StampSet<Term> A_terms;
+  StampSet<Symbol> B_symbols;
+  StampSet<Term> B_terms;
   std::vector<const Term*> term_stack;
-  hsh::HashSet<const Term*> visited;
+  StampSet<Term> visited;
   std::vector<const Term*> pending;
 };
 

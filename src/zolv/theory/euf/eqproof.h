@@ -20,17 +20,28 @@ class Solver;
 // destroying a proof as deep as the terms takes no stack.
 void release(proof::Proof* p);
 
+// The three kinds of node a congruence graph is built from are told
+// without a dynamic cast (the interpolator walks one proof per conflict).
+enum class EqKind : unsigned char { OTHER, HYP, TRANS, CONGR };
+
 class EqProof : public proof::Proof {
  public:
   ~EqProof() override = default;
   virtual const Term* get_left() const { return nullptr; }
   virtual const Term* get_right() const { return nullptr; }
+  EqKind kind() const { return d_kind; }
+
+ protected:
+  explicit EqProof(EqKind k = EqKind::OTHER) : d_kind(k) {}
+
+ private:
+  EqKind d_kind;
 };
 
 // An asserted atom: x = y for an equality, p = true for any other atom.
-class EqHyp : public EqProof {
+class EqHyp final : public EqProof {
  public:
-  EqHyp(const Term* l, const Term* r, const Term* atom) : d_left(l), d_right(r), d_atom(atom) {}
+  EqHyp(const Term* l, const Term* r, const Term* atom) : EqProof(EqKind::HYP), d_left(l), d_right(r), d_atom(atom) {}
   const Term* get_left() const override { return d_left; }
   const Term* get_right() const override { return d_right; }
   const Term* get_atom() const { return d_atom; }
@@ -40,9 +51,9 @@ class EqHyp : public EqProof {
 };
 
 // left = right by the chain of steps, first to last.
-class EqTrans : public EqProof {
+class EqTrans final : public EqProof {
  public:
-  EqTrans(const Term* l, const Term* r) : d_left(l), d_right(r) {}
+  EqTrans(const Term* l, const Term* r) : EqProof(EqKind::TRANS), d_left(l), d_right(r) {}
   ~EqTrans() override
   {
     for (EqProof* p : d_steps) release(p);
@@ -61,9 +72,9 @@ class EqTrans : public EqProof {
 
 // Two applications of one symbol, equal argument by argument (a null entry
 // where the arguments are the same term).
-class EqCongr : public EqProof {
+class EqCongr final : public EqProof {
  public:
-  EqCongr(const Term* l, const Term* r) : d_left(l), d_right(r) {}
+  EqCongr(const Term* l, const Term* r) : EqProof(EqKind::CONGR), d_left(l), d_right(r) {}
   ~EqCongr() override
   {
     for (EqProof* p : d_args) release(p);

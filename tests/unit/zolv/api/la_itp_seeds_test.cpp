@@ -29,6 +29,8 @@
 #include "zolv/api/zolvane.h"
 #include "zolv/api/zolvane_internal.h"
 #include "zolv/env/environment.h"
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/itp/classifier.h"
 #include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/la/laproof.h"
@@ -115,6 +117,8 @@ const std::set<std::string> la_rules = {"la-hyp",       "la-hyp-eq", "la-comb", 
 int total_la_nodes = 0, replayed_trees = 0, tight_trees = 0, shared_la_nodes = 0;
 bool array_refusals_allowed = false;
 int array_refusals = 0, interpolants_checked = 0;
+std::map<std::string, int> refusal_kinds;
+int ie_local_on_array_atoms = 0;
 
 // The arithmetic proof nodes of a theory lemma's proof and their children.
 std::vector<zolv::proof::Proof*> la_children(zolv::proof::Proof* p)
@@ -215,6 +219,69 @@ bool has_array_lemma(zolv::Environment& env)
   return false;
 }
 
+// Why an "Unexpected proof node in a ie-local subproof" refusal happened:
+// the proof rewritten as the environment rewrites it, each chain that the
+// interpolator takes as ie-local (its first pivot belongs to no group) that
+// reaches an input clause, and whether that first pivot is an atom of an
+// array lemma of the proof (array lemmas bring atoms of no group). A
+// refusal with such a chain on any other atom is a fault.
+struct IeLocalRefusal {
+  int on_array_atoms = 0, on_other_atoms = 0;
+};
+IeLocalRefusal explain_ie_local_refusal(zolv::Environment& env)
+{
+  using zolv::dpll::proof::BooleanResolutionChain;
+  using zolv::dpll::proof::TheoryLemma;
+  IeLocalRefusal out;
+  zolv::itp::AtomClassifier* cls = env.get_classifier();
+  auto* root = dynamic_cast<BooleanResolutionChain*>(env.get_dpll_solver()->get_unsat_proof());
+  if (!root) return out;
+  zolv::itp::IeLocalProofBuilder builder(cls);
+  zolv::proof::Proof* proof = builder.make_ie_local(root);
+  std::set<int> array_vars;
+  std::vector<BooleanResolutionChain*> ie_local;
+  std::set<const zolv::proof::Proof*> seen;
+  std::vector<zolv::proof::Proof*> stack{proof};
+  while (!stack.empty()) {
+    zolv::proof::Proof* p = stack.back();
+    stack.pop_back();
+    if (!p || !seen.insert(p).second) continue;
+    if (auto* ch = dynamic_cast<BooleanResolutionChain*>(p)) {
+      int v = ch->get_steps().empty() ? -1 : zolv::dpll::var(ch->get_steps().front().first);
+      if (v >= 0 && !cls->has_atom(v) && !cls->atom_is_btpoint(v)) ie_local.push_back(ch);
+      stack.push_back(ch->get_first());
+      for (const auto& st : ch->get_steps()) stack.push_back(st.second);
+    } else if (auto* l = dynamic_cast<TheoryLemma*>(p)) {
+      if (l->get_proof() && l->get_proof()->get_solver() &&
+          std::string(l->get_proof()->get_solver()->get_name()) == "arr")
+        for (std::uint32_t i = 0; i < l->get_clause()->size(); ++i)
+          array_vars.insert(zolv::dpll::var((*l->get_clause())[i]));
+    }
+  }
+  for (BooleanResolutionChain* c : ie_local) {
+    // Does the part below c, walked as the ie-local interpolation walks
+    // it, reach an input clause?
+    bool hyp = false;
+    std::set<const zolv::proof::Proof*> inner;
+    std::vector<zolv::proof::Proof*> walk{c};
+    while (!walk.empty() && !hyp) {
+      zolv::proof::Proof* p = walk.back();
+      walk.pop_back();
+      if (!p || !inner.insert(p).second) continue;
+      if (auto* ch = dynamic_cast<BooleanResolutionChain*>(p)) {
+        walk.push_back(ch->get_first());
+        for (const auto& st : ch->get_steps()) walk.push_back(st.second);
+      } else if (!dynamic_cast<TheoryLemma*>(p)) {
+        hyp = true;
+      }
+    }
+    if (!hyp) continue;
+    (array_vars.count(zolv::dpll::var(c->get_steps().front().first)) ? out.on_array_atoms : out.on_other_atoms)++;
+  }
+  proof->decr_ref();
+  return out;
+}
+
 // Called on each environment after its unsatisfiable check, when set.
 std::function<void(zolv::Environment&)> after_check;
 
@@ -283,8 +350,14 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
             std::string why = ex.what();
             if (array_refusals_allowed &&
                 (why.rfind("arr: ", 0) == 0 ||
-                 (why == "Unexpected proof node in a ie-local subproof" && has_array_lemma(fresh)))) {
+                 (why == "Unexpected proof node in a ie-local subproof" && has_array_lemma(fresh) &&
+                  [&] {
+                    IeLocalRefusal r = explain_ie_local_refusal(fresh);
+                    ie_local_on_array_atoms += r.on_array_atoms;
+                    return r.on_array_atoms > 0 && r.on_other_atoms == 0;
+                  }()))) {
               ++array_refusals;
+              ++refusal_kinds[why];
               continue;
             }
             ADD_FAILURE() << what << ": " << ex.what();
@@ -353,6 +426,8 @@ void run_set(const char* logic, bool integers, bool arithmetic = true)
   total_la_nodes = replayed_trees = tight_trees = shared_la_nodes = 0;
   array_refusals_allowed = !arithmetic;
   array_refusals = interpolants_checked = 0;
+  refusal_kinds.clear();
+  ie_local_on_array_atoms = 0;
   for (std::size_t i = 0; i < files.size(); ++i) run_file(files[i], integers, static_cast<int>(i), sweep);
   if (arithmetic) {
     EXPECT_GT(total_la_nodes, 0);
@@ -363,6 +438,10 @@ void run_set(const char* logic, bool integers, bool arithmetic = true)
   if (array_refusals)
     std::cout << logic << ": " << interpolants_checked << " interpolants checked, " << array_refusals
               << " refused by the array solver (no array interpolants yet)\n";
+  for (const auto& [why, n] : refusal_kinds) std::cout << logic << ":   " << n << " \"" << why << "\"\n";
+  if (ie_local_on_array_atoms)
+    std::cout << logic << ": " << ie_local_on_array_atoms
+              << " ie-local chains reaching an input clause, each on an atom of an array lemma\n";
 }
 
 TEST(ApiLaInterpolation, RationalSeedFiles) { run_set("QF_LRA", false); }

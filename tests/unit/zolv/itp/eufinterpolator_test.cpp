@@ -314,7 +314,9 @@ TEST(EufInterpolator, FactorisationPremisesAndJustification)
   itp.make_graph(f.tm.make_equal(fa, fb), cg, g2);
   itp.make_colored(g2, col);
   const Term* j = itp.get_A_justification(col, col.path);
-  EXPECT_EQ(j, f.tm.make_or(f.tm.make_not(f.tm.make_and(f.tm.make_true(), f.eq(a, b))), f.eq(fa, fb)));
+  // (not (a = b)) or f(a) = f(b): the premise conjunction starts from true,
+  // which a conjunction drops (also with the manager's simplification off).
+  EXPECT_EQ(j, f.tm.make_or(f.tm.make_not(f.eq(a, b)), f.eq(fa, fb)));
   itp.clear_factorization_cache();
   itp.clear_premise_cache();
   // The disequality on the A side: A: f(a) != f(b), B: a = b gives not (a = b).

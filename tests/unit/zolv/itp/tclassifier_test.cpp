@@ -80,7 +80,41 @@ struct TcFixture {
 
 std::string tc_status(int s) { return Cls::to_str(s); }
 
-bool holds(const zolv::hsh::HashSet<const Term*>& set, const Term* t) { return set.find(t) != set.end(); }
+bool holds(const zolv::itp::StampSet<Term>& set, const Term* t) { return set.contains(t); }
+
+// The classifier's sets are emptied by a stamp: after any mix of inserts,
+// growth and emptying they answer as a standard set, members in insertion
+// order.
+TEST(ItpStampSet, AnswersAsAStandardSetAcrossGrowthAndEmptying)
+{
+  std::vector<int> cells(5000);
+  std::mt19937 rng(11);
+  zolv::itp::StampSet<int> set;
+  std::set<const int*> ref;
+  std::vector<const int*> order;
+  for (int round = 0; round < 400; ++round) {
+    int n = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 3000 : 40)(rng);
+    for (int i = 0; i < n; ++i) {
+      const int* p = &cells[std::uniform_int_distribution<std::size_t>(0, cells.size() - 1)(rng)];
+      bool fresh = ref.insert(p).second;
+      ASSERT_EQ(set.insert(p), fresh);
+      if (fresh) order.push_back(p);
+    }
+    ASSERT_EQ(set.size(), ref.size());
+    ASSERT_TRUE(std::equal(set.begin(), set.end(), order.begin(), order.end()));
+    for (int k = 0; k < 50; ++k) {
+      const int* p = &cells[std::uniform_int_distribution<std::size_t>(0, cells.size() - 1)(rng)];
+      ASSERT_EQ(set.contains(p), ref.count(p) == 1);
+    }
+    if (round % 3 != 2) {
+      set.clear();
+      ref.clear();
+      order.clear();
+      ASSERT_TRUE(set.empty());
+      ASSERT_FALSE(set.contains(&cells[0]));
+    }
+  }
+}
 
 TEST(ItpTheoryClassifier, FreshClassifierAndRecordedTerms)
 {
