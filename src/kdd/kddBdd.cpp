@@ -46,12 +46,12 @@ void kddBddLeafMisuse(KddManager* m, const KddNode* leaf) {
 static inline KddNode* kdd_not_cond(KddNode* r, bool c) { return r == nullptr ? nullptr : Kdd_NotCond(r, c); }
 
 // The node (index, t, e), t != e, for a recursive step that holds a
-// reference to t and none to e; `same` is an operand whose cofactors are
-// (t, e) if the step has one (checked here against index). NULL when out of
-// memory, with t and e released.
+// reference to t and none to e; `same` is an operand whose cofactors at
+// index are (t, e), if the step has one. NULL when out of memory, with t
+// and e released.
 static inline KddNode* kdd_step_node(KddManager* m, unsigned index, KddNode* t, KddNode* e, KddNode* same) {
   KddNode* E0 = Kdd_Regular(e);
-  if (same != nullptr && kddIndex(Kdd_Regular(same)) == index) {
+  if (same != nullptr) {
     // The result is that operand: no table look-up. An operand is live
     // unless the caller passed a node it had released; revive it as the
     // table would.
@@ -161,7 +161,15 @@ static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
   if (t == e) {
     r = t;
   } else {
-    r = kdd_step_node(m, index, t, e, t == fv && e == fnv ? f : t == gv && e == gnv ? g : nullptr);
+    // An operand below the top has equal cofactors here, and t != e: an
+    // operand matching (t, e) is at the top, so it is the node (index, t, e).
+    KddNode* same = nullptr;
+    if (t == fv) {
+      if (e == fnv) same = f;
+    } else if (t == gv && e == gnv) {
+      same = g;
+    }
+    r = kdd_step_node(m, index, t, e, same);
     if (r == nullptr) return nullptr;
   }
   kddSatDec(Kdd_Regular(t));
