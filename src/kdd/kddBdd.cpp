@@ -45,6 +45,50 @@ void kddBddLeafMisuse(KddManager* m, const KddNode* leaf) {
 
 static inline KddNode* kdd_not_cond(KddNode* r, bool c) { return r == nullptr ? nullptr : Kdd_NotCond(r, c); }
 
+// The node (index, t, e), t != e, for a recursive step that holds a
+// reference to t and none to e; `same` is an operand whose cofactors at
+// index are (t, e), if the step has one. NULL when out of memory, with t
+// and e released.
+static inline KddNode* kdd_step_node(KddManager* m, unsigned index, KddNode* t, KddNode* e, KddNode* same) {
+  KddNode* E0 = Kdd_Regular(e);
+  if (same != nullptr) {
+    // The result is that operand: no table look-up. An operand is live
+    // unless the caller passed a node it had released; revive it as the
+    // table would.
+    if (Kdd_Regular(same)->ref == 0) {
+      kddSatInc(E0);
+      kddReclaim(m, Kdd_Regular(same));
+      kddSatDec(E0);
+    }
+    return same;
+  }
+  // Most other results exist already: found inline, protecting e only where
+  // it matters: making a node may collect, and reviving a dead node takes a
+  // child without references for a dead one.
+  bool c = Kdd_IsComplement(t);
+  KddNode* T = Kdd_NotCond(t, c);
+  KddNode* E = Kdd_NotCond(e, c);
+  KddNode** place = kddUniquePlace(m, static_cast<int>(index), T, E);
+  KddNode* found = *place;
+  if (T == found->thenChild && E == found->elseChild) {
+    if (found->ref == 0) {
+      kddSatInc(E0);
+      kddReclaim(m, found);
+      kddSatDec(E0);
+    }
+    return Kdd_NotCond(found, c);
+  }
+  kddSatInc(E0);
+  KddNode* r = kddUniqueAdd(m, static_cast<int>(index), T, E, place);
+  if (r == nullptr) {
+    Kdd_IterDerefBdd(m, t);
+    Kdd_IterDerefBdd(m, e);
+    return nullptr;
+  }
+  kddSatDec(E0);
+  return Kdd_NotCond(r, c);
+}
+
 static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g);
 
 // The terminal cases of the conjunction, inline in the recursion: about
@@ -117,10 +161,16 @@ static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
   if (t == e) {
     r = t;
   } else {
-    kddSatInc(Kdd_Regular(e));
-    r = kdd_make_node(m, index, t, e);
+    // An operand below the top has equal cofactors here, and t != e: an
+    // operand matching (t, e) is at the top, so it is the node (index, t, e).
+    KddNode* same = nullptr;
+    if (t == fv) {
+      if (e == fnv) same = f;
+    } else if (t == gv && e == gnv) {
+      same = g;
+    }
+    r = kdd_step_node(m, index, t, e, same);
     if (r == nullptr) return nullptr;
-    kddSatDec(Kdd_Regular(e));
   }
   kddSatDec(Kdd_Regular(t));
   if (useCache) kddCacheInsert2Hashed(m, hash, id, f, g, r);

@@ -328,6 +328,34 @@ int64_t kddCpuTime();
 
 // Unique table and garbage collection.
 KddNode* kddUniqueInter(KddManager* m, int index, KddNode* T, KddNode* E);
+// Bucket of (T, E) in a subtable of the given shift.
+inline unsigned kddUniqueHash(const void* T, const void* E, int shift) {
+  return ((kddLo(T) * KDD_P1 + kddLo(E)) * KDD_P2) >> shift;
+}
+// Finds the insertion point of (T, E) in a sorted chain: the link to the
+// first node not above (T, E).
+inline KddNode** kddUniqueFindPlace(KddNode** previousP, KddNode* T, KddNode* E) {
+  KddNode* looking = *previousP;
+  uintptr_t t = reinterpret_cast<uintptr_t>(T), e = reinterpret_cast<uintptr_t>(E);
+  while (t < reinterpret_cast<uintptr_t>(looking->thenChild)) {
+    previousP = &looking->next;
+    looking = *previousP;
+  }
+  while (t == reinterpret_cast<uintptr_t>(looking->thenChild) && e < reinterpret_cast<uintptr_t>(looking->elseChild)) {
+    previousP = &looking->next;
+    looking = *previousP;
+  }
+  return previousP;
+}
+// Insertion point of (T, E) at the level of an existing variable index.
+inline KddNode** kddUniquePlace(KddManager* m, int index, KddNode* T, KddNode* E) {
+  KddSubtable* sub = &m->subtables[m->perm[index]];
+  return kddUniqueFindPlace(&sub->buckets[kddUniqueHash(T, E, sub->shift)], T, E);
+}
+// kddUniqueInter's slow path: makes (index, T, E), known to be absent, at
+// the insertion point found for it (looked up again when a collection or a
+// resize changes the table first).
+KddNode* kddUniqueAdd(KddManager* m, int index, KddNode* T, KddNode* E, KddNode** previousP);
 KddNode* kddUniqueInterZdd(KddManager* m, int index, KddNode* T, KddNode* E);
 KddNode* kddUniqueConst(KddManager* m, node_ptr value);
 KddNode* kddAllocNode(KddManager* m);

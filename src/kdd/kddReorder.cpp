@@ -16,24 +16,12 @@
 
 int ddTotalNumberSwapping = 0;
 
-static inline unsigned kdd_hash(const void* f, const void* g, int shift) {
-  return ((kddLo(f) * KDD_P1 + kddLo(g)) * KDD_P2) >> shift;
-}
+static inline unsigned kdd_hash(const void* f, const void* g, int shift) { return kddUniqueHash(f, g, shift); }
 
 // The link to the first node of the chain not above (T, E): chains are kept
 // in decreasing then child, then decreasing else edge.
 static inline KddNode** kdd_find_place(KddNode** previousP, KddNode* T, KddNode* E) {
-  KddNode* looking = *previousP;
-  uintptr_t t = reinterpret_cast<uintptr_t>(T), e = reinterpret_cast<uintptr_t>(E);
-  while (t < reinterpret_cast<uintptr_t>(looking->thenChild)) {
-    previousP = &looking->next;
-    looking = *previousP;
-  }
-  while (t == reinterpret_cast<uintptr_t>(looking->thenChild) && e < reinterpret_cast<uintptr_t>(looking->elseChild)) {
-    previousP = &looking->next;
-    looking = *previousP;
-  }
-  return previousP;
+  return kddUniqueFindPlace(previousP, T, E);
 }
 
 // ---------------------------------------------------------------------------

@@ -28,9 +28,7 @@ static KddNode** kdd_new_block(KddManager* m, bool recoverable) {
   return block;
 }
 
-static inline unsigned kdd_hash(const void* f, const void* g, int shift) {
-  return ((kddLo(f) * KDD_P1 + kddLo(g)) * KDD_P2) >> shift;
-}
+static inline unsigned kdd_hash(const void* f, const void* g, int shift) { return kddUniqueHash(f, g, shift); }
 
 static inline unsigned kdd_leaf_hash(const void* value, int shift) {
   uintptr_t v = reinterpret_cast<uintptr_t>(value);
@@ -144,36 +142,28 @@ KddNode* kddAllocNode(KddManager* m) {
   return node;
 }
 
-// Finds the insertion point of (T, E) in a sorted chain: the link to the
-// first node not above (T, E).
 static inline KddNode** kdd_find_place(KddNode** previousP, KddNode* T, KddNode* E) {
-  KddNode* looking = *previousP;
-  uintptr_t t = reinterpret_cast<uintptr_t>(T), e = reinterpret_cast<uintptr_t>(E);
-  while (t < reinterpret_cast<uintptr_t>(looking->thenChild)) {
-    previousP = &looking->next;
-    looking = *previousP;
-  }
-  while (t == reinterpret_cast<uintptr_t>(looking->thenChild) && e < reinterpret_cast<uintptr_t>(looking->elseChild)) {
-    previousP = &looking->next;
-    looking = *previousP;
-  }
-  return previousP;
+  return kddUniqueFindPlace(previousP, T, E);
 }
 
 KddNode* kddUniqueInter(KddManager* m, int index, KddNode* T, KddNode* E) {
   if (index >= m->size) {
     if (!kddResizeTable(m, index)) return nullptr;
   }
-  int level = m->perm[index];
-  KddSubtable* sub = &m->subtables[level];
-  unsigned pos = kdd_hash(T, E, sub->shift);
-  KddNode** previousP = kdd_find_place(&sub->buckets[pos], T, E);
+  KddNode** previousP = kddUniquePlace(m, index, T, E);
   KddNode* looking = *previousP;
   if (T == looking->thenChild && E == looking->elseChild) {
     if (looking->ref == 0) kddReclaim(m, looking);
     return looking;
   }
+  return kddUniqueAdd(m, index, T, E, previousP);
+}
 
+KddNode* kddUniqueAdd(KddManager* m, int index, KddNode* T, KddNode* E, KddNode** previousP) {
+  int level = m->perm[index];
+  KddSubtable* sub = &m->subtables[level];
+  unsigned pos;
+  KddNode* looking;
   if (m->autoDyn && m->keys - (m->dead & m->countDead) >= m->nextReordering) {
     int ok = Kdd_ReduceHeap(m, m->autoMethod, 10);
     if (ok == 0) m->reordered = 2;
