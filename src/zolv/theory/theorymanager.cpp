@@ -418,6 +418,12 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
         }
       }
       if ((info.flags & LI::PROBLEM_VARS) && model_generation) d_dpll->set_problem_var(var, true);
+    } else if (!d_dpll->is_decision_var(var) && d_manager_made.find(var) != d_manager_made.end()) {
+      // An extra interface equality is made with no decision: only the
+      // theories set it. In a lemma it must be decided, or the search ends
+      // with two such literals unset, the lemma neither true nor a
+      // conflict, and the same lemma comes back at every complete check.
+      d_dpll->set_decision_var(var, true);
     }
     out.push_back(dpll::make_lit(var, l.is_negated()));
   }
