@@ -1,6 +1,6 @@
-; Lemmas on demand: a lemma whose atoms were extra interface equalities,
-; made with no decision, left two of them unset at the end of the search:
-; the lemma neither held nor gave a conflict and came back at every
+; Lemmas on demand: a lemma with two atoms that were extra interface
+; equalities, made with no decision, left both unset at the end of the
+; search: the lemma neither held nor gave a conflict and came back at every
 ; complete check (unknown at the time limit). A generated script.
 (set-logic QF_AUFLIA)
 (set-info :status sat)
