@@ -393,6 +393,13 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
   if ((info.flags & LI::DEPENDENCY) && info.dep) dep = d_dpll->proxy_for_term(info.dep);
   bool model_generation = d_config->parent && d_config->parent->model_generation;
   out.clear();
+  // Extra interface equalities are made with no decision: only the
+  // theories set them. A lemma with two of them could be left with both
+  // unset when the search ends, neither true nor a conflict, and came back
+  // at every complete check; with one, propagation sets it. All but one
+  // are decided from now on (deciding every one slowed the eager policy,
+  // whose arithmetic splits each hold one).
+  std::vector<int> undecided;
   for (TheoryLit l : d_scratch) {
     d_collection_suspended = info.flags & LI::NO_INTERFACE_TERMS;
     if (d_polarity) d_polarity->add_literal(l.atom(), l.is_negated());
@@ -418,9 +425,12 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
         }
       }
       if ((info.flags & LI::PROBLEM_VARS) && model_generation) d_dpll->set_problem_var(var, true);
+    } else if (!d_dpll->is_decision_var(var) && d_manager_made.find(var) != d_manager_made.end()) {
+      undecided.push_back(var);
     }
     out.push_back(dpll::make_lit(var, l.is_negated()));
   }
+  for (std::size_t k = 1; k < undecided.size(); ++k) d_dpll->set_decision_var(undecided[k], true);
   if (d_config->parent && d_config->parent->debug.dump_theory_lemmas) dump_tlemma(tlit_Undef, d_scratch, true);
   return id;
 }

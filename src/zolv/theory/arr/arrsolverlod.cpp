@@ -639,6 +639,8 @@ bool ArraySolverLOD::check(bool approx)
         // The lazy check stops at its first lemma; the same lemma as the
         // last check's made no progress there, and stopping at it again
         // would bring it back at every check: go on to the other reads.
+        // A guard: a lemma comes back only when the search left it unset
+        // (its atoms undecided), and every extra lemma is an axiom instance.
         bool again = lemma_lits == last_lazy_lemma;
         if (lazy && !again) last_lazy_lemma = lemma_lits;
         lemma_queue.push_back(lemma_lits);
