@@ -16,7 +16,9 @@
 //   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the CNF files,
 //   QORVY_BENCH_SEEDS=0 the SMT-LIB seeds and the QF_UF problems, QORVY_BENCH_Z3=0 z3 and every check (for profiling),
 //   QORVY_BENCH_ONLY=text the problems whose name contains text, QORVY_BENCH_MODE=k only interpolation mode k on the
-//   CNF problems; QORVY_BENCH_VERBOSE=1 prints the z3 questions of a failed check)
+//   CNF problems; QORVY_BENCH_PART=plain, core or itp only that part of each CNF problem, QORVY_BENCH_REPEAT=n
+//   its checks n times, best time shown (both for profiling by instruction counts); QORVY_BENCH_VERBOSE=1 prints
+//   the z3 questions of a failed check)
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -214,18 +216,31 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
     char b[32];
     if (t == -1) return std::string("limit");
     if (t == -2) return std::string("SAT?");
+    if (t == -3) return std::string("-");
     std::snprintf(b, sizeof b, "%.3f", t);
     return std::string(b);
   };
+  const char* part = std::getenv("QORVY_BENCH_PART");
+  auto wanted = [&](const char* p) { return !part || std::string(part) == p; };
+  const char* repeat_text = std::getenv("QORVY_BENCH_REPEAT");
+  const int repeat = std::max(1, repeat_text ? std::atoi(repeat_text) : 1);
+  auto best_of = [&](const std::function<double()>& f) {
+    double best = f();
+    for (int i = 1; i < repeat && best >= 0; ++i) best = std::min(best, f());
+    return best;
+  };
   zolv::Configuration plain;
-  double t_plain = timed(plain, [](zolv::Environment&) {});
+  double t_plain = wanted("plain") ? best_of([&] { return timed(plain, [](zolv::Environment&) {}); }) : -3;
   zolv::Configuration cores;
   cores.unsat_core_generation = 1;
   cores.proof_generation = true;
   cores.preprocessor.toplevel_propagation = false;
   std::vector<std::size_t> core;
-  double t_core = timed(cores, [&](zolv::Environment& env) {
-    for (auto it = env.unsat_core_begin(), e = env.unsat_core_end(); it != e; ++it) core.push_back(index.at(*it));
+  double t_core = !wanted("core") ? -3 : best_of([&] {
+    core.clear();
+    return timed(cores, [&](zolv::Environment& env) {
+      for (auto it = env.unsat_core_begin(), e = env.unsat_core_end(); it != e; ++it) core.push_back(index.at(*it));
+    });
   });
   std::string z3_time = "-", z3_size = "-", checked = "-";
   if (!z3.empty()) {
@@ -254,11 +269,11 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
   // interpolant is checked by z3: A => I and I & B unsatisfiable.
   const char* only_mode = std::getenv("QORVY_BENCH_MODE");
   for (int alg = 0; alg < 3; ++alg) {
-    if (only_mode && std::atoi(only_mode) != alg) continue;
+    if ((only_mode && std::atoi(only_mode) != alg) || !wanted("itp")) continue;
     double solve = -1, interpolate = -1;
     std::size_t size = 0;
     std::string verdict = "-";
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < std::max(3, repeat); ++round) {
       zolv::Configuration itp;
       itp.interpolation = true;
       itp.proof_generation = true;

@@ -22,11 +22,19 @@ thread_local std::vector<zolv::proof::Proof*>* release_queue = nullptr;
 void release(zolv::proof::Proof* p)
 {
   if (!p) return;
+  // A node that stays alive needs no queue.
+  if (p->get_refcount() > 1) {
+    p->decr_ref();
+    return;
+  }
   if (release_queue) {
     release_queue->push_back(p);
     return;
   }
-  std::vector<zolv::proof::Proof*> queue{p};
+  // One queue per thread, kept between releases (a release comes with
+  // nearly every conflict); trimmed after a large one.
+  thread_local std::vector<zolv::proof::Proof*> queue;
+  queue.push_back(p);
   release_queue = &queue;
   while (!queue.empty()) {
     zolv::proof::Proof* x = queue.back();
@@ -35,6 +43,7 @@ void release(zolv::proof::Proof* p)
     x->decr_ref();
   }
   release_queue = nullptr;
+  if (queue.capacity() > 4096) std::vector<zolv::proof::Proof*>().swap(queue);
 }
 
 BooleanResolutionChain::~BooleanResolutionChain()
@@ -201,7 +210,15 @@ void DpllSolver::chain_step(Lit pivot, const Clause* reason)
 {
   proof::Proof* p = get_proof_of(reason);
   if (p) p->incr_ref();
-  proof_chain->add_step(pivot, p);
+  proof_chain_steps.emplace_back(pivot, p);
+}
+
+void DpllSolver::discard_proof_chain()
+{
+  dpll::proof::release(proof_chain_first);
+  proof_chain_first = nullptr;
+  for (const auto& s : proof_chain_steps) dpll::proof::release(s.second);
+  proof_chain_steps.clear();
 }
 
 void DpllSolver::store_theory_proof(Clause* c, dpll::proof::TheoryProof* p)

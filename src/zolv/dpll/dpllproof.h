@@ -50,6 +50,7 @@ class BooleanResolutionChain : public zolv::proof::Proof {
   typedef std::pair<Lit, zolv::proof::Proof*> Step;
 
   explicit BooleanResolutionChain(zolv::proof::Proof* first) : first_(first) {}
+  BooleanResolutionChain(zolv::proof::Proof* first, std::vector<Step> steps) : first_(first), steps_(std::move(steps)) {}
   ~BooleanResolutionChain() override;
   void add_step(Lit pivot, zolv::proof::Proof* premise) { steps_.emplace_back(pivot, premise); }
   zolv::proof::Proof* get_first() const { return first_; }

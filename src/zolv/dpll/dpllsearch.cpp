@@ -276,9 +276,9 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
   const int current = static_cast<int>(decision_level());
   Clause* c = conflict;
   if (proof_logging) {
-    proof::Proof* first = get_proof_of(conflict);
-    if (first) first->incr_ref();
-    proof_chain = new dpll::proof::BooleanResolutionChain(first);
+    discard_proof_chain();
+    proof_chain_first = get_proof_of(conflict);
+    if (proof_chain_first) proof_chain_first->incr_ref();
   }
   for (;;) {
     Clause& cl = *c;
@@ -325,7 +325,8 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
   }
   analyze_clear.assign(out.begin(), out.end());
   const std::size_t learnt_part = analyze_clear.size();
-  std::vector<Lit> removed;
+  std::vector<Lit>& removed = analyze_removed;
+  removed.clear();
   std::size_t j = 1;
   for (std::size_t i = 1; i < out.size(); ++i) {
     Lit q = out[i];
@@ -372,14 +373,15 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
   if (proof_logging) {
     // A chain of one premise is that premise.
     dpll::proof::release(pending_learnt_proof);
-    if (proof_chain->get_steps().empty() && proof_chain->get_first()) {
-      pending_learnt_proof = proof_chain->get_first();
-      pending_learnt_proof->incr_ref();
-      dpll::proof::release(proof_chain);
-    } else {
-      pending_learnt_proof = proof_chain;
-    }
-    proof_chain = nullptr;
+    pending_learnt_proof = nullptr;
+    if (proof_chain_steps.empty() && proof_chain_first)
+      pending_learnt_proof = proof_chain_first;
+    else
+      pending_learnt_proof = new dpll::proof::BooleanResolutionChain(
+          proof_chain_first, std::vector<dpll::proof::BooleanResolutionChain::Step>(proof_chain_steps.begin(),
+                                                                                   proof_chain_steps.end()));
+    proof_chain_first = nullptr;
+    proof_chain_steps.clear();
   }
 }
 

@@ -62,6 +62,7 @@ DpllSolver::~DpllSolver()
   for (Clause* c : unit_learnts) Clause::release(c);
   dpll::proof::release(unsat_proof);
   dpll::proof::release(pending_learnt_proof);
+  discard_proof_chain();
   for (auto& entry : proof_map) dpll::proof::release(entry.second);
   Clause::release(theory_reason_placeholder);
   delete ghost_filter;

@@ -407,6 +407,8 @@ class DpllSolver {
   std::uint64_t conflict_limit = 0, decision_limit = 0, propagation_limit = 0;
   std::vector<std::uint8_t> seen;
   std::vector<Lit> analyze_stack, analyze_clear, learnt_buffer;
+  // The literals minimisation removed, for the proof of the learnt clause.
+  std::vector<Lit> analyze_removed;
   dpll::IntSet level_set;
   std::vector<Clause*> pending_units;
   DpllPreprocessor* preprocessor = nullptr;
@@ -446,7 +448,13 @@ class DpllSolver {
   std::vector<Clause*> unit_learnts;
   proof::Proof* unsat_proof = nullptr;
   bool proof_simplified = false;
-  dpll::proof::BooleanResolutionChain* proof_chain = nullptr;
+  // The chain conflict analysis is building: its first premise and steps,
+  // each with one reference; the node is made once the chain is complete,
+  // with its steps in one block.
+  proof::Proof* proof_chain_first = nullptr;
+  std::vector<dpll::proof::BooleanResolutionChain::Step> proof_chain_steps;
+  // Releases what the chain being built holds (after an interrupted analysis).
+  void discard_proof_chain();
   hsh::HashMap<int, proof::Proof*> proof_map;
   // The proof of the next learnt clause, from analyze.
   proof::Proof* pending_learnt_proof = nullptr;

@@ -1,5 +1,6 @@
 #include "zolv/itp/interpolator.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -23,6 +24,7 @@ struct Interpolator::TermOps {
   Value lor(Value a, Value b) const { return m->make_or(a, b); }
   Value land(Value a, Value b) const { return m->make_and(a, b); }
   Value of_atom(const Term* atom) const { return atom; }
+  Value of_var(int, const Term* atom) const { return atom; }
   Value of_term(const Term* t) const { return t; }
   const Term* result(Value v) const { return v; }
 };
@@ -35,12 +37,21 @@ struct Interpolator::AigOps {
   TermAigSimplifier* s;
   AigManager* g;
   hsh::HashMap<const Term*, AigManager::Lit> terms;
+  // The literal of each pivot variable's atom (0: not yet).
+  std::vector<Value> vars;
   Value no_value() const { return 0; }
   Value f() const { return g->aig_false(); }
   Value lnot(Value a) const { return AigManager::aig_not(a); }
   Value lor(Value a, Value b) const { return g->aig_or(a, b); }
   Value land(Value a, Value b) const { return g->aig_and(a, b); }
   Value of_atom(const Term* atom) { return s->term2aig(atom, terms); }
+  Value of_var(int v, const Term* atom)
+  {
+    const std::size_t i = static_cast<std::size_t>(v);
+    if (i >= vars.size()) vars.resize(i + 1, 0);
+    if (!vars[i]) vars[i] = of_atom(atom);
+    return vars[i];
+  }
   Value of_term(const Term* t) { return s->term2aig(t, terms); }
   const Term* result(Value v) const { return s->aig2term(v); }
 };
@@ -53,6 +64,18 @@ Interpolator::Interpolator(DpllSolver* d, TheoryManager* t, AtomClassifier* c)
 Interpolator::~Interpolator() = default;
 
 Interpolator::Color Interpolator::color(int v) const
+{
+  // During a query the colour of each variable is found once.
+  const std::size_t i = static_cast<std::size_t>(v);
+  if (colors_cached && v >= 0) {
+    if (i >= colors.size()) colors.resize(i + 1, -1);
+    if (colors[i] < 0) colors[i] = static_cast<std::int8_t>(compute_color(v));
+    return static_cast<Color>(colors[i]);
+  }
+  return compute_color(v);
+}
+
+Interpolator::Color Interpolator::compute_color(int v) const
 {
   const bool in_a = classifier->atom_is_of_A(v);
   const bool in_b = classifier->atom_is_of_B(v);
@@ -115,7 +138,7 @@ typename Ops::Value Interpolator::step(Ops& ops, typename Ops::Value I, dpll::Li
     case COLOR_AB: {
       const Term* a = dpll->get_proxy_term(v);
       if (!a) throw error("Invalid proxy for global atom");
-      typename Ops::Value l = ops.of_atom(a);
+      typename Ops::Value l = ops.of_var(v, a);
       if (dpll::sign(pivot)) l = ops.lnot(l);
       typename Ops::Value x = ops.lnot(l);
       // (x | I) & (!x | T). Premises of input clauses mostly have constant
@@ -137,13 +160,24 @@ template <class Ops>
 typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
 {
   typedef typename Ops::Value Value;
-  hsh::HashMap<const proof::Proof*, Value> cache;
-  auto cached = [&cache](const proof::Proof* p, Value& out) {
-    auto it = cache.find(p);
-    if (it == cache.end()) return false;
-    out = (*it).second;
-    return true;
-  };
+  // A node's interpolant is values[scratch - 1]; the scratch words are
+  // cleared on the way out, an error included.
+  struct Memo {
+    proof::ScratchScope scope;
+    std::vector<Value> values;
+    bool get(const proof::Proof* p, Value& out) const
+    {
+      if (!p || !p->get_scratch()) return false;
+      out = values[p->get_scratch() - 1];
+      return true;
+    }
+    void put(const proof::Proof* p, Value v)
+    {
+      values.push_back(v);
+      scope.set(p, static_cast<std::uint32_t>(values.size()));
+    }
+  } memo;
+  auto cached = [&memo](const proof::Proof* p, Value& out) { return memo.get(p, out); };
   Value v = ops.no_value();
   std::vector<Value> premises;
   std::vector<proof::Proof*> stack{root};
@@ -157,7 +191,7 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
     if (!ch) {
       if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
         stack.pop_back();
-        cache[n] = hyp_interpolant(ops, h);
+        memo.put(n, hyp_interpolant(ops, h));
         continue;
       }
     }
@@ -167,7 +201,7 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
         int var = dpll::var(steps.front().first);
         if (!classifier->has_atom(var) && !classifier->atom_is_btpoint(var)) {
           stack.pop_back();
-          cache[n] = ops.of_term(get_ie_local_interpolant(ch));
+          memo.put(n, ops.of_term(get_ie_local_interpolant(ch)));
           continue;
         }
       }
@@ -192,13 +226,13 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
       stack.pop_back();
       Value I = premises[0];
       for (std::size_t i = 0; i < steps.size(); ++i) I = step(ops, I, steps[i].first, premises[i + 1]);
-      cache[n] = I;
+      memo.put(n, I);
       continue;
     }
     stack.pop_back();
     auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n);
     if (!lemma) throw error("unrecognized proof node");
-    cache[n] = ops.of_term(theory_interpolant(lemma));
+    memo.put(n, ops.of_term(theory_interpolant(lemma)));
   }
   cached(root, v);
   return v;
@@ -297,11 +331,43 @@ const Term* Interpolator::get_ie_local_interpolant(dpll::proof::BooleanResolutio
   return pairs[root].first;
 }
 
+std::size_t Interpolator::count_steps(proof::Proof* root)
+{
+  proof::ScratchScope seen;
+  std::size_t steps = 0;
+  std::vector<const proof::Proof*> stack{root};
+  while (!stack.empty()) {
+    const proof::Proof* n = stack.back();
+    stack.pop_back();
+    if (!seen.mark(n)) continue;
+    if (auto* ch = dynamic_cast<const dpll::proof::BooleanResolutionChain*>(n)) {
+      steps += ch->get_steps().size();
+      stack.push_back(ch->get_first());
+      for (const auto& s : ch->get_steps()) stack.push_back(s.second);
+    }
+  }
+  return steps;
+}
+
 const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
 {
   algorithm = alg;
+  // Colours are cached for this query only: the labelling and the
+  // classifier's groups may differ at the next.
+  struct ColorCache {
+    Interpolator& i;
+    explicit ColorCache(Interpolator& i) : i(i) { i.colors_cached = true; }
+    ~ColorCache()
+    {
+      i.colors_cached = false;
+      i.colors.clear();
+    }
+  } color_cache(*this);
   if (simplifier) {
     AigOps ops(simplifier);
+    // A step makes at most three nodes, mostly one or none: room for two
+    // per step (up to a bound) spares the node table most of its doublings.
+    ops.g->reserve(ops.g->num_nodes() + std::min<std::size_t>(2 * count_steps(root), std::size_t(1) << 20));
     return ops.result(walk(ops, root));
   }
   TermOps ops{dpll->get_term_manager()};

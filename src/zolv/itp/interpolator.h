@@ -75,12 +75,18 @@ class Interpolator {
   typename Ops::Value step(Ops& ops, typename Ops::Value I, dpll::Lit pivot, typename Ops::Value T);
 
   const Term* theory_interpolant(dpll::proof::TheoryLemma* lemma);
+  Color compute_color(int var) const;
+  // The resolution steps of the chains below root, each chain counted once.
+  static std::size_t count_steps(proof::Proof* root);
 
   DpllSolver* dpll;
   TheoryManager* theories;
   AtomClassifier* classifier;
   TermAigSimplifier* simplifier = nullptr;
   Algorithm algorithm = MCMILLAN;
+  // The colours of the variables met in the current query (-1: not yet).
+  bool colors_cached = false;
+  mutable std::vector<std::int8_t> colors;
   // The theory atom classifier of the lemma at hand, reset for each.
   std::unique_ptr<TheoryAtomClassifier> lemma_classifier;
 };

@@ -26,12 +26,12 @@ void CNFUnsatCoreStore::compute()
 {
   computed = true;
   if (!root) return;
-  hsh::HashSet<const proof::Proof*> visited;
+  proof::ScratchScope visited;
   std::vector<proof::Proof*> stack{root};
   while (!stack.empty()) {
     proof::Proof* n = stack.back();
     stack.pop_back();
-    if (!visited.insert(n).second) continue;
+    if (!visited.mark(n)) continue;
     if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
       // Pushed in reverse so that premises are visited in chain order.
       const auto& steps = ch->get_steps();
@@ -74,7 +74,6 @@ void UnsatCoreStore::add_clause(dpll::Clause* c)
   if (!owners.insert({c, owner}).second) return;
   c->retain();
   clause_trail.push_back(c);
-  groups[owner].clauses.insert(c);
 }
 
 void UnsatCoreStore::push_backtrack_point()
@@ -93,10 +92,7 @@ void UnsatCoreStore::pop_backtrack_point()
     dpll::Clause* c = clause_trail.back();
     clause_trail.pop_back();
     if (!c) break;
-    auto o = owners.find(c);
-    auto g = groups.find((*o).second);
-    if (g != groups.end()) (*g).second.clauses.erase(c);
-    owners.erase(o);
+    owners.erase(owners.find(c));
     dpll::Clause::release(c);
   }
   while (!formulas.empty()) {

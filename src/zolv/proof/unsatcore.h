@@ -108,10 +108,10 @@ class UnsatCoreStore {
   int get_trivial_index() const { return trivial_index; }
 
  private:
-  // The clauses of one formula term and how many of its assertions are
-  // live: a term asserted twice shares one entry, dropped with the last.
+  // How many assertions of one formula term are live: a term asserted
+  // twice shares one entry, dropped with the last. Its clauses are found
+  // through the owner map.
   struct Group {
-    hsh::HashSet<dpll::Clause*> clauses;
     std::uint32_t live = 0;
   };
   void ensure_computed();

@@ -263,6 +263,21 @@ TEST(ItpInterpolator, ConstructedProofsEveryAlgorithm)
   } catch (const Interpolator::error& e) {
     EXPECT_STREQ(e.what(), "Hypothesis belongs neither to A nor to B");
   }
+  // A query that fails after computing part of the graph leaves nothing
+  // behind in the nodes it passed: the next query over them starts afresh.
+  hs->incr_ref();
+  left->incr_ref();
+  auto* bad = new BooleanResolutionChain(hs);
+  bad->add_step(f.lit(1, true), left);
+  try {
+    itp.get_interpolant(bad, Interpolator::SYMMETRIC);
+    ADD_FAILURE();
+  } catch (const Interpolator::error& e) {
+    EXPECT_STREQ(e.what(), "Hypothesis belongs neither to A nor to B");
+  }
+  const Term* again = itp.get_interpolant(root, Interpolator::MCMILLAN);
+  for (unsigned bits = 0; bits < 8; ++bits) EXPECT_EQ(eval(f.tm, again, f.x, bits), (bits >> 1 & 1) != 0);
+  release(bad);
   int bt = f.dpll.new_var();
   c.add_btpoint_atom(bt);
   auto* hbt = new ClauseHyp(f.clause({make_lit(bt, true)}));
