@@ -234,7 +234,7 @@ const Term* ModelBuilder::scalar_value(const Term* t)
     auto [u, expanded] = stack.back();
     stack.pop_back();
     if (!expanded && scalar_values.find(u) != scalar_values.end()) continue;
-    const Term* v = (*computer)(u);
+    const Term* v = mgr->is_number(u->get_symbol(), nullptr) ? u : (*computer)(u);
     if (!v || mgr->is_number(v->get_symbol(), nullptr) || !unfolds(u)) {
       scalar_values[u] = v;
       continue;
