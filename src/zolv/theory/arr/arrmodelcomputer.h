@@ -46,7 +46,8 @@ class ModelBuilder {
   // The value of an index or element term that is no array: the theories'
   // value, else one folded from its parts' values (i + 1, which the
   // arithmetic values only through i, was kept as the term and never met
-  // a read at the index value it equals); null where neither gives one.
+  // a read at the index value it equals); the theories' answer where the
+  // parts fold to no number.
   const Term* scalar_value(const Term* t);
   // The value of an element term: its class's value for arrays.
   const Term* element_value(const Term* e, hsh::HashMap<std::uint64_t, const Term*>& done);
