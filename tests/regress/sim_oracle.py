@@ -154,8 +154,14 @@ def read_formula(out):
     formula = Parser(tokens(parts[0])).expr()
     defines = {}
     if len(parts) > 1:
-        for name, rhs in re.findall(r"DEFINE\s+(\S+)\s*:=\s*(.*?)\s*;\s*$", parts[1], re.M | re.S):
-            defines[name] = Parser(tokens(rhs)).expr()
+        # A body may be a case over several lines, each arm ending in ";".
+        p = Parser(tokens(parts[1]))
+        while p.peek() is not None:
+            p.take("DEFINE")
+            name = p.take()
+            p.take(":=")
+            defines[name] = p.expr()
+            p.take(";")
     return formula, defines
 
 

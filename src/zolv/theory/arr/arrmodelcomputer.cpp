@@ -61,6 +61,7 @@ void ModelBuilder::build_model()
   class_of.clear();
   classes.clear();
   base_values.clear();
+  scalar_values.clear();
   structured = false;
   std::vector<const Term*> reps, members;
   if (egraph) egraph->get_all_representatives(&reps);
@@ -117,7 +118,7 @@ void ModelBuilder::build_structure()
       if (!mgr->is_array_write(m->get_symbol(), nullptr, nullptr)) continue;
       auto b = class_of.find(m->get_child(0));
       if (b == class_of.end() || b->second == k) continue;
-      const Term* iv = (*computer)(m->get_child(1));
+      const Term* iv = scalar_value(m->get_child(1));
       if (!iv) continue;
       edges[b->second].push_back({k, m, iv, false});
       edges[k].push_back({b->second, m, iv, true});
@@ -172,7 +173,7 @@ void ModelBuilder::build_structure()
           auto rd = reads_of.find(m);
           if (rd == reads_of.end()) continue;
           for (const Term* read : rd->second) {
-            const Term* iv = (*computer)(read->get_child(1));
+            const Term* iv = scalar_value(read->get_child(1));
             auto w = iv ? ties_above.find(iv) : ties_above.end();
             bool free = iv && (w == ties_above.end() || w->second.empty());
             reaches[c].push_back(free);
@@ -199,7 +200,7 @@ void ModelBuilder::build_structure()
       if (r == reads_of.end()) continue;
       for (const Term* read : r->second) {
         if (!reaches[k][pos++]) continue;
-        const Term* iv = (*computer)(read->get_child(1));
+        const Term* iv = scalar_value(read->get_child(1));
         std::uint64_t c = root_of[k];
         if (seen[c].insert(iv).second) root_entries[c].push_back({iv, read});
       }
@@ -216,9 +217,50 @@ const Term* ModelBuilder::get_value(const Term* t)
   return class_value(it->second);
 }
 
+const Term* ModelBuilder::scalar_value(const Term* t)
+{
+  auto known = scalar_values.find(t);
+  if (known != scalar_values.end()) return known->second;
+  auto unfolds = [this](const Term* u) {
+    if (u->get_arity() == 0 || is_array(u)) return false;
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i)
+      if (is_array(u->get_child(i))) return false;
+    return true;
+  };
+  // Explicit stack: the parts first, each valued once.
+  std::vector<std::pair<const Term*, bool>> stack{{t, false}};
+  std::vector<const Term*> args;
+  while (!stack.empty()) {
+    auto [u, expanded] = stack.back();
+    stack.pop_back();
+    if (!expanded && scalar_values.find(u) != scalar_values.end()) continue;
+    const Term* v = mgr->is_number(u->get_symbol(), nullptr) ? u : (*computer)(u);
+    if (!v || mgr->is_number(v->get_symbol(), nullptr) || !unfolds(u)) {
+      scalar_values[u] = v;
+      continue;
+    }
+    if (!expanded) {
+      stack.push_back({u, true});
+      for (std::uint64_t i = u->get_arity(); i-- > 0;)
+        if (scalar_values.find(u->get_child(i)) == scalar_values.end()) stack.push_back({u->get_child(i), false});
+      continue;
+    }
+    args.clear();
+    bool all = true;
+    for (std::uint64_t i = 0; i < u->get_arity() && all; ++i) {
+      const Term* c = scalar_values[u->get_child(i)];
+      all = c != nullptr;
+      args.push_back(c);
+    }
+    const Term* folded = all ? mgr->make_term(u->get_symbol(), args) : nullptr;
+    scalar_values[u] = folded && mgr->is_number(folded->get_symbol(), nullptr) ? folded : v;
+  }
+  return scalar_values[t];
+}
+
 const Term* ModelBuilder::element_value(const Term* e, hsh::HashMap<std::uint64_t, const Term*>& done)
 {
-  if (!is_array(e)) return (*computer)(e);
+  if (!is_array(e)) return scalar_value(e);
   auto c = class_of.find(e);
   if (c == class_of.end()) return nullptr;
   auto d = done.find(c->second);

@@ -43,6 +43,12 @@ class ModelBuilder {
   // Picks each class's defining write (a forest over the classes) and
   // carries every read down to the root it says something about.
   void build_structure();
+  // The value of an index or element term that is no array: the theories'
+  // value, else one folded from its parts' values (i + 1, which the
+  // arithmetic values only through i, was kept as the term and never met
+  // a read at the index value it equals); the theories' answer where the
+  // parts fold to no number.
+  const Term* scalar_value(const Term* t);
   // The value of an element term: its class's value for arrays.
   const Term* element_value(const Term* e, hsh::HashMap<std::uint64_t, const Term*>& done);
   const Term* assemble(std::size_t k, hsh::HashMap<std::uint64_t, const Term*>& done);
@@ -53,6 +59,7 @@ class ModelBuilder {
   hsh::HashMap<const Term*, std::uint64_t> class_of;
   std::vector<std::vector<const Term*>> classes;
   std::vector<const Term*> base_values;
+  hsh::HashMap<const Term*, const Term*> scalar_values;
   bool structured = false;
   // Per class: the write that ties it to its parent (null for a root),
   // the parent, the value of the write's index, whether the write is the

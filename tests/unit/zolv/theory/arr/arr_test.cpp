@@ -768,6 +768,11 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
       // array (the random formulas' seed 3247: "no model of the arrays").
       {"store(b, l, x) = store(const 0, 0, z), store(store(store(b, l, x), j, z), l, x) = store(a, l, 2), "
        "c written at 1, k, 2, i, j, 0, l = (z <= j ? store(a, i, y) : a)", 1},
+      // The write's index i + 1 has a value only through i: kept as the
+      // term, it never met the read at the witness index it equals, and b
+      // took a's value though a = b is false (the random scripts' seed
+      // 81403: "no model of the arrays").
+      {"(a = b ? c : a) = store(b, i + 1, 0)", 1},
   };
   decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
     const DataType* I = m->get_int_type();
@@ -813,6 +818,7 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
                    eq(chain, m->make_term_ite(m->make_leq(z, j), wr(a, i, y), a))};
         break;
       }
+      case 7: f.parts = {eq(m->make_term_ite(eq(a, b), cc, a), wr(b, m->make_plus(i, num(1)), num(0)))}; break;
       default:
         f.parts = {eq(m->make_term_ite(p, wr(a, i, num(5)), b), wr(b, i, num(5))), p, ne(rd(a, j), rd(b, j)),
                    ne(j, i)};
