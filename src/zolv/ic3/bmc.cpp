@@ -56,7 +56,8 @@ void BmcProver::clear()
   d_old_selectors.clear();
   d_selector = d_started = d_violated = d_progressed = d_advanced = 0;
   d_loop_time = nullptr;
-  d_tmpl_built = false;
+  d_tmpl_built = d_tmpl_trans_built = false;
+  d_tmpl_labels.clear();
   d_tmpl_leaf.clear();
   d_tmpl_lits.clear();
   d_tmpl_end.clear();
@@ -215,8 +216,11 @@ namespace {
 
 // Numbers the nodes of one conversion from 1 and records its clauses.
 struct TemplateSink {
-  TemplateSink(std::vector<Expr>* l, std::vector<int>* c, std::vector<std::size_t>* e) : leaf(l), lits(c), ends(e) {}
-  hsh::HashMap<Expr, int> labels;
+  TemplateSink(hsh::HashMap<Expr, int>* m, std::vector<Expr>* l, std::vector<int>* c, std::vector<std::size_t>* e)
+      : labels(*m), leaf(l), lits(c), ends(e)
+  {
+  }
+  hsh::HashMap<Expr, int>& labels;
   std::vector<Expr>* leaf;
   std::vector<int>* lits;
   std::vector<std::size_t>* ends;
@@ -249,21 +253,30 @@ struct TemplateSink {
 void BmcProver::build_template()
 {
   d_tmpl_built = true;
+  d_tmpl_labels.clear();
   d_tmpl_leaf.assign(1, 0);
   d_tmpl_lits.clear();
   d_tmpl_end.assign(1, 0);
-  TemplateSink sink(&d_tmpl_leaf, &d_tmpl_lits, &d_tmpl_end);
   // An invariant's step converts the property before trans, which then
   // reads the property's gates as inputs: the clauses a timed copy of both
-  // would get.
+  // would get. Trans is converted only when a step needs it, so a
+  // counterexample at depth 0 costs the property alone.
   if (d_mode == 0) {
+    TemplateSink sink(&d_tmpl_labels, &d_tmpl_leaf, &d_tmpl_lits, &d_tmpl_end);
     d_model->get_aig_manager()->aig2cnf_ls(d_p, sink);
     d_tmpl_prop_root = sink.root;
   }
   d_tmpl_prop_vars = d_tmpl_leaf.size();
   d_tmpl_prop_clauses = d_tmpl_end.size();
+}
+
+void BmcProver::build_trans_template()
+{
+  d_tmpl_trans_built = true;
+  TemplateSink sink(&d_tmpl_labels, &d_tmpl_leaf, &d_tmpl_lits, &d_tmpl_end);
   d_model->get_aig_manager()->aig2cnf_ls(d_trans, sink);
   d_tmpl_root = sink.root;
+  d_tmpl_labels.clear();
 }
 
 int BmcProver::instantiate(std::size_t vars_from, std::size_t vars_to, std::size_t clauses_from,
@@ -300,6 +313,7 @@ void BmcProver::add_trans(int k)
     return;
   }
   if (!d_tmpl_built) build_template();
+  if (!d_tmpl_trans_built) build_trans_template();
   // In an invariant's step the property's part is in place for step k.
   d_solver->add_clause(
       instantiate(d_tmpl_prop_vars, d_tmpl_leaf.size(), d_tmpl_prop_clauses, d_tmpl_end.size(), d_tmpl_root, k));

@@ -53,6 +53,7 @@ class BmcProver : public Prover {
   // The property at step k (an invariant's; in the template with trans).
   SatLit prop_at(int k);
   void build_template();
+  void build_trans_template();
   // Adds the template's clauses in [clauses_from, clauses_to) for step k,
   // giving its variables in [vars_from, vars_to) their step-k literals;
   // answers the literal of root.
@@ -83,7 +84,9 @@ class BmcProver : public Prover {
   const SearchBoundCallback* d_callback = nullptr;
   // Template variable v (from 1) is the leaf d_tmpl_leaf[v] (0 for a gate);
   // clause i is d_tmpl_lits[d_tmpl_end[i - 1], d_tmpl_end[i]).
-  bool d_tmpl_built = false;
+  bool d_tmpl_built = false, d_tmpl_trans_built = false;
+  // The template's node labels while it is built.
+  hsh::HashMap<Expr, int> d_tmpl_labels;
   std::vector<Expr> d_tmpl_leaf;
   std::vector<int> d_tmpl_lits;
   std::vector<std::size_t> d_tmpl_end;
