@@ -346,32 +346,40 @@ void replay_path(const BoolSystem& b, const std::vector<Step>& steps)
 
 }  // namespace
 
+namespace {
+
+// Mode 4 on one random system against the explicit search: the shortest
+// counterexample, replayed, or "unknown" at the bound. Counts the answers.
+void check_invariant_round(const BoolSystem& b, int max_k, int& violated, int& bounded)
+{
+  const int depth = b.shortest_violation();
+  BmcRun r = run_bmc(b.script(false), 0, {{"bmc.max_k", std::to_string(max_k)}});
+  SCOPED_TRACE(b.script(false));
+  if (depth >= 0 && depth < max_k) {
+    ASSERT_EQ(r.rc, 1) << r.error;
+    ++violated;
+    std::vector<Step> steps = read_bool_trace(b, r.trace);
+    // The shortest counterexample: one cube per state up to the first bad one.
+    ASSERT_EQ(static_cast<int>(steps.size()), depth + 1);
+    replay_path(b, steps);
+    EXPECT_FALSE(b.good(state_of(steps.back())));
+  } else {
+    ++bounded;
+    EXPECT_EQ(r.rc, -4) << r.error;
+    EXPECT_EQ(r.error, "selected algorithm returned unknown");
+    EXPECT_EQ(r.stats["reached_k"], std::to_string(max_k - 1));
+  }
+  EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
+}
+
+}  // namespace
+
 TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 {
   std::mt19937 rng(101);
-  const int max_k = 10;
   int violated = 0, bounded = 0;
-  for (int round = 0; round < 24; ++round) {
-    BoolSystem b = random_system(rng, 1 + round % 8, round % 3);
-    const int depth = b.shortest_violation();
-    BmcRun r = run_bmc(b.script(false), 0, {{"bmc.max_k", std::to_string(max_k)}});
-    SCOPED_TRACE(b.script(false));
-    if (depth >= 0 && depth < max_k) {
-      ASSERT_EQ(r.rc, 1) << r.error;
-      ++violated;
-      std::vector<Step> steps = read_bool_trace(b, r.trace);
-      // The shortest counterexample: one cube per state up to the first bad one.
-      ASSERT_EQ(static_cast<int>(steps.size()), depth + 1);
-      replay_path(b, steps);
-      EXPECT_FALSE(b.good(state_of(steps.back())));
-    } else {
-      ++bounded;
-      EXPECT_EQ(r.rc, -4) << r.error;
-      EXPECT_EQ(r.error, "selected algorithm returned unknown");
-      EXPECT_EQ(r.stats["reached_k"], std::to_string(max_k - 1));
-    }
-    EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
-  }
+  for (int round = 0; round < 24; ++round)
+    check_invariant_round(random_system(rng, 1 + round % 8, round % 3), 10, violated, bounded);
   // Both answers occur among the rounds.
   EXPECT_GT(violated, 2);
   EXPECT_GT(bounded, 2);
@@ -382,27 +390,12 @@ TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 TEST(Ic3Bmc, RandomConstrainedInvariantsAgreeWithExplicitSearch)
 {
   std::mt19937 rng(1011);
-  const int max_k = 12;
   int violated = 0, bounded = 0;
   for (int round = 0; round < 40; ++round) {
     BoolSystem b = random_system(rng, 2 + round % 7, 1 + round % 3);
     b.constrained = true;
     b.cons = random_formula(rng, b.n + b.m, 2 + static_cast<int>(rng() % 4));
-    const int depth = b.shortest_violation();
-    BmcRun r = run_bmc(b.script(false), 0, {{"bmc.max_k", std::to_string(max_k)}});
-    SCOPED_TRACE(b.script(false));
-    if (depth >= 0 && depth < max_k) {
-      ASSERT_EQ(r.rc, 1) << r.error;
-      ++violated;
-      std::vector<Step> steps = read_bool_trace(b, r.trace);
-      ASSERT_EQ(static_cast<int>(steps.size()), depth + 1);
-      replay_path(b, steps);
-      EXPECT_FALSE(b.good(state_of(steps.back())));
-    } else {
-      ++bounded;
-      EXPECT_EQ(r.rc, -4) << r.error;
-      EXPECT_EQ(r.stats["reached_k"], std::to_string(max_k - 1));
-    }
+    check_invariant_round(b, 12, violated, bounded);
   }
   EXPECT_GT(violated, 4);
   EXPECT_GT(bounded, 2);
