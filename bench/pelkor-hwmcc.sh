@@ -21,6 +21,7 @@
 #   PELKOR_BENCH_LIMIT  seconds per file and tool (default 60)
 #   PELKOR_BENCH_JOBS   files run at once (default 2)
 #   PELKOR_BENCH_TOOLS  the tools to run, e.g. "ic3 aic3 abc-pdr" (default all)
+#   PELKOR_BENCH_FILES  only these files, e.g. "visbakery neclaftp3002.aig" (default all)
 #   QORVY_SHARED_DATA   the shared data directory (default: shared/data beside the
 #                       project, else /work/shared/data)
 set -e

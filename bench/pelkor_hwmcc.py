@@ -243,13 +243,14 @@ def expected_of(set_name):
 
 
 files = []
+only = set(os.environ.get("PELKOR_BENCH_FILES", "").split())
 for s in ("hwmcc08", "hwmcc20"):
     d = os.path.join(data, s)
     if not os.path.isdir(d):
         continue
     exp = expected_of(s)
     for n in sorted(os.listdir(d)):
-        if n.endswith(".aig"):
+        if n.endswith(".aig") and (not only or n in only or n[:-4] in only):
             files.append((s, n, os.path.join(d, n), exp.get(n, "")))
 if not files:
     print("no competition files under", data)
@@ -352,7 +353,14 @@ for s, n, path, exp in files:
         if t in OURS and v == "error":
             notes.append("%s: error" % t)
         if t == "zolv-bmc" and v == "unsafe":
-            if n in depths and int(depth) != depths[n]:
+            # The official depth of a hwmcc20 file is that of the competition's
+            # witness, which need not be the shortest: a shallower replayed
+            # counterexample stands when the AIG library's bmc or bmc3 found
+            # the same depth.
+            confirmed = any(x in TOOLS and results[(n, x)][0] == "unsafe" and results[(n, x)][1] == depth
+                            for x in ("bmc", "abc-bmc3"))
+            if n in depths and int(depth) != depths[n] and not (
+                    s == "hwmcc20" and int(depth) < depths[n] and confirmed):
                 notes.append("zolv-bmc: depth %s against expected %d" % (depth, depths[n]))
             if "abc-bmc3" in TOOLS and results[(n, "abc-bmc3")][0] == "unsafe" and results[(n, "abc-bmc3")][1] != depth:
                 notes.append("zolv-bmc: depth %s against bmc3 frame %s" % (depth, results[(n, "abc-bmc3")][1]))

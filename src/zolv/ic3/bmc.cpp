@@ -8,6 +8,7 @@
 #include "zolv/ic3/smtabstractor.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/preprocessing/tpsubstitutions.h"
+#include "zolv/terms/aigcnf.h"
 #include "zolv/utils/os.h"
 
 namespace zolv::ic3 {
@@ -55,6 +56,15 @@ void BmcProver::clear()
   d_old_selectors.clear();
   d_selector = d_started = d_violated = d_progressed = d_advanced = 0;
   d_loop_time = nullptr;
+  d_tmpl_built = d_tmpl_trans_built = false;
+  d_tmpl_labels.clear();
+  d_tmpl_leaf.clear();
+  d_tmpl_lits.clear();
+  d_tmpl_end.clear();
+  d_tmpl_prop_vars = d_tmpl_prop_clauses = 1;
+  d_tmpl_root = d_tmpl_prop_root = 0;
+  d_prop_lit = 0;
+  d_rename.clear();
   d_depth = -1;
   d_K = -1;
   d_cnf_time = d_solve_time = d_prove_time = 0;
@@ -98,7 +108,16 @@ void BmcProver::initialize(int prop)
   const std::string name = backend_name(d_model, d_options);
   IC3SolverFactory* f = IC3SolverFactory::get(name);
   if (!f) throw Exception("no back end named ") << name;
-  d_solver = f->new_satsolver(d_model, d_options, false);
+  {
+    // A Boolean unrolling is pure SAT: the solver takes the settings that
+    // suit it. The flag is cleared on every way out.
+    struct Flag {
+      bool& f;
+      ~Flag() { f = false; }
+    } flag{d_options->bmc_search};
+    flag.f = !term_level();
+    d_solver = f->new_satsolver(d_model, d_options, false);
+  }
   d_cnf = f->new_cnfmanager(d_model, d_solver, false);
   d_unroller = f->new_unroller(d_model);
 
@@ -169,7 +188,8 @@ lbool BmcProver::step()
     }
   } else {
     TimeKeeper tk(&d_cnf_time);
-    d_assumptions.push_back(-timed(d_p, k));
+    d_prop_lit = d_mode == 0 ? prop_at(k) : timed(d_p, k);
+    d_assumptions.push_back(-d_prop_lit);
   }
   bool sat;
   {
@@ -186,10 +206,117 @@ lbool BmcProver::step()
     (*d_logger)("IC3") << loglevel(3) << k << ": " << t.str() << endlog;
   }
   TimeKeeper tk(&d_cnf_time);
-  if (d_mode == 0) d_solver->add_clause(timed(d_p, k));
-  d_solver->add_clause(timed(d_trans, k));
+  if (d_mode == 0) d_solver->add_clause(d_prop_lit);
+  add_trans(k);
   if (d_mode == 1) step_liveness();
   return l_Undef;
+}
+
+namespace {
+
+// Numbers the nodes of one conversion from 1 and records its clauses.
+struct TemplateSink {
+  TemplateSink(hsh::HashMap<Expr, int>* m, std::vector<Expr>* l, std::vector<int>* c, std::vector<std::size_t>* e)
+      : labels(*m), leaf(l), lits(c), ends(e)
+  {
+  }
+  hsh::HashMap<Expr, int>& labels;
+  std::vector<Expr>* leaf;
+  std::vector<int>* lits;
+  std::vector<std::size_t>* ends;
+  int root = 0;
+
+  int lit(Expr node) const
+  {
+    auto it = labels.find(node);
+    return it == labels.end() ? 0 : it->second;
+  }
+  int give(Expr node)
+  {
+    const int v = static_cast<int>(leaf->size());
+    leaf->push_back(AigManager::aig_is_leaf(node) ? node : 0);
+    labels[node] = v;
+    return v;
+  }
+  void emit(const std::vector<int>& clause)
+  {
+    lits->insert(lits->end(), clause.begin(), clause.end());
+    ends->push_back(lits->size());
+  }
+  void set_root(int l) { root = l; }
+  void note_cut_limit(std::size_t) {}
+  void note_cuts(std::size_t) {}
+};
+
+}  // namespace
+
+void BmcProver::build_template()
+{
+  d_tmpl_built = true;
+  d_tmpl_labels.clear();
+  d_tmpl_leaf.assign(1, 0);
+  d_tmpl_lits.clear();
+  d_tmpl_end.assign(1, 0);
+  // An invariant's step converts the property before trans, which then
+  // reads the property's gates as inputs: the clauses a timed copy of both
+  // would get. Trans is converted only when a step needs it, so a
+  // counterexample at depth 0 costs the property alone.
+  if (d_mode == 0) {
+    TemplateSink sink(&d_tmpl_labels, &d_tmpl_leaf, &d_tmpl_lits, &d_tmpl_end);
+    d_model->get_aig_manager()->aig2cnf_ls(d_p, sink);
+    d_tmpl_prop_root = sink.root;
+  }
+  d_tmpl_prop_vars = d_tmpl_leaf.size();
+  d_tmpl_prop_clauses = d_tmpl_end.size();
+}
+
+void BmcProver::build_trans_template()
+{
+  d_tmpl_trans_built = true;
+  TemplateSink sink(&d_tmpl_labels, &d_tmpl_leaf, &d_tmpl_lits, &d_tmpl_end);
+  d_model->get_aig_manager()->aig2cnf_ls(d_trans, sink);
+  d_tmpl_root = sink.root;
+  d_tmpl_labels.clear();
+}
+
+int BmcProver::instantiate(std::size_t vars_from, std::size_t vars_to, std::size_t clauses_from,
+                           std::size_t clauses_to, int root, int k)
+{
+  if (d_rename.size() < vars_to) d_rename.resize(vars_to, 0);
+  // The constant is its own copy at every step, so it keeps its literal.
+  for (std::size_t v = vars_from; v < vars_to; ++v)
+    d_rename[v] = d_tmpl_leaf[v] ? timed(d_tmpl_leaf[v], k) : d_solver->new_var();
+  auto rename = [&](int l) {
+    return l < 0 ? -d_rename[static_cast<std::size_t>(-l)] : d_rename[static_cast<std::size_t>(l)];
+  };
+  for (std::size_t i = clauses_from; i < clauses_to; ++i) {
+    d_tmpl_clause.clear();
+    for (std::size_t j = d_tmpl_end[i - 1]; j < d_tmpl_end[i]; ++j) d_tmpl_clause.push_back(rename(d_tmpl_lits[j]));
+    d_solver->add_clause(d_tmpl_clause);
+  }
+  return rename(root);
+}
+
+SatLit BmcProver::prop_at(int k)
+{
+  if (term_level()) return timed(d_p, k);
+  if (!d_tmpl_built) build_template();
+  return instantiate(1, d_tmpl_prop_vars, 1, d_tmpl_prop_clauses, d_tmpl_prop_root, k);
+}
+
+void BmcProver::add_trans(int k)
+{
+  // Term-level leaves stand for theory atoms, which get the back end's
+  // proxies through the graph's own timed copies.
+  if (term_level()) {
+    d_solver->add_clause(timed(d_trans, k));
+    return;
+  }
+  if (!d_tmpl_built) build_template();
+  if (!d_tmpl_trans_built) build_trans_template();
+  // In an invariant's step the property's part is in place for step k.
+  d_solver->add_clause(
+      instantiate(d_tmpl_prop_vars, d_tmpl_leaf.size(), d_tmpl_prop_clauses, d_tmpl_end.size(), d_tmpl_root, k));
 }
 
 void BmcProver::loop_state(SatLit s, int d)

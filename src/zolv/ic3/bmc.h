@@ -45,6 +45,20 @@ class BmcProver : public Prover {
   bool term_level() const { return d_smt && !d_model->is_boolean(); }
   SatLit lit(Expr e) { return d_cnf->clausify(e); }
   SatLit timed(Expr e, int k) { return lit(d_unroller->at_time(e, k)); }
+  // Adds trans at step k. A Boolean system's relation is converted to CNF
+  // once, over template variables; each step renames the template's leaves
+  // to their copies at the step and its gates to fresh variables, instead
+  // of timing the whole graph and mapping it again.
+  void add_trans(int k);
+  // The property at step k (an invariant's; in the template with trans).
+  SatLit prop_at(int k);
+  void build_template();
+  void build_trans_template();
+  // Adds the template's clauses in [clauses_from, clauses_to) for step k,
+  // giving its variables in [vars_from, vars_to) their step-k literals;
+  // answers the literal of root.
+  int instantiate(std::size_t vars_from, std::size_t vars_to, std::size_t clauses_from, std::size_t clauses_to,
+                  int root, int k);
   // The loop state at depth d: every loop variable equals its copy there.
   void loop_state(SatLit s, int d);
   void iff_or_and(SatLit out, SatLit prev, SatLit a, SatLit b);
@@ -68,6 +82,19 @@ class BmcProver : public Prover {
   const Term* d_loop_time = nullptr;
   double d_cnf_time = 0, d_solve_time = 0, d_prove_time = 0, d_start = 0;
   const SearchBoundCallback* d_callback = nullptr;
+  // Template variable v (from 1) is the leaf d_tmpl_leaf[v] (0 for a gate);
+  // clause i is d_tmpl_lits[d_tmpl_end[i - 1], d_tmpl_end[i]).
+  bool d_tmpl_built = false, d_tmpl_trans_built = false;
+  // The template's node labels while it is built.
+  hsh::HashMap<Expr, int> d_tmpl_labels;
+  std::vector<Expr> d_tmpl_leaf;
+  std::vector<int> d_tmpl_lits;
+  std::vector<std::size_t> d_tmpl_end;
+  int d_tmpl_root = 0, d_tmpl_prop_root = 0;
+  // The property's variables and clauses come first (none outside mode 0).
+  std::size_t d_tmpl_prop_vars = 1, d_tmpl_prop_clauses = 1;
+  SatLit d_prop_lit = 0;
+  std::vector<SatLit> d_rename, d_tmpl_clause;
   int d_depth = -1;
   int d_K = -1;
 };

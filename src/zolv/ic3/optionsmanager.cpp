@@ -285,7 +285,24 @@ void OptionsManager::finish_config(Configuration* c, int role)
 ZolvaneOptions* OptionsManager::zolvaneopts(ZolvaneMode role)
 {
   d_roles[role]->copy_to(&zolvane.config);
+  if (role == ZOLVANE_SOLVER && bmc_search) bmc_search_settings(&zolvane.config);
   return &zolvane;
+}
+
+void OptionsManager::bmc_search_settings(Configuration* c) const
+{
+  // A value the user gave in any section that reaches the role wins.
+  auto named = [&](const char* name) {
+    for (const std::string& s : {std::string(), std::string("zolvane"), std::string(k_role_names[ZOLVANE_SOLVER])})
+      if (const std::vector<OptEntry>* entries = section(s))
+        for (const OptEntry& e : *entries)
+          if (e.name == name) return true;
+    return false;
+  };
+  // The preprocessor rewrites clauses a proof would mention.
+  if (!named("dpll.preprocessor.mode") && !c->proof_generation) c->dpll.preprocessor.mode = 2;
+  if (!named("dpll.restart_strategy")) c->dpll.restart_strategy = 1;
+  if (!named("dpll.restart_initial")) c->dpll.restart_initial = 100;
 }
 
 void OptionsManager::print_help(std::ostream& out, bool ic3, bool zolv, bool) const

@@ -156,8 +156,16 @@ class OptionsManager : public ConfigurationSetter {
   // stored value, an unknown solver or a bad refinement mode.
   void update_options(unsigned features);
   // The role's configuration copied into the zolvane record, which the next
-  // call overwrites.
+  // call overwrites. While bmc_search is set, the main solver's copy takes
+  // the bounded model checker's search settings for the options no section
+  // names (see bmc_search_settings).
   ZolvaneOptions* zolvaneopts(ZolvaneMode role);
+  // Inprocessing (bounded variable elimination and subsumption at every
+  // check) and Luby restarts of unit 100: each depth adds one more copy of
+  // the transition relation whose gate variables elimination removes, and
+  // the searches are short.
+  void bmc_search_settings(Configuration* c) const;
+  bool bmc_search = false;
   RimsatOptions* rimsatopts() { return &rimsat; }
   // The third flag has no effect.
   void print_help(std::ostream& out, bool ic3, bool zolvane, bool unused) const;

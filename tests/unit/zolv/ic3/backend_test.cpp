@@ -2,6 +2,7 @@
 // the graph under every input assignment (two- and three-valued), and the
 // term-level abstractor's copies.
 #include <gtest/gtest.h>
+#include <array>
 
 #include <random>
 #include <type_traits>
@@ -225,6 +226,40 @@ TEST(Ic3Backend, RegistryAndDpllBackEnd)
   EXPECT_EQ(f.tm.make_leq(va, f.tm.make_number(3)), f.tm.make_false());
   ASSERT_TRUE(without->solve({}));
   EXPECT_FALSE(without->build_smt_model());
+}
+
+// The bounded model checker's search settings reach only the main solver's
+// copy made while the flag is up, and every value a section names wins;
+// with proofs on, the preprocessor (which rewrites proved clauses) stays off.
+TEST(Ic3Backend, BmcSearchSettingsYieldToTheUser)
+{
+  struct Case {
+    std::vector<std::array<const char*, 3>> set;
+    int mode, strategy, initial;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, 1, 100},
+      {{{"zolvane", "dpll.preprocessor.mode", "0"}, {"zolvane-solver", "dpll.restart_initial", "300"}}, 0, 1, 300},
+      {{{"zolvane-solver", "dpll.restart_strategy", "3"}}, 2, 3, 100},
+      {{{"zolvane-solver", "proof_generation", "true"}}, 0, 1, 100},
+  };
+  for (const Case& c : cases) {
+    OptionsManager o;
+    for (const auto& s : c.set) o.set_option(s[0], s[1], s[2]);
+    o.update_options(0);
+    const int plain_mode = o.zolvaneopts(OptionsManager::ZOLVANE_SOLVER)->config.dpll.preprocessor.mode;
+    const double plain_random = o.zolvaneopts(OptionsManager::ZOLVANE_SOLVER)->config.dpll.branching_random_frequency;
+    o.bmc_search = true;
+    const Configuration::Dpll& d = o.zolvaneopts(OptionsManager::ZOLVANE_SOLVER)->config.dpll;
+    SCOPED_TRACE(c.set.size());
+    EXPECT_EQ(d.preprocessor.mode, c.mode);
+    EXPECT_EQ(d.restart_strategy, c.strategy);
+    EXPECT_EQ(d.restart_initial, c.initial);
+    EXPECT_EQ(d.branching_random_frequency, plain_random);
+    EXPECT_EQ(o.zolvaneopts(OptionsManager::ZOLVANE_DUALRAIL)->config.dpll.preprocessor.mode, 0);
+    o.bmc_search = false;
+    EXPECT_EQ(o.zolvaneopts(OptionsManager::ZOLVANE_SOLVER)->config.dpll.preprocessor.mode, plain_mode);
+  }
 }
 
 TEST(Ic3Backend, CnfManagersByEvaluation)

@@ -154,6 +154,10 @@ struct BoolSystem {
   std::vector<int> init;  // per latch: 0, 1 or -1 (free)
   std::vector<Formula> next;
   Formula prop;
+  // A further conjunct of trans over latches and inputs, as an invariant
+  // constraint: a step is taken only where it holds.
+  bool constrained = false;
+  Formula cons;
 
   std::vector<std::string> names() const
   {
@@ -174,6 +178,7 @@ struct BoolSystem {
       if (init[static_cast<std::size_t>(i)] >= 0) s << (init[static_cast<std::size_t>(i)] ? " x" : " (not x") << i << (init[static_cast<std::size_t>(i)] ? "" : ")");
     s << ") :init true))(assert (! (and true";
     for (int i = 0; i < n; ++i) s << " (= x" << i << ".next " << next[static_cast<std::size_t>(i)].text(names()) << ")";
+    if (constrained) s << " " << cons.text(names());
     s << ") :trans true))";
     s << "(assert (! " << prop.text(names()) << (live ? " :live-property 0))" : " :invar-property 0))");
     return s.str();
@@ -187,6 +192,14 @@ struct BoolSystem {
     for (int i = 0; i < n; ++i)
       if (next[static_cast<std::size_t>(i)].eval(vals)) r |= 1u << i;
     return r;
+  }
+  bool allowed(unsigned st, unsigned in) const
+  {
+    if (!constrained) return true;
+    std::vector<bool> vals;
+    for (int i = 0; i < n; ++i) vals.push_back((st >> i) & 1);
+    for (int i = 0; i < m; ++i) vals.push_back((in >> i) & 1);
+    return cons.eval(vals);
   }
   bool good(unsigned st) const
   {
@@ -218,6 +231,7 @@ struct BoolSystem {
       std::vector<unsigned> nf;
       for (unsigned s : frontier)
         for (unsigned in = 0; in < (1u << m); ++in) {
+          if (!allowed(s, in)) continue;
           unsigned t = succ(s, in);
           if (dist[t] < 0) {
             dist[t] = d + 1;
@@ -238,6 +252,7 @@ struct BoolSystem {
         unsigned s = from.back();
         from.pop_back();
         for (unsigned in = 0; in < (1u << m); ++in) {
+          if (!allowed(s, in)) continue;
           unsigned t = succ(s, in);
           if (!seen[t]) {
             seen[t] = true;
@@ -323,8 +338,38 @@ void replay_path(const BoolSystem& b, const std::vector<Step>& steps)
 {
   ASSERT_FALSE(steps.empty());
   EXPECT_TRUE(b.initial(state_of(steps[0])));
-  for (std::size_t k = 0; k + 1 < steps.size(); ++k)
+  for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+    EXPECT_TRUE(b.allowed(state_of(steps[k]), input_of(steps[k]))) << "step " << k;
     EXPECT_EQ(b.succ(state_of(steps[k]), input_of(steps[k])), state_of(steps[k + 1])) << "step " << k;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Mode 4 on one random system against the explicit search: the shortest
+// counterexample, replayed, or "unknown" at the bound. Counts the answers.
+void check_invariant_round(const BoolSystem& b, int max_k, int& violated, int& bounded)
+{
+  const int depth = b.shortest_violation();
+  BmcRun r = run_bmc(b.script(false), 0, {{"bmc.max_k", std::to_string(max_k)}});
+  SCOPED_TRACE(b.script(false));
+  if (depth >= 0 && depth < max_k) {
+    ASSERT_EQ(r.rc, 1) << r.error;
+    ++violated;
+    std::vector<Step> steps = read_bool_trace(b, r.trace);
+    // The shortest counterexample: one cube per state up to the first bad one.
+    ASSERT_EQ(static_cast<int>(steps.size()), depth + 1);
+    replay_path(b, steps);
+    EXPECT_FALSE(b.good(state_of(steps.back())));
+  } else {
+    ++bounded;
+    EXPECT_EQ(r.rc, -4) << r.error;
+    EXPECT_EQ(r.error, "selected algorithm returned unknown");
+    EXPECT_EQ(r.stats["reached_k"], std::to_string(max_k - 1));
+  }
+  EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
 }
 
 }  // namespace
@@ -332,31 +377,27 @@ void replay_path(const BoolSystem& b, const std::vector<Step>& steps)
 TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 {
   std::mt19937 rng(101);
-  const int max_k = 10;
   int violated = 0, bounded = 0;
-  for (int round = 0; round < 24; ++round) {
-    BoolSystem b = random_system(rng, 1 + round % 8, round % 3);
-    const int depth = b.shortest_violation();
-    BmcRun r = run_bmc(b.script(false), 0, {{"bmc.max_k", std::to_string(max_k)}});
-    SCOPED_TRACE(b.script(false));
-    if (depth >= 0 && depth < max_k) {
-      ASSERT_EQ(r.rc, 1) << r.error;
-      ++violated;
-      std::vector<Step> steps = read_bool_trace(b, r.trace);
-      // The shortest counterexample: one cube per state up to the first bad one.
-      ASSERT_EQ(static_cast<int>(steps.size()), depth + 1);
-      replay_path(b, steps);
-      EXPECT_FALSE(b.good(state_of(steps.back())));
-    } else {
-      ++bounded;
-      EXPECT_EQ(r.rc, -4) << r.error;
-      EXPECT_EQ(r.error, "selected algorithm returned unknown");
-      EXPECT_EQ(r.stats["reached_k"], std::to_string(max_k - 1));
-    }
-    EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
-  }
+  for (int round = 0; round < 24; ++round)
+    check_invariant_round(random_system(rng, 1 + round % 8, round % 3), 10, violated, bounded);
   // Both answers occur among the rounds.
   EXPECT_GT(violated, 2);
+  EXPECT_GT(bounded, 2);
+}
+
+// The same with a constraint in trans: states where no step is allowed end
+// every path, and the relation is not only next-state functions.
+TEST(Ic3Bmc, RandomConstrainedInvariantsAgreeWithExplicitSearch)
+{
+  std::mt19937 rng(1011);
+  int violated = 0, bounded = 0;
+  for (int round = 0; round < 40; ++round) {
+    BoolSystem b = random_system(rng, 2 + round % 7, 1 + round % 3);
+    b.constrained = true;
+    b.cons = random_formula(rng, b.n + b.m, 2 + static_cast<int>(rng() % 4));
+    check_invariant_round(b, 12, violated, bounded);
+  }
+  EXPECT_GT(violated, 4);
   EXPECT_GT(bounded, 2);
 }
 
@@ -677,7 +718,7 @@ struct AigerCase {
 };
 
 // The files with the depths of expected.csv: ABC's bmc3 frame for hwmcc08,
-// the official depth for hwmcc20.
+// the official depth for hwmcc20 (the shortest where that is shorter).
 std::vector<AigerCase> aiger_cases()
 {
   std::vector<AigerCase> out;
@@ -695,6 +736,10 @@ std::vector<AigerCase> aiger_cases()
         c.depth = frame;
       if (f.set == "hwmcc20" && col.size() > 6 && !col[6].empty() && std::isdigit(static_cast<unsigned char>(col[6][0])))
         c.depth = std::atoi(col[6].c_str());
+      // An official depth is that of the competition's witness, not always
+      // the shortest: here bmc3 started at frame 19 and the AIG library's
+      // bmc both find the bad state at depth 19 (the official one is 39).
+      if (f.name == "circular_pointer_top_w8_d16_e0.aig" && c.depth == 39) c.depth = 19;
       c.safe = col[1] == "safe" || (f.set == "hwmcc20" && col.size() > 5 && col[5] == "safe");
     }
     out.push_back(c);
