@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
@@ -41,6 +42,15 @@ bool is_code(Res r) { return r == PE_TRUE || r == PE_FALSE || r == PE_UNKNOWN ||
 
 const uint64_t kMaxPairs = 600000;
 
+// Memo key: (context, expression), hashed without making a node for it.
+struct ContextExprHash {
+  size_t operator()(const std::pair<node_ptr, node_ptr> &k) const
+  {
+    const uint64_t c = reinterpret_cast<uintptr_t>(k.first), e = reinterpret_cast<uintptr_t>(k.second);
+    return static_cast<size_t>((e ^ (c * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull >> 17);
+  }
+};
+
 }  // namespace
 
 typedef struct PredicateExtractor_TAG {
@@ -50,7 +60,7 @@ typedef struct PredicateExtractor_TAG {
   Set_t all_clusters;
   std::unordered_map<node_ptr, Set_t> *var2cluster;
   std::unordered_map<Set_t, Set_t> *cluster2preds;
-  std::unordered_map<node_ptr, Res> *memo;
+  std::unordered_map<std::pair<node_ptr, node_ptr>, Res, ContextExprHash> *memo;
   // Every value set the memo holds, once, for the release.
   std::unordered_set<Set_t> *owned;
   Set_t set_zero, set_one, set_zero_one;
@@ -155,6 +165,16 @@ bool is_bool_type(SymbType_ptr t)
 SymbType_ptr type_of(PredicateExtractor_ptr self, node_ptr e, node_ptr c)
 {
   return TypeChecker_get_expression_type(self->checker, e, c);
+}
+
+// True when the checker types EQDEF e as the left side's Boolean type
+// without a violation: the right side, as a scalar, is that very type.
+bool is_bool_assignment(PredicateExtractor_ptr self, node_ptr e, node_ptr c)
+{
+  SymbType_ptr lhs = type_of(self, car(e), c);
+  if (lhs == nullptr || !SymbType_is_boolean(lhs)) return false;
+  SymbType_ptr rhs = type_of(self, cdr(e), c);
+  return rhs != nullptr && SymbType_make_from_set_type(rhs) == lhs;
 }
 
 Res bool_rule(int k, Res l, Res r)
@@ -282,7 +302,10 @@ Res eval_kind(PredicateExtractor_ptr self, node_ptr e, node_ptr c)
     default: break;
   }
 
-  SymbType_ptr type = type_of(self, e, c);
+  // An assignment of a Boolean to a Boolean types as Boolean and its
+  // check raises nothing; its own type is not used below, so the query
+  // (a miss for each assignment the hierarchy holds) is skipped.
+  SymbType_ptr type = k == EQDEF && is_bool_assignment(self, e, c) ? nullptr : type_of(self, e, c);
   switch (k) {
     case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: {
       Res l = eval(self, car(e), c);
@@ -398,11 +421,11 @@ Res eval_kind(PredicateExtractor_ptr self, node_ptr e, node_ptr c)
 Res eval(PredicateExtractor_ptr self, node_ptr e, node_ptr c)
 {
   if (e == nullptr) return PE_UNKNOWN;
-  node_ptr key = NodeMgr_find_node(self->nodes, CONTEXT, c, e);
-  auto it = self->memo->find(key);
-  if (it != self->memo->end() && it->second != nullptr) return it->second;
+  // The slot stays valid while the walk below grows the memo.
+  Res &slot = self->memo->try_emplace(std::make_pair(c, e), nullptr).first->second;
+  if (slot != nullptr) return slot;
   Res r = eval_kind(self, e, c);
-  (*self->memo)[key] = r;
+  slot = r;
   return r;
 }
 
@@ -495,7 +518,7 @@ PredicateExtractor_ptr PredicateExtractor_create(SymbTable_ptr st, bool use_appr
   self->all_clusters = Set_MakeEmpty();
   self->var2cluster = new std::unordered_map<node_ptr, Set_t>();
   self->cluster2preds = new std::unordered_map<Set_t, Set_t>();
-  self->memo = new std::unordered_map<node_ptr, Res>();
+  self->memo = new std::unordered_map<std::pair<node_ptr, node_ptr>, Res, ContextExprHash>();
   self->owned = new std::unordered_set<Set_t>();
   self->st = st;
   self->checker = SymbTable_get_type_checker(st);

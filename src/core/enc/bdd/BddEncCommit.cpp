@@ -236,26 +236,23 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
     const int order_type = get_vars_order_type(opts);
     const std::vector<unsigned> passes = passes_of(order_type);
     if (is_bit_interleaved(order_type)) bi = true;
+    auto take = [&](node_ptr v) {
+      if (bi) Enc_append_bit_to_sorted_list(st, result, v, marks.marks);
+      else NodeList_append(result, v);
+    };
+    // The layer is walked in place: nothing below declares or removes a
+    // symbol, and a list of every symbol per pass costs a table per list.
     for (unsigned mask : passes) {
       SymbLayerIterator iter;
-      SymbLayer_gen_iter(layer, &iter, mask);
-      NodeList_ptr symbols = SymbLayer_iter_to_list(layer, iter);
-      ListHolder hold(symbols);
-      for (ListIter_ptr s = NodeList_get_first_iter(symbols); !ListIter_is_end(s); s = ListIter_get_next(s)) {
-        node_ptr var = NodeList_get_elem_at(symbols, s);
-        NodeList_ptr taken = nullptr;
+      for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
         if (SymbTable_is_symbol_bool_var(st, var)) {
-          taken = NodeList_create_from_element(var);
+          take(var);
         } else if (bdd_enc_is_booleanizable(self, var, words_refused)) {
-          taken = BoolEnc_get_var_bits(bool_enc, var);
-        } else {
-          continue;
-        }
-        ListHolder hold_taken(taken);
-        for (ListIter_ptr t = NodeList_get_first_iter(taken); !ListIter_is_end(t); t = ListIter_get_next(t)) {
-          node_ptr v = NodeList_get_elem_at(taken, t);
-          if (bi) Enc_append_bit_to_sorted_list(st, result, v, marks.marks);
-          else NodeList_append(result, v);
+          ListHolder bits(BoolEnc_get_var_bits(bool_enc, var));
+          for (ListIter_ptr t = NodeList_get_first_iter(bits.list); !ListIter_is_end(t); t = ListIter_get_next(t))
+            take(NodeList_get_elem_at(bits.list, t));
         }
       }
     }

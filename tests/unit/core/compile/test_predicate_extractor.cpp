@@ -116,6 +116,22 @@ TEST_F(PredicateExtractorTest, AssignmentsDefinesAndTrueConditions)
   EXPECT_EQ(clusters(), (std::set<std::set<std::string>>{{"x"}, {"s"}}));
 }
 
+TEST_F(PredicateExtractorTest, BooleanAssignmentsKeepTheirRightSidesPredicatesAndContexts)
+{
+  // Boolean := Boolean, := both values, := a comparison, := a case over
+  // scalars, beside a scalar assignment; one define read in two instances
+  // of a module is a predicate in each instance's context.
+  const auto preds = extract(
+      "MODULE m\nVAR v : 0..3;\nDEFINE low := v < 2;\n"
+      "MODULE main\nVAR a : boolean; b : boolean; c : boolean; x : 0..3; i : m; j : m;\n"
+      "ASSIGN init(a) := FALSE; next(a) := !a; init(b) := {TRUE, FALSE}; next(b) := x = 1;\n"
+      "next(c) := case x > 2 : a; TRUE : i.low; esac; next(x) := case b : 0; TRUE : 1; esac;\n"
+      "INVAR j.low | c\n");
+  EXPECT_EQ(preds, (std::set<std::string>{"x = 1", "x > 2", "i.v < 2", "j.v < 2", "next(x) := 0", "next(x) := 1"}));
+  EXPECT_EQ(clusters(), (std::set<std::set<std::string>>{{"x"}, {"i.v"}, {"j.v"}}));
+  EXPECT_EQ(err(), "");
+}
+
 TEST_F(PredicateExtractorTest, ApproximationBoundsTheProductOfValueSets)
 {
   // Two case chains of n1 and n2 values, the second ending in y: the
