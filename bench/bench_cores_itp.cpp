@@ -212,18 +212,19 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
     }
     return since(t0);
   };
-  auto show = [](double t) {
+  const char* repeat_text = std::getenv("QORVY_BENCH_REPEAT");
+  const int repeat = std::max(1, repeat_text ? std::atoi(repeat_text) : 1);
+  // Repeated for profiling: more digits, the checks of a small row take milliseconds.
+  auto show = [repeat](double t) {
     char b[32];
     if (t == -1) return std::string("limit");
     if (t == -2) return std::string("SAT?");
     if (t == -3) return std::string("-");
-    std::snprintf(b, sizeof b, "%.3f", t);
+    std::snprintf(b, sizeof b, repeat > 1 ? "%.5f" : "%.3f", t);
     return std::string(b);
   };
   const char* part = std::getenv("QORVY_BENCH_PART");
   auto wanted = [&](const char* p) { return !part || std::string(part) == p; };
-  const char* repeat_text = std::getenv("QORVY_BENCH_REPEAT");
-  const int repeat = std::max(1, repeat_text ? std::atoi(repeat_text) : 1);
   auto best_of = [&](const std::function<double()>& f) {
     double best = f();
     for (int i = 1; i < repeat && best >= 0; ++i) best = std::min(best, f());

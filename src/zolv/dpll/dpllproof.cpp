@@ -19,14 +19,8 @@ thread_local std::vector<zolv::proof::Proof*>* release_queue = nullptr;
 
 }  // namespace
 
-void release(zolv::proof::Proof* p)
+void release_last(zolv::proof::Proof* p)
 {
-  if (!p) return;
-  // A node that stays alive needs no queue.
-  if (p->get_refcount() > 1) {
-    p->decr_ref();
-    return;
-  }
   if (release_queue) {
     release_queue->push_back(p);
     return;
@@ -179,9 +173,11 @@ inline std::size_t uv(dpll::Lit l) { return static_cast<std::size_t>(dpll::var(l
 
 void DpllSolver::store_proof(Clause* c, proof::Proof* p)
 {
-  proof::Proof*& slot = proof_map[c->id()];
-  proof::Proof* old = slot;
-  slot = p;
+  if (c->id() < 0) throw Exception("a proof for a clause without an id");
+  std::size_t id = static_cast<std::size_t>(c->id());
+  if (id >= proof_map.size()) proof_map.resize(id + 1, nullptr);
+  proof::Proof* old = proof_map[id];
+  proof_map[id] = p;
   dpll::proof::release(old);
 }
 
@@ -191,26 +187,13 @@ void DpllSolver::store_hyp_proof(Clause* c)
   store_proof(c, new dpll::proof::ClauseHyp(c));
 }
 
-proof::Proof* DpllSolver::get_proof_of(const Clause* c)
-{
-  auto it = proof_map.find(c->id());
-  return it == proof_map.end() ? nullptr : it->second;
-}
-
 void DpllSolver::delete_proof(Clause* c)
 {
-  auto it = proof_map.find(c->id());
-  if (it == proof_map.end()) return;
-  proof::Proof* p = it->second;
-  proof_map.erase(c->id());
+  std::size_t id = static_cast<std::size_t>(c->id());
+  if (id >= proof_map.size()) return;
+  proof::Proof* p = proof_map[id];
+  proof_map[id] = nullptr;
   dpll::proof::release(p);
-}
-
-void DpllSolver::chain_step(Lit pivot, const Clause* reason)
-{
-  proof::Proof* p = get_proof_of(reason);
-  if (p) p->incr_ref();
-  proof_chain_steps.emplace_back(pivot, p);
 }
 
 void DpllSolver::discard_proof_chain()

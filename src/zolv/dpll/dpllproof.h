@@ -23,7 +23,16 @@ namespace dpll::proof {
 // Drops one reference of a node. Nodes released while another release is
 // under way are queued, so that long chains of learnt clauses are freed
 // without deep recursion. Null is ignored.
-void release(zolv::proof::Proof* p);
+// The part for a node whose last reference goes (it is deleted or queued).
+void release_last(zolv::proof::Proof* p);
+inline void release(zolv::proof::Proof* p)
+{
+  // A node that stays alive needs no queue.
+  if (p && p->get_refcount() > 1)
+    p->decr_ref();
+  else if (p)
+    release_last(p);
+}
 
 // The clause a DPLL proof node shows, by replaying its resolution chains
 // from their leaves (hypotheses and theory lemmas); false when a step does

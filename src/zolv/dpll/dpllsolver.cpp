@@ -63,7 +63,7 @@ DpllSolver::~DpllSolver()
   dpll::proof::release(unsat_proof);
   dpll::proof::release(pending_learnt_proof);
   discard_proof_chain();
-  for (auto& entry : proof_map) dpll::proof::release(entry.second);
+  for (proof::Proof* p : proof_map) dpll::proof::release(p);
   Clause::release(theory_reason_placeholder);
   delete ghost_filter;
   if (owns_logger) delete logger;

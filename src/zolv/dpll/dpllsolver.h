@@ -207,7 +207,12 @@ class DpllSolver {
   bool get_proof_logging() const { return proof_logging; }
   void store_proof(Clause* c, proof::Proof* p);
   void store_hyp_proof(Clause* c);
-  proof::Proof* get_proof_of(const Clause* c);
+  proof::Proof* get_proof_of(const Clause* c) const
+  {
+    // Ids count up from 0 (the placeholder's -1 falls outside).
+    std::size_t id = static_cast<std::size_t>(c->id());
+    return id < proof_map.size() ? proof_map[id] : nullptr;
+  }
   void delete_proof(Clause* c);
   void create_assumption_proof(Lit l);
   void build_toplevel_conflict_proof(Clause* conflict);
@@ -455,12 +460,19 @@ class DpllSolver {
   std::vector<dpll::proof::BooleanResolutionChain::Step> proof_chain_steps;
   // Releases what the chain being built holds (after an interrupted analysis).
   void discard_proof_chain();
-  hsh::HashMap<int, proof::Proof*> proof_map;
+  // Indexed by clause id (ids are handed out in order): conflict analysis
+  // looks a premise up at every step.
+  std::vector<proof::Proof*> proof_map;
   // The proof of the next learnt clause, from analyze.
   proof::Proof* pending_learnt_proof = nullptr;
   void release_unsat_proof();
   // The chain being built gets a step (a reference more on the premise).
-  void chain_step(Lit pivot, const Clause* reason);
+  void chain_step(Lit pivot, const Clause* reason)
+  {
+    proof::Proof* p = get_proof_of(reason);
+    if (p) p->incr_ref();
+    proof_chain_steps.emplace_back(pivot, p);
+  }
   // A theory lemma node for c with the theory's proof (taken over).
   void store_theory_proof(Clause* c, dpll::proof::TheoryProof* p);
 

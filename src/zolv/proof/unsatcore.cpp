@@ -1,6 +1,7 @@
 #include "zolv/proof/unsatcore.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/dpllsolver.h"
@@ -26,18 +27,30 @@ void CNFUnsatCoreStore::compute()
 {
   computed = true;
   if (!root) return;
+  using dpll::proof::BooleanResolutionChain;
+  using dpll::proof::ClauseHyp;
   proof::ScratchScope visited;
   std::vector<proof::Proof*> stack{root};
+  // Most premises are shared: one met before is not pushed again.
+  auto push = [&](proof::Proof* k) {
+    if (k && !k->get_scratch()) stack.push_back(k);
+  };
   while (!stack.empty()) {
     proof::Proof* n = stack.back();
     stack.pop_back();
     if (!visited.mark(n)) continue;
-    if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+    // The two kinds of a Boolean proof by their exact type first; a cast
+    // only for the others.
+    const std::type_info& type = typeid(*n);
+    auto* ch = type == typeid(BooleanResolutionChain) ? static_cast<BooleanResolutionChain*>(n)
+               : type == typeid(ClauseHyp)            ? nullptr
+                                                      : dynamic_cast<BooleanResolutionChain*>(n);
+    if (ch) {
       // Pushed in reverse so that premises are visited in chain order.
       const auto& steps = ch->get_steps();
-      for (auto it = steps.rbegin(); it != steps.rend(); ++it) stack.push_back(it->second);
-      stack.push_back(ch->get_first());
-    } else if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
+      for (auto it = steps.rbegin(); it != steps.rend(); ++it) push(it->second);
+      push(ch->get_first());
+    } else if (auto* h = type == typeid(ClauseHyp) ? static_cast<ClauseHyp*>(n) : dynamic_cast<ClauseHyp*>(n)) {
       h->get_clause()->retain();
       clauses.push_back(h->get_clause());
     }

@@ -4,6 +4,7 @@
 #include "zolv/rewriting/aigsimplifier.h"
 
 #include <sstream>
+#include <typeinfo>
 #include <vector>
 
 namespace zolv {
@@ -168,6 +169,29 @@ const Term* TermAigSimplifier::aig2term(unsigned long literal)
   };
   set(d_aig->aig_true(), d_tm->make_true());
   set(d_aig->aig_false(), d_tm->make_false());
+  // Plain terms of the manager itself go straight into its bank: with its
+  // rules and checks off, its builders only copy their arguments (the
+  // graph's terms are Boolean and of the right arity by construction).
+  TermBank* bank = nullptr;
+  const Symbol *s_not = nullptr, *s_and = nullptr, *s_or = nullptr;
+  if (d_plain_terms && typeid(*d_tm) == typeid(TermManager)) {
+    const Signature* sig = d_tm->get_signature();
+    s_not = sig->get_symbol("`not`");
+    s_and = sig->get_symbol("`and`");
+    s_or = sig->get_symbol("`or`");
+    if (s_not && s_and && s_or && d_tm->get_tag(s_not) == SymbolTag::NOT && d_tm->get_tag(s_and) == SymbolTag::AND &&
+        d_tm->get_tag(s_or) == SymbolTag::OR)
+      bank = d_tm->get_term_bank();
+  }
+  auto make_not = [&](const Term* a) { return bank ? bank->make_term(s_not, &a) : d_tm->make_not(a); };
+  auto make_and = [&](const Term* a, const Term* b) {
+    const Term* args[2] = {a, b};
+    return bank ? bank->make_term(s_and, args) : d_tm->make_and(a, b);
+  };
+  auto make_or = [&](const Term* a, const Term* b) {
+    const Term* args[2] = {a, b};
+    return bank ? bank->make_term(s_or, args) : d_tm->make_or(a, b);
+  };
   // Each literal's term is made for the polarity asked: a negated AND of
   // two negated literals is the OR of their nodes' terms (De Morgan),
   // without making the AND itself.
@@ -189,7 +213,7 @@ const Term* TermAigSimplifier::aig2term(unsigned long literal)
           stack.push_back(p);
           continue;
         }
-        r = d_tm->make_not(z);
+        r = make_not(z);
       } else {
         r = aig_term(AigManager::aig_var_index(o));
       }
@@ -201,7 +225,7 @@ const Term* TermAigSimplifier::aig2term(unsigned long literal)
         if (!rr) stack.push_back(n->right);
         continue;
       }
-      r = d_tm->make_and(l, rr);
+      r = make_and(l, rr);
     } else if (AigManager::aig_is_negated(n->left) && AigManager::aig_is_negated(n->right)) {
       const Lit a = AigManager::aig_not(n->left), b = AigManager::aig_not(n->right);
       const Term* l = d_memo[slot(a)];
@@ -211,7 +235,7 @@ const Term* TermAigSimplifier::aig2term(unsigned long literal)
         if (!rr) stack.push_back(b);
         continue;
       }
-      r = d_tm->make_or(l, rr);
+      r = make_or(l, rr);
     } else {
       const Lit p = AigManager::aig_not(o);
       const Term* z = d_memo[slot(p)];
@@ -219,7 +243,7 @@ const Term* TermAigSimplifier::aig2term(unsigned long literal)
         stack.push_back(p);
         continue;
       }
-      r = d_tm->make_not(z);
+      r = make_not(z);
     }
     stack.pop_back();
     set(o, r);

@@ -252,5 +252,46 @@ TEST_F(Formulas, EquivalentToTheirSimplifiedForm)
   }
 }
 
+// Plain terms (an interpolant's) come straight from the term bank: the same
+// terms the builders make with rules and checks off, equivalent to the
+// formula; a manager that overrides make_term still gets every term.
+TEST_F(Formulas, PlainTermsAreTheBuildersTermsWithoutRules)
+{
+  TermAigSimplifier plain(&m, nullptr), built(&m, nullptr);
+  plain.set_plain_terms(true);
+  for (int i = 0; i < kFormulas / 4; ++i) {
+    int natoms = 1 + static_cast<int>(rng() % kAtoms);
+    const Term* f = raw([&] { return random_formula(natoms, 5 + static_cast<int>(rng() % 40)); });
+    const Term* g = plain(f);
+    m.enable_typechecking(false);
+    const Term* h = raw([&] { return built(f); });
+    m.enable_typechecking(true);
+    ASSERT_EQ(g, h) << "formula " << i << ": " << f->to_str();
+    std::map<const Term*, Table> memo;
+    ASSERT_EQ(eval(f, memo), eval(g, memo)) << "formula " << i << ": " << f->to_str();
+  }
+  EXPECT_TRUE(m.simplifications_enabled());
+  EXPECT_TRUE(m.typechecking_enabled());
+
+  struct Counting : TermManager {
+    int made = 0;
+    const Term* make_term(const Symbol* s, const std::vector<const Term*>& args) override
+    {
+      if (!args.empty()) ++made;
+      return TermManager::make_term(s, args);
+    }
+  } c;
+  const Term* a = c.make_constant(c.make_symbol("a", c.get_bool_type()));
+  const Term* b = c.make_constant(c.make_symbol("b", c.get_bool_type()));
+  const Term* f = c.make_or(c.make_and(a, c.make_not(b)), c.make_and(b, c.make_not(a)));
+  TermAigSimplifier own(&c, nullptr);
+  own.set_plain_terms(true);
+  const unsigned long lit = own.term2aig(f);
+  const int before = c.made;
+  const Term* g = own.aig2term(lit);
+  EXPECT_GT(c.made, before);
+  EXPECT_NE(g, nullptr);
+}
+
 }  // namespace
 }  // namespace zolv_test
