@@ -629,22 +629,27 @@ bool ArraySolverLOD::check(bool approx)
     return a->get_id() < b->get_id();
   });
   lemma_lits.clear();
+  pass_lemmas.clear();
   bool lazy = config->lazy_lemmas;
   std::int32_t current = read_terms.empty() ? 0 : level_of(read_terms[0]);
   bool stopped = false;
+  auto hand_out = [this] {
+    for (auto& lemma : pass_lemmas) lemma_queue.push_back(std::move(lemma));
+    pass_lemmas.clear();
+  };
   for (const Term* r : read_terms) {
     std::int32_t l = level_of(r);
     if (l != current) {
       if (!check_queue()) {
-        // The lazy check stops at its first lemma; the same lemma as the
-        // last check's made no progress there, and stopping at it again
-        // would bring it back at every check: go on to the other reads.
-        // A guard: a lemma comes back only when the search left it unset
-        // (its atoms undecided), and every extra lemma is an axiom instance.
-        bool again = lemma_lits == last_lazy_lemma;
-        if (lazy && !again) last_lazy_lemma = lemma_lits;
-        lemma_queue.push_back(lemma_lits);
-        lemma_lits.clear();
+        // The lazy check stops after the first level whose reads break an
+        // axiom; the same lemmas as the last check's made no progress
+        // there, and stopping at them again would bring them back at every
+        // check: go on to the other reads. A guard: a lemma comes back only
+        // when the search left it unset (its atoms undecided), and every
+        // extra lemma is an axiom instance.
+        bool again = pass_lemmas == last_lazy_lemmas;
+        if (lazy && !again) last_lazy_lemmas = pass_lemmas;
+        hand_out();
         if (lazy && !again) {
           queue.clear();
           stopped = true;
@@ -660,10 +665,7 @@ bool ArraySolverLOD::check(bool approx)
     queue.push_back({r, r->get_child(0), nullptr, INIT});
     current = l;
   }
-  if (!stopped && !check_queue()) {
-    lemma_queue.push_back(lemma_lits);
-    lemma_lits.clear();
-  }
+  if (!stopped && !check_queue()) hand_out();
   return true;
 }
 
@@ -731,6 +733,15 @@ bool ArraySolverLOD::lifts_reads(const Term* w)
 
 bool ArraySolverLOD::check_queue()
 {
+  // Every violation the pass meets becomes a lemma, not only the first: a
+  // read that breaks an axiom goes no further, the others go on. On two
+  // chains the candidate model breaks both sides at once, and one lemma per
+  // complete check took a full pass (every theory's model) per lemma.
+  std::size_t before = pass_lemmas.size();
+  auto keep = [this] {
+    pass_lemmas.push_back(std::move(lemma_lits));
+    lemma_lits.clear();
+  };
   while (!queue.empty()) {
     // A deep store chain keeps one check here for long between the
     // engine's own polls.
@@ -771,7 +782,8 @@ bool ArraySolverLOD::check_queue()
     const Symbol* bs = b->get_symbol();
     if (mgr->is_array_const(bs, nullptr, nullptr) && compute_model_value(b->get_child(0)) != w) {
       const_lemma(t);
-      return false;
+      keep();
+      continue;
     }
     auto& at_b = reached[b];
     auto seen = at_b.find(v);
@@ -779,7 +791,8 @@ bool ArraySolverLOD::check_queue()
       if (compute_model_value(seen->second.read) == w) continue;
       ToCheck x = seen->second;
       read_over_read_lemma(x, t);
-      return false;
+      keep();
+      continue;
     }
     at_b[v] = t;
     if (mgr->is_array_write(bs, nullptr, nullptr) && index_value(b->get_child(1)) != v)
@@ -806,7 +819,7 @@ bool ArraySolverLOD::check_queue()
           queue.push_back({r, c, b, EUF_EQ});
     }
   }
-  return true;
+  return pass_lemmas.size() == before;
 }
 
 void ArraySolverLOD::calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)

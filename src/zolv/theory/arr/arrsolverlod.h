@@ -86,6 +86,7 @@ class ArraySolverLOD {
   const Term* index_value(const Term* i);
   const Term* non_read_member(const Term* t);
   void assign_term_levels(const std::vector<const Term*>& reads);
+  // Runs the queue; false when it found lemmas (in pass_lemmas).
   bool check_queue();
   bool joined(const Term* t);
   bool lifts_reads(const Term* w);
@@ -155,8 +156,9 @@ class ArraySolverLOD {
   std::vector<TheoryLit> lemma_lits;
   std::vector<const Term*> reason_terms;
   std::deque<std::vector<TheoryLit>> lemma_queue;
-  // The lemma the last lazy check stopped at.
-  std::vector<TheoryLit> last_lazy_lemma;
+  // The lemmas of the pass so far, and those the last lazy check stopped at.
+  std::vector<std::vector<TheoryLit>> pass_lemmas;
+  std::vector<std::vector<TheoryLit>> last_lazy_lemmas;
   std::uint64_t next_lemma_id = 1;
   ModelBuilder* model_builder = nullptr;
   std::uint64_t num_write_lemmas = 0, num_ext_lemmas = 0, num_refinement_lemmas = 0, num_euf_conflicts = 0;

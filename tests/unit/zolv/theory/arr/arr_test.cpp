@@ -1664,6 +1664,55 @@ TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
   EXPECT_TRUE(inst->writes().empty());
 }
 
+// One complete check hands out every violation its pass meets: two writes
+// read at j where the candidate model puts j on the written index but the
+// reads disagree with the written values break the axiom at both writes,
+// and a check stopping at the first gave one lemma a check.
+TEST(ArrLod, OneCheckHandsOutEveryViolationOfItsPass)
+{
+  for (bool lazy : {true, false}) {
+    ArrFixture f(1);
+    f.cfg.theory.arr.lazy_lemmas = lazy;
+    TableComputer tc(&f.m);
+    tc.values[f.i] = f.m.make_number(0);
+    tc.values[f.j] = f.m.make_number(0);
+    std::vector<std::pair<const Term*, const Term*>> pairs;
+    int value = 1;
+    for (const Term* base : {f.a, f.b}) {
+      const Term* w = f.m.make_array_write(base, f.i, f.x);
+      const Term* written = f.m.make_array_read(w, f.i);
+      const Term* other = f.m.make_array_read(w, f.j);
+      for (const Term* r : {written, other}) {
+        tc.values[r] = f.m.make_number(value);
+        f.assume(f.m.make_equal(r, f.m.make_number(value++)), true);
+      }
+      pairs.push_back({written, other});
+    }
+    zolv::arr::ArraySolverLOD* lod = f.front->get_lod_solver();
+    lod->set_model_computer(&tc);
+    f.take_lemmas();
+    EXPECT_TRUE(f.front->check(false));
+    ASSERT_EQ(lod->num_refinement_lemmas_queued(), 2u) << lazy;
+    auto lemmas = f.take_lemmas();
+    ASSERT_EQ(lemmas.size(), 2u);
+    // Each is i = j -> written = other for its own write, whatever the order.
+    for (const auto& [written, other] : pairs) {
+      const Term* same = f.m.make_equal(written, other);
+      auto has = [](const std::vector<TheoryLit>& clause, TheoryLit l) {
+        return std::find(clause.begin(), clause.end(), l) != clause.end();
+      };
+      bool found = false;
+      for (const auto& [clause, info] : lemmas)
+        if (clause.size() == 2 &&
+            (has(clause, TheoryLit(same)) || has(clause, TheoryLit(f.m.make_equal(other, written)))) &&
+            (has(clause, TheoryLit(f.m.make_equal(f.i, f.j), true)) ||
+             has(clause, TheoryLit(f.m.make_equal(f.j, f.i), true))))
+          found = true;
+      EXPECT_TRUE(found) << lazy << " " << same->to_str();
+    }
+  }
+}
+
 // b = a written at 0 .. n-1 with k + 1 and the reads b[k] = k + 1: one
 // complete check passes each read down the chain to its write, about n^2 / 2
 // steps with no conflict, so the engine's own polls (every hundred
