@@ -347,7 +347,12 @@ class Checker:
                 self.result(bv == verdict, '%s: %s against boolector %s' % (path, verdict, bv))
         if verdict == 'sat' and len(lines) > 1:
             if self.z3:
-                self.result(self.model_ok(text, lines[1:]), '%s: z3 rejects the model' % path)
+                # Only a refutation fails: z3 can take minutes on a long
+                # store chain, and the evaluator below checks the model too.
+                zm = self.model_verdict(text, lines[1:])
+                self.result(zm != 'unsat', '%s: z3 rejects the model' % path)
+                if zm != 'sat':
+                    print('model unchecked by z3', path)
             try:
                 ok, why = smt2_eval.evaluate_script(text, lines[1:])
                 self.result(ok, '%s: %s' % (path, why))
