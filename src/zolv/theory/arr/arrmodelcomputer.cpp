@@ -228,21 +228,27 @@ const Term* ModelBuilder::scalar_value(const Term* t)
     return true;
   };
   // Explicit stack: the parts first, each valued once.
-  std::vector<std::pair<const Term*, bool>> stack{{t, false}};
+  // An expanded entry keeps the theories' answer asked on its first visit.
+  struct Entry {
+    const Term* term;
+    bool expanded;
+    const Term* asked;
+  };
+  std::vector<Entry> stack{{t, false, nullptr}};
   std::vector<const Term*> args;
   while (!stack.empty()) {
-    auto [u, expanded] = stack.back();
+    auto [u, expanded, v] = stack.back();
     stack.pop_back();
     if (!expanded && scalar_values.find(u) != scalar_values.end()) continue;
-    const Term* v = mgr->is_number(u->get_symbol(), nullptr) ? u : (*computer)(u);
-    if (!v || mgr->is_number(v->get_symbol(), nullptr) || !unfolds(u)) {
+    if (!expanded) v = mgr->is_number(u->get_symbol(), nullptr) ? u : (*computer)(u);
+    if (!expanded && (!v || mgr->is_number(v->get_symbol(), nullptr) || !unfolds(u))) {
       scalar_values[u] = v;
       continue;
     }
     if (!expanded) {
-      stack.push_back({u, true});
+      stack.push_back({u, true, v});
       for (std::uint64_t i = u->get_arity(); i-- > 0;)
-        if (scalar_values.find(u->get_child(i)) == scalar_values.end()) stack.push_back({u->get_child(i), false});
+        if (scalar_values.find(u->get_child(i)) == scalar_values.end()) stack.push_back({u->get_child(i), false, nullptr});
       continue;
     }
     args.clear();
