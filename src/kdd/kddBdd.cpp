@@ -78,8 +78,10 @@ static inline KddNode* kdd_step_node(KddManager* m, unsigned index, KddNode* t, 
     }
     return Kdd_NotCond(found, c);
   }
+  KddNode* r = kddUniqueAddQuick(m, static_cast<int>(index), T, E, place);
+  if (r != nullptr) return Kdd_NotCond(r, c);
   kddSatInc(E0);
-  KddNode* r = kddUniqueAdd(m, static_cast<int>(index), T, E, place);
+  r = kddUniqueAdd(m, static_cast<int>(index), T, E, place);
   if (r == nullptr) {
     Kdd_IterDerefBdd(m, t);
     Kdd_IterDerefBdd(m, e);
@@ -142,13 +144,16 @@ static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
     gv = gnv = g;
   }
   // The else-call's operands and table entry are known now; fetch them
-  // while the then-call runs.
+  // while the then-call runs. Below two nodes referenced once the else-call
+  // most likely skips the table too: its entry is not fetched then.
   __builtin_prefetch(Kdd_Regular(fnv));
   __builtin_prefetch(Kdd_Regular(gnv));
-  if (reinterpret_cast<uintptr_t>(fnv) < reinterpret_cast<uintptr_t>(gnv))
-    kddCachePrefetch2(m, id, fnv, gnv);
-  else
-    kddCachePrefetch2(m, id, gnv, fnv);
+  if (useCache) {
+    if (reinterpret_cast<uintptr_t>(fnv) < reinterpret_cast<uintptr_t>(gnv))
+      kddCachePrefetch2(m, id, fnv, gnv);
+    else
+      kddCachePrefetch2(m, id, gnv, fnv);
+  }
   KddNode* t = kdd_and(m, fv, gv);
   if (t == nullptr) return nullptr;
   kddSatInc(Kdd_Regular(t));
@@ -538,14 +543,19 @@ static KddNode* kdd_and_abstract_step(KddManager* m, KddNode* f, KddNode* g, Kdd
     }
     if (t == e) {
       r = t;
-      kddSatDec(Kdd_Regular(t));
     } else {
-      kddSatInc(Kdd_Regular(e));
-      r = kdd_make_node(m, index, t, e);
+      // As in the conjunction: an operand whose cofactors are (t, e) is
+      // the result.
+      KddNode* same = nullptr;
+      if (t == ft) {
+        if (e == fe) same = f;
+      } else if (t == gt && e == ge) {
+        same = g;
+      }
+      r = kdd_step_node(m, index, t, e, same);
       if (r == nullptr) return nullptr;
-      kddSatDec(Kdd_Regular(t));
-      kddSatDec(Kdd_Regular(e));
     }
+    kddSatDec(Kdd_Regular(t));
   }
   if (useCache) kddCacheInsertFast(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, cube, r);
   return r;

@@ -28,6 +28,15 @@ static KddCacheEntry* kdd_align_cache(KddCacheEntry* mem) {
   return reinterpret_cast<KddCacheEntry*>(p);
 }
 
+// Bytes of a table of `slots` entries with its filed bits: slots + 1
+// entries (room to align the start), then one bit per entry.
+static inline size_t kdd_cache_bytes(unsigned slots) {
+  return sizeof(KddCacheEntry) * (static_cast<size_t>(slots) + 1) + sizeof(uint64_t) * kddCacheFiledWords(slots);
+}
+static inline uint64_t* kdd_filed_bits(KddCacheEntry* mem, unsigned slots) {
+  return reinterpret_cast<uint64_t*>(mem + slots + 1);
+}
+
 static inline int64_t kdd_seed(unsigned slots, double minHit) {
   return static_cast<int64_t>(static_cast<int>(slots * minHit + 1));
 }
@@ -36,15 +45,16 @@ int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
   unsigned want = cacheSize > m->slots / 2 ? cacheSize : m->slots / 2;
   int logSize = kddComputeFloorLog2(want);
   unsigned slots = 1u << logSize;
-  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLargeZeroed(sizeof(KddCacheEntry) * (slots + 1), false));
+  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLargeZeroed(kdd_cache_bytes(slots), false));
   if (mem == nullptr) {
     m->errorCode = KDD_MEMORY_OUT;
     return 0;
   }
   m->cacheMemory = mem;
   m->cache = kdd_align_cache(mem);
+  m->cacheFiled = kdd_filed_bits(mem, slots);
   m->cacheSlots = slots;
-  m->memoryInUse += sizeof(KddCacheEntry) * static_cast<uint64_t>(slots + 1);
+  m->memoryInUse += kdd_cache_bytes(slots);
   m->cacheShift = 32 - logSize;
   m->maxCacheHard = maxCacheSize;
   uint64_t four = 4ull * m->slots;
@@ -80,8 +90,12 @@ void kddCacheInsert(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode
   uintptr_t uf = reinterpret_cast<uintptr_t>(f) | (op & 0xe);
   uintptr_t ug = reinterpret_cast<uintptr_t>(g) | (op >> 4);
   uintptr_t uh = reinterpret_cast<uintptr_t>(h);
-  KddCacheEntry* e = &m->cache[kdd_chash3(uf, ug, uh, m->cacheShift)];
-  if (e->data != nullptr) m->cacheCollisions++;
+  unsigned slot = kdd_chash3(uf, ug, uh, m->cacheShift);
+  KddCacheEntry* e = &m->cache[slot];
+  if (e->data != nullptr)
+    m->cacheCollisions++;
+  else
+    kddCacheMarkFiled(m, slot);
   m->cacheInserts++;
   e->f = uf;
   e->g = ug;
@@ -92,8 +106,12 @@ void kddCacheInsert(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode
 void kddCacheInsert2(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data) {
   uintptr_t uf = reinterpret_cast<uintptr_t>(f), ug = reinterpret_cast<uintptr_t>(g);
   uintptr_t uh = reinterpret_cast<uintptr_t>(op);
-  KddCacheEntry* e = &m->cache[kdd_chash3(uf, ug, uh, m->cacheShift)];
-  if (e->data != nullptr) m->cacheCollisions++;
+  unsigned slot = kdd_chash3(uf, ug, uh, m->cacheShift);
+  KddCacheEntry* e = &m->cache[slot];
+  if (e->data != nullptr)
+    m->cacheCollisions++;
+  else
+    kddCacheMarkFiled(m, slot);
   m->cacheInserts++;
   e->f = uf;
   e->g = ug;
@@ -163,7 +181,7 @@ KddNode* kddCacheLookup1Zdd(KddManager* m, const void* op, KddNode* f) { return 
 void kddCacheResize(KddManager* m) {
   unsigned oldSlots = m->cacheSlots;
   unsigned slots = oldSlots * 2;
-  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLargeZeroed(sizeof(KddCacheEntry) * (slots + 1), true));
+  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLargeZeroed(kdd_cache_bytes(slots), true));
   if (mem == nullptr) {
     // No further growth is tried.
     m->maxCacheHard = oldSlots - 1;
@@ -173,19 +191,23 @@ void kddCacheResize(KddManager* m) {
   KddCacheEntry* old = m->cache;
   KddCacheEntry* oldMem = m->cacheMemory;
   KddCacheEntry* cache = kdd_align_cache(mem);
+  uint64_t* filed = kdd_filed_bits(mem, slots);
   int shift = --m->cacheShift;
-  m->memoryInUse += sizeof(KddCacheEntry) * static_cast<uint64_t>(oldSlots);
+  m->memoryInUse += kdd_cache_bytes(slots) - kdd_cache_bytes(oldSlots);
   m->cacheSlack -= static_cast<int>(slots);
   int64_t moved = 0;
   for (unsigned i = 0; i < oldSlots; i++) {
     KddCacheEntry* o = &old[i];
     if (o->data == nullptr) continue;
-    cache[kdd_chash3(o->f, o->g, o->h, shift)] = *o;
+    unsigned slot = kdd_chash3(o->f, o->g, o->h, shift);
+    cache[slot] = *o;
+    filed[slot >> 6] |= uint64_t{1} << (slot & 63);
     moved++;
   }
   kddMMfree(oldMem);
   m->cacheMemory = mem;
   m->cache = cache;
+  m->cacheFiled = filed;
   m->cacheSlots = slots;
   int64_t seed = kdd_seed(slots, m->minHit);
   m->totalCacheMisses += m->cacheMisses - seed;
@@ -196,11 +218,16 @@ void kddCacheResize(KddManager* m) {
 }
 
 void kddCacheFlush(KddManager* m) {
-  for (unsigned i = 0; i < m->cacheSlots; i++) {
-    if (m->cache[i].data != nullptr) {
-      m->cache[i].data = nullptr;
-      m->cacheDeletions++;
+  unsigned words = kddCacheFiledWords(m->cacheSlots);
+  for (unsigned w = 0; w < words; w++) {
+    for (uint64_t bits = m->cacheFiled[w]; bits != 0; bits &= bits - 1) {
+      KddCacheEntry* e = &m->cache[64 * w + static_cast<unsigned>(__builtin_ctzll(bits))];
+      if (e->data != nullptr) {
+        e->data = nullptr;
+        m->cacheDeletions++;
+      }
     }
+    m->cacheFiled[w] = 0;
   }
   m->cacheLastInserts = m->cacheInserts;
   m->cacheHoldsOrderDependent = false;

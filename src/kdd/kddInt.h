@@ -118,6 +118,10 @@ struct KddManager {
   KddNode* background;
   KddCacheEntry* cacheMemory;
   KddCacheEntry* cache;
+  // One bit per entry, set when the entry is filed (in the same block as
+  // the entries): a collection checks only filed entries, most of a large
+  // table being empty.
+  uint64_t* cacheFiled;
   unsigned cacheSlots;
   int cacheShift;
   // Integer counters: they change on every look-up.
@@ -356,6 +360,29 @@ inline KddNode** kddUniquePlace(KddManager* m, int index, KddNode* T, KddNode* E
 // the insertion point found for it (looked up again when a collection or a
 // resize changes the table first).
 KddNode* kddUniqueAdd(KddManager* m, int index, KddNode* T, KddNode* E, KddNode** previousP);
+// kddUniqueAdd's common case inline: no reordering due, room in the
+// subtable and a free node at hand, so nothing can collect. NULL when the
+// slow path is needed (nothing is changed then).
+inline KddNode* kddUniqueAddQuick(KddManager* m, int index, KddNode* T, KddNode* E, KddNode** previousP) {
+  KddSubtable* sub = &m->subtables[m->perm[index]];
+  KddNode* node = m->nextFree;
+  if (node == nullptr || sub->keys > sub->maxKeys ||
+      (m->autoDyn && m->keys - (m->dead & m->countDead) >= m->nextReordering))
+    return nullptr;
+  m->nextFree = node->next;
+  m->allocated++;
+  m->keys++;
+  sub->keys++;
+  node->index = static_cast<uint32_t>(index);
+  node->ref = 0;
+  node->thenChild = T;
+  node->elseChild = E;
+  node->next = *previousP;
+  *previousP = node;
+  kddSatInc(T);
+  kddSatInc(Kdd_Regular(E));
+  return node;
+}
 KddNode* kddUniqueInterZdd(KddManager* m, int index, KddNode* T, KddNode* E);
 KddNode* kddUniqueConst(KddManager* m, node_ptr value);
 KddNode* kddAllocNode(KddManager* m);
@@ -428,10 +455,18 @@ inline KddNode* kddCacheLookup2Hashed(KddManager* m, uint32_t hash, const void* 
   kddCacheMissed(m);
   return nullptr;
 }
+inline unsigned kddCacheFiledWords(unsigned slots) { return (slots + 63) / 64; }
+inline void kddCacheMarkFiled(KddManager* m, unsigned slot) {
+  m->cacheFiled[slot >> 6] |= uint64_t{1} << (slot & 63);
+}
 inline void kddCacheInsert2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g,
                                   KddNode* data) {
-  KddCacheEntry* e = &m->cache[hash >> m->cacheShift];
-  if (e->data != nullptr) m->cacheCollisions++;
+  unsigned slot = hash >> m->cacheShift;
+  KddCacheEntry* e = &m->cache[slot];
+  if (e->data != nullptr)
+    m->cacheCollisions++;
+  else
+    kddCacheMarkFiled(m, slot);
   m->cacheInserts++;
   e->f = reinterpret_cast<uintptr_t>(f);
   e->g = reinterpret_cast<uintptr_t>(g);
@@ -445,9 +480,11 @@ inline void kddCacheInsert2Fast(KddManager* m, const void* op, KddNode* f, KddNo
   kddCacheInsert2Hashed(m, kddCacheHash2(op, f, g), op, f, g, data);
 }
 // Three-operand forms (operation tag op).
+inline unsigned kddCacheIndex3(KddManager* m, uintptr_t uf, uintptr_t ug, uintptr_t uh) {
+  return ((((uint32_t)uf + (uint32_t)uh) * KDD_P1 + (uint32_t)ug) * KDD_P2) >> m->cacheShift;
+}
 inline KddCacheEntry* kddCacheSlot3(KddManager* m, uintptr_t uf, uintptr_t ug, uintptr_t uh) {
-  uint32_t pos = ((((uint32_t)uf + (uint32_t)uh) * KDD_P1 + (uint32_t)ug) * KDD_P2) >> m->cacheShift;
-  return &m->cache[pos];
+  return &m->cache[kddCacheIndex3(m, uf, ug, uh)];
 }
 inline KddNode* kddCacheLookupFast(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode* h) {
   uintptr_t uf = reinterpret_cast<uintptr_t>(f) | (op & 0xe);
@@ -467,8 +504,12 @@ inline void kddCacheInsertFast(KddManager* m, uintptr_t op, KddNode* f, KddNode*
   uintptr_t uf = reinterpret_cast<uintptr_t>(f) | (op & 0xe);
   uintptr_t ug = reinterpret_cast<uintptr_t>(g) | (op >> 4);
   uintptr_t uh = reinterpret_cast<uintptr_t>(h);
-  KddCacheEntry* e = kddCacheSlot3(m, uf, ug, uh);
-  if (e->data != nullptr) m->cacheCollisions++;
+  unsigned slot = kddCacheIndex3(m, uf, ug, uh);
+  KddCacheEntry* e = &m->cache[slot];
+  if (e->data != nullptr)
+    m->cacheCollisions++;
+  else
+    kddCacheMarkFiled(m, slot);
   m->cacheInserts++;
   e->f = uf;
   e->g = ug;

@@ -455,6 +455,50 @@ static unsigned kdd_sweep_dead(KddSubtable* sub, KddNode* end) {
   return deleted;
 }
 
+static inline bool kdd_entry_dead(const KddCacheEntry* c) {
+  return kdd_word_dead(c->f) || kdd_word_dead(c->g) || ((c->f & 2) && kdd_word_dead(c->h)) ||
+         (c->data != kddNonConstant() && Kdd_Regular(c->data)->ref == 0);
+}
+
+// Empties the computed-table entries that mention a dead node. Only filed
+// entries are visited; the nodes they name sit at random addresses, so each
+// entry is fetched a few entries ahead, and its nodes a few entries later,
+// before it is checked.
+static void kdd_clear_dead_entries(KddManager* m) {
+  constexpr unsigned kRing = 32, kNodesAt = 8, kCheckAt = 24;
+  KddCacheEntry* cache = m->cache;
+  uint64_t* filed = m->cacheFiled;
+  unsigned ring[kRing];
+  unsigned n = 0;
+  auto check = [&](unsigned slot) {
+    KddCacheEntry* c = &cache[slot];
+    if (c->data == nullptr || kdd_entry_dead(c)) {
+      if (c->data != nullptr) m->cacheDeletions++;
+      c->data = nullptr;
+      filed[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
+    }
+  };
+  unsigned words = kddCacheFiledWords(m->cacheSlots);
+  for (unsigned w = 0; w < words; w++) {
+    for (uint64_t bits = filed[w]; bits != 0; bits &= bits - 1) {
+      unsigned slot = 64 * w + static_cast<unsigned>(__builtin_ctzll(bits));
+      __builtin_prefetch(&cache[slot]);
+      ring[n % kRing] = slot;
+      if (n >= kNodesAt) {
+        const KddCacheEntry* a = &cache[ring[(n - kNodesAt) % kRing]];
+        if (a->data != nullptr) {
+          __builtin_prefetch(reinterpret_cast<const void*>(a->f & ~uintptr_t(0xf)));
+          __builtin_prefetch(reinterpret_cast<const void*>(a->g & ~uintptr_t(0xf)));
+          __builtin_prefetch(Kdd_Regular(a->data));
+        }
+      }
+      if (n >= kCheckAt) check(ring[(n - kCheckAt) % kRing]);
+      n++;
+    }
+  }
+  for (unsigned k = n >= kCheckAt ? n - kCheckAt : 0; k < n; k++) check(ring[k % kRing]);
+}
+
 int kddGarbageCollect(KddManager* m, int clearCache) {
   kddClearDeathRow(m);
   if (!kddRunHooks(m, m->preGCHook, "DD", nullptr)) return 0;
@@ -471,28 +515,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
   m->garbageCollections++;
 
   if (clearCache) {
-    KddCacheEntry* cache = m->cache;
-    // The checks read nodes at random addresses: fetch those of an entry a
-    // little ahead of the one being checked.
-    constexpr unsigned kAhead = 16;
-    for (unsigned i = 0; i < m->cacheSlots; i++) {
-      if (i + kAhead < m->cacheSlots) {
-        const KddCacheEntry* a = &cache[i + kAhead];
-        if (a->data != nullptr) {
-          __builtin_prefetch(reinterpret_cast<const void*>(a->f & ~uintptr_t(0xf)));
-          __builtin_prefetch(reinterpret_cast<const void*>(a->g & ~uintptr_t(0xf)));
-          __builtin_prefetch(Kdd_Regular(a->data));
-        }
-      }
-      KddCacheEntry* c = &cache[i];
-      if (c->data == nullptr) continue;
-      bool dead = kdd_word_dead(c->f) || kdd_word_dead(c->g) || ((c->f & 2) && kdd_word_dead(c->h)) ||
-                  (c->data != kddNonConstant() && Kdd_Regular(c->data)->ref == 0);
-      if (dead) {
-        c->data = nullptr;
-        m->cacheDeletions++;
-      }
-    }
+    kdd_clear_dead_entries(m);
     kddLocalCacheClearDead(m);
   }
 

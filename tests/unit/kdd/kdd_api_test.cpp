@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kdd_test_util.h"
 
@@ -262,6 +263,106 @@ TEST(KddCache, GrowsOnHitsAndStopsAfterAFailedDoubling) {
   kddAllocFailCountdown = -1;
   EXPECT_EQ(m->cacheSlots, before);
   EXPECT_EQ(Kdd_ReadMaxCache(m), before - 1);
+  Kdd_Quit(m);
+}
+
+// Entries filed by every insertion path, some moved by a doubling, then a
+// collection after a third of the functions they name died: an entry naming
+// a dead node (operand or result) is gone, every other one is still found.
+TEST(KddCache, CollectionDropsTheEntriesOfDeadNodesAndKeepsTheRest) {
+  KddManager* m = make_manager(8, 0, 256, 4096);
+  ASSERT_NE(m, nullptr);
+  constexpr int kFuns = 128;
+  std::vector<KddNode*> fun;  // minterms over x0..x6, each referenced
+  for (int i = 0; i < kFuns; i++) {
+    KddNode* f = Kdd_ReadTrue(m);
+    Kdd_Ref(f);
+    for (int v = 0; v < 7; v++) {
+      KddNode* g = Kdd_bddAnd(m, f, Kdd_NotCond(Kdd_bddIthVar(m, v), (i >> v) & 1));
+      ASSERT_NE(g, nullptr);
+      Kdd_Ref(g);
+      Kdd_RecursiveDeref(m, f);
+      f = g;
+    }
+    fun.push_back(f);
+  }
+  static int ops[2];
+  struct Entry {
+    int path;
+    int a, b, c;  // operands (c only on the three-operand paths)
+    int r;        // the result's function
+    KddNode* data;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < 4 * kFuns; i++) {
+    int round = i / kFuns;
+    int a = i % kFuns, b = (i * 37 + round * 13 + 11) % kFuns, c = (i * 59 + round * 7 + 3) % kFuns;
+    Entry e{i % 4, a, b, c, c, nullptr};
+    switch (e.path) {
+      case 0:
+        e.r = (a + 1) % kFuns;
+        e.data = fun[e.r];
+        kddCacheInsert(m, KDD_BDD_ITE_TAG, fun[a], fun[b], fun[c], e.data);
+        break;
+      case 1:
+        e.data = fun[c];
+        kddCacheInsert2(m, &ops[0], fun[a], fun[b], e.data);
+        break;
+      case 2:
+        e.data = Kdd_Not(fun[c]);
+        kddCacheInsert2Fast(m, &ops[1], fun[a], fun[b], e.data);
+        break;
+      default:
+        e.r = b;
+        e.data = fun[b];
+        kddCacheInsertFast(m, KDD_BDD_AND_ABSTRACT_TAG, fun[a], fun[b], fun[c], e.data);
+        break;
+    }
+    entries.push_back(e);
+    if (i == 2 * kFuns) kddCacheResize(m);
+  }
+  m->cacheSlack = -1;  // the look-ups below must not grow the table
+  auto lookup = [&](const Entry& e) {
+    switch (e.path) {
+      case 0: return kddCacheLookup(m, KDD_BDD_ITE_TAG, fun[e.a], fun[e.b], fun[e.c]);
+      case 1: return kddCacheLookup2(m, &ops[0], fun[e.a], fun[e.b]);
+      case 2: return kddCacheLookup2(m, &ops[1], fun[e.a], fun[e.b]);
+      default: return kddCacheLookup(m, KDD_BDD_AND_ABSTRACT_TAG, fun[e.a], fun[e.b], fun[e.c]);
+    }
+  };
+  // Entries overwritten by a later one of the same slot are not expected.
+  std::vector<bool> filed;
+  int present = 0;
+  for (const Entry& e : entries) {
+    filed.push_back(lookup(e) == e.data);
+    present += filed.back();
+  }
+  ASSERT_GT(present, 3 * kFuns);
+  std::vector<bool> died(kFuns, false);
+  for (int i = 0; i < kFuns; i += 3) {
+    Kdd_RecursiveDeref(m, fun[i]);
+    died[i] = true;
+  }
+  ASSERT_GT(kddGarbageCollect(m, 1), 0);
+  int kept = 0, dropped = 0;
+  for (size_t k = 0; k < entries.size(); k++) {
+    const Entry& e = entries[k];
+    bool dead = died[e.a] || died[e.b] || died[e.r] || ((e.path == 0 || e.path == 3) && died[e.c]);
+    if (dead) {
+      // The dead functions' records are free now: looked up by those
+      // addresses, nothing may be found.
+      EXPECT_EQ(lookup(e), nullptr) << "entry " << k << " names a collected node";
+      dropped++;
+    } else if (filed[k]) {
+      EXPECT_EQ(lookup(e), e.data) << "entry " << k << " names live nodes only";
+      kept++;
+    }
+  }
+  EXPECT_GT(kept, kFuns / 2);
+  EXPECT_GT(dropped, kFuns);
+  for (int i = 0; i < kFuns; i++)
+    if (!died[i]) Kdd_RecursiveDeref(m, fun[i]);
+  EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
   Kdd_Quit(m);
 }
 
