@@ -91,6 +91,15 @@ static inline KddNode* kdd_step_node(KddManager* m, unsigned index, KddNode* t, 
   return Kdd_NotCond(r, c);
 }
 
+// The operand (f or g) whose cofactors at the step's top are the results
+// (t, e), t != e, if any. An operand below the top has equal cofactors
+// there, so a match is at the top and is the node (index, t, e) itself.
+static inline KddNode* kdd_same_operand(KddNode* t, KddNode* e, KddNode* f, KddNode* ft, KddNode* fe, KddNode* g,
+                                        KddNode* gt, KddNode* ge) {
+  if (t == ft) return e == fe ? f : nullptr;
+  return t == gt && e == ge ? g : nullptr;
+}
+
 static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g);
 
 // The terminal cases of the conjunction, inline in the recursion: about
@@ -166,15 +175,7 @@ static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
   if (t == e) {
     r = t;
   } else {
-    // An operand below the top has equal cofactors here, and t != e: an
-    // operand matching (t, e) is at the top, so it is the node (index, t, e).
-    KddNode* same = nullptr;
-    if (t == fv) {
-      if (e == fnv) same = f;
-    } else if (t == gv && e == gnv) {
-      same = g;
-    }
-    r = kdd_step_node(m, index, t, e, same);
+    r = kdd_step_node(m, index, t, e, kdd_same_operand(t, e, f, fv, fnv, g, gv, gnv));
     if (r == nullptr) return nullptr;
   }
   kddSatDec(Kdd_Regular(t));
@@ -544,15 +545,7 @@ static KddNode* kdd_and_abstract_step(KddManager* m, KddNode* f, KddNode* g, Kdd
     if (t == e) {
       r = t;
     } else {
-      // As in the conjunction: an operand whose cofactors are (t, e) is
-      // the result.
-      KddNode* same = nullptr;
-      if (t == ft) {
-        if (e == fe) same = f;
-      } else if (t == gt && e == ge) {
-        same = g;
-      }
-      r = kdd_step_node(m, index, t, e, same);
+      r = kdd_step_node(m, index, t, e, kdd_same_operand(t, e, f, ft, fe, g, gt, ge));
       if (r == nullptr) return nullptr;
     }
     kddSatDec(Kdd_Regular(t));

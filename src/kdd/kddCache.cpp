@@ -90,33 +90,13 @@ void kddCacheInsert(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode
   uintptr_t uf = reinterpret_cast<uintptr_t>(f) | (op & 0xe);
   uintptr_t ug = reinterpret_cast<uintptr_t>(g) | (op >> 4);
   uintptr_t uh = reinterpret_cast<uintptr_t>(h);
-  unsigned slot = kdd_chash3(uf, ug, uh, m->cacheShift);
-  KddCacheEntry* e = &m->cache[slot];
-  if (e->data != nullptr)
-    m->cacheCollisions++;
-  else
-    kddCacheMarkFiled(m, slot);
-  m->cacheInserts++;
-  e->f = uf;
-  e->g = ug;
-  e->h = uh;
-  e->data = data;
+  kddCacheFile(m, kdd_chash3(uf, ug, uh, m->cacheShift), uf, ug, uh, data);
 }
 
 void kddCacheInsert2(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data) {
   uintptr_t uf = reinterpret_cast<uintptr_t>(f), ug = reinterpret_cast<uintptr_t>(g);
   uintptr_t uh = reinterpret_cast<uintptr_t>(op);
-  unsigned slot = kdd_chash3(uf, ug, uh, m->cacheShift);
-  KddCacheEntry* e = &m->cache[slot];
-  if (e->data != nullptr)
-    m->cacheCollisions++;
-  else
-    kddCacheMarkFiled(m, slot);
-  m->cacheInserts++;
-  e->f = uf;
-  e->g = ug;
-  e->h = uh;
-  e->data = data;
+  kddCacheFile(m, kdd_chash3(uf, ug, uh, m->cacheShift), uf, ug, uh, data);
 }
 
 void kddCacheInsert1(KddManager* m, const void* op, KddNode* f, KddNode* data) {

@@ -360,6 +360,21 @@ inline KddNode** kddUniquePlace(KddManager* m, int index, KddNode* T, KddNode* E
 // the insertion point found for it (looked up again when a collection or a
 // resize changes the table first).
 KddNode* kddUniqueAdd(KddManager* m, int index, KddNode* T, KddNode* E, KddNode** previousP);
+// Fills a node just taken from the free list as (index, T, E) and links it
+// at the insertion point of its subtable.
+inline void kddUniqueLink(KddManager* m, KddSubtable* sub, KddNode* node, int index, KddNode* T, KddNode* E,
+                          KddNode** previousP) {
+  m->keys++;
+  sub->keys++;
+  node->index = static_cast<uint32_t>(index);
+  node->ref = 0;
+  node->thenChild = T;
+  node->elseChild = E;
+  node->next = *previousP;
+  *previousP = node;
+  kddSatInc(T);
+  kddSatInc(Kdd_Regular(E));
+}
 // kddUniqueAdd's common case inline: no reordering due, room in the
 // subtable and a free node at hand, so nothing can collect. NULL when the
 // slow path is needed (nothing is changed then).
@@ -371,16 +386,7 @@ inline KddNode* kddUniqueAddQuick(KddManager* m, int index, KddNode* T, KddNode*
     return nullptr;
   m->nextFree = node->next;
   m->allocated++;
-  m->keys++;
-  sub->keys++;
-  node->index = static_cast<uint32_t>(index);
-  node->ref = 0;
-  node->thenChild = T;
-  node->elseChild = E;
-  node->next = *previousP;
-  *previousP = node;
-  kddSatInc(T);
-  kddSatInc(Kdd_Regular(E));
+  kddUniqueLink(m, sub, node, index, T, E, previousP);
   return node;
 }
 KddNode* kddUniqueInterZdd(KddManager* m, int index, KddNode* T, KddNode* E);
@@ -459,19 +465,23 @@ inline unsigned kddCacheFiledWords(unsigned slots) { return (slots + 63) / 64; }
 inline void kddCacheMarkFiled(KddManager* m, unsigned slot) {
   m->cacheFiled[slot >> 6] |= uint64_t{1} << (slot & 63);
 }
-inline void kddCacheInsert2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g,
-                                  KddNode* data) {
-  unsigned slot = hash >> m->cacheShift;
+// Files (f, g, h) -> data in a slot, counting the entry it replaces.
+inline void kddCacheFile(KddManager* m, unsigned slot, uintptr_t f, uintptr_t g, uintptr_t h, KddNode* data) {
   KddCacheEntry* e = &m->cache[slot];
   if (e->data != nullptr)
     m->cacheCollisions++;
   else
     kddCacheMarkFiled(m, slot);
   m->cacheInserts++;
-  e->f = reinterpret_cast<uintptr_t>(f);
-  e->g = reinterpret_cast<uintptr_t>(g);
-  e->h = reinterpret_cast<uintptr_t>(op);
+  e->f = f;
+  e->g = g;
+  e->h = h;
   e->data = data;
+}
+inline void kddCacheInsert2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g,
+                                  KddNode* data) {
+  kddCacheFile(m, hash >> m->cacheShift, reinterpret_cast<uintptr_t>(f), reinterpret_cast<uintptr_t>(g),
+               reinterpret_cast<uintptr_t>(op), data);
 }
 inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g) {
   return kddCacheLookup2Hashed(m, kddCacheHash2(op, f, g), op, f, g);
@@ -504,17 +514,7 @@ inline void kddCacheInsertFast(KddManager* m, uintptr_t op, KddNode* f, KddNode*
   uintptr_t uf = reinterpret_cast<uintptr_t>(f) | (op & 0xe);
   uintptr_t ug = reinterpret_cast<uintptr_t>(g) | (op >> 4);
   uintptr_t uh = reinterpret_cast<uintptr_t>(h);
-  unsigned slot = kddCacheIndex3(m, uf, ug, uh);
-  KddCacheEntry* e = &m->cache[slot];
-  if (e->data != nullptr)
-    m->cacheCollisions++;
-  else
-    kddCacheMarkFiled(m, slot);
-  m->cacheInserts++;
-  e->f = uf;
-  e->g = ug;
-  e->h = uh;
-  e->data = data;
+  kddCacheFile(m, kddCacheIndex3(m, uf, ug, uh), uf, ug, uh, data);
 }
 void kddCacheFlush(KddManager* m);
 int kddCacheProfile(KddManager* m, FILE* fp);

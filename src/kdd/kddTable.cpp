@@ -197,21 +197,12 @@ KddNode* kddUniqueAdd(KddManager* m, int index, KddNode* T, KddNode* E, KddNode*
     looking = kddAllocNode(m);
     if (looking == nullptr) return nullptr;
   }
-  m->keys++;
-  sub->keys++;
   if (gcNumber != m->garbageCollections) {
     // A collection unlinked nodes: the insertion point may have moved.
     pos = kdd_hash(T, E, sub->shift);
     previousP = kdd_find_place(&sub->buckets[pos], T, E);
   }
-  looking->index = static_cast<uint32_t>(index);
-  looking->ref = 0;
-  looking->thenChild = T;
-  looking->elseChild = E;
-  looking->next = *previousP;
-  *previousP = looking;
-  kddSatInc(T);
-  kddSatInc(Kdd_Regular(E));
+  kddUniqueLink(m, sub, looking, index, T, E, previousP);
   return looking;
 }
 
