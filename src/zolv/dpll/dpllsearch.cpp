@@ -2,8 +2,10 @@
 // propagation, first-UIP analysis with minimisation, learning, decisions,
 // the search loop and the solve entry points.
 #include <algorithm>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
+#include <type_traits>
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/dpll/preprocessor.h"
@@ -71,17 +73,28 @@ void DpllSolver::cancel_until(unsigned level)
     int* const pos = trail_pos.data();
     Clause** const rs = reasons.data();
     const std::uint8_t* const dec = decision.data();
-    for (std::size_t c = trail.size(); c-- > start;) {
-      std::size_t v = uv(tr[c]);
-      if (c >= phase_from) phase[v] = phase[v] == 4 ? initial : as[v];
-      as[v] = l_Undef;
-      lv[2 * v] = l_Undef;
-      lv[2 * v + 1] = static_cast<lbool>(l_Undef ^ 1);
-      pos[v] = -1;
-      rs[v] = nullptr;
-      if (dec[v] && !order_heap.in_heap(static_cast<int>(v)) && !eliminated(static_cast<int>(v)))
-        order_heap.insert(static_cast<int>(v));
-    }
+    static constexpr lbool undef_pair[2] = {l_Undef, static_cast<lbool>(l_Undef ^ 1)};
+    // Every literal's phase saved and none invalidated (4) by a random
+    // decision, the common case: the saved phase is the value, no test.
+    auto unassign = [&](auto every_phase) {
+      for (std::size_t c = trail.size(); c-- > start;) {
+        std::size_t v = uv(tr[c]);
+        if constexpr (decltype(every_phase)::value)
+          phase[v] = as[v];
+        else if (c >= phase_from)
+          phase[v] = phase[v] == 4 ? initial : as[v];
+        as[v] = l_Undef;
+        std::memcpy(lv + 2 * v, undef_pair, 2);
+        pos[v] = -1;
+        rs[v] = nullptr;
+        if (dec[v] && !order_heap.in_heap(static_cast<int>(v)) && !eliminated(static_cast<int>(v)))
+          order_heap.insert(static_cast<int>(v));
+      }
+    };
+    if (phase_from == start && !phase_invalidated)
+      unassign(std::true_type());
+    else
+      unassign(std::false_type());
     qhead = start;
     trail.resize(start);
     level_starts.resize(level);
@@ -237,29 +250,53 @@ unsigned DpllSolver::compute_lbd(const std::vector<Lit>& lits)
 
 bool DpllSolver::lit_redundant(Lit q, std::uint32_t mask)
 {
-  analyze_stack.clear();
-  analyze_stack.push_back(q);
+  // Depth-first over the reasons, one frame per literal being expanded, so
+  // that a failure knows its path: every literal on it reaches a literal
+  // that can never be resolved away (a decision, an explained-later theory
+  // literal, a level outside the clause), so it stays failed for the rest
+  // of this analysis (seen 2) and later queries stop there at once. The
+  // answer is the one a fresh search would give; what a failed query
+  // visited off its path is unmarked as before.
+  std::vector<RedundancyFrame>& stack = analyze_frames;
+  stack.clear();
   std::size_t top = analyze_clear.size();
-  while (!analyze_stack.empty()) {
-    Lit x = analyze_stack.back();
-    analyze_stack.pop_back();
-    Clause& c = *reasons[uv(x)];
-    if (c.size() == 2 && var(c[0]) != var(x)) std::swap(c[0], c[1]);
-    for (std::uint32_t k = 1; k < c.size(); ++k) {
-      Lit l = c[k];
-      std::size_t v = uv(l);
-      if (seen[v] || (levels[v] == 0 && !proof_logging)) continue;
+  stack.push_back({reasons[uv(q)], 1, q});
+  while (!stack.empty()) {
+    RedundancyFrame& f = stack.back();
+    const Clause& c = *f.reason;
+    const std::uint32_t n = c.size();
+    // The reason's literals after the one it implies; a binary reason may
+    // hold that one second.
+    const bool flipped = n == 2 && uv(c[0]) != uv(f.lit);
+    std::uint32_t k = f.next;
+    Lit l = lit_Undef;
+    for (; k < n; ++k) {
+      Lit x = flipped ? c[0] : c[k];
+      std::size_t v = uv(x);
+      std::uint8_t s = seen[v];
+      if (s == 1 || (levels[v] == 0 && !proof_logging)) continue;
       const Clause* r = reasons[v];
-      if (r && r != theory_reason_placeholder && (mask & (1u << (levels[v] & 31)))) {
-        seen[v] = 1;
-        analyze_stack.push_back(l);
-        analyze_clear.push_back(l);
-      } else {
+      if (s == 2 || !r || r == theory_reason_placeholder || !(mask & (1u << (levels[v] & 31)))) {
         for (std::size_t j = top; j < analyze_clear.size(); ++j) seen[uv(analyze_clear[j])] = 0;
         analyze_clear.resize(top);
+        // The path below q; q itself is a literal of the clause.
+        for (std::size_t j = 1; j < stack.size(); ++j) {
+          seen[uv(stack[j].lit)] = 2;
+          analyze_failed.push_back(stack[j].lit);
+        }
         return false;
       }
+      l = x;
+      break;
     }
+    if (l == lit_Undef) {
+      stack.pop_back();
+      continue;
+    }
+    f.next = k + 1;
+    seen[uv(l)] = 1;
+    analyze_clear.push_back(l);
+    stack.push_back({reasons[uv(l)], 1, l});
   }
   return true;
 }
@@ -370,6 +407,8 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
     btlevel = levels[uv(out[1])];
   }
   for (Lit l : analyze_clear) seen[uv(l)] = 0;
+  for (Lit l : analyze_failed) seen[uv(l)] = 0;
+  analyze_failed.clear();
   if (proof_logging) {
     // A chain of one premise is that premise.
     dpll::proof::release(pending_learnt_proof);
@@ -486,7 +525,10 @@ DpllSolver::Lit DpllSolver::pick_branch_lit()
     if (cand < num_vars() && valid(cand)) {
       ++stats.random_decisions;
       random_phase = config->branching_random_ignore_polarity;
-      if (config->branching_random_invalidate_phase_cache) saved_phase[static_cast<std::size_t>(cand)] = 4;
+      if (config->branching_random_invalidate_phase_cache) {
+        saved_phase[static_cast<std::size_t>(cand)] = 4;
+        phase_invalidated = true;
+      }
       next = cand;
     }
   }

@@ -272,11 +272,14 @@ DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool 
 void DpllSolver::attach_clause(Clause& c)
 {
   if (c.size() < 2) return;
-  // Room in both lists first, so a failed growth attaches nothing.
+  // Room in both lists first, so a failed growth attaches nothing. A new
+  // list starts with room for a few watches: most literals get several,
+  // and growing from two took a reallocation for almost every attach.
+  constexpr std::size_t first_room = 8;
   WatchList& w0 = watches[static_cast<std::size_t>(negate(c[0]))];
   WatchList& w1 = watches[static_cast<std::size_t>(negate(c[1]))];
-  w0.reserve(w0.size() + 1);
-  w1.reserve(w1.size() + 1 + (&w0 == &w1 ? 1 : 0));
+  w0.reserve(std::max(w0.size() + 1, first_room));
+  w1.reserve(std::max(w1.size() + 1 + (&w0 == &w1 ? 1 : 0), first_room));
   watches[static_cast<std::size_t>(negate(c[0]))].push_back(Watch(c[1], &c));
   watches[static_cast<std::size_t>(negate(c[1]))].push_back(Watch(c[0], &c));
   (c.learnt() ? learnt_literals : clause_literals) += c.size();

@@ -378,6 +378,8 @@ class DpllSolver {
   // sign), for propagation's reads; set with assigns through set_assign.
   std::vector<lbool> lit_values;
   std::vector<std::uint8_t> saved_phase;
+  // Some saved phase was invalidated (4) by a random decision.
+  bool phase_invalidated = false;
   std::vector<lbool> forced_phase;
   std::vector<std::uint8_t> decision;
   std::vector<int> preferred;
@@ -411,7 +413,16 @@ class DpllSolver {
   bool limits_on = false;
   std::uint64_t conflict_limit = 0, decision_limit = 0, propagation_limit = 0;
   std::vector<std::uint8_t> seen;
-  std::vector<Lit> analyze_stack, analyze_clear, learnt_buffer;
+  std::vector<Lit> analyze_clear, learnt_buffer;
+  // Literals minimisation found not removable, unmarked when analysis ends.
+  std::vector<Lit> analyze_failed;
+  // lit_redundant's path: a literal, its reason, the next position to read.
+  struct RedundancyFrame {
+    const Clause* reason;
+    std::uint32_t next;
+    Lit lit;
+  };
+  std::vector<RedundancyFrame> analyze_frames;
   // The literals minimisation removed, for the proof of the learnt clause.
   std::vector<Lit> analyze_removed;
   dpll::IntSet level_set;

@@ -481,6 +481,83 @@ TEST(DpllSearch, MinimisationOverALongImplicationChain)
   EXPECT_TRUE(dpll_test::rimsat_sat(cnf));
 }
 
+// Learnt clauses over circuits, where minimisation removes literals through
+// long reason chains and shared fan-in (a literal found not removable is
+// remembered for the rest of the analysis): every learnt clause is implied
+// by the problem (the SAT solver finds the problem and the clause's negation
+// unsatisfiable), every answer is the SAT solver's and every proof replays.
+TEST(DpllSearch, MinimisedLearntClausesAreImpliedOnCircuits)
+{
+  int checked = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    std::uint32_t x = seed * 2654435761u + 12345u;
+    auto next = [&x](std::uint32_t n) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      return x % n;
+    };
+    // Gates g = a & b over earlier signals (either sign), then constraints
+    // over the outputs of the last layer.
+    Cnf cnf;
+    const int inputs = 20 + static_cast<int>(next(10)), gates = 200 + static_cast<int>(next(100));
+    cnf.vars = inputs + gates;
+    for (int g = inputs + 1; g <= cnf.vars; ++g) {
+      int lo = std::max(1, g - 20);
+      int a = lo + static_cast<int>(next(static_cast<std::uint32_t>(g - lo)));
+      int b = lo + static_cast<int>(next(static_cast<std::uint32_t>(g - lo)));
+      if (next(2)) a = -a;
+      if (next(2)) b = -b;
+      if (next(3) == 0) {
+        // g = a xor b
+        cnf.clauses.push_back({-g, a, b});
+        cnf.clauses.push_back({-g, -a, -b});
+        cnf.clauses.push_back({g, -a, b});
+        cnf.clauses.push_back({g, a, -b});
+        continue;
+      }
+      cnf.clauses.push_back({-g, a});
+      cnf.clauses.push_back({-g, b});
+      cnf.clauses.push_back({g, -a, -b});
+    }
+    for (int k = 0; k < 12 + static_cast<int>(next(24)); ++k) {
+      std::vector<int> c;
+      for (int j = 0; j < 3; ++j) {
+        int v = cnf.vars - static_cast<int>(next(120));
+        c.push_back(next(2) ? v : -v);
+      }
+      cnf.clauses.push_back(c);
+    }
+    Configuration cfg;
+    DpllSolver e(&cfg.dpll, nullptr);
+    dpll_test::load(e, cnf);
+    bool sat = e.solve();
+    ASSERT_EQ(sat, dpll_test::rimsat_sat(cnf)) << "seed " << seed;
+    if (sat) {
+      EXPECT_TRUE(dpll_test::model_satisfies(e, cnf)) << "seed " << seed;
+    }
+    for (const Clause* c : e.learnt_clauses()) {
+      Cnf with = cnf;
+      for (std::uint32_t k = 0; k < c->size(); ++k) {
+        Lit l = (*c)[k];
+        with.clauses.push_back({dpll::sign(l) ? dpll::var(l) + 1 : -(dpll::var(l) + 1)});
+      }
+      EXPECT_FALSE(dpll_test::rimsat_sat(with)) << "seed " << seed << ": learnt " << *c << " is not implied";
+      ++checked;
+    }
+    if (!sat) {
+      // The same search with proof logging: the removed literals' steps
+      // must make the chains replay.
+      DpllSolver p(&cfg.dpll, nullptr);
+      p.set_proof_logging(true);
+      dpll_test::load(p, cnf);
+      ASSERT_FALSE(p.solve());
+      EXPECT_TRUE(p.check_unsat_proof(p.get_unsat_proof(), nullptr)) << "seed " << seed;
+    }
+  }
+  EXPECT_GT(checked, 100) << "the circuits must make the engine learn";
+}
+
 TEST(DpllModels, MinimisationKeepsTheRootAndEveryClause)
 {
   for (unsigned seed = 1; seed <= 5; ++seed) {
