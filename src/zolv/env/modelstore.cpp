@@ -510,6 +510,7 @@ const Term* ModelStore::get_normalized(const Term* t)
     d_norm_cache.clear();
     d_norm_pure.clear();
     d_norm_keys.clear();
+    d_norm_arrays.clear();
     d_norm_flush = false;
   } else if (!d_norm_keep || d_norm_stale) {
     // Emptied of the last call's entries but those valued true or false
@@ -522,6 +523,10 @@ const Term* ModelStore::get_normalized(const Term* t)
       auto e = d_norm_cache.find(k);
       if (e == d_norm_cache.end()) continue;
       if ((e->second == tt || e->second == ff) && d_norm_pure.find(k) != d_norm_pure.end()) continue;
+      if (d_mgr->is_array_type(type_of(k), nullptr, nullptr) && is_good_model_value(e->second)) {
+        d_norm_arrays.push_back(k);
+        continue;
+      }
       d_norm_cache.erase(k);
       d_norm_pure.erase(k);
     }

@@ -196,6 +196,17 @@ class ModelStore {
   // below cannot change them; a changed value can, and flushes the cache).
   hsh::HashSet<const Term*> d_norm_pure;
   bool d_norm_flush = true;
+  // Array entries valued by a value (a store chain of values) outlive an
+  // emptying too: their key was joined to that value, so what changes later
+  // cannot part them; re-walking each class's chain made a chain's values
+  // quadratic in its depth. Dropped where ad-hoc rules or free constants
+  // change the model.
+  std::vector<const Term*> d_norm_arrays;
+  void drop_kept_arrays()
+  {
+    for (const Term* k : d_norm_arrays) d_norm_cache.erase(k);
+    d_norm_arrays.clear();
+  }
   // Every write of a value: a Boolean constant's value replaced by another
   // flushes the kept entries.
   void put_value(const Term* t, const Term* v)
@@ -212,7 +223,11 @@ class ModelStore {
   struct NormUnkept {
     ModelStore* m;
     bool saved;
-    explicit NormUnkept(ModelStore* s) : m(s), saved(s->d_norm_keep) { m->d_norm_keep = false; }
+    explicit NormUnkept(ModelStore* s) : m(s), saved(s->d_norm_keep)
+    {
+      m->d_norm_keep = false;
+      m->drop_kept_arrays();
+    }
     ~NormUnkept()
     {
       m->d_norm_keep = saved;

@@ -62,6 +62,7 @@ void ModelBuilder::build_model()
   classes.clear();
   base_values.clear();
   scalar_values.clear();
+  class_values.clear();
   structured = false;
   std::vector<const Term*> reps, members;
   if (egraph) egraph->get_all_representatives(&reps);
@@ -277,8 +278,10 @@ const Term* ModelBuilder::class_value(std::size_t k)
 {
   // The classes a value is made of first: the written-into class, and the
   // classes of array elements (of a smaller sort), so this ends; an
-  // explicit stack, so depth costs no native stack.
-  hsh::HashMap<std::uint64_t, const Term*> done;
+  // explicit stack, so depth costs no native stack. Values are kept until
+  // the next build: a chain's classes share their lower parts, and asking
+  // each afresh made the values of a chain quadratic in its depth.
+  hsh::HashMap<std::uint64_t, const Term*>& done = class_values;
   std::vector<std::size_t> stack{k};
   std::vector<const Term*> parts;
   while (!stack.empty()) {

@@ -60,6 +60,7 @@ class ModelBuilder {
   std::vector<std::vector<const Term*>> classes;
   std::vector<const Term*> base_values;
   hsh::HashMap<const Term*, const Term*> scalar_values;
+  hsh::HashMap<std::uint64_t, const Term*> class_values;
   bool structured = false;
   // Per class: the write that ties it to its parent (null for a root),
   // the parent, the value of the write's index, whether the write is the

@@ -532,7 +532,8 @@ bool Solver::generate_write_lemmas(std::vector<WriteLemma>& out)
 }
 
 unsigned long Solver::row_pass(const Term* w, const Term* x, std::vector<RoWLemma>& out,
-                               hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen, unsigned long limit)
+                               hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen, unsigned long limit,
+                               std::vector<std::pair<const Term*, const Term*>>* made)
 {
   unsigned long count = 0;
   if (!d_egraph->has_node(x)) return 0;
@@ -551,6 +552,48 @@ unsigned long Solver::row_pass(const Term* w, const Term* x, std::vector<RoWLemm
       if (!seen.insert(l).second) continue;
       out.push_back(l);
       d_row_lemmas.insert(l);
+      if (made && (!d_egraph->has_node(i) || rep(i) != rj)) made->push_back({w->get_child(0), rj});
+      if (++count == limit) return count;
+    }
+  }
+  return count;
+}
+
+unsigned long Solver::row_chase(RowChase& chase, std::vector<RoWLemma>& out,
+                                hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen, unsigned long limit)
+{
+  // A downward lemma reads the write's base at the index; that read is
+  // registered only once the engine has the clause, so the next check
+  // would take the next write down, one level a check. The E-graph is the
+  // same until then: pass the new reads down the writes of their classes
+  // now. A write whose index the E-graph already holds equal to the read's
+  // satisfies its lemma by the index, and the read stops there.
+  unsigned long count = 0;
+  auto& made = chase.made;
+  auto& class_writes = chase.class_writes;
+  if (made.empty()) return 0;
+  if (!chase.built) {
+    chase.built = true;
+    for (auto& [w, n] : d_writes)
+      if (d_egraph->has_node(w)) class_writes[rep(w)].push_back(w);
+  }
+  unsigned steps = 0;
+  while (!made.empty()) {
+    if ((++steps & 255) == 0) poll();
+    auto [x, j] = made.back();
+    made.pop_back();
+    if (!d_egraph->has_node(x)) continue;
+    auto ws = class_writes.find(rep(x));
+    if (ws == class_writes.end()) continue;
+    for (const Term* w : ws->second) {
+      const Term* i = w->get_child(1);
+      if (j == i) continue;
+      RoWLemma l{w, j};
+      if (!seen.insert(l).second) continue;
+      out.push_back(l);
+      d_row_lemmas.insert(l);
+      ++d_stats.row_type2;
+      if (!d_egraph->has_node(i) || rep(i) != j) made.push_back({w->get_child(0), j});
       if (++count == limit) return count;
     }
   }
@@ -580,6 +623,7 @@ bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out, bool complete)
     const Term* r = d_egraph->has_node(l.index) ? rep(l.index) : l.index;
     seen.insert(RoWLemma{l.write, r});
   }
+  RowChase chase;
   auto passes_over_writes = [&](bool restrict, bool* full, const hsh::HashSet<const Term*>* lift) {
     bool any = false;
     for (auto& [w, n] : d_writes) {
@@ -591,8 +635,9 @@ bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out, bool complete)
           ++d_stats.nonlinear_impact;
           continue;
         }
-        unsigned long got = row_pass(w, passes[p], out, seen, budget);
+        unsigned long got = row_pass(w, passes[p], out, seen, budget, p == 1 ? &chase.made : nullptr);
         (p == 0 ? d_stats.row_type1 : d_stats.row_type2) += got;
+        if (p == 1 && (!budget || got < budget)) got += row_chase(chase, out, seen, budget ? budget - got : 0);
         any |= got > 0;
         if (budget) {
           if (got >= budget) {

@@ -179,7 +179,19 @@ class Solver : public ArrSolverBase {
   // 0 for no cap.
   unsigned long cap(int option) const;
   unsigned long row_pass(const Term* w, const Term* x, std::vector<RoWLemma>& out,
-                         hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen, unsigned long limit);
+                         hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen, unsigned long limit,
+                         std::vector<std::pair<const Term*, const Term*>>* made);
+  // The base reads (base, index) that downward lemmas make, and the writes
+  // of each class, filled on first use within one generation.
+  struct RowChase {
+    std::vector<std::pair<const Term*, const Term*>> made;
+    hsh::HashMap<const Term*, std::vector<const Term*>> class_writes;
+    bool built = false;
+  };
+  // Passes chase.made on down the writes of the bases' classes, within
+  // limit (0 none).
+  unsigned long row_chase(RowChase& chase, std::vector<RoWLemma>& out, hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen,
+                          unsigned long limit);
   void write_structures(std::ostream& out, bool shallow);
   void remove_sort_dt(const DataType* t);
   bool add_foreign(const Term* t, bool tell);

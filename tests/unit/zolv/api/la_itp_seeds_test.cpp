@@ -33,6 +33,7 @@
 #include "zolv/itp/classifier.h"
 #include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/arr/arrsolverinterface.h"
 #include "zolv/theory/la/laproof.h"
 #include "zolv/theory/la/lazproof.h"
 #include "zolv/theory/theorysolver.h"
@@ -258,6 +259,25 @@ IeLocalRefusal explain_ie_local_refusal(zolv::Environment& env)
           array_vars.insert(zolv::dpll::var((*l->get_clause())[i]));
     }
   }
+  // The atoms of every write and read-over-write lemma handed out: one may
+  // come into the proof by other theories' lemmas without its own (a whole
+  // store chain instantiated at once leaves lemmas the proof never needs).
+  std::set<const Term*> lemma_atoms;
+  zolv::TermManager* m = env.get_term_manager();
+  if (auto* arr = dynamic_cast<zolv::ArrSolverInterface*>(env.get_theory_manager()->get_solver(zolv::TheoryManager::ARR)))
+    for (auto& [id, info] : arr->get_lemma_infos()) {
+      const Term* w = info.term1;
+      const Term* i = info.term2;
+      if (info.kind == 1) {
+        lemma_atoms.insert(m->make_equal(m->make_array_read(w, i), w->get_child(2)));
+      } else if (info.kind == 2) {
+        lemma_atoms.insert(m->make_equal(w->get_child(1), i));
+        lemma_atoms.insert(m->make_equal(m->make_array_read(w->get_child(0), i), m->make_array_read(w, i)));
+      }
+    }
+  auto of_array_lemma = [&](int v) {
+    return array_vars.count(v) > 0 || lemma_atoms.count(env.get_dpll_solver()->get_proxy_term(v)) > 0;
+  };
   for (BooleanResolutionChain* c : ie_local) {
     // Does the part below c, walked as the ie-local interpolation walks
     // it, reach an input clause?
@@ -276,7 +296,7 @@ IeLocalRefusal explain_ie_local_refusal(zolv::Environment& env)
       }
     }
     if (!hyp) continue;
-    (array_vars.count(zolv::dpll::var(c->get_steps().front().first)) ? out.on_array_atoms : out.on_other_atoms)++;
+    (of_array_lemma(zolv::dpll::var(c->get_steps().front().first)) ? out.on_array_atoms : out.on_other_atoms)++;
   }
   proof->decr_ref();
   return out;

@@ -934,6 +934,51 @@ TEST(ArrFront, ChecksQueueWriteLemmasFirstWithTheirFlags)
   }
 }
 
+// A read of a store chain passes down the whole chain in one check: each
+// downward lemma reads the next write at the same index, and a check
+// stopping at the reads it was told gave one write a check. The pass stops
+// below a write whose index the E-graph holds equal to the read's, and
+// keeps within the cap.
+TEST(ArrFront, OneCheckPassesAReadDownTheWholeChain)
+{
+  struct Case {
+    bool hit;  // i1 = j assumed
+    int cap;
+    int lowest;  // the lowest write with a lemma; none below
+  };
+  for (Case c : {Case{false, 0, 0}, Case{true, 0, 1}, Case{false, 2, 1}}) {
+    ArrFixture f;
+    f.cfg.theory.arr.max_row_lemmas = c.cap;
+    std::vector<const Term*> idx, w{f.a};
+    for (int k = 0; k < 3; ++k) {
+      idx.push_back(f.c("i" + std::to_string(k), f.I));
+      w.push_back(f.m.make_array_write(w.back(), idx.back(), f.m.make_number(k + 1)));
+    }
+    f.assume(f.m.make_equal(f.m.make_array_read(w[3], f.j), f.y), true);
+    if (c.hit) f.assume(f.m.make_equal(idx[1], f.j), true);
+    EXPECT_TRUE(f.front->check(false));
+    EXPECT_EQ(f.take_lemmas().size(), 3u);  // the write lemmas first
+    EXPECT_TRUE(f.front->check(false));
+    auto lemmas = f.take_lemmas();
+    const Term* rj = f.euf->get_solver()->get_representative(f.j);
+    // Index of write k = j, or its base's read = its own. With i1 = j the
+    // read may be i1 itself, which write 1 leaves out altogether.
+    std::size_t expected = 0;
+    for (int k = 0; k < 3; ++k) {
+      const Term* row = f.m.make_equal(f.m.make_array_read(w[k], rj), f.m.make_array_read(w[k + 1], rj));
+      bool found = false;
+      for (auto& l : lemmas)
+        found |= std::find(l.first.begin(), l.first.end(), TheoryLit(row)) != l.first.end();
+      bool optional = c.hit && k == 1 && rj == idx[1];
+      if (!optional) {
+        EXPECT_EQ(found, k >= c.lowest) << c.hit << " " << c.cap << " write " << k;
+      }
+      expected += found;
+    }
+    EXPECT_EQ(lemmas.size(), expected) << c.hit << " " << c.cap;
+  }
+}
+
 TEST(ArrFront, ExtensionalityLemmaFreshIndexRetractionAndPolarity)
 {
   for (int polarity = 0; polarity < 3; ++polarity) {
