@@ -258,43 +258,16 @@ KddNode* Kdd_Decreasing(KddManager* m, KddNode* f, int i) {
 // ---------------------------------------------------------------------------
 // Minterm enumeration.
 
-int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode** result, int capacity) {
-  if (result == nullptr) {
-    std::fprintf(m->err, "Kdd_PickAllTerms: result == NULL\n");
-    return 1;
-  }
-  if (f == nullptr || n < 0 || (n > 0 && vars == nullptr) || capacity < 0) {
-    std::fprintf(m->err, "Kdd_PickAllTerms: invalid arguments\n");
-    m->errorCode = KDD_INVALID_ARG;
-    return 1;
-  }
-  int method = 0;
-  int wasOn = Kdd_ReorderingStatus(m, &method);
-  if (wasOn) Kdd_AutodynDisable(m);
+// The minterms of f over vars, in order: row(cube, rank, r) for each
+// (false stops the walk), where the cube holds 0, 1 or 2 (absent) per
+// variable index and r counts out its absent variables, bit c-1 of r for
+// the c-th absent one in vars (rank), 0 there meaning a positive literal.
+// Returns 0, or 1 after a printed error or a false row; written counts the
+// rows that returned true.
+template <class Row>
+static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n, int capacity, Row row, int* written) {
   int p = 0;
   int status = 0;
-  auto releaseAll = [&](int upto) {
-    for (int i = 0; i < upto; i++) {
-      Kdd_RecursiveDeref(m, result[i]);
-      result[i] = nullptr;
-    }
-  };
-  // Projection functions of distinct variables (the usual call) have their
-  // minterms built directly, bottom variable first, one node per literal;
-  // other arrays go through conjunctions.
-  std::vector<int> bottomUp;
-  bool direct = true;
-  for (int j = 0; j < n && direct; j++) {
-    KddNode* v = Kdd_Regular(vars[j]);
-    direct = !kddIsConstant(v) && v->thenChild == m->trueLeaf && v->elseChild == Kdd_Not(m->trueLeaf);
-    bottomUp.push_back(j);
-  }
-  if (direct) {
-    std::sort(bottomUp.begin(), bottomUp.end(),
-              [&](int a, int b) { return m->perm[Kdd_Regular(vars[a])->index] > m->perm[Kdd_Regular(vars[b])->index]; });
-    for (int j = 1; j < n && direct; j++)
-      direct = Kdd_Regular(vars[bottomUp[j - 1]])->index != Kdd_Regular(vars[bottomUp[j]])->index;
-  }
   std::vector<int> rank(static_cast<size_t>(n));
   int* cube = nullptr;
   node_ptr value = nullptr;
@@ -324,68 +297,145 @@ int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode**
     // Rank of each absent variable among the absent ones of vars[0..j].
     for (int j = 0, c = 0; j < n; j++)
       if (cube[Kdd_Regular(vars[j])->index] == 2) rank[j] = ++c;
-    // Bit c-1 of r (the c-th absent variable) is 0 for a positive literal.
-    auto bit_of = [&](int j, long r) {
-      int v = cube[Kdd_Regular(vars[j])->index];
-      return v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
-    };
-    KddNode* one = m->trueLeaf;
-    // Conjoins the literal of vars[j] to acc (referenced; released, also on
-    // failure, which returns NULL).
-    auto add_literal = [&](KddNode* acc, int j, int bit) -> KddNode* {
-      KddNode* next;
-      bool negate = false;
-      if (direct) {
-        // x & acc or !x & acc, with a regular then child.
-        KddNode* x = Kdd_Regular(vars[j]);
-        const bool positive = (bit == 1) != Kdd_IsComplement(vars[j]);
-        if (positive && !Kdd_IsComplement(acc))
-          next = kddUniqueInter(m, static_cast<int>(x->index), acc, Kdd_Not(one));
-        else if (positive)
-          next = kddUniqueInter(m, static_cast<int>(x->index), Kdd_Not(acc), one);
-        else
-          next = kddUniqueInter(m, static_cast<int>(x->index), one, Kdd_Not(acc));
-        negate = !positive || Kdd_IsComplement(acc);
-      } else {
-        next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
-      }
-      if (next != nullptr) {
-        next = Kdd_NotCond(next, negate);
-        Kdd_Ref(next);
-      }
-      Kdd_RecursiveDeref(m, acc);
-      return next;
-    };
-    for (long r = 0; r < rows && status == 0; r++) {
-      KddNode* acc = one;
-      Kdd_Ref(acc);
-      if (direct) {
-        for (int j : bottomUp)
-          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
-      } else {
-        for (int j = n - 1; j >= 0; j--)
-          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
-      }
-      if (acc == nullptr) {
+    for (long r = 0; r < rows; r++) {
+      if (!row(cube, rank, r)) {
         status = 1;
-        releaseAll(p + static_cast<int>(r));
         break;
       }
-      result[p + r] = acc;
+      p++;
     }
-    if (status != 0) break;
-    p += static_cast<int>(rows);
-  }
-  if (status != 0 && gen != nullptr) {
-    // Failures before a row was written leave the earlier cubes' minterms.
-    for (int i = 0; i < p; i++)
-      if (result[i] != nullptr) {
-        Kdd_RecursiveDeref(m, result[i]);
-        result[i] = nullptr;
-      }
   }
   if (gen != nullptr) Kdd_GenFree(gen);
+  *written = p;
+  return status;
+}
+
+// The literal of vars[j] in row r of a cube: 1 positive, 0 negative.
+static int kdd_row_bit(const int* cube, const std::vector<int>& rank, KddNode** vars, int j, long r) {
+  int v = cube[Kdd_Regular(vars[j])->index];
+  return v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
+}
+
+// Projection functions of distinct variables: bottomUp lists them bottom
+// variable first.
+static bool kdd_distinct_projections(KddManager* m, KddNode** vars, int n, std::vector<int>& bottomUp) {
+  bool direct = true;
+  for (int j = 0; j < n && direct; j++) {
+    KddNode* v = Kdd_Regular(vars[j]);
+    direct = !kddIsConstant(v) && v->thenChild == m->trueLeaf && v->elseChild == Kdd_Not(m->trueLeaf);
+    bottomUp.push_back(j);
+  }
+  if (direct) {
+    std::sort(bottomUp.begin(), bottomUp.end(),
+              [&](int a, int b) { return m->perm[Kdd_Regular(vars[a])->index] > m->perm[Kdd_Regular(vars[b])->index]; });
+    for (int j = 1; j < n && direct; j++)
+      direct = Kdd_Regular(vars[bottomUp[j - 1]])->index != Kdd_Regular(vars[bottomUp[j]])->index;
+  }
+  return direct;
+}
+
+int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode** result, int capacity) {
+  if (result == nullptr) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: result == NULL\n");
+    return 1;
+  }
+  if (f == nullptr || n < 0 || (n > 0 && vars == nullptr) || capacity < 0) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: invalid arguments\n");
+    m->errorCode = KDD_INVALID_ARG;
+    return 1;
+  }
+  int method = 0;
+  int wasOn = Kdd_ReorderingStatus(m, &method);
+  if (wasOn) Kdd_AutodynDisable(m);
+  // Projection functions of distinct variables (the usual call) have their
+  // minterms built directly, bottom variable first, one node per literal;
+  // other arrays go through conjunctions.
+  std::vector<int> bottomUp;
+  const bool direct = kdd_distinct_projections(m, vars, n, bottomUp);
+  KddNode* one = m->trueLeaf;
+  // Conjoins the literal of vars[j] to acc (referenced; released, also on
+  // failure, which returns NULL).
+  auto add_literal = [&](KddNode* acc, int j, int bit) -> KddNode* {
+    KddNode* next;
+    bool negate = false;
+    if (direct) {
+      // x & acc or !x & acc, with a regular then child.
+      KddNode* x = Kdd_Regular(vars[j]);
+      const bool positive = (bit == 1) != Kdd_IsComplement(vars[j]);
+      if (positive && !Kdd_IsComplement(acc))
+        next = kddUniqueInter(m, static_cast<int>(x->index), acc, Kdd_Not(one));
+      else if (positive)
+        next = kddUniqueInter(m, static_cast<int>(x->index), Kdd_Not(acc), one);
+      else
+        next = kddUniqueInter(m, static_cast<int>(x->index), one, Kdd_Not(acc));
+      negate = !positive || Kdd_IsComplement(acc);
+    } else {
+      next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
+    }
+    if (next != nullptr) {
+      next = Kdd_NotCond(next, negate);
+      Kdd_Ref(next);
+    }
+    Kdd_RecursiveDeref(m, acc);
+    return next;
+  };
+  int p = 0;
+  const int status = kdd_for_each_minterm(
+      m, f, vars, n, capacity,
+      [&](const int* cube, const std::vector<int>& rank, long r) {
+        KddNode* acc = one;
+        Kdd_Ref(acc);
+        if (direct) {
+          for (int j : bottomUp)
+            if ((acc = add_literal(acc, j, kdd_row_bit(cube, rank, vars, j, r))) == nullptr) break;
+        } else {
+          for (int j = n - 1; j >= 0; j--)
+            if ((acc = add_literal(acc, j, kdd_row_bit(cube, rank, vars, j, r))) == nullptr) break;
+        }
+        if (acc == nullptr) return false;
+        result[p++] = acc;
+        return true;
+      },
+      &p);
+  if (status != 0) {
+    // Nothing is the caller's after a failure.
+    for (int i = 0; i < p; i++) {
+      Kdd_RecursiveDeref(m, result[i]);
+      result[i] = nullptr;
+    }
+  }
   if (wasOn) Kdd_AutodynEnable(m, method);
+  return status;
+}
+
+int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, int capacity,
+                            std::vector<std::vector<int>>* positive) {
+  if (positive == nullptr || f == nullptr || n < 0 || (n > 0 && vars == nullptr) || capacity < 0) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: invalid arguments\n");
+    m->errorCode = KDD_INVALID_ARG;
+    return 1;
+  }
+  std::vector<int> bottomUp;
+  if (!kdd_distinct_projections(m, vars, n, bottomUp)) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: the variables are no distinct projections\n");
+    m->errorCode = KDD_INVALID_ARG;
+    return 1;
+  }
+  positive->clear();
+  // No node is made: reordering cannot run.
+  int written = 0;
+  const int status = kdd_for_each_minterm(
+      m, f, vars, n, capacity,
+      [&](const int* cube, const std::vector<int>& rank, long r) {
+        positive->emplace_back();
+        std::vector<int>& on = positive->back();
+        for (auto it = bottomUp.rbegin(); it != bottomUp.rend(); ++it)
+          if ((kdd_row_bit(cube, rank, vars, *it, r) == 1) != Kdd_IsComplement(vars[*it]))
+            on.push_back(static_cast<int>(Kdd_Regular(vars[*it])->index));
+        return true;
+      },
+      &written);
+  if (status != 0) positive->clear();
   return status;
 }
 

@@ -3,6 +3,7 @@
 // reachable states of a top-level event by BDD reachability, minimised
 // with one relational step (configurations with a strictly smaller one in
 // the set are removed), and turned into a fault tree.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -273,13 +274,22 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   }
   const int n = static_cast<int>(count);
   std::vector<bdd_ptr> picked;
+  const std::vector<node_ptr> none;
+  FailureNames fn(env, dd, enc, failures != nullptr ? *failures : none);
+  // Without traces only the TRUE variables of each configuration are read:
+  // when each failure is one BDD variable, no minterm is built.
+  const bool by_index = trace_kind == 0 && std::all_of(fn.index.begin(), fn.index.end(), [](int i) { return i >= 0; });
+  std::vector<std::vector<int>> indices;
   if (failures != nullptr && !failures->empty()) {
     StreamMgr_print_output(streams, "\nComputing Array of Failure States (dim = %d) ... ", n);
     StreamMgr_flush_streams(streams);
     picked.assign(static_cast<size_t>(n), nullptr);
-    if (n > 0 && bdd_pick_all_terms(dd, states, const_cast<bdd_ptr *>(vars.data()), static_cast<int>(vars.size()),
-                                    picked.data(), n) != 0)
+    bdd_ptr *v = const_cast<bdd_ptr *>(vars.data());
+    const int nv = static_cast<int>(vars.size());
+    if (n > 0 && (by_index ? bdd_pick_all_terms_indices(dd, states, v, nv, n, &indices)
+                           : bdd_pick_all_terms(dd, states, v, nv, picked.data(), n)) != 0)
       return 1;
+    if (by_index) picked.resize(indices.size());
     StreamMgr_print_output(streams, "done!\n");
   }
   else if (n > 0) {
@@ -303,8 +313,6 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
     return 0;
   }
   int result = 0;
-  const std::vector<node_ptr> none;
-  FailureNames fn(env, dd, enc, failures != nullptr ? *failures : none);
   // The listing is built here and written in one piece before each trace
   // and at the end (hundreds of short formatted prints otherwise). An
   // indented stream indents each line of a format, not of an argument: there
@@ -330,7 +338,10 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
     }
     int order = 0;
-    true_indices(dd, picked[i], on);
+    if (picked[i] != nullptr)
+      true_indices(dd, picked[i], on);
+    else
+      on.swap(indices[i]);
     if (active_out != nullptr) active[i].reserve(on.size());
     if (failures != nullptr)
       for (size_t k = 0; k < failures->size(); ++k) {
@@ -819,7 +830,8 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
 
   if (gen_tree) {
     *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle, &active);
-    for (bdd_ptr c : configs) bdd_free(dd, c);
+    for (bdd_ptr c : configs)
+      if (c != nullptr) bdd_free(dd, c);
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }
   if (mcs_out != nullptr) *mcs_out = mcs.take();

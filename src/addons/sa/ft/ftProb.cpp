@@ -48,6 +48,12 @@ struct ProbData {
   std::unordered_map<std::string, Leaf> leaves[2];  // by name, for the values TRUE and FALSE
   std::unordered_map<const ft *, const Leaf *> by_node;  // a node shared by many gates, once
   std::unordered_map<int, const TridexFailureMode *> modes;
+  struct Literal {
+    int level;
+    double probability;
+    bdd_ptr b;
+  };
+  std::vector<Literal> literals;  // scratch of cut_set_cube
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
@@ -104,6 +110,56 @@ double bdd_prob(ProbData &d, bdd_ptr f)
   return r;
 }
 
+bdd_ptr tree_bdd(ProbData &d, ft_ptr n);
+
+// The gate of a cut set, a conjunction of distinct failure variables each
+// TRUE: its cube is built bottom variable first (one step per variable) and
+// its probability is the product bdd_prob takes down that cube, in the same
+// order and form, so the same double. NULL for other gates, or with
+// d.failed after a printed error.
+bdd_ptr cut_set_cube(ProbData &d, ft_ptr n, int k)
+{
+  std::vector<ProbData::Literal> &lits = d.literals;
+  lits.clear();
+  auto give_up = [&] {
+    for (const auto &l : lits) bdd_free(d.dd, l.b);
+    lits.clear();
+    return nullptr;
+  };
+  for (ft_list *c = n->children; c != nullptr; c = c->next)
+    for (int i = 0; i <= c->last; ++i) {
+      ft_ptr leaf = c->nodes[i];
+      if (leaf->type != FT_BASIC) return give_up();
+      bdd_ptr b = tree_bdd(d, leaf);
+      if (b == nullptr) return give_up();
+      lits.push_back({0, 0.0, b});
+      if (bdd_isleaf(b) || bdd_iscomplement(d.dd, b) || !bdd_is_true(d.dd, bdd_then(d.dd, b)) ||
+          !bdd_is_false(d.dd, bdd_else(d.dd, b)))
+        return give_up();
+      const TridexFailureMode *fm = fm_of_index(d, bdd_index(d.dd, b));
+      if (fm == nullptr) return give_up();  // the general walk logs it
+      lits.back().level = bdd_readperm(d.dd, b);
+      lits.back().probability = fm->probability;
+    }
+  if (static_cast<int>(lits.size()) != k) return give_up();
+  std::sort(lits.begin(), lits.end(), [](const auto &a, const auto &b) { return a.level > b.level; });
+  for (size_t i = 1; i < lits.size(); ++i)
+    if (lits[i].level == lits[i - 1].level) return give_up();
+  bdd_ptr acc = bdd_true(d.dd);
+  double p = 1.0;
+  for (const auto &l : lits) {
+    bdd_ptr next = bdd_and(d.dd, l.b, acc);
+    bdd_free(d.dd, acc);
+    acc = next;
+    // bdd_prob's step on a node whose else child is false.
+    p = 0.0 * (1.0 - l.probability) + l.probability * p;
+  }
+  for (const auto &l : lits) bdd_free(d.dd, l.b);
+  lits.clear();
+  if (!d.top_only) n->probability = p;
+  return acc;
+}
+
 // The BDD of a subtree, or none after a printed error.
 bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
 {
@@ -146,6 +202,10 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
   }
   const bool is_or = n->type == FT_OR;
   const int k = ft_list_get_size(n->children);
+  if (n->type == FT_AND && k > 0) {
+    bdd_ptr cube = cut_set_cube(d, n, k);
+    if (cube != nullptr || d.failed) return cube;
+  }
   std::vector<bdd_ptr> parts;
   parts.reserve(static_cast<size_t>(k > 0 ? k : 1));
   for (int i = 0; i < k; ++i) {
@@ -285,7 +345,7 @@ double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_
                               bdd_ptr *out)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;
