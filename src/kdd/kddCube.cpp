@@ -422,6 +422,7 @@ int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, in
     return 1;
   }
   positive->clear();
+  positive->reserve(static_cast<size_t>(std::min(capacity, KDD_PICK_ALL_TERMS_LIMIT)));
   // No node is made: reordering cannot run.
   int written = 0;
   const int status = kdd_for_each_minterm(
@@ -429,6 +430,7 @@ int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, in
       [&](const int* cube, const std::vector<int>& rank, long r) {
         positive->emplace_back();
         std::vector<int>& on = positive->back();
+        on.reserve(static_cast<size_t>(n));
         for (auto it = bottomUp.rbegin(); it != bottomUp.rend(); ++it)
           if ((kdd_row_bit(cube, rank, vars, *it, r) == 1) != Kdd_IsComplement(vars[*it]))
             on.push_back(static_cast<int>(Kdd_Regular(vars[*it])->index));

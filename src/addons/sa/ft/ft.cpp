@@ -7,6 +7,7 @@
 #include <string_view>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -196,6 +197,73 @@ int ft_cmp(ft_ptr a, ft_ptr b)
   return 0;
 }
 
+namespace {
+
+// The stable sort by ft_cmp of children that are basic events or gates over
+// basic events only (the gates of cut sets): each leaf is ranked once by its
+// description, and each child compares as (type, rank) or (type, size,
+// ranks of its children), which is ft_cmp's order. False, with kids as they
+// were, for other children.
+bool sort_by_leaf_ranks(std::vector<ft_ptr> &kids)
+{
+  // Each distinct leaf once (a few per failure mode), then its rank.
+  std::unordered_map<const ft *, int> id;
+  std::vector<ft_ptr> leaves;
+  std::vector<int> keys;  // leaf ids first, ranks after
+  std::vector<size_t> start;
+  start.reserve(kids.size() + 1);
+  auto leaf_id = [&](ft_ptr leaf) {
+    auto it = id.find(leaf);
+    if (it != id.end()) return it->second;
+    id.emplace(leaf, static_cast<int>(leaves.size()));
+    leaves.push_back(leaf);
+    return static_cast<int>(leaves.size()) - 1;
+  };
+  for (ft_ptr k : kids) {
+    start.push_back(keys.size());
+    keys.push_back(k->type);
+    if (k->type == FT_BASIC) {
+      keys.push_back(leaf_id(k));
+      continue;
+    }
+    keys.push_back(ft_list_get_size(k->children));
+    for (ft_list *c = k->children; c != nullptr; c = c->next)
+      for (int i = 0; i <= c->last; ++i) {
+        if (c->nodes[i]->type != FT_BASIC) return false;
+        keys.push_back(leaf_id(c->nodes[i]));
+      }
+  }
+  start.push_back(keys.size());
+  std::vector<int> by_text(leaves.size());
+  for (size_t i = 0; i < by_text.size(); ++i) by_text[i] = static_cast<int>(i);
+  std::stable_sort(by_text.begin(), by_text.end(), [&](int a, int b) {
+    return std::strcmp(leaves[a]->description.c_str(), leaves[b]->description.c_str()) < 0;
+  });
+  std::vector<int> rank(leaves.size());
+  for (size_t i = 0; i < by_text.size(); ++i)
+    rank[by_text[i]] = i > 0 && leaves[by_text[i]]->description == leaves[by_text[i - 1]]->description
+                           ? rank[by_text[i - 1]]
+                           : static_cast<int>(i);
+  for (size_t k = 0; k < kids.size(); ++k) {
+    const size_t from = start[k] + (kids[k]->type == FT_BASIC ? 1 : 2);
+    for (size_t j = from; j < start[k + 1]; ++j) keys[j] = rank[keys[j]];
+  }
+  std::vector<size_t> order(kids.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return std::lexicographical_compare(keys.begin() + static_cast<long>(start[a]),
+                                        keys.begin() + static_cast<long>(start[a + 1]),
+                                        keys.begin() + static_cast<long>(start[b]),
+                                        keys.begin() + static_cast<long>(start[b + 1]));
+  });
+  std::vector<ft_ptr> sorted(kids.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = kids[order[i]];
+  kids.swap(sorted);
+  return true;
+}
+
+}  // namespace
+
 void ft_order(ft_ptr tree)
 {
   check_type(tree->type);
@@ -220,7 +288,7 @@ void ft_order(ft_ptr tree)
   }
   std::vector<ft_ptr> kids(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) kids[i] = ft_list_get(tree->children, i);
-  std::stable_sort(kids.begin(), kids.end(), [](ft_ptr x, ft_ptr y) { return ft_cmp(x, y) < 0; });
+  if (!sort_by_leaf_ranks(kids)) std::stable_sort(kids.begin(), kids.end(), [](ft_ptr x, ft_ptr y) { return ft_cmp(x, y) < 0; });
   for (int i = 0; i < n; ++i) ft_list_set_child(tree->children, i, kids[i]);
 }
 
