@@ -394,18 +394,29 @@ void unable(TamrixEnv_ptr env, const std::string &file)
 // of thousands of nodes costs no formatted print per field.
 using namespace std::string_view_literals;
 
-void element2xml(std::string &out, ft_ptr n, int depth)
+// A basic event shared by many gates is written once per depth, then copied.
+using EventLines = std::unordered_map<const ft *, std::pair<int, std::string>>;
+
+void element2xml(std::string &out, ft_ptr n, int depth, EventLines &events)
 {
   check_type(n->type);
-  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   if (n->type == FT_BASIC) {
-    out += "<event name=\""sv;
-    put_escaped(out, n->name);
-    out += "\" description=\""sv;
-    put_escaped(out, n->description);
-    out += "\"/>\n"sv;
+    auto it = events.find(n);
+    if (it != events.end() && it->second.first == depth) {
+      out += it->second.second;
+      return;
+    }
+    std::string line(static_cast<size_t>(2 * (depth + 1)), ' ');
+    line += "<event name=\""sv;
+    put_escaped(line, n->name);
+    line += "\" description=\""sv;
+    put_escaped(line, n->description);
+    line += "\"/>\n"sv;
+    out += line;
+    events[n] = {depth, std::move(line)};
     return;
   }
+  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   out += "<gate type=\""sv;
   out += ft_type2string(n->type);
   out += "\" name=\""sv;
@@ -413,8 +424,8 @@ void element2xml(std::string &out, ft_ptr n, int depth)
   out += "\" description=\""sv;
   put_escaped(out, n->description);
   out += n->page == 2 ? "\" page=\"On\">\n"sv : "\" page=\"Off\">\n"sv;
-  const int k = ft_list_get_size(n->children);
-  for (int i = 0; i < k; ++i) element2xml(out, ft_list_get(n->children, i), depth + 1);
+  for (ft_list *c = n->children; c != nullptr; c = c->next)
+    for (int i = 0; i <= c->last; ++i) element2xml(out, c->nodes[i], depth + 1, events);
   out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   out += "</gate>\n"sv;
 }
@@ -431,13 +442,22 @@ struct GatesWriter {
       out += "\tOn\tTamrix-SA probability: NA"sv;
       return;
     }
-    // As "%.2e" prints it, without the cost of a formatted print per gate.
-    char text[64];
-    const std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, gate->probability, std::chars_format::scientific, 2);
+    // As "%.2e" prints it, without the cost of a formatted print per gate;
+    // the gates of cut sets of one order often share their value.
+    if (!has_last || std::memcmp(&last, &gate->probability, sizeof last) != 0) {
+      const std::to_chars_result r =
+          std::to_chars(text, text + sizeof text, gate->probability, std::chars_format::scientific, 2);
+      text_size = static_cast<size_t>(r.ptr - text);
+      last = gate->probability;
+      has_last = true;
+    }
     out += "\tOn\tTamrix-SA probability: "sv;
-    out.append(text, r.ptr);
+    out.append(text, text_size);
   }
+  bool has_last = false;
+  double last = 0.0;
+  char text[64] = {};
+  size_t text_size = 0;
 
   void gate(ft_ptr g)
   {
@@ -493,7 +513,8 @@ int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
     return 1;
   }
   std::string out = "<fault-tree>\n";
-  element2xml(out, tree, 1);
+  EventLines events;
+  element2xml(out, tree, 1, events);
   out += "</fault-tree>\n";
   std::fwrite(out.data(), 1, out.size(), f);
   if (std::fclose(f) != 0) {
