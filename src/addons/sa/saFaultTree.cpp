@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
@@ -533,7 +534,7 @@ ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_pt
 
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle,
-                               const std::vector<std::vector<int>> *active)
+                               const std::vector<std::vector<int>> *active, bool *every_event)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ft_list *top = ft_list_init();
@@ -554,6 +555,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
   }
   std::vector<int> set_here, on;
   std::vector<ft_ptr> leaf(failures.size(), nullptr);
+  bool all_events = true;
   for (size_t i = 0; i < configs.size(); ++i) {
     ft_list *events = ft_list_init();
     if (active == nullptr) {
@@ -563,7 +565,10 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
         if (is_set(fn, on, k, dd, enc, configs[i], failures[k])) set_here.push_back(static_cast<int>(k));
     }
     for (int k : active != nullptr ? (*active)[i] : set_here) {
-      if (!is_failure[k]) continue;
+      if (!is_failure[k]) {
+        all_events = false;
+        continue;
+      }
       // One node per basic event, shared by every gate that holds it: the
       // writers and the probability read leaves only.
       if (leaf[k] == nullptr) leaf[k] = ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE");
@@ -577,6 +582,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     const std::string g = "fault_cfg_" + std::to_string(++gate);
     ft_list_cons(k >= 2 ? ft_make_and(env, g.c_str(), "", events) : ft_make_ng(env, g.c_str(), "", events), top);
   }
+  if (every_event != nullptr) *every_event = all_events && !true_flag && !ft_list_is_empty(top);
   return sa_ft_from_gates(env, top, true_flag, tle);
 }
 
@@ -740,8 +746,10 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
 }
 
 int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool gen_tree, bool ordered,
-                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree, bool dynamic)
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree, bool dynamic,
+                     bdd_ptr *top_out)
 {
+  if (top_out != nullptr) *top_out = nullptr;
   OptsHandler_ptr opts = opts_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -762,8 +770,9 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layer
 
   SaTraceReuse machine;  // no traces to reuse: only the event's machine
   machine.fsm = ev.fsm;
+  // A dynamic tree is rebuilt below: its top function is not the listed one.
   const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, &machine,
-                                       gen_tree, ordered && !dynamic, nullptr, tree);
+                                       gen_tree, ordered && !dynamic, nullptr, tree, true, dynamic ? nullptr : top_out);
   int d = 0;
   if (r == 0 && gen_tree && dynamic && *tree != nullptr && !ft_is_true(*tree) && !ft_is_false(*tree)) {
     d = compute_orderings(env, enc, ev.fsm, tle, *tree);
@@ -775,11 +784,38 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layer
 }
 
 
+namespace {
+
+// The monotone closure of a set of configurations over the failure
+// variables: the disjunction, over its minterms, of the conjunction of
+// their TRUE variables, which is the function of the tree built from
+// them. One disjunction per node of the set (a conjunction per cut set and
+// a disjunction per gate otherwise). Keys hold a reference.
+bdd_ptr upward_closure(DDMgr_ptr dd, bdd_ptr f, std::unordered_map<bdd_ptr, bdd_ptr> &memo)
+{
+  if (bdd_isleaf(f)) return bdd_dup(f);
+  auto it = memo.find(f);
+  if (it != memo.end()) return bdd_dup(it->second);
+  const bool negated = bdd_iscomplement(dd, f);
+  Bdd f1(dd, negated ? bdd_not(dd, bdd_then(dd, f)) : bdd_dup(bdd_then(dd, f)));
+  Bdd f0(dd, negated ? bdd_not(dd, bdd_else(dd, f)) : bdd_dup(bdd_else(dd, f)));
+  Bdd u1(dd, upward_closure(dd, f1.f, memo));
+  Bdd u0(dd, upward_closure(dd, f0.f, memo));
+  Bdd hi(dd, bdd_or(dd, u1.f, u0.f));
+  Bdd v(dd, bdd_new_var_with_index(dd, bdd_index(dd, f)));
+  bdd_ptr r = bdd_ite(dd, v.f, hi.f, u0.f);
+  memo.emplace(bdd_dup(f), bdd_dup(r));
+  return r;
+}
+
+}  // namespace
+
 int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
                            const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
                            const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
-                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise)
+                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise, bdd_ptr *top_out)
 {
+  if (top_out != nullptr) *top_out = nullptr;
   StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = opts_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -829,9 +865,18 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
   print_pi_order(env, stats);
 
   if (gen_tree) {
-    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle, &active);
+    bool every_event = false;
+    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle, &active, &every_event);
     for (bdd_ptr c : configs)
       if (c != nullptr) bdd_free(dd, c);
+    if (top_out != nullptr && every_event) {
+      std::unordered_map<bdd_ptr, bdd_ptr> memo;
+      *top_out = upward_closure(dd, mcs.f, memo);
+      for (auto &e : memo) {
+        bdd_free(dd, e.first);
+        bdd_free(dd, e.second);
+      }
+    }
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }
   if (mcs_out != nullptr) *mcs_out = mcs.take();
@@ -957,18 +1002,21 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
   for (size_t i = 0; i < pairs.size(); ++i) {
     const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
     ft_ptr tree = nullptr;
+    bdd_ptr top = nullptr;
     int r = 1;
     const bool ran = ErrorMgr_protect(errors, [&] {
       r = ComputeFaultTree(env, pairs[i].prop, dcoi, layering, o.gen_tree, o.ordered, o.print_traces, o.max_failures, prefix,
-                           &tree, o.dynamic);
+                           &tree, o.dynamic, &top);
     });
+    Bdd top_function(BddEnc_get_dd_manager(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER))), top);
     if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultTree\n");
     if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
     if (!ran || r != 0) return 1;
     if (o.gen_tree && tree != nullptr) {
       int pr = 1;
       if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability);
+            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability,
+                                   top_function.f);
           }) ||
           pr != 0)
         return 1;

@@ -36,6 +36,8 @@ struct ProbData {
   DDMgr_ptr dd;
   bool top_only;
   bool failed = false;
+  ft_ptr top_gate = nullptr;  // its function is top_function
+  bdd_ptr top_function = nullptr;
   // Keyed by node: each key holds a reference, so a node freed by the tree
   // walk cannot come back at the same address with another function.
   std::unordered_map<bdd_ptr, double> cache;
@@ -115,9 +117,10 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n);
 // The gate of a cut set, a conjunction of distinct failure variables each
 // TRUE: its cube is built bottom variable first (one step per variable) and
 // its probability is the product bdd_prob takes down that cube, in the same
-// order and form, so the same double. NULL for other gates, or with
-// d.failed after a printed error.
-bdd_ptr cut_set_cube(ProbData &d, ft_ptr n, int k)
+// order and form, so the same double (without build, only that, and the
+// true BDD stands for success). NULL for other gates, or with d.failed
+// after a printed error.
+bdd_ptr cut_set_cube(ProbData &d, ft_ptr n, int k, bool build = true)
 {
   std::vector<ProbData::Literal> &lits = d.literals;
   lits.clear();
@@ -148,9 +151,11 @@ bdd_ptr cut_set_cube(ProbData &d, ft_ptr n, int k)
   bdd_ptr acc = bdd_true(d.dd);
   double p = 1.0;
   for (const auto &l : lits) {
-    bdd_ptr next = bdd_and(d.dd, l.b, acc);
-    bdd_free(d.dd, acc);
-    acc = next;
+    if (build) {
+      bdd_ptr next = bdd_and(d.dd, l.b, acc);
+      bdd_free(d.dd, acc);
+      acc = next;
+    }
     // bdd_prob's step on a node whose else child is false.
     p = 0.0 * (1.0 - l.probability) + l.probability * p;
   }
@@ -205,6 +210,21 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
   if (n->type == FT_AND && k > 0) {
     bdd_ptr cube = cut_set_cube(d, n, k);
     if (cube != nullptr || d.failed) return cube;
+  }
+  if (n == d.top_gate && d.top_function != nullptr) {
+    // The function is known: the children only for their probabilities.
+    for (ft_list *c = n->children; c != nullptr; c = c->next)
+      for (int i = 0; i <= c->last; ++i) {
+        ft_ptr g = c->nodes[i];
+        const int size = g->type == FT_AND ? ft_list_get_size(g->children) : 0;
+        bdd_ptr b = size > 0 ? cut_set_cube(d, g, size, false) : nullptr;
+        if (b == nullptr && d.failed) return nullptr;
+        if (b == nullptr) b = tree_bdd(d, g);
+        if (b == nullptr) return nullptr;
+        bdd_free(d.dd, b);
+      }
+    if (!d.top_only) n->probability = bdd_prob(d, d.top_function);
+    return bdd_dup(d.top_function);
   }
   std::vector<bdd_ptr> parts;
   parts.reserve(static_cast<size_t>(k > 0 ? k : 1));
@@ -342,10 +362,10 @@ void Sa_print_ft_probability(TamrixEnv_ptr env, double probability)
 }
 
 double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_ptr tree, bool top_only, bool,
-                              bdd_ptr *out)
+                              bdd_ptr *out, bdd_ptr top)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}, {}, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, tree, top, {}, {}, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;
