@@ -423,6 +423,14 @@ int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, in
   }
   positive->clear();
   positive->reserve(static_cast<size_t>(std::min(capacity, KDD_PICK_ALL_TERMS_LIMIT)));
+  // The variables top first: position in vars, index, complement.
+  struct Var {
+    int j, index;
+    bool complement;
+  };
+  std::vector<Var> top_down;
+  for (auto it = bottomUp.rbegin(); it != bottomUp.rend(); ++it)
+    top_down.push_back({*it, static_cast<int>(Kdd_Regular(vars[*it])->index), Kdd_IsComplement(vars[*it]) != 0});
   // No node is made: reordering cannot run.
   int written = 0;
   const int status = kdd_for_each_minterm(
@@ -431,9 +439,11 @@ int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, in
         positive->emplace_back();
         std::vector<int>& on = positive->back();
         on.reserve(static_cast<size_t>(n));
-        for (auto it = bottomUp.rbegin(); it != bottomUp.rend(); ++it)
-          if ((kdd_row_bit(cube, rank, vars, *it, r) == 1) != Kdd_IsComplement(vars[*it]))
-            on.push_back(static_cast<int>(Kdd_Regular(vars[*it])->index));
+        for (const Var& v : top_down) {
+          const int c = cube[v.index];
+          const int bit = c == 2 ? (((r >> (rank[v.j] - 1)) & 1) == 0 ? 1 : 0) : c;
+          if ((bit == 1) != v.complement) on.push_back(v.index);
+        }
         return true;
       },
       &written);

@@ -321,7 +321,19 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   const bool batch = StreamMgr_get_indent_size(streams) == 0;
   std::vector<std::vector<int>> active;
   if (active_out != nullptr) active.resize(picked.size());
-  std::vector<int> on;
+  std::vector<int> on, ks;
+  // The failure of each BDD index, when each failure is a variable of its own.
+  std::vector<int> k_of;
+  bool by_k = by_index && failures != nullptr;
+  for (size_t k = 0; by_k && k < fn.index.size(); ++k) {
+    const size_t x = static_cast<size_t>(fn.index[k]);
+    if (x >= k_of.size()) k_of.resize(x + 1, -1);
+    by_k = k_of[x] < 0;
+    k_of[x] = static_cast<int>(k);
+  }
+  std::vector<std::string> lines;
+  if (batch)
+    for (const std::string &name : fn.names) lines.push_back("    " + name + " = TRUE\n");
   std::string text;
   if (batch) text.reserve(picked.size() * 48);  // below what each configuration prints
   auto flush = [&] {
@@ -343,21 +355,29 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       true_indices(dd, picked[i], on);
     else
       on.swap(indices[i]);
-    if (active_out != nullptr) active[i].reserve(on.size());
-    if (failures != nullptr)
-      for (size_t k = 0; k < failures->size(); ++k) {
-        if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
-        if (active_out != nullptr) active[i].push_back(static_cast<int>(k));
-        if (batch) {
-          text += "    ";
-          text += fn.names[k];
-          text += " = TRUE\n";
-        }
-        else {
-          StreamMgr_print_output(streams, "    %s = %s\n", fn.names[k].c_str(), "TRUE");
-        }
-        ++order;
-      }
+    // The active failures, in the order of failures.
+    ks.clear();
+    if (by_k) {
+      for (int x : on)
+        if (static_cast<size_t>(x) < k_of.size() && k_of[static_cast<size_t>(x)] >= 0)
+          ks.push_back(k_of[static_cast<size_t>(x)]);
+      std::sort(ks.begin(), ks.end());
+    }
+    else if (failures != nullptr) {
+      for (size_t k = 0; k < failures->size(); ++k)
+        if (is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) ks.push_back(static_cast<int>(k));
+    }
+    for (int k : ks) {
+      if (batch)
+        text += lines[static_cast<size_t>(k)];
+      else
+        StreamMgr_print_output(streams, "    %s = %s\n", fn.names[static_cast<size_t>(k)].c_str(), "TRUE");
+      ++order;
+    }
+    if (active_out != nullptr) {
+      on.assign(ks.begin(), ks.end());
+      active[i].swap(on);
+    }
     if (order == 0) {
       if (batch)
         text += "    [cut set with no variables]\n";
