@@ -3,6 +3,7 @@
 #include "addons/sa/ft/ft.h"
 
 #include <charconv>
+#include <cstdint>
 #include <deque>
 #include <string_view>
 #include <cstdio>
@@ -250,12 +251,31 @@ bool sort_by_leaf_ranks(std::vector<ft_ptr> &kids)
   }
   std::vector<size_t> order(kids.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return std::lexicographical_compare(keys.begin() + static_cast<long>(start[a]),
-                                        keys.begin() + static_cast<long>(start[a + 1]),
-                                        keys.begin() + static_cast<long>(start[b]),
-                                        keys.begin() + static_cast<long>(start[b + 1]));
-  });
+  // Keys of at most 8 values below 256 (cut sets of up to six events over
+  // fewer than 256 leaves) compare as one integer, most significant value
+  // first: keys of different lengths differ in their type or size.
+  bool packed = leaves.size() < 256;
+  for (size_t k = 0; packed && k < kids.size(); ++k)
+    packed = start[k + 1] - start[k] <= 8 && keys[start[k]] < 256 && keys[start[k] + 1] < 256;
+  if (packed) {
+    std::vector<std::pair<uint64_t, size_t>> by_key(kids.size());
+    for (size_t k = 0; k < kids.size(); ++k) {
+      uint64_t key = 0;
+      for (size_t j = start[k]; j < start[k + 1]; ++j) key = key << 8 | static_cast<uint64_t>(keys[j]);
+      key <<= 8 * (8 - (start[k + 1] - start[k]));
+      by_key[k] = {key, k};
+    }
+    std::sort(by_key.begin(), by_key.end());  // equal keys by position: stable
+    for (size_t i = 0; i < order.size(); ++i) order[i] = by_key[i].second;
+  }
+  else {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return std::lexicographical_compare(keys.begin() + static_cast<long>(start[a]),
+                                          keys.begin() + static_cast<long>(start[a + 1]),
+                                          keys.begin() + static_cast<long>(start[b]),
+                                          keys.begin() + static_cast<long>(start[b + 1]));
+    });
+  }
   std::vector<ft_ptr> sorted(kids.size());
   for (size_t i = 0; i < order.size(); ++i) sorted[i] = kids[order[i]];
   kids.swap(sorted);

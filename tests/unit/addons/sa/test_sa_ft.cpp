@@ -230,7 +230,7 @@ TEST_F(SaFt, CutSetGatesOrderAsTheStableSortByComparison)
           continue;
         }
         std::vector<ft_ptr> members;
-        const unsigned size = 1 + next(5);
+        const unsigned size = 1 + next(round < 3 ? 5 : 8);  // longer keys compare as lists
         for (unsigned k = 0; k < size; ++k) members.push_back(events[next(9)]);
         if (nested && g == 30) members.push_back(gate(FT_OR, "inner", "", {events[0], events[1]}));
         kids.push_back(gate(next(3) == 0 ? FT_NULL : FT_AND, "g" + std::to_string(g), "", members));
