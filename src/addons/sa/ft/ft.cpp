@@ -377,7 +377,48 @@ static const char *xml_entity(char c)
 
 namespace {
 
-void put_escaped(std::string &out, const std::string &text)
+// The writers' text: appends without the string's general path (most are
+// a few bytes).
+class TextBuf {
+ public:
+  TextBuf &operator+=(std::string_view v)
+  {
+    put(v.data(), v.size());
+    return *this;
+  }
+  TextBuf &operator+=(char c)
+  {
+    room(1);
+    buf_[len_++] = c;
+    return *this;
+  }
+  void append(const char *p, size_t n) { put(p, n); }
+  void append(size_t n, char c)
+  {
+    room(n);
+    std::memset(buf_.data() + len_, c, n);
+    len_ += n;
+  }
+  const char *data() const { return buf_.data(); }
+  size_t size() const { return len_; }
+
+ private:
+  void room(size_t n)
+  {
+    if (len_ + n > buf_.size()) buf_.resize(std::max(2 * buf_.size(), len_ + n + 4096));
+  }
+  void put(const char *p, size_t n)
+  {
+    room(n);
+    std::memcpy(buf_.data() + len_, p, n);
+    len_ += n;
+  }
+  std::vector<char> buf_;
+  size_t len_ = 0;
+};
+
+template <class Out>
+void put_escaped(Out &out, const std::string &text)
 {
   if (std::none_of(text.begin(), text.end(), [](char c) { return xml_entity(c) != nullptr; })) {
     out += text;
@@ -417,7 +458,7 @@ using namespace std::string_view_literals;
 // A basic event shared by many gates is written once per depth, then copied.
 using EventLines = std::unordered_map<const ft *, std::pair<int, std::string>>;
 
-void element2xml(std::string &out, ft_ptr n, int depth, EventLines &events)
+void element2xml(TextBuf &out, ft_ptr n, int depth, EventLines &events)
 {
   check_type(n->type);
   if (n->type == FT_BASIC) {
@@ -451,7 +492,7 @@ void element2xml(std::string &out, ft_ptr n, int depth, EventLines &events)
 }
 
 struct GatesWriter {
-  std::string &out;
+  TextBuf &out;
   bool with_prob;
   int internal_gate_id = 0;
 
@@ -532,7 +573,8 @@ int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
     unable(env, file);
     return 1;
   }
-  std::string out = "<fault-tree>\n";
+  TextBuf out;
+  out += "<fault-tree>\n"sv;
   EventLines events;
   element2xml(out, tree, 1, events);
   out += "</fault-tree>\n";
@@ -566,7 +608,7 @@ int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::
     std::fprintf(f, "\tPage Flag");
     if (with_probabilities) std::fprintf(f, "\tRetain Results\tNotes1");
     std::fprintf(f, "\r\n");
-    std::string out;
+    TextBuf out;
     GatesWriter w{out, with_probabilities};
     if (tree->type != FT_BASIC) w.gate(tree);
     std::fwrite(out.data(), 1, out.size(), f);
