@@ -56,6 +56,7 @@ struct ProbData {
     bdd_ptr b;
   };
   std::vector<Literal> literals;  // scratch of cut_set_cube
+  std::unordered_map<const ft *, Literal> literal_of;  // b NULL: no single failure variable
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
@@ -124,30 +125,32 @@ bdd_ptr cut_set_cube(ProbData &d, ft_ptr n, int k, bool build = true)
 {
   std::vector<ProbData::Literal> &lits = d.literals;
   lits.clear();
-  auto give_up = [&] {
-    for (const auto &l : lits) bdd_free(d.dd, l.b);
-    lits.clear();
-    return nullptr;
-  };
   for (ft_list *c = n->children; c != nullptr; c = c->next)
     for (int i = 0; i <= c->last; ++i) {
       ft_ptr leaf = c->nodes[i];
-      if (leaf->type != FT_BASIC) return give_up();
-      bdd_ptr b = tree_bdd(d, leaf);
-      if (b == nullptr) return give_up();
-      lits.push_back({0, 0.0, b});
-      if (bdd_isleaf(b) || bdd_iscomplement(d.dd, b) || !bdd_is_true(d.dd, bdd_then(d.dd, b)) ||
-          !bdd_is_false(d.dd, bdd_else(d.dd, b)))
-        return give_up();
-      const TridexFailureMode *fm = fm_of_index(d, bdd_index(d.dd, b));
-      if (fm == nullptr) return give_up();  // the general walk logs it
-      lits.back().level = bdd_readperm(d.dd, b);
-      lits.back().probability = fm->probability;
+      if (leaf->type != FT_BASIC) return nullptr;
+      auto known = d.literal_of.find(leaf);
+      if (known == d.literal_of.end()) {
+        // Each leaf once: a positive variable with a failure mode, or not.
+        ProbData::Literal l{-1, 0.0, nullptr};
+        bdd_ptr b = tree_bdd(d, leaf);
+        if (b == nullptr) return nullptr;
+        const TridexFailureMode *fm = nullptr;
+        if (!bdd_isleaf(b) && !bdd_iscomplement(d.dd, b) && bdd_is_true(d.dd, bdd_then(d.dd, b)) &&
+            bdd_is_false(d.dd, bdd_else(d.dd, b)))
+          fm = fm_of_index(d, bdd_index(d.dd, b));
+        if (fm != nullptr) l = {bdd_readperm(d.dd, b), fm->probability, b};  // held by d.leaves
+        bdd_free(d.dd, b);
+        known = d.literal_of.emplace(leaf, l).first;
+      }
+      // Others take the general walk, which logs a missing failure mode.
+      if (known->second.b == nullptr) return nullptr;
+      lits.push_back(known->second);
     }
-  if (static_cast<int>(lits.size()) != k) return give_up();
+  if (static_cast<int>(lits.size()) != k) return nullptr;
   std::sort(lits.begin(), lits.end(), [](const auto &a, const auto &b) { return a.level > b.level; });
   for (size_t i = 1; i < lits.size(); ++i)
-    if (lits[i].level == lits[i - 1].level) return give_up();
+    if (lits[i].level == lits[i - 1].level) return nullptr;
   bdd_ptr acc = bdd_true(d.dd);
   double p = 1.0;
   for (const auto &l : lits) {
@@ -159,8 +162,6 @@ bdd_ptr cut_set_cube(ProbData &d, ft_ptr n, int k, bool build = true)
     // bdd_prob's step on a node whose else child is false.
     p = 0.0 * (1.0 - l.probability) + l.probability * p;
   }
-  for (const auto &l : lits) bdd_free(d.dd, l.b);
-  lits.clear();
   if (!d.top_only) n->probability = p;
   return acc;
 }
@@ -365,7 +366,7 @@ double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_
                               bdd_ptr *out, bdd_ptr top)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, tree, top, {}, {}, {}, {}, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, tree, top, {}, {}, {}, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;
