@@ -4,7 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string_view>
 #include <cstdio>
 #include <cstring>
@@ -54,11 +54,33 @@ void check_type(int type)
 
 namespace {
 // Trees are never released one by one; the add-on's end releases them all.
-// Kept in blocks (a deque does not move its elements): a tree of thousands
-// of nodes costs no allocation per node.
-std::deque<ft> g_nodes;
-std::deque<ft_list> g_lists;
-ft_list *new_chunk() { return &g_lists.emplace_back(); }
+// Kept in blocks of 256 that never move: a tree of thousands of nodes costs
+// no allocation per node (a deque's blocks hold two or three of these).
+template <class T>
+class BlockPool {
+ public:
+  T *make()
+  {
+    if (used_ == kBlock) {
+      blocks_.emplace_back(new T[kBlock]());  // value-initialised, as before
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++];
+  }
+  void clear()
+  {
+    blocks_.clear();
+    used_ = kBlock;
+  }
+
+ private:
+  static constexpr size_t kBlock = 256;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t used_ = kBlock;
+};
+BlockPool<ft> g_nodes;
+BlockPool<ft_list> g_lists;
+ft_list *new_chunk() { return g_lists.make(); }
 }  // namespace
 
 void ft_release_all()
@@ -69,7 +91,7 @@ void ft_release_all()
 
 ft_ptr ft_init(TamrixEnv_ptr env)
 {
-  ft_ptr n = &g_nodes.emplace_back();
+  ft_ptr n = g_nodes.make();
   n->env = env;
   return n;
 }
