@@ -589,6 +589,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
         all_events = false;
         continue;
       }
+      if (fn.index[static_cast<size_t>(k)] < 0) all_events = false;  // no single variable
       // One node per basic event, shared by every gate that holds it: the
       // writers and the probability read leaves only.
       if (leaf[k] == nullptr) leaf[k] = ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE");

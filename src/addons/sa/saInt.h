@@ -282,7 +282,7 @@ int sa_print_trace_for_ctl(TamrixEnv_ptr env, const std::string &text, const cha
 // With active, the active failures of each configuration as
 // show_failure_states gives them (read from the configurations otherwise).
 // *every_event (when given) tells whether each active failure of each
-// configuration became a basic event under an OR top.
+// configuration, a single BDD variable, became a basic event under an OR top.
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle,
                                const std::vector<std::vector<int>> *active = nullptr, bool *every_event = nullptr);
