@@ -414,28 +414,40 @@ class TextBuf {
     buf_[len_++] = c;
     return *this;
   }
+  TextBuf() = default;
+  TextBuf(const TextBuf &) = delete;
+  TextBuf &operator=(const TextBuf &) = delete;
   void append(const char *p, size_t n) { put(p, n); }
   void append(size_t n, char c)
   {
     room(n);
-    std::memset(buf_.data() + len_, c, n);
+    std::memset(buf_.get() + len_, c, n);
     len_ += n;
   }
-  const char *data() const { return buf_.data(); }
+  const char *data() const { return buf_.get(); }
   size_t size() const { return len_; }
 
  private:
   void room(size_t n)
   {
-    if (len_ + n > buf_.size()) buf_.resize(std::max(2 * buf_.size(), len_ + n + 4096));
+    if (len_ + n <= cap_) return;
+    cap_ = std::max(2 * cap_, len_ + n + 4096);
+    std::unique_ptr<char[]> bigger(new char[cap_]);  // not cleared: written before it is read
+    if (len_ > 0) std::memcpy(bigger.get(), buf_.get(), len_);
+    buf_.swap(bigger);
   }
   void put(const char *p, size_t n)
   {
     room(n);
-    std::memcpy(buf_.data() + len_, p, n);
+    char *to = buf_.get() + len_;
+    if (n <= 16)
+      for (size_t i = 0; i < n; ++i) to[i] = p[i];  // names and fields: shorter than a library call
+    else
+      std::memcpy(to, p, n);
     len_ += n;
   }
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
+  size_t cap_ = 0;
   size_t len_ = 0;
 };
 
