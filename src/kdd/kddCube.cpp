@@ -264,17 +264,52 @@ KddNode* Kdd_Decreasing(KddManager* m, KddNode* f, int i) {
 // the c-th absent one in vars (rank), 0 there meaning a positive literal.
 // Returns 0, or 1 after a printed error or a false row; written counts the
 // rows that returned true.
+// The cubes are those of Kdd_FirstCube / Kdd_NextCube, in their order: the
+// paths to the true leaf, else branch first; walked here without a
+// generator (nothing is made or freed, the root is held while rows are
+// built).
 template <class Row>
 static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n, int capacity, Row row, int* written) {
   int p = 0;
   int status = 0;
   std::vector<int> rank(static_cast<size_t>(n));
-  int* cube = nullptr;
-  node_ptr value = nullptr;
-  KddGen* gen = Kdd_FirstCube(m, f, &cube, &value);
-  if (gen == nullptr) status = 1;
+  std::vector<int> cubeStore(static_cast<size_t>(m->size > 0 ? m->size : 1), 2);
+  int* cube = cubeStore.data();
+  struct Frame {
+    KddNode* f;
+    int stage;  // 0: else branch next, 1: then branch next, 2: done
+  };
+  std::vector<Frame> path;
+  path.reserve(static_cast<size_t>(m->size) + 1);
+  path.push_back({f, 0});
+  kddSatInc(Kdd_Regular(f));
   const long limit = capacity < KDD_PICK_ALL_TERMS_LIMIT ? capacity : KDD_PICK_ALL_TERMS_LIMIT;
-  for (; status == 0 && !Kdd_IsGenEmpty(gen); Kdd_NextCube(gen, &cube, &value)) {
+  while (status == 0 && !path.empty()) {
+    Frame& fr = path.back();
+    KddNode* F = Kdd_Regular(fr.f);
+    if (!kddIsConstant(F)) {
+      const bool neg = Kdd_IsComplement(fr.f);
+      KddNode* e = Kdd_NotCond(F->elseChild, neg);
+      if (fr.stage == 0) {
+        cube[F->index] = 0;
+        fr.stage = 1;
+        path.push_back({e, 0});
+      } else if (fr.stage == 1) {
+        KddNode* t = Kdd_NotCond(F->thenChild, neg);
+        fr.stage = 2;
+        if (t != e) {
+          cube[F->index] = 1;
+          path.push_back({t, 0});
+        }
+      } else {
+        cube[F->index] = 2;
+        path.pop_back();
+      }
+      continue;
+    }
+    const bool reported = fr.f != Kdd_Not(m->trueLeaf) && fr.f != m->background;
+    path.pop_back();
+    if (!reported) continue;
     int k = 0;
     for (int j = 0; j < n; j++) {
       int v = cube[Kdd_Regular(vars[j])->index];
@@ -305,7 +340,7 @@ static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n
       p++;
     }
   }
-  if (gen != nullptr) Kdd_GenFree(gen);
+  kddSatDec(Kdd_Regular(f));
   *written = p;
   return status;
 }

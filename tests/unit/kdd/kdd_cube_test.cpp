@@ -37,6 +37,31 @@ class KddCubeTest : public kddtest::KddTest {
       seen.push_back(r);
     }
     EXPECT_EQ(static_cast<double>(seen.size()), want);
+    // In the generator's order: its cubes one after the other, each one's
+    // absent variables counted out with the first absent one fastest and
+    // positive first.
+    std::vector<KddNode*> expected;
+    int* cube = nullptr;
+    node_ptr value = nullptr;
+    KddGen* gen = Kdd_FirstCube(m, f, &cube, &value);
+    ASSERT_NE(gen, nullptr);
+    for (; !Kdd_IsGenEmpty(gen); Kdd_NextCube(gen, &cube, &value)) {
+      std::vector<int> absent;
+      for (int j = 0; j < n; j++)
+        if (cube[Kdd_NodeReadIndex(vars[j])] == 2) absent.push_back(j);
+      for (long r = 0; r < (1L << absent.size()); r++) {
+        KddNode* acc = Kdd_ReadTrue(m);
+        for (int j = 0; j < n; j++) {
+          int bit = cube[Kdd_NodeReadIndex(vars[j])];
+          const auto at = std::find(absent.begin(), absent.end(), j);
+          if (at != absent.end()) bit = ((r >> (at - absent.begin())) & 1) == 0 ? 1 : 0;
+          acc = AND(acc, bit == 1 ? vars[j] : Kdd_Not(vars[j]));
+        }
+        expected.push_back(acc);
+      }
+    }
+    Kdd_GenFree(gen);
+    EXPECT_EQ(expected, seen);
     // The index form lists the same minterms in the same order: the indices
     // of each one's positive literals, top level first.
     std::vector<std::vector<int>> positive;

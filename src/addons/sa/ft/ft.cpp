@@ -612,7 +612,7 @@ int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
   EventLines events;
   element2xml(out, tree, 1, events);
   out += "</fault-tree>\n";
-  std::fwrite(out.data(), 1, out.size(), f);
+  if (out.size() > 0) std::fwrite(out.data(), 1, out.size(), f);
   if (std::fclose(f) != 0) {
     unable(env, file);
     return 1;
@@ -645,7 +645,7 @@ int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::
     TextBuf out;
     GatesWriter w{out, with_probabilities};
     if (tree->type != FT_BASIC) w.gate(tree);
-    std::fwrite(out.data(), 1, out.size(), f);
+    if (out.size() > 0) std::fwrite(out.data(), 1, out.size(), f);
     if (std::fclose(f) != 0) {
       unable(env, gates);
       result = 1;
