@@ -616,7 +616,7 @@ struct FtResult {
 }  // namespace
 
 bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
-                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start)
+                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start, bool prune)
 {
   StreamMgr_ptr streams = streams_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -634,7 +634,7 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   const FailureLiterals lits(enc, failures);
   // The widened set, grown by the widening of what each layer adds outside
   // it: widening distributes over union and keeps a widened set as it is.
-  Bdd widened(dd, start != nullptr ? widen(lits, start) : bdd_false(dd));
+  Bdd widened(dd, prune && start != nullptr ? widen(lits, start) : bdd_false(dd));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
     Bdd c0(dd, bdd_and(dd, t.f, added.f));
@@ -646,7 +646,7 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
       bdd_or_accumulate(dd, &set.f, q.f);
       Bdd nwid(dd, bdd_not(dd, widened.f));
       Bdd outside(dd, bdd_and(dd, q.f, nwid.f));
-      if (bdd_isnot_false(dd, outside.f)) {
+      if (prune && bdd_isnot_false(dd, outside.f)) {
         Bdd more(dd, widen(lits, outside.f));
         bdd_or_accumulate(dd, &widened.f, more.f);
       }
@@ -733,7 +733,7 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
     StreamMgr_print_output(streams, layering ? "\nEvaluating specification using DCOI and layering ... "
                                              : "\nEvaluating specification using DCOI ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(EvaluateSpecDCOI(env, tle, failures, layering, nullptr));
+    set.reset(EvaluateSpecDCOI(env, tle, failures, layering, nullptr, ev->monotone));
     if (set.f == nullptr) return 1;
     StreamMgr_print_output(streams, "done!\n");
   }
@@ -744,7 +744,7 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
   else if (layering && !BddFsm_reachable_states_computed(fsm)) {
     StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other, nullptr));
+    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other, nullptr, ev->monotone));
     StreamMgr_print_output(streams, "done!\n");
   }
   else {

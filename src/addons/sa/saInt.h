@@ -230,6 +230,9 @@ struct SaEventEval {
   bdd_ptr set = nullptr;
   Prop_Rewriter_ptr rewriter = nullptr;
   BddFsm_ptr fsm = nullptr;  // the machine the event was evaluated in
+  // False when every configuration counts (prime implicants), not only the
+  // minimal ones: a layered evaluation then prunes nothing.
+  bool monotone = true;
   explicit SaEventEval(DDMgr_ptr d) : dd(d) {}
   SaEventEval(const SaEventEval &) = delete;
   SaEventEval &operator=(const SaEventEval &) = delete;
@@ -243,9 +246,10 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
 bool sa_bdd_model_for_paths(TamrixEnv_ptr env);
 // Layered reachability: the failure configurations of the reachable event
 // states, ORed into start (none: false), the frontier pruned by the widened
-// cut sets found so far. A new reference.
+// cut sets found so far (not pruned without prune: a state above a known cut
+// set still reaches configurations that are not). A new reference.
 bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
-                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start);
+                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start, bool prune = true);
 // The same configurations by the dynamic cone of influence: a backward
 // search from the event over the model restricted to the variables it has
 // reached, the future monitors carrying the failures to the initial
@@ -253,7 +257,7 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
 // further. start (over the failures, may be none) is ORed in. A new
 // reference over the failures, or none after a printed error.
 bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node_ptr> &failures, bool layered,
-                         bdd_ptr start);
+                         bdd_ptr start, bool prune = true);
 // Switches forward_search off for a DCOI run and gives its value back.
 struct SaForwardSearchGuard {
   OptsHandler_ptr opts;
