@@ -78,6 +78,21 @@ whole program). -t -p instructions n = 12 / 16 / 20: 13.4M / 23.8M / 39.9M
 -> 13.0M / 23.2M / 39.0M (2.81x / 3.20x / 3.76x -> 2.72x / 3.12x / 3.68x
 BuDDy). A persistent cache of renamings across calls (as BuDDy keeps) was
 tried and gave 0.07M more: the images of a fixpoint share little.
+
+A fourth round, -t -p instructions n = 12 / 16 / 20: 13.0M / 23.2M / 39.0M
+-> 11.0M / 16.9M / 25.1M (2.72x / 3.12x / 3.68x -> 2.30x / 2.28x / 2.37x
+BuDDy; layering / plain 1.14 -> 1.20 at n = 16, the layered part being
+unchanged). The listing without traces reads each minimal configuration's
+TRUE variables off the path walk and builds no minterm, the tree's top
+function is the monotone closure of the minimal configurations (one
+disjunction per node of their set instead of one per cut set), a cut set's
+gate takes its probability as the product without building its cube,
+ft_order compares rank keys, the writers copy each basic event's line and
+append into a plain buffer, and tree nodes come from blocks. What is left
+at n = 16 (16.9M): the monitors' layer, order and machine (4.6M), the
+reachability (4.9M), the event's BDD, failure cubes and abstraction (1.8M),
+the listing (1.3M), the tree and its order (1.05M), the minimisation
+(0.45M), the probabilities (0.4M) and the files (1.45M).
 """
 
 import argparse
