@@ -155,6 +155,14 @@ bdd_ptr widen(const FailureLiterals &lits, bdd_ptr f)
   DDMgr_ptr dd = lits.dd;
   bdd_ptr r = bdd_dup(f);
   for (size_t i = 0; i < lits.x.size(); ++i) {
+    if (lits.x[i] == lits.sup[i]) {
+      // A single variable: where it holds, either of the two cofactors.
+      Bdd up(dd, bdd_forsome(dd, r, lits.sup[i]));
+      bdd_ptr next = bdd_ite(dd, lits.x[i], up.f, r);
+      bdd_free(dd, r);
+      r = next;
+      continue;
+    }
     Bdd low(dd, bdd_and(dd, r, lits.nx[i]));
     Bdd up(dd, bdd_forsome(dd, low.f, lits.sup[i]));
     Bdd high(dd, bdd_and(dd, r, lits.x[i]));
@@ -622,7 +630,9 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   OptsHandler_ptr opts = opts_of(env);
   Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-  Bdd t(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
+  Bdd t0(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
+  // The mask is a conjunction: applied to the event once, not to each layer.
+  Bdd t(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, t0.f));
   Bdd init(dd, BddFsm_get_init(fsm));
   Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
   Bdd reach(dd, bdd_and(dd, init.f, constraints.f));
@@ -637,12 +647,11 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   Bdd widened(dd, prune && start != nullptr ? widen(lits, start) : bdd_false(dd));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
-    Bdd c0(dd, bdd_and(dd, t.f, added.f));
-    Bdd c(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, c0.f));
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    if (bdd_isnot_false(dd, c.f)) {
-      Bdd q(dd, bdd_forsome(dd, c.f, other));
+    // The configurations of the event's states among those added, in one pass.
+    Bdd q(dd, bdd_and_abstract(dd, t.f, added.f, other));
+    if (bdd_isnot_false(dd, q.f)) {
       bdd_or_accumulate(dd, &set.f, q.f);
       Bdd nwid(dd, bdd_not(dd, widened.f));
       Bdd outside(dd, bdd_and(dd, q.f, nwid.f));
@@ -655,16 +664,21 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  iteration %d: BDD size = %d, frontier size = %d, states = %g\n", iter,
                  bdd_size(dd, reach.f), bdd_size(dd, frontier.f), BddEnc_count_states_of_bdd(enc, reach.f));
-    Bdd old(dd, bdd_dup(reach.f));
-    Bdd img0(dd, BddFsm_get_forward_image(fsm, frontier.f));
-    Bdd img(dd, bdd_and(dd, img0.f, constraints.f));
-    bdd_or_accumulate(dd, &reach.f, img.f);
+    // The image is within the state constraints already.
+    Bdd img(dd, BddFsm_get_forward_image(fsm, frontier.f));
+    // The new states are the image's outside the old reached set.
+    Bdd nold(dd, bdd_not(dd, reach.f));
+    Bdd fresh(dd, bdd_and(dd, img.f, nold.f));
+    bdd_or_accumulate(dd, &reach.f, fresh.f);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "  forward step done, size = %d\n", bdd_size(dd, reach.f));
     // States whose configuration holds a known cut set give no new minimal one.
-    Bdd nold(dd, bdd_not(dd, old.f));
-    Bdd nw(dd, bdd_not(dd, widened.f));
-    Bdd fresh(dd, bdd_and(dd, reach.f, nold.f));
-    frontier.reset(bdd_and(dd, fresh.f, nw.f));
+    if (bdd_is_false(dd, widened.f)) {
+      frontier.reset(bdd_dup(fresh.f));
+    }
+    else {
+      Bdd nw(dd, bdd_not(dd, widened.f));
+      frontier.reset(bdd_and(dd, fresh.f, nw.f));
+    }
     added.reset(fresh.take());
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  new frontier computed, size = %d\n", bdd_size(dd, frontier.f));
@@ -753,13 +767,15 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
     Bdd t(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
     Bdd reach(dd, BddFsm_get_reachable_states(fsm));
     Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
-    Bdd s0(dd, bdd_and(dd, t.f, reach.f));
-    Bdd s1(dd, bdd_and(dd, s0.f, constraints.f));
-    Bdd s(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, s1.f));
+    // The constraints and the mask are conjunctions: applied to the event,
+    // then the conjunction with the reached states and the abstraction in
+    // one pass.
+    Bdd s0(dd, bdd_and(dd, t.f, constraints.f));
+    Bdd s(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, s0.f));
     StreamMgr_print_output(streams, "done!\n");
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(bdd_forsome(dd, s.f, other));
+    set.reset(bdd_and_abstract(dd, s.f, reach.f, other));
     StreamMgr_print_output(streams, "done!\n");
   }
   ev->set = set.take();
