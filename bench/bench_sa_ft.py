@@ -93,6 +93,23 @@ at n = 16 (16.9M): the monitors' layer, order and machine (4.6M), the
 reachability (4.9M), the event's BDD, failure cubes and abstraction (1.8M),
 the listing (1.3M), the tree and its order (1.05M), the minimisation
 (0.45M), the probabilities (0.4M) and the files (1.45M).
+
+A fifth round, -t -p instructions n = 12 / 16 / 20: 11.0M / 16.9M / 25.1M
+-> 10.8M / 16.7M / 24.8M (2.30x / 2.28x / 2.37x -> 2.27x / 2.25x / 2.34x
+BuDDy); layering / plain 1.21 / 1.20 / 1.18 -> 1.16 / 1.14 / 1.12 (layered
+13.3M / 20.2M / 29.5M -> 12.5M / 19.0M / 27.8M). The layered search masks
+the event once, abstracts each layer's event states in one and-abstract,
+takes the new states from the image alone (it is within the constraints
+already) and prunes the frontier only once something is widened; widening
+a single failure variable is one abstraction and one if-then-else. The
+plain route conjoins the reached states and abstracts them in one pass. The
+monitors' layer, order and machine (4.5M) hold no work built and thrown
+away beyond the monitor machine's own schedule (0.03M): the product keeps
+its clusters, and the rest is the encoder's evaluation of the monitors'
+transitions, the clustering and the reshuffle that places the monitors.
+Reachability does no per-step work beyond the images: the relation and its
+cubes are built once, and taking the new states from the image in the
+framework's search too gave 0.01M.
 """
 
 import argparse
