@@ -78,6 +78,38 @@ whole program). -t -p instructions n = 12 / 16 / 20: 13.4M / 23.8M / 39.9M
 -> 13.0M / 23.2M / 39.0M (2.81x / 3.20x / 3.76x -> 2.72x / 3.12x / 3.68x
 BuDDy). A persistent cache of renamings across calls (as BuDDy keeps) was
 tried and gave 0.07M more: the images of a fixpoint share little.
+
+A fourth round, -t -p instructions n = 12 / 16 / 20: 13.0M / 23.2M / 39.0M
+-> 11.0M / 16.9M / 25.1M (2.72x / 3.12x / 3.68x -> 2.30x / 2.28x / 2.37x
+BuDDy; layering / plain 1.14 -> 1.20 at n = 16, the layered part being
+unchanged). The listing without traces reads each minimal configuration's
+TRUE variables off the path walk and builds no minterm, the tree's top
+function is the monotone closure of the minimal configurations (one
+disjunction per node of their set instead of one per cut set), a cut set's
+gate takes its probability as the product without building its cube,
+ft_order compares rank keys, the writers copy each basic event's line and
+append into a plain buffer, and tree nodes come from blocks. What is left
+at n = 16 (16.9M): the monitors' layer, order and machine (4.6M), the
+reachability (4.9M), the event's BDD, failure cubes and abstraction (1.8M),
+the listing (1.3M), the tree and its order (1.05M), the minimisation
+(0.45M), the probabilities (0.4M) and the files (1.45M).
+
+A fifth round, -t -p instructions n = 12 / 16 / 20: 11.0M / 16.9M / 25.1M
+-> 10.8M / 16.7M / 24.8M (2.30x / 2.28x / 2.37x -> 2.27x / 2.25x / 2.34x
+BuDDy); layering / plain 1.21 / 1.20 / 1.18 -> 1.16 / 1.14 / 1.12 (layered
+13.3M / 20.2M / 29.5M -> 12.5M / 19.0M / 27.8M). The layered search masks
+the event once, abstracts each layer's event states in one and-abstract,
+takes the new states from the image alone (it is within the constraints
+already) and prunes the frontier only once something is widened; widening
+a single failure variable is one abstraction and one if-then-else. The
+plain route conjoins the reached states and abstracts them in one pass. The
+monitors' layer, order and machine (4.5M) hold no work built and thrown
+away beyond the monitor machine's own schedule (0.03M): the product keeps
+its clusters, and the rest is the encoder's evaluation of the monitors'
+transitions, the clustering and the reshuffle that places the monitors.
+Reachability does no per-step work beyond the images: the relation and its
+cubes are built once, and taking the new states from the image in the
+framework's search too gave 0.01M.
 """
 
 import argparse

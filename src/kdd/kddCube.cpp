@@ -258,50 +258,58 @@ KddNode* Kdd_Decreasing(KddManager* m, KddNode* f, int i) {
 // ---------------------------------------------------------------------------
 // Minterm enumeration.
 
-int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode** result, int capacity) {
-  if (result == nullptr) {
-    std::fprintf(m->err, "Kdd_PickAllTerms: result == NULL\n");
-    return 1;
-  }
-  if (f == nullptr || n < 0 || (n > 0 && vars == nullptr) || capacity < 0) {
-    std::fprintf(m->err, "Kdd_PickAllTerms: invalid arguments\n");
-    m->errorCode = KDD_INVALID_ARG;
-    return 1;
-  }
-  int method = 0;
-  int wasOn = Kdd_ReorderingStatus(m, &method);
-  if (wasOn) Kdd_AutodynDisable(m);
+// The minterms of f over vars, in order: row(cube, rank, r) for each
+// (false stops the walk), where the cube holds 0, 1 or 2 (absent) per
+// variable index and r counts out its absent variables, bit c-1 of r for
+// the c-th absent one in vars (rank), 0 there meaning a positive literal.
+// Returns 0, or 1 after a printed error or a false row; written counts the
+// rows that returned true.
+// The cubes are those of Kdd_FirstCube / Kdd_NextCube, in their order: the
+// paths to the true leaf, else branch first; walked here without a
+// generator (nothing is made or freed, the root is held while rows are
+// built).
+template <class Row>
+static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n, int capacity, Row row, int* written) {
   int p = 0;
   int status = 0;
-  auto releaseAll = [&](int upto) {
-    for (int i = 0; i < upto; i++) {
-      Kdd_RecursiveDeref(m, result[i]);
-      result[i] = nullptr;
-    }
-  };
-  // Projection functions of distinct variables (the usual call) have their
-  // minterms built directly, bottom variable first, one node per literal;
-  // other arrays go through conjunctions.
-  std::vector<int> bottomUp;
-  bool direct = true;
-  for (int j = 0; j < n && direct; j++) {
-    KddNode* v = Kdd_Regular(vars[j]);
-    direct = !kddIsConstant(v) && v->thenChild == m->trueLeaf && v->elseChild == Kdd_Not(m->trueLeaf);
-    bottomUp.push_back(j);
-  }
-  if (direct) {
-    std::sort(bottomUp.begin(), bottomUp.end(),
-              [&](int a, int b) { return m->perm[Kdd_Regular(vars[a])->index] > m->perm[Kdd_Regular(vars[b])->index]; });
-    for (int j = 1; j < n && direct; j++)
-      direct = Kdd_Regular(vars[bottomUp[j - 1]])->index != Kdd_Regular(vars[bottomUp[j]])->index;
-  }
   std::vector<int> rank(static_cast<size_t>(n));
-  int* cube = nullptr;
-  node_ptr value = nullptr;
-  KddGen* gen = Kdd_FirstCube(m, f, &cube, &value);
-  if (gen == nullptr) status = 1;
+  std::vector<int> cubeStore(static_cast<size_t>(m->size > 0 ? m->size : 1), 2);
+  int* cube = cubeStore.data();
+  struct Frame {
+    KddNode* f;
+    int stage;  // 0: else branch next, 1: then branch next, 2: done
+  };
+  std::vector<Frame> path;
+  path.reserve(static_cast<size_t>(m->size) + 1);
+  path.push_back({f, 0});
+  kddSatInc(Kdd_Regular(f));
   const long limit = capacity < KDD_PICK_ALL_TERMS_LIMIT ? capacity : KDD_PICK_ALL_TERMS_LIMIT;
-  for (; status == 0 && !Kdd_IsGenEmpty(gen); Kdd_NextCube(gen, &cube, &value)) {
+  while (status == 0 && !path.empty()) {
+    Frame& fr = path.back();
+    KddNode* F = Kdd_Regular(fr.f);
+    if (!kddIsConstant(F)) {
+      const bool neg = Kdd_IsComplement(fr.f);
+      KddNode* e = Kdd_NotCond(F->elseChild, neg);
+      if (fr.stage == 0) {
+        cube[F->index] = 0;
+        fr.stage = 1;
+        path.push_back({e, 0});
+      } else if (fr.stage == 1) {
+        KddNode* t = Kdd_NotCond(F->thenChild, neg);
+        fr.stage = 2;
+        if (t != e) {
+          cube[F->index] = 1;
+          path.push_back({t, 0});
+        }
+      } else {
+        cube[F->index] = 2;
+        path.pop_back();
+      }
+      continue;
+    }
+    const bool reported = fr.f != Kdd_Not(m->trueLeaf) && fr.f != m->background;
+    path.pop_back();
+    if (!reported) continue;
     int k = 0;
     for (int j = 0; j < n; j++) {
       int v = cube[Kdd_Regular(vars[j])->index];
@@ -324,68 +332,157 @@ int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode**
     // Rank of each absent variable among the absent ones of vars[0..j].
     for (int j = 0, c = 0; j < n; j++)
       if (cube[Kdd_Regular(vars[j])->index] == 2) rank[j] = ++c;
-    // Bit c-1 of r (the c-th absent variable) is 0 for a positive literal.
-    auto bit_of = [&](int j, long r) {
-      int v = cube[Kdd_Regular(vars[j])->index];
-      return v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
-    };
-    KddNode* one = m->trueLeaf;
-    // Conjoins the literal of vars[j] to acc (referenced; released, also on
-    // failure, which returns NULL).
-    auto add_literal = [&](KddNode* acc, int j, int bit) -> KddNode* {
-      KddNode* next;
-      bool negate = false;
-      if (direct) {
-        // x & acc or !x & acc, with a regular then child.
-        KddNode* x = Kdd_Regular(vars[j]);
-        const bool positive = (bit == 1) != Kdd_IsComplement(vars[j]);
-        if (positive && !Kdd_IsComplement(acc))
-          next = kddUniqueInter(m, static_cast<int>(x->index), acc, Kdd_Not(one));
-        else if (positive)
-          next = kddUniqueInter(m, static_cast<int>(x->index), Kdd_Not(acc), one);
-        else
-          next = kddUniqueInter(m, static_cast<int>(x->index), one, Kdd_Not(acc));
-        negate = !positive || Kdd_IsComplement(acc);
-      } else {
-        next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
-      }
-      if (next != nullptr) {
-        next = Kdd_NotCond(next, negate);
-        Kdd_Ref(next);
-      }
-      Kdd_RecursiveDeref(m, acc);
-      return next;
-    };
-    for (long r = 0; r < rows && status == 0; r++) {
-      KddNode* acc = one;
-      Kdd_Ref(acc);
-      if (direct) {
-        for (int j : bottomUp)
-          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
-      } else {
-        for (int j = n - 1; j >= 0; j--)
-          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
-      }
-      if (acc == nullptr) {
+    for (long r = 0; r < rows; r++) {
+      if (!row(cube, rank, r)) {
         status = 1;
-        releaseAll(p + static_cast<int>(r));
         break;
       }
-      result[p + r] = acc;
+      p++;
     }
-    if (status != 0) break;
-    p += static_cast<int>(rows);
   }
-  if (status != 0 && gen != nullptr) {
-    // Failures before a row was written leave the earlier cubes' minterms.
-    for (int i = 0; i < p; i++)
-      if (result[i] != nullptr) {
-        Kdd_RecursiveDeref(m, result[i]);
-        result[i] = nullptr;
-      }
+  kddSatDec(Kdd_Regular(f));
+  *written = p;
+  return status;
+}
+
+// The literal of vars[j] in row r of a cube: 1 positive, 0 negative.
+static int kdd_row_bit(const int* cube, const std::vector<int>& rank, KddNode** vars, int j, long r) {
+  int v = cube[Kdd_Regular(vars[j])->index];
+  return v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
+}
+
+// Projection functions of distinct variables: bottomUp lists them bottom
+// variable first.
+static bool kdd_distinct_projections(KddManager* m, KddNode** vars, int n, std::vector<int>& bottomUp) {
+  bool direct = true;
+  for (int j = 0; j < n && direct; j++) {
+    KddNode* v = Kdd_Regular(vars[j]);
+    direct = !kddIsConstant(v) && v->thenChild == m->trueLeaf && v->elseChild == Kdd_Not(m->trueLeaf);
+    bottomUp.push_back(j);
   }
-  if (gen != nullptr) Kdd_GenFree(gen);
+  if (direct) {
+    std::sort(bottomUp.begin(), bottomUp.end(),
+              [&](int a, int b) { return m->perm[Kdd_Regular(vars[a])->index] > m->perm[Kdd_Regular(vars[b])->index]; });
+    for (int j = 1; j < n && direct; j++)
+      direct = Kdd_Regular(vars[bottomUp[j - 1]])->index != Kdd_Regular(vars[bottomUp[j]])->index;
+  }
+  return direct;
+}
+
+int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode** result, int capacity) {
+  if (result == nullptr) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: result == NULL\n");
+    return 1;
+  }
+  if (f == nullptr || n < 0 || (n > 0 && vars == nullptr) || capacity < 0) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: invalid arguments\n");
+    m->errorCode = KDD_INVALID_ARG;
+    return 1;
+  }
+  int method = 0;
+  int wasOn = Kdd_ReorderingStatus(m, &method);
+  if (wasOn) Kdd_AutodynDisable(m);
+  // Projection functions of distinct variables (the usual call) have their
+  // minterms built directly, bottom variable first, one node per literal;
+  // other arrays go through conjunctions.
+  std::vector<int> bottomUp;
+  const bool direct = kdd_distinct_projections(m, vars, n, bottomUp);
+  KddNode* one = m->trueLeaf;
+  // Conjoins the literal of vars[j] to acc (referenced; released, also on
+  // failure, which returns NULL).
+  auto add_literal = [&](KddNode* acc, int j, int bit) -> KddNode* {
+    KddNode* next;
+    bool negate = false;
+    if (direct) {
+      // x & acc or !x & acc, with a regular then child.
+      KddNode* x = Kdd_Regular(vars[j]);
+      const bool positive = (bit == 1) != Kdd_IsComplement(vars[j]);
+      if (positive && !Kdd_IsComplement(acc))
+        next = kddUniqueInter(m, static_cast<int>(x->index), acc, Kdd_Not(one));
+      else if (positive)
+        next = kddUniqueInter(m, static_cast<int>(x->index), Kdd_Not(acc), one);
+      else
+        next = kddUniqueInter(m, static_cast<int>(x->index), one, Kdd_Not(acc));
+      negate = !positive || Kdd_IsComplement(acc);
+    } else {
+      next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
+    }
+    if (next != nullptr) {
+      next = Kdd_NotCond(next, negate);
+      Kdd_Ref(next);
+    }
+    Kdd_RecursiveDeref(m, acc);
+    return next;
+  };
+  int p = 0;
+  const int status = kdd_for_each_minterm(
+      m, f, vars, n, capacity,
+      [&](const int* cube, const std::vector<int>& rank, long r) {
+        KddNode* acc = one;
+        Kdd_Ref(acc);
+        if (direct) {
+          for (int j : bottomUp)
+            if ((acc = add_literal(acc, j, kdd_row_bit(cube, rank, vars, j, r))) == nullptr) break;
+        } else {
+          for (int j = n - 1; j >= 0; j--)
+            if ((acc = add_literal(acc, j, kdd_row_bit(cube, rank, vars, j, r))) == nullptr) break;
+        }
+        if (acc == nullptr) return false;
+        result[p++] = acc;
+        return true;
+      },
+      &p);
+  if (status != 0) {
+    // Nothing is the caller's after a failure.
+    for (int i = 0; i < p; i++) {
+      Kdd_RecursiveDeref(m, result[i]);
+      result[i] = nullptr;
+    }
+  }
   if (wasOn) Kdd_AutodynEnable(m, method);
+  return status;
+}
+
+int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, int capacity,
+                            std::vector<std::vector<int>>* positive) {
+  if (positive == nullptr || f == nullptr || n < 0 || (n > 0 && vars == nullptr) || capacity < 0) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: invalid arguments\n");
+    m->errorCode = KDD_INVALID_ARG;
+    return 1;
+  }
+  std::vector<int> bottomUp;
+  if (!kdd_distinct_projections(m, vars, n, bottomUp)) {
+    std::fprintf(m->err, "Kdd_PickAllTerms: the variables are no distinct projections\n");
+    m->errorCode = KDD_INVALID_ARG;
+    return 1;
+  }
+  positive->clear();
+  positive->reserve(static_cast<size_t>(std::min(capacity, KDD_PICK_ALL_TERMS_LIMIT)));
+  // The variables top first: position in vars, index, complement.
+  struct Var {
+    int j, index;
+    bool complement;
+  };
+  std::vector<Var> top_down;
+  for (auto it = bottomUp.rbegin(); it != bottomUp.rend(); ++it)
+    top_down.push_back({*it, static_cast<int>(Kdd_Regular(vars[*it])->index), Kdd_IsComplement(vars[*it]) != 0});
+  // No node is made: reordering cannot run.
+  int written = 0;
+  const int status = kdd_for_each_minterm(
+      m, f, vars, n, capacity,
+      [&](const int* cube, const std::vector<int>& rank, long r) {
+        positive->emplace_back();
+        std::vector<int>& on = positive->back();
+        on.reserve(static_cast<size_t>(n));
+        for (const Var& v : top_down) {
+          const int c = cube[v.index];
+          const int bit = c == 2 ? (((r >> (rank[v.j] - 1)) & 1) == 0 ? 1 : 0) : c;
+          if ((bit == 1) != v.complement) on.push_back(v.index);
+        }
+        return true;
+      },
+      &written);
+  if (status != 0) positive->clear();
   return status;
 }
 

@@ -6,6 +6,8 @@
 #ifndef QORVY_KDD_KDDOPS_H
 #define QORVY_KDD_KDDOPS_H
 
+#include <vector>
+
 #include "kdd/kdd.h"
 
 // Group trees. The manager owns its trees (a tree given to Kdd_SetTree
@@ -99,6 +101,11 @@ constexpr int KDD_PICK_ALL_TERMS_LIMIT = 1 << 20;
 // message on the error stream, with nothing left referenced; the minterms
 // must fit in capacity and KDD_PICK_ALL_TERMS_LIMIT.
 int Kdd_PickAllTerms(KddManager* manager, KddNode* f, KddNode** vars, int n, KddNode** result, int capacity);
+// The same minterms, in the same order, each as the indices of its positive
+// literals, top variable first; vars must be projection functions of
+// distinct variables. Returns 0, or 1 after an error message.
+int Kdd_PickAllTermsIndices(KddManager* manager, KddNode* f, KddNode** vars, int n, int capacity,
+                            std::vector<std::vector<int>>* positive);
 KddNode* Kdd_bddCubeDiff(KddManager* manager, KddNode* f, KddNode* g);
 int Kdd_BddGetLowestVar(KddManager* manager, KddNode* f);
 // Cofactors of an edge (complemented with it).

@@ -579,6 +579,20 @@ def test_primes(models, seed):
             check(got is not None and {frozenset(n for n, _ in t) for t in got} == minimal(cuts) and
                   all(v for t in got for _, v in t), tag + ": monotone: implicants = minimal cut sets", out[-2000:])
     check(monotone_rows > 0, "primes: some row is monotone")
+    # Layered evaluations prune states above a known cut set, which holds for
+    # minimal cut sets only: here {fm0, fm1} is reached only after one of
+    # them alone (input failure modes), and the implicants are {fm0}, {fm1}.
+    write("prl.smv", "MODULE main\nVAR\n  x1 : 0..1;\n  x2 : 0..1;\nIVAR\n  i0 : boolean;\n  i1 : boolean;\n"
+          "DEFINE\n  fm0 := i0;\n  fm1 := i1;\nASSIGN\n  init(x1) := 1;\n"
+          "  next(x1) := case fm1 & !fm0 : 0; fm0 : 1; TRUE : x1; esac;\n"
+          "  init(x2) := 0;\n  next(x2) := case !fm0 : 0; fm1 : 0; fm0 : 1; TRUE : x2; esac;\n")
+    write("prl.xml", task_xml([("fm0", "0.1"), ("fm1", "0.2")]))
+    want = {frozenset({("fm0", True)}), frozenset({("fm1", True)})}
+    for session in ([], ["set sa_ft_layering 1"], ["set sa_ft_dcoi 1", "set sa_ft_layering 1"]):
+        out, err, _ = run(session + ["read_model -i prl.smv", "go", 'compute_prime_implicants "x1 = 0 | x2 = 1"'],
+                          ["-sa_tridex_task", "prl.xml"])
+        check(printed_primes(out) == want, "primes: %s every configuration above a cut set" % " ".join(session),
+              out[-2000:] + err[-500:])
     # Negated failures become "NOT " events; an unreachable event; two properties; -e.
     pump_files()
     t = ["-sa_tridex_task", "pump.xml"]

@@ -191,7 +191,9 @@ def test_integer(models, seed):
                 exact = float(union_probability(m.names, m.probs, mcs))
                 check(bmc.close(p, exact), tag + ": probability = exact", "%r vs %r" % (p, exact))
                 got = re.search(r"\nProbability = ([0-9.e+-]+)\n", out)
-                check(got is not None and got.group(1) == "%.2e" % exact, tag + ": printed probability", out[-1500:])
+                # Either rounding at a tie of the third digit (as the BDD oracle).
+                check(got is not None and base.printed_as(got.group(1), exact), tag + ": printed probability",
+                      out[-1500:])
         bm = blocks(outm)
         # -M: configurations are blocked one by one, so every configuration
         # reached is one entry; no minimisation.

@@ -755,7 +755,7 @@ void sa_cmd_destroy_prop_pair(SaPropPair &pair)
 }
 
 int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix, bool probability, bool quick,
-                      bool symbolic)
+                      bool symbolic, bdd_ptr top)
 {
   StreamMgr_ptr streams = streams_of(env);
   bdd_ptr symb = nullptr;
@@ -764,7 +764,7 @@ int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix,
   if (probability) {
     StreamMgr_print_output(streams, "\nComputing probability ... ");
     StreamMgr_flush_streams(streams);
-    const double p = compute_ft_probability(env, SA_task_info(env), tree, quick, symbolic, &symb);
+    const double p = compute_ft_probability(env, SA_task_info(env), tree, quick, symbolic, &symb, top);
     if (p < -1.5) return 1;
     StreamMgr_print_output(streams, "done!\n");
     Sa_print_ft_probability(env, p);

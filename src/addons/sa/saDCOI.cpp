@@ -188,7 +188,7 @@ void log_set(TamrixEnv_ptr env, const char *title, const std::vector<node_ptr> &
 }  // namespace
 
 bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node_ptr> &failures, bool layered,
-                         bdd_ptr start)
+                         bdd_ptr start, bool prune)
 {
   StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
@@ -385,7 +385,7 @@ bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node
     bdd_or_accumulate(dd, &reach.f, pre.f);
     Bdd nold(dd, bdd_not(dd, old.f));
     frontier.reset(bdd_and(dd, reach.f, nold.f));
-    if (layered) {
+    if (layered && prune) {
       // States whose configuration holds a known cut set give no new minimal one.
       Bdd w(dd, WidenedCutSets(enc, mvars, set.f));
       Bdd nw(dd, bdd_not(dd, w.f));

@@ -3,8 +3,10 @@
 // reachable states of a top-level event by BDD reachability, minimised
 // with one relational step (configurations with a strictly smaller one in
 // the set are removed), and turned into a fault tree.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
@@ -153,6 +155,14 @@ bdd_ptr widen(const FailureLiterals &lits, bdd_ptr f)
   DDMgr_ptr dd = lits.dd;
   bdd_ptr r = bdd_dup(f);
   for (size_t i = 0; i < lits.x.size(); ++i) {
+    if (lits.x[i] == lits.sup[i]) {
+      // A single variable: where it holds, either of the two cofactors.
+      Bdd up(dd, bdd_forsome(dd, r, lits.sup[i]));
+      bdd_ptr next = bdd_ite(dd, lits.x[i], up.f, r);
+      bdd_free(dd, r);
+      r = next;
+      continue;
+    }
     Bdd low(dd, bdd_and(dd, r, lits.nx[i]));
     Bdd up(dd, bdd_forsome(dd, low.f, lits.sup[i]));
     Bdd high(dd, bdd_and(dd, r, lits.x[i]));
@@ -273,13 +283,22 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   }
   const int n = static_cast<int>(count);
   std::vector<bdd_ptr> picked;
+  const std::vector<node_ptr> none;
+  FailureNames fn(env, dd, enc, failures != nullptr ? *failures : none);
+  // Without traces only the TRUE variables of each configuration are read:
+  // when each failure is one BDD variable, no minterm is built.
+  const bool by_index = trace_kind == 0 && std::all_of(fn.index.begin(), fn.index.end(), [](int i) { return i >= 0; });
+  std::vector<std::vector<int>> indices;
   if (failures != nullptr && !failures->empty()) {
     StreamMgr_print_output(streams, "\nComputing Array of Failure States (dim = %d) ... ", n);
     StreamMgr_flush_streams(streams);
     picked.assign(static_cast<size_t>(n), nullptr);
-    if (n > 0 && bdd_pick_all_terms(dd, states, const_cast<bdd_ptr *>(vars.data()), static_cast<int>(vars.size()),
-                                    picked.data(), n) != 0)
+    bdd_ptr *v = const_cast<bdd_ptr *>(vars.data());
+    const int nv = static_cast<int>(vars.size());
+    if (n > 0 && (by_index ? bdd_pick_all_terms_indices(dd, states, v, nv, n, &indices)
+                           : bdd_pick_all_terms(dd, states, v, nv, picked.data(), n)) != 0)
       return 1;
+    if (by_index) picked.resize(indices.size());
     StreamMgr_print_output(streams, "done!\n");
   }
   else if (n > 0) {
@@ -303,8 +322,6 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
     return 0;
   }
   int result = 0;
-  const std::vector<node_ptr> none;
-  FailureNames fn(env, dd, enc, failures != nullptr ? *failures : none);
   // The listing is built here and written in one piece before each trace
   // and at the end (hundreds of short formatted prints otherwise). An
   // indented stream indents each line of a format, not of an argument: there
@@ -312,7 +329,19 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   const bool batch = StreamMgr_get_indent_size(streams) == 0;
   std::vector<std::vector<int>> active;
   if (active_out != nullptr) active.resize(picked.size());
-  std::vector<int> on;
+  std::vector<int> on, ks;
+  // The failure of each BDD index, when each failure is a variable of its own.
+  std::vector<int> k_of;
+  bool by_k = by_index && failures != nullptr;
+  for (size_t k = 0; by_k && k < fn.index.size(); ++k) {
+    const size_t x = static_cast<size_t>(fn.index[k]);
+    if (x >= k_of.size()) k_of.resize(x + 1, -1);
+    by_k = k_of[x] < 0;
+    k_of[x] = static_cast<int>(k);
+  }
+  std::vector<std::string> lines;
+  if (batch)
+    for (const std::string &name : fn.names) lines.push_back("    " + name + " = TRUE\n");
   std::string text;
   if (batch) text.reserve(picked.size() * 48);  // below what each configuration prints
   auto flush = [&] {
@@ -330,22 +359,33 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
     }
     int order = 0;
-    true_indices(dd, picked[i], on);
-    if (active_out != nullptr) active[i].reserve(on.size());
-    if (failures != nullptr)
-      for (size_t k = 0; k < failures->size(); ++k) {
-        if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
-        if (active_out != nullptr) active[i].push_back(static_cast<int>(k));
-        if (batch) {
-          text += "    ";
-          text += fn.names[k];
-          text += " = TRUE\n";
-        }
-        else {
-          StreamMgr_print_output(streams, "    %s = %s\n", fn.names[k].c_str(), "TRUE");
-        }
-        ++order;
-      }
+    if (picked[i] != nullptr)
+      true_indices(dd, picked[i], on);
+    else
+      on.swap(indices[i]);
+    // The active failures, in the order of failures.
+    ks.clear();
+    if (by_k) {
+      for (int x : on)
+        if (static_cast<size_t>(x) < k_of.size() && k_of[static_cast<size_t>(x)] >= 0)
+          ks.push_back(k_of[static_cast<size_t>(x)]);
+      std::sort(ks.begin(), ks.end());
+    }
+    else if (failures != nullptr) {
+      for (size_t k = 0; k < failures->size(); ++k)
+        if (is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) ks.push_back(static_cast<int>(k));
+    }
+    for (int k : ks) {
+      if (batch)
+        text += lines[static_cast<size_t>(k)];
+      else
+        StreamMgr_print_output(streams, "    %s = %s\n", fn.names[static_cast<size_t>(k)].c_str(), "TRUE");
+      ++order;
+    }
+    if (active_out != nullptr) {
+      on.assign(ks.begin(), ks.end());
+      active[i].swap(on);
+    }
     if (order == 0) {
       if (batch)
         text += "    [cut set with no variables]\n";
@@ -522,7 +562,7 @@ ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_pt
 
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle,
-                               const std::vector<std::vector<int>> *active)
+                               const std::vector<std::vector<int>> *active, bool *every_event)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ft_list *top = ft_list_init();
@@ -543,6 +583,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
   }
   std::vector<int> set_here, on;
   std::vector<ft_ptr> leaf(failures.size(), nullptr);
+  bool all_events = true;
   for (size_t i = 0; i < configs.size(); ++i) {
     ft_list *events = ft_list_init();
     if (active == nullptr) {
@@ -552,7 +593,11 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
         if (is_set(fn, on, k, dd, enc, configs[i], failures[k])) set_here.push_back(static_cast<int>(k));
     }
     for (int k : active != nullptr ? (*active)[i] : set_here) {
-      if (!is_failure[k]) continue;
+      if (!is_failure[k]) {
+        all_events = false;
+        continue;
+      }
+      if (fn.index[static_cast<size_t>(k)] < 0) all_events = false;  // no single variable
       // One node per basic event, shared by every gate that holds it: the
       // writers and the probability read leaves only.
       if (leaf[k] == nullptr) leaf[k] = ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE");
@@ -566,6 +611,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     const std::string g = "fault_cfg_" + std::to_string(++gate);
     ft_list_cons(k >= 2 ? ft_make_and(env, g.c_str(), "", events) : ft_make_ng(env, g.c_str(), "", events), top);
   }
+  if (every_event != nullptr) *every_event = all_events && !true_flag && !ft_list_is_empty(top);
   return sa_ft_from_gates(env, top, true_flag, tle);
 }
 
@@ -578,13 +624,15 @@ struct FtResult {
 }  // namespace
 
 bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
-                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start)
+                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start, bool prune)
 {
   StreamMgr_ptr streams = streams_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   OptsHandler_ptr opts = opts_of(env);
   Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-  Bdd t(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
+  Bdd t0(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
+  // The mask is a conjunction: applied to the event once, not to each layer.
+  Bdd t(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, t0.f));
   Bdd init(dd, BddFsm_get_init(fsm));
   Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
   Bdd reach(dd, bdd_and(dd, init.f, constraints.f));
@@ -596,19 +644,18 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   const FailureLiterals lits(enc, failures);
   // The widened set, grown by the widening of what each layer adds outside
   // it: widening distributes over union and keeps a widened set as it is.
-  Bdd widened(dd, start != nullptr ? widen(lits, start) : bdd_false(dd));
+  Bdd widened(dd, prune && start != nullptr ? widen(lits, start) : bdd_false(dd));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
-    Bdd c0(dd, bdd_and(dd, t.f, added.f));
-    Bdd c(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, c0.f));
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    if (bdd_isnot_false(dd, c.f)) {
-      Bdd q(dd, bdd_forsome(dd, c.f, other));
+    // The configurations of the event's states among those added, in one pass.
+    Bdd q(dd, bdd_and_abstract(dd, t.f, added.f, other));
+    if (bdd_isnot_false(dd, q.f)) {
       bdd_or_accumulate(dd, &set.f, q.f);
       Bdd nwid(dd, bdd_not(dd, widened.f));
       Bdd outside(dd, bdd_and(dd, q.f, nwid.f));
-      if (bdd_isnot_false(dd, outside.f)) {
+      if (prune && bdd_isnot_false(dd, outside.f)) {
         Bdd more(dd, widen(lits, outside.f));
         bdd_or_accumulate(dd, &widened.f, more.f);
       }
@@ -617,16 +664,21 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  iteration %d: BDD size = %d, frontier size = %d, states = %g\n", iter,
                  bdd_size(dd, reach.f), bdd_size(dd, frontier.f), BddEnc_count_states_of_bdd(enc, reach.f));
-    Bdd old(dd, bdd_dup(reach.f));
-    Bdd img0(dd, BddFsm_get_forward_image(fsm, frontier.f));
-    Bdd img(dd, bdd_and(dd, img0.f, constraints.f));
-    bdd_or_accumulate(dd, &reach.f, img.f);
+    // The image is within the state constraints already.
+    Bdd img(dd, BddFsm_get_forward_image(fsm, frontier.f));
+    // The new states are the image's outside the old reached set.
+    Bdd nold(dd, bdd_not(dd, reach.f));
+    Bdd fresh(dd, bdd_and(dd, img.f, nold.f));
+    bdd_or_accumulate(dd, &reach.f, fresh.f);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "  forward step done, size = %d\n", bdd_size(dd, reach.f));
     // States whose configuration holds a known cut set give no new minimal one.
-    Bdd nold(dd, bdd_not(dd, old.f));
-    Bdd nw(dd, bdd_not(dd, widened.f));
-    Bdd fresh(dd, bdd_and(dd, reach.f, nold.f));
-    frontier.reset(bdd_and(dd, fresh.f, nw.f));
+    if (bdd_is_false(dd, widened.f)) {
+      frontier.reset(bdd_dup(fresh.f));
+    }
+    else {
+      Bdd nw(dd, bdd_not(dd, widened.f));
+      frontier.reset(bdd_and(dd, fresh.f, nw.f));
+    }
     added.reset(fresh.take());
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  new frontier computed, size = %d\n", bdd_size(dd, frontier.f));
@@ -695,7 +747,7 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
     StreamMgr_print_output(streams, layering ? "\nEvaluating specification using DCOI and layering ... "
                                              : "\nEvaluating specification using DCOI ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(EvaluateSpecDCOI(env, tle, failures, layering, nullptr));
+    set.reset(EvaluateSpecDCOI(env, tle, failures, layering, nullptr, ev->monotone));
     if (set.f == nullptr) return 1;
     StreamMgr_print_output(streams, "done!\n");
   }
@@ -706,7 +758,7 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
   else if (layering && !BddFsm_reachable_states_computed(fsm)) {
     StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other, nullptr));
+    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other, nullptr, ev->monotone));
     StreamMgr_print_output(streams, "done!\n");
   }
   else {
@@ -715,13 +767,15 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
     Bdd t(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
     Bdd reach(dd, BddFsm_get_reachable_states(fsm));
     Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
-    Bdd s0(dd, bdd_and(dd, t.f, reach.f));
-    Bdd s1(dd, bdd_and(dd, s0.f, constraints.f));
-    Bdd s(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, s1.f));
+    // The constraints and the mask are conjunctions: applied to the event,
+    // then the conjunction with the reached states and the abstraction in
+    // one pass.
+    Bdd s0(dd, bdd_and(dd, t.f, constraints.f));
+    Bdd s(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, s0.f));
     StreamMgr_print_output(streams, "done!\n");
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(bdd_forsome(dd, s.f, other));
+    set.reset(bdd_and_abstract(dd, s.f, reach.f, other));
     StreamMgr_print_output(streams, "done!\n");
   }
   ev->set = set.take();
@@ -729,8 +783,10 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
 }
 
 int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool gen_tree, bool ordered,
-                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree, bool dynamic)
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree, bool dynamic,
+                     bdd_ptr *top_out)
 {
+  if (top_out != nullptr) *top_out = nullptr;
   OptsHandler_ptr opts = opts_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -751,8 +807,9 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layer
 
   SaTraceReuse machine;  // no traces to reuse: only the event's machine
   machine.fsm = ev.fsm;
+  // A dynamic tree is rebuilt below: its top function is not the listed one.
   const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, &machine,
-                                       gen_tree, ordered && !dynamic, nullptr, tree);
+                                       gen_tree, ordered && !dynamic, nullptr, tree, true, dynamic ? nullptr : top_out);
   int d = 0;
   if (r == 0 && gen_tree && dynamic && *tree != nullptr && !ft_is_true(*tree) && !ft_is_false(*tree)) {
     d = compute_orderings(env, enc, ev.fsm, tle, *tree);
@@ -764,11 +821,38 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layer
 }
 
 
+namespace {
+
+// The monotone closure of a set of configurations over the failure
+// variables: the disjunction, over its minterms, of the conjunction of
+// their TRUE variables, which is the function of the tree built from
+// them. One disjunction per node of the set (a conjunction per cut set and
+// a disjunction per gate otherwise). Keys hold a reference.
+bdd_ptr upward_closure(DDMgr_ptr dd, bdd_ptr f, std::unordered_map<bdd_ptr, bdd_ptr> &memo)
+{
+  if (bdd_isleaf(f)) return bdd_dup(f);
+  auto it = memo.find(f);
+  if (it != memo.end()) return bdd_dup(it->second);
+  const bool negated = bdd_iscomplement(dd, f);
+  Bdd f1(dd, negated ? bdd_not(dd, bdd_then(dd, f)) : bdd_dup(bdd_then(dd, f)));
+  Bdd f0(dd, negated ? bdd_not(dd, bdd_else(dd, f)) : bdd_dup(bdd_else(dd, f)));
+  Bdd u1(dd, upward_closure(dd, f1.f, memo));
+  Bdd u0(dd, upward_closure(dd, f0.f, memo));
+  Bdd hi(dd, bdd_or(dd, u1.f, u0.f));
+  Bdd v(dd, bdd_new_var_with_index(dd, bdd_index(dd, f)));
+  bdd_ptr r = bdd_ite(dd, v.f, hi.f, u0.f);
+  memo.emplace(bdd_dup(f), bdd_dup(r));
+  return r;
+}
+
+}  // namespace
+
 int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
                            const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
                            const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
-                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise)
+                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise, bdd_ptr *top_out)
 {
+  if (top_out != nullptr) *top_out = nullptr;
   StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = opts_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -818,8 +902,18 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
   print_pi_order(env, stats);
 
   if (gen_tree) {
-    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle, &active);
-    for (bdd_ptr c : configs) bdd_free(dd, c);
+    bool every_event = false;
+    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle, &active, &every_event);
+    for (bdd_ptr c : configs)
+      if (c != nullptr) bdd_free(dd, c);
+    if (top_out != nullptr && every_event) {
+      std::unordered_map<bdd_ptr, bdd_ptr> memo;
+      *top_out = upward_closure(dd, mcs.f, memo);
+      for (auto &e : memo) {
+        bdd_free(dd, e.first);
+        bdd_free(dd, e.second);
+      }
+    }
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }
   if (mcs_out != nullptr) *mcs_out = mcs.take();
@@ -945,18 +1039,21 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
   for (size_t i = 0; i < pairs.size(); ++i) {
     const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
     ft_ptr tree = nullptr;
+    bdd_ptr top = nullptr;
     int r = 1;
     const bool ran = ErrorMgr_protect(errors, [&] {
       r = ComputeFaultTree(env, pairs[i].prop, dcoi, layering, o.gen_tree, o.ordered, o.print_traces, o.max_failures, prefix,
-                           &tree, o.dynamic);
+                           &tree, o.dynamic, &top);
     });
+    Bdd top_function(BddEnc_get_dd_manager(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER))), top);
     if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultTree\n");
     if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
     if (!ran || r != 0) return 1;
     if (o.gen_tree && tree != nullptr) {
       int pr = 1;
       if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability);
+            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability,
+                                   top_function.f);
           }) ||
           pr != 0)
         return 1;

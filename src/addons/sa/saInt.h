@@ -128,8 +128,10 @@ bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, ui
                               bool rewrite_ltl = true);
 // The prefix of tree i of n: "_%03d" appended when there are several.
 std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n);
+// top, when given, is the function of the tree's top gate (see
+// compute_ft_probability).
 int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix, bool probability, bool quick,
-                      bool symbolic);
+                      bool symbolic, bdd_ptr top = nullptr);
 int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool history, bool future, bool guess);
 int CheckRuntimeOptions(TamrixEnv_ptr env);
 // prefix, "fault_cfg" (kind 0) or "fmea_trace" (kind 1), "_index" when index >= 0, ".trc".
@@ -208,11 +210,13 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
                         std::vector<std::vector<int>> *active_out = nullptr);
 // The CUT SETS, MINIMAL CUT SETS and STATISTICS prints of the configuration
 // set over the failure cube, and the tree with gen_tree. The minimal cut
-// sets go to mcs_out when given (the caller frees them). 0 on success.
+// sets go to mcs_out when given (the caller frees them), and the tree's top
+// function to top_out when it is known from them (else NULL; the caller
+// frees it). 0 on success.
 int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
                            const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
                            const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
-                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise = true);
+                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise = true, bdd_ptr *top_out = nullptr);
 // The event of a property (flattened, rewritten over monitors when it
 // reads inputs or next), the failure variables and cubes, and the failure
 // configurations of its reachable states (layered when asked and the
@@ -226,6 +230,9 @@ struct SaEventEval {
   bdd_ptr set = nullptr;
   Prop_Rewriter_ptr rewriter = nullptr;
   BddFsm_ptr fsm = nullptr;  // the machine the event was evaluated in
+  // False when every configuration counts (prime implicants), not only the
+  // minimal ones: a layered evaluation then prunes nothing.
+  bool monotone = true;
   explicit SaEventEval(DDMgr_ptr d) : dd(d) {}
   SaEventEval(const SaEventEval &) = delete;
   SaEventEval &operator=(const SaEventEval &) = delete;
@@ -239,9 +246,10 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
 bool sa_bdd_model_for_paths(TamrixEnv_ptr env);
 // Layered reachability: the failure configurations of the reachable event
 // states, ORed into start (none: false), the frontier pruned by the widened
-// cut sets found so far. A new reference.
+// cut sets found so far (not pruned without prune: a state above a known cut
+// set still reaches configurations that are not). A new reference.
 bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
-                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start);
+                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start, bool prune = true);
 // The same configurations by the dynamic cone of influence: a backward
 // search from the event over the model restricted to the variables it has
 // reached, the future monitors carrying the failures to the initial
@@ -249,7 +257,7 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
 // further. start (over the failures, may be none) is ORed in. A new
 // reference over the failures, or none after a printed error.
 bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node_ptr> &failures, bool layered,
-                         bdd_ptr start);
+                         bdd_ptr start, bool prune = true);
 // Switches forward_search off for a DCOI run and gives its value back.
 struct SaForwardSearchGuard {
   OptsHandler_ptr opts;
@@ -277,15 +285,17 @@ int sa_print_trace_for_ctl(TamrixEnv_ptr env, const std::string &text, const cha
                            const std::string &prefix, int file_kind, BddFsm_ptr fsm = nullptr);
 // With active, the active failures of each configuration as
 // show_failure_states gives them (read from the configurations otherwise).
+// *every_event (when given) tells whether each active failure of each
+// configuration, a single BDD variable, became a basic event under an OR top.
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle,
-                               const std::vector<std::vector<int>> *active = nullptr);
+                               const std::vector<std::vector<int>> *active = nullptr, bool *every_event = nullptr);
 
 // The BDD fault tree of one top-level event (compute_fault_tree's engine);
 // the tree goes to *tree. 0 on success.
 int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool gen_tree, bool ordered,
                      bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree,
-                     bool dynamic = false);
+                     bool dynamic = false, bdd_ptr *top_out = nullptr);
 // Dynamic tree: the top gate's cut-set children are replaced by priority-AND
 // subtrees over the orders in which their failures can first occur.
 int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle, ft_ptr tree);

@@ -186,6 +186,7 @@ int ComputePrimeImplicants(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   if (print_traces && !sa_bdd_model_for_paths(env)) return 1;
   SaEventEval ev(BddEnc_get_dd_manager(enc));
+  ev.monotone = false;  // implicants read every configuration
   if (sa_evaluate_event(env, property, dcoi, layering, false, &ev) != 0) {
     if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
     return 1;

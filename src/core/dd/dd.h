@@ -12,6 +12,7 @@
 #define QORVY_CORE_DD_DD_H
 
 #include <cstdio>
+#include <vector>
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct DDMgr_TAG *DDMgr_ptr;
@@ -240,6 +241,10 @@ array_t *bdd_compute_primes(DDMgr_ptr mgr, bdd_ptr f);
 // referenced); 0, or 1 after "Error from Kdd_PickAllTerms.\n".
 int bdd_pick_all_terms(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr *vars, int nvars,
                        bdd_ptr *out, int nout);
+// The same minterms in the same order, each as the indices of its TRUE
+// variables, top first (vars: distinct variables); 0, or 1 as above.
+int bdd_pick_all_terms_indices(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr *vars, int nvars, int nout,
+                               std::vector<std::vector<int>> *positive);
 // A cube of few literals satisfying f.
 bdd_ptr bdd_get_one_sparse_sat(DDMgr_ptr mgr, bdd_ptr f);
 // The value of f under values (indexed by variable index, non-zero true).

@@ -628,6 +628,32 @@ int bdd_pick_all_terms(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr *vars, int nvars, bdd_p
   return 0;
 }
 
+int bdd_pick_all_terms_indices(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr *vars, int nvars, int nout,
+                               std::vector<std::vector<int>> *positive)
+{
+  KddManager *m = M(mgr);
+  int failed;
+  if (bdd_is_true(mgr, f) && nvars > 0) {
+    // Split on the first variable as bdd_pick_all_terms splits it.
+    const int half = nout / 2;
+    DdHold neg(mgr, bdd_not(mgr, vars[0]));
+    std::vector<std::vector<int>> rest;
+    failed = Kdd_PickAllTermsIndices(m, vars[0], vars, nvars, half, positive);
+    if (failed == 0) failed = Kdd_PickAllTermsIndices(m, neg.get(), vars, nvars, nout - half, &rest);
+    if (failed == 0) positive->insert(positive->end(), rest.begin(), rest.end());
+  } else {
+    failed = Kdd_PickAllTermsIndices(m, f, vars, nvars, nout, positive);
+  }
+  if (failed != 0) {
+    positive->clear();
+    StreamMgr_ptr streams =
+        STREAM_MGR(TamrixEnv_get_value(DDMgr_get_environment(mgr), ENV_STREAM_MANAGER));
+    StreamMgr_print_error(streams, "Error from Kdd_PickAllTerms.\n");
+    return 1;
+  }
+  return 0;
+}
+
 namespace {
 // Automatic reordering off for the life of the guard, back on (with its
 // method) afterwards if it was on.

@@ -37,6 +37,43 @@ class KddCubeTest : public kddtest::KddTest {
       seen.push_back(r);
     }
     EXPECT_EQ(static_cast<double>(seen.size()), want);
+    // In the generator's order: its cubes one after the other, each one's
+    // absent variables counted out with the first absent one fastest and
+    // positive first.
+    std::vector<KddNode*> expected;
+    int* cube = nullptr;
+    node_ptr value = nullptr;
+    KddGen* gen = Kdd_FirstCube(m, f, &cube, &value);
+    ASSERT_NE(gen, nullptr);
+    for (; !Kdd_IsGenEmpty(gen); Kdd_NextCube(gen, &cube, &value)) {
+      std::vector<int> absent;
+      for (int j = 0; j < n; j++)
+        if (cube[Kdd_NodeReadIndex(vars[j])] == 2) absent.push_back(j);
+      for (long r = 0; r < (1L << absent.size()); r++) {
+        KddNode* acc = Kdd_ReadTrue(m);
+        for (int j = 0; j < n; j++) {
+          int bit = cube[Kdd_NodeReadIndex(vars[j])];
+          const auto at = std::find(absent.begin(), absent.end(), j);
+          if (at != absent.end()) bit = ((r >> (at - absent.begin())) & 1) == 0 ? 1 : 0;
+          acc = AND(acc, bit == 1 ? vars[j] : Kdd_Not(vars[j]));
+        }
+        expected.push_back(acc);
+      }
+    }
+    Kdd_GenFree(gen);
+    EXPECT_EQ(expected, seen);
+    // The index form lists the same minterms in the same order: the indices
+    // of each one's positive literals, top level first.
+    std::vector<std::vector<int>> positive;
+    ASSERT_EQ(Kdd_PickAllTermsIndices(m, f, vars.data(), n, static_cast<int>(want), &positive), 0);
+    ASSERT_EQ(positive.size(), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      std::vector<int> on;
+      for (KddNode* v : vars)
+        if (Kdd_bddLeq(m, seen[i], v)) on.push_back(static_cast<int>(Kdd_NodeReadIndex(v)));
+      std::sort(on.begin(), on.end(), [&](int a, int b) { return Kdd_ReadPerm(m, a) < Kdd_ReadPerm(m, b); });
+      EXPECT_EQ(positive[i], on) << "minterm " << i;
+    }
   }
   KddNode* OR(KddNode* a, KddNode* b) { return keep(Kdd_bddOr(m, a, b)); }
   std::string capture_err(const std::function<void()>& body) {
@@ -149,6 +186,14 @@ TEST_F(KddCubeTest, PickAllTermsErrors) {
   std::string err = capture_err([&] { EXPECT_EQ(Kdd_PickAllTerms(m, x(0), vars, 3, out, 3), 1); });
   EXPECT_EQ(err, "Kdd_PickAllTerms: more than 3 minterms\n");
   for (KddNode* r : out) EXPECT_EQ(r, nullptr);
+  std::vector<std::vector<int>> positive{{7}};
+  err = capture_err([&] { EXPECT_EQ(Kdd_PickAllTermsIndices(m, x(0), vars, 3, 3, &positive), 1); });
+  EXPECT_EQ(err, "Kdd_PickAllTerms: more than 3 minterms\n");
+  EXPECT_TRUE(positive.empty());
+  // Variables that are no projections have no index form.
+  KddNode* mixed[] = {x(0), AND(x(1), x(2))};
+  err = capture_err([&] { EXPECT_EQ(Kdd_PickAllTermsIndices(m, x(0), mixed, 2, 4, &positive), 1); });
+  EXPECT_NE(err, "");
   // Reordering, suspended while it runs, is on again afterwards.
   ASSERT_EQ(Kdd_AutodynEnable(m, 4), 1);
   KddNode* ok[4] = {};

@@ -3,10 +3,12 @@
 #include "addons/sa/ft/ft.h"
 
 #include <charconv>
-#include <deque>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -52,11 +54,33 @@ void check_type(int type)
 
 namespace {
 // Trees are never released one by one; the add-on's end releases them all.
-// Kept in blocks (a deque does not move its elements): a tree of thousands
-// of nodes costs no allocation per node.
-std::deque<ft> g_nodes;
-std::deque<ft_list> g_lists;
-ft_list *new_chunk() { return &g_lists.emplace_back(); }
+// Kept in blocks of 256 that never move: a tree of thousands of nodes costs
+// no allocation per node (a deque's blocks hold two or three of these).
+template <class T>
+class BlockPool {
+ public:
+  T *make()
+  {
+    if (used_ == kBlock) {
+      blocks_.emplace_back(new T[kBlock]());  // value-initialised, as before
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++];
+  }
+  void clear()
+  {
+    blocks_.clear();
+    used_ = kBlock;
+  }
+
+ private:
+  static constexpr size_t kBlock = 256;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t used_ = kBlock;
+};
+BlockPool<ft> g_nodes;
+BlockPool<ft_list> g_lists;
+ft_list *new_chunk() { return g_lists.make(); }
 }  // namespace
 
 void ft_release_all()
@@ -67,7 +91,7 @@ void ft_release_all()
 
 ft_ptr ft_init(TamrixEnv_ptr env)
 {
-  ft_ptr n = &g_nodes.emplace_back();
+  ft_ptr n = g_nodes.make();
   n->env = env;
   return n;
 }
@@ -196,6 +220,92 @@ int ft_cmp(ft_ptr a, ft_ptr b)
   return 0;
 }
 
+namespace {
+
+// The stable sort by ft_cmp of children that are basic events or gates over
+// basic events only (the gates of cut sets): each leaf is ranked once by its
+// description, and each child compares as (type, rank) or (type, size,
+// ranks of its children), which is ft_cmp's order. False, with kids as they
+// were, for other children.
+bool sort_by_leaf_ranks(std::vector<ft_ptr> &kids)
+{
+  // Each distinct leaf once (a few per failure mode), then its rank.
+  std::unordered_map<const ft *, int> id;
+  std::vector<ft_ptr> leaves;
+  std::vector<int> keys;  // leaf ids first, ranks after
+  std::vector<size_t> start;
+  start.reserve(kids.size() + 1);
+  auto leaf_id = [&](ft_ptr leaf) {
+    auto it = id.find(leaf);
+    if (it != id.end()) return it->second;
+    id.emplace(leaf, static_cast<int>(leaves.size()));
+    leaves.push_back(leaf);
+    return static_cast<int>(leaves.size()) - 1;
+  };
+  for (ft_ptr k : kids) {
+    start.push_back(keys.size());
+    keys.push_back(k->type);
+    if (k->type == FT_BASIC) {
+      keys.push_back(leaf_id(k));
+      continue;
+    }
+    keys.push_back(ft_list_get_size(k->children));
+    for (ft_list *c = k->children; c != nullptr; c = c->next)
+      for (int i = 0; i <= c->last; ++i) {
+        if (c->nodes[i]->type != FT_BASIC) return false;
+        keys.push_back(leaf_id(c->nodes[i]));
+      }
+  }
+  start.push_back(keys.size());
+  std::vector<int> by_text(leaves.size());
+  for (size_t i = 0; i < by_text.size(); ++i) by_text[i] = static_cast<int>(i);
+  std::stable_sort(by_text.begin(), by_text.end(), [&](int a, int b) {
+    return std::strcmp(leaves[a]->description.c_str(), leaves[b]->description.c_str()) < 0;
+  });
+  std::vector<int> rank(leaves.size());
+  for (size_t i = 0; i < by_text.size(); ++i)
+    rank[by_text[i]] = i > 0 && leaves[by_text[i]]->description == leaves[by_text[i - 1]]->description
+                           ? rank[by_text[i - 1]]
+                           : static_cast<int>(i);
+  for (size_t k = 0; k < kids.size(); ++k) {
+    const size_t from = start[k] + (kids[k]->type == FT_BASIC ? 1 : 2);
+    for (size_t j = from; j < start[k + 1]; ++j) keys[j] = rank[keys[j]];
+  }
+  std::vector<size_t> order(kids.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Keys of at most 8 values below 256 (cut sets of up to six events over
+  // fewer than 256 leaves) compare as one integer, most significant value
+  // first: keys of different lengths differ in their type or size.
+  bool packed = leaves.size() < 256;
+  for (size_t k = 0; packed && k < kids.size(); ++k)
+    packed = start[k + 1] - start[k] <= 8 && keys[start[k]] < 256 && keys[start[k] + 1] < 256;
+  if (packed) {
+    std::vector<std::pair<uint64_t, size_t>> by_key(kids.size());
+    for (size_t k = 0; k < kids.size(); ++k) {
+      uint64_t key = 0;
+      for (size_t j = start[k]; j < start[k + 1]; ++j) key = key << 8 | static_cast<uint64_t>(keys[j]);
+      key <<= 8 * (8 - (start[k + 1] - start[k]));
+      by_key[k] = {key, k};
+    }
+    std::sort(by_key.begin(), by_key.end());  // equal keys by position: stable
+    for (size_t i = 0; i < order.size(); ++i) order[i] = by_key[i].second;
+  }
+  else {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return std::lexicographical_compare(keys.begin() + static_cast<long>(start[a]),
+                                          keys.begin() + static_cast<long>(start[a + 1]),
+                                          keys.begin() + static_cast<long>(start[b]),
+                                          keys.begin() + static_cast<long>(start[b + 1]));
+    });
+  }
+  std::vector<ft_ptr> sorted(kids.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = kids[order[i]];
+  kids.swap(sorted);
+  return true;
+}
+
+}  // namespace
+
 void ft_order(ft_ptr tree)
 {
   check_type(tree->type);
@@ -220,7 +330,7 @@ void ft_order(ft_ptr tree)
   }
   std::vector<ft_ptr> kids(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) kids[i] = ft_list_get(tree->children, i);
-  std::stable_sort(kids.begin(), kids.end(), [](ft_ptr x, ft_ptr y) { return ft_cmp(x, y) < 0; });
+  if (!sort_by_leaf_ranks(kids)) std::stable_sort(kids.begin(), kids.end(), [](ft_ptr x, ft_ptr y) { return ft_cmp(x, y) < 0; });
   for (int i = 0; i < n; ++i) ft_list_set_child(tree->children, i, kids[i]);
 }
 
@@ -289,7 +399,60 @@ static const char *xml_entity(char c)
 
 namespace {
 
-void put_escaped(std::string &out, const std::string &text)
+// The writers' text: appends without the string's general path (most are
+// a few bytes).
+class TextBuf {
+ public:
+  TextBuf &operator+=(std::string_view v)
+  {
+    put(v.data(), v.size());
+    return *this;
+  }
+  TextBuf &operator+=(char c)
+  {
+    room(1);
+    buf_[len_++] = c;
+    return *this;
+  }
+  TextBuf() = default;
+  TextBuf(const TextBuf &) = delete;
+  TextBuf &operator=(const TextBuf &) = delete;
+  void append(const char *p, size_t n) { put(p, n); }
+  void append(size_t n, char c)
+  {
+    room(n);
+    std::memset(buf_.get() + len_, c, n);
+    len_ += n;
+  }
+  const char *data() const { return buf_.get(); }
+  size_t size() const { return len_; }
+
+ private:
+  void room(size_t n)
+  {
+    if (len_ + n <= cap_) return;
+    cap_ = std::max(2 * cap_, len_ + n + 4096);
+    std::unique_ptr<char[]> bigger(new char[cap_]);  // not cleared: written before it is read
+    if (len_ > 0) std::memcpy(bigger.get(), buf_.get(), len_);
+    buf_.swap(bigger);
+  }
+  void put(const char *p, size_t n)
+  {
+    room(n);
+    char *to = buf_.get() + len_;
+    if (n <= 16)
+      for (size_t i = 0; i < n; ++i) to[i] = p[i];  // names and fields: shorter than a library call
+    else
+      std::memcpy(to, p, n);
+    len_ += n;
+  }
+  std::unique_ptr<char[]> buf_;
+  size_t cap_ = 0;
+  size_t len_ = 0;
+};
+
+template <class Out>
+void put_escaped(Out &out, const std::string &text)
 {
   if (std::none_of(text.begin(), text.end(), [](char c) { return xml_entity(c) != nullptr; })) {
     out += text;
@@ -326,18 +489,29 @@ void unable(TamrixEnv_ptr env, const std::string &file)
 // of thousands of nodes costs no formatted print per field.
 using namespace std::string_view_literals;
 
-void element2xml(std::string &out, ft_ptr n, int depth)
+// A basic event shared by many gates is written once per depth, then copied.
+using EventLines = std::unordered_map<const ft *, std::pair<int, std::string>>;
+
+void element2xml(TextBuf &out, ft_ptr n, int depth, EventLines &events)
 {
   check_type(n->type);
-  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   if (n->type == FT_BASIC) {
-    out += "<event name=\""sv;
-    put_escaped(out, n->name);
-    out += "\" description=\""sv;
-    put_escaped(out, n->description);
-    out += "\"/>\n"sv;
+    auto it = events.find(n);
+    if (it != events.end() && it->second.first == depth) {
+      out += it->second.second;
+      return;
+    }
+    std::string line(static_cast<size_t>(2 * (depth + 1)), ' ');
+    line += "<event name=\""sv;
+    put_escaped(line, n->name);
+    line += "\" description=\""sv;
+    put_escaped(line, n->description);
+    line += "\"/>\n"sv;
+    out += line;
+    events[n] = {depth, std::move(line)};
     return;
   }
+  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   out += "<gate type=\""sv;
   out += ft_type2string(n->type);
   out += "\" name=\""sv;
@@ -345,14 +519,14 @@ void element2xml(std::string &out, ft_ptr n, int depth)
   out += "\" description=\""sv;
   put_escaped(out, n->description);
   out += n->page == 2 ? "\" page=\"On\">\n"sv : "\" page=\"Off\">\n"sv;
-  const int k = ft_list_get_size(n->children);
-  for (int i = 0; i < k; ++i) element2xml(out, ft_list_get(n->children, i), depth + 1);
+  for (ft_list *c = n->children; c != nullptr; c = c->next)
+    for (int i = 0; i <= c->last; ++i) element2xml(out, c->nodes[i], depth + 1, events);
   out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   out += "</gate>\n"sv;
 }
 
 struct GatesWriter {
-  std::string &out;
+  TextBuf &out;
   bool with_prob;
   int internal_gate_id = 0;
 
@@ -363,13 +537,22 @@ struct GatesWriter {
       out += "\tOn\tTamrix-SA probability: NA"sv;
       return;
     }
-    // As "%.2e" prints it, without the cost of a formatted print per gate.
-    char text[64];
-    const std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, gate->probability, std::chars_format::scientific, 2);
+    // As "%.2e" prints it, without the cost of a formatted print per gate;
+    // the gates of cut sets of one order often share their value.
+    if (!has_last || std::memcmp(&last, &gate->probability, sizeof last) != 0) {
+      const std::to_chars_result r =
+          std::to_chars(text, text + sizeof text, gate->probability, std::chars_format::scientific, 2);
+      text_size = static_cast<size_t>(r.ptr - text);
+      last = gate->probability;
+      has_last = true;
+    }
     out += "\tOn\tTamrix-SA probability: "sv;
-    out.append(text, r.ptr);
+    out.append(text, text_size);
   }
+  bool has_last = false;
+  double last = 0.0;
+  char text[64] = {};
+  size_t text_size = 0;
 
   void gate(ft_ptr g)
   {
@@ -424,10 +607,12 @@ int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
     unable(env, file);
     return 1;
   }
-  std::string out = "<fault-tree>\n";
-  element2xml(out, tree, 1);
+  TextBuf out;
+  out += "<fault-tree>\n"sv;
+  EventLines events;
+  element2xml(out, tree, 1, events);
   out += "</fault-tree>\n";
-  std::fwrite(out.data(), 1, out.size(), f);
+  if (out.size() > 0) std::fwrite(out.data(), 1, out.size(), f);
   if (std::fclose(f) != 0) {
     unable(env, file);
     return 1;
@@ -457,10 +642,10 @@ int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::
     std::fprintf(f, "\tPage Flag");
     if (with_probabilities) std::fprintf(f, "\tRetain Results\tNotes1");
     std::fprintf(f, "\r\n");
-    std::string out;
+    TextBuf out;
     GatesWriter w{out, with_probabilities};
     if (tree->type != FT_BASIC) w.gate(tree);
-    std::fwrite(out.data(), 1, out.size(), f);
+    if (out.size() > 0) std::fwrite(out.data(), 1, out.size(), f);
     if (std::fclose(f) != 0) {
       unable(env, gates);
       result = 1;

@@ -89,8 +89,10 @@ std::string ft_xml_escape(const std::string &text);
 // Probabilities. compute_ft_probability sets the nodes' probabilities (only
 // the top's with top_only) and stores the tree's BDD in *out (the caller
 // frees it). Returns the top probability, or -2.0 after a printed error.
+// top, when given, is the function of the tree's top gate, known by its
+// caller: the top's children are still evaluated, but not combined.
 double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_ptr tree, bool top_only,
-                              bool symbolic, bdd_ptr *out);
+                              bool symbolic, bdd_ptr *out, bdd_ptr top = nullptr);
 void Sa_print_ft_probability(TamrixEnv_ptr env, double probability);
 double get_event_probability(TamrixEnv_ptr env, SymbTable_ptr st, const TridexTaskInfo *task, const char *var,
                              const char *value);

@@ -36,6 +36,8 @@ struct ProbData {
   DDMgr_ptr dd;
   bool top_only;
   bool failed = false;
+  ft_ptr top_gate = nullptr;  // its function is top_function
+  bdd_ptr top_function = nullptr;
   // Keyed by node: each key holds a reference, so a node freed by the tree
   // walk cannot come back at the same address with another function.
   std::unordered_map<bdd_ptr, double> cache;
@@ -48,6 +50,13 @@ struct ProbData {
   std::unordered_map<std::string, Leaf> leaves[2];  // by name, for the values TRUE and FALSE
   std::unordered_map<const ft *, const Leaf *> by_node;  // a node shared by many gates, once
   std::unordered_map<int, const TridexFailureMode *> modes;
+  struct Literal {
+    int level;
+    double probability;
+    bdd_ptr b;
+  };
+  std::vector<Literal> literals;  // scratch of cut_set_cube
+  std::unordered_map<const ft *, Literal> literal_of;  // b NULL: no single failure variable
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
@@ -104,6 +113,59 @@ double bdd_prob(ProbData &d, bdd_ptr f)
   return r;
 }
 
+bdd_ptr tree_bdd(ProbData &d, ft_ptr n);
+
+// The gate of a cut set, a conjunction of distinct failure variables each
+// TRUE: its cube is built bottom variable first (one step per variable) and
+// its probability is the product bdd_prob takes down that cube, in the same
+// order and form, so the same double (without build, only that, and the
+// true BDD stands for success). NULL for other gates, or with d.failed
+// after a printed error.
+bdd_ptr cut_set_cube(ProbData &d, ft_ptr n, int k, bool build = true)
+{
+  std::vector<ProbData::Literal> &lits = d.literals;
+  lits.clear();
+  for (ft_list *c = n->children; c != nullptr; c = c->next)
+    for (int i = 0; i <= c->last; ++i) {
+      ft_ptr leaf = c->nodes[i];
+      if (leaf->type != FT_BASIC) return nullptr;
+      auto known = d.literal_of.find(leaf);
+      if (known == d.literal_of.end()) {
+        // Each leaf once: a positive variable with a failure mode, or not.
+        ProbData::Literal l{-1, 0.0, nullptr};
+        bdd_ptr b = tree_bdd(d, leaf);
+        if (b == nullptr) return nullptr;
+        const TridexFailureMode *fm = nullptr;
+        if (!bdd_isleaf(b) && !bdd_iscomplement(d.dd, b) && bdd_is_true(d.dd, bdd_then(d.dd, b)) &&
+            bdd_is_false(d.dd, bdd_else(d.dd, b)))
+          fm = fm_of_index(d, bdd_index(d.dd, b));
+        if (fm != nullptr) l = {bdd_readperm(d.dd, b), fm->probability, b};  // held by d.leaves
+        bdd_free(d.dd, b);
+        known = d.literal_of.emplace(leaf, l).first;
+      }
+      // Others take the general walk, which logs a missing failure mode.
+      if (known->second.b == nullptr) return nullptr;
+      lits.push_back(known->second);
+    }
+  if (static_cast<int>(lits.size()) != k) return nullptr;
+  std::sort(lits.begin(), lits.end(), [](const auto &a, const auto &b) { return a.level > b.level; });
+  for (size_t i = 1; i < lits.size(); ++i)
+    if (lits[i].level == lits[i - 1].level) return nullptr;
+  bdd_ptr acc = bdd_true(d.dd);
+  double p = 1.0;
+  for (const auto &l : lits) {
+    if (build) {
+      bdd_ptr next = bdd_and(d.dd, l.b, acc);
+      bdd_free(d.dd, acc);
+      acc = next;
+    }
+    // bdd_prob's step on a node whose else child is false.
+    p = 0.0 * (1.0 - l.probability) + l.probability * p;
+  }
+  if (!d.top_only) n->probability = p;
+  return acc;
+}
+
 // The BDD of a subtree, or none after a printed error.
 bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
 {
@@ -146,6 +208,25 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
   }
   const bool is_or = n->type == FT_OR;
   const int k = ft_list_get_size(n->children);
+  if (n->type == FT_AND && k > 0) {
+    bdd_ptr cube = cut_set_cube(d, n, k);
+    if (cube != nullptr || d.failed) return cube;
+  }
+  if (n == d.top_gate && d.top_function != nullptr) {
+    // The function is known: the children only for their probabilities.
+    for (ft_list *c = n->children; c != nullptr; c = c->next)
+      for (int i = 0; i <= c->last; ++i) {
+        ft_ptr g = c->nodes[i];
+        const int size = g->type == FT_AND ? ft_list_get_size(g->children) : 0;
+        bdd_ptr b = size > 0 ? cut_set_cube(d, g, size, false) : nullptr;
+        if (b == nullptr && d.failed) return nullptr;
+        if (b == nullptr) b = tree_bdd(d, g);
+        if (b == nullptr) return nullptr;
+        bdd_free(d.dd, b);
+      }
+    if (!d.top_only) n->probability = bdd_prob(d, d.top_function);
+    return bdd_dup(d.top_function);
+  }
   std::vector<bdd_ptr> parts;
   parts.reserve(static_cast<size_t>(k > 0 ? k : 1));
   for (int i = 0; i < k; ++i) {
@@ -282,10 +363,10 @@ void Sa_print_ft_probability(TamrixEnv_ptr env, double probability)
 }
 
 double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_ptr tree, bool top_only, bool,
-                              bdd_ptr *out)
+                              bdd_ptr *out, bdd_ptr top)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, tree, top, {}, {}, {}, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;

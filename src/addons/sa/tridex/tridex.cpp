@@ -400,14 +400,12 @@ node_ptr find_model_symbol(TamrixEnv_ptr env, SymbTable_ptr st, const std::strin
   return nullptr;
 }
 
-bool depends_on_input(SymbTable_ptr st, node_ptr sym)
+// Whether the dependencies of a symbol (its monitor's anchor too) hold an input.
+bool has_input(SymbTable_ptr st, Set_t deps)
 {
-  Set_t deps = Formula_GetDependencies(st, sym, nullptr);
-  bool found = false;
   for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
-    if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps, it)))) found = true;
-  Set_ReleaseSet(deps);
-  return found;
+    if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps, it)))) return true;
+  return false;
 }
 
 const char *const kDetHistoryLayer = "_DET_HISTORY_LAYER_";
@@ -499,7 +497,9 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
       // OCAS monitors too take the input-dependent form only for a failure
       // mode that reads inputs: for a state failure mode it would lag one
       // step behind and report event states as reachable without failures.
-      const bool input_dep = depends_on_input(st, f);
+      Set_t deps = Formula_GetDependencies(st, f, nullptr);
+      anchors.emplace_back(nullptr, deps);
+      const bool input_dep = has_input(st, deps);
       node_ptr h = nullptr;
       std::string hname;
       do {
@@ -510,7 +510,7 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
       fm.monitors.push_back({"TRUE", hname});
       task->monitor_index[hname] = fm.name;
       SymbLayer_declare_state_var(layer, h, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
-      anchors.emplace_back(h, Formula_GetDependencies(st, f, nullptr));
+      anchors.back().first = h;
       FlatHierarchy_add_var(fh, h);
       node_ptr fe = Compile_FlattenSexpExpandDefine(st, f, nullptr);
       if (input_dep) {
@@ -651,12 +651,14 @@ int TRIDEX_add_future_vars(TamrixEnv_ptr env, int kind)
       m.fm = fm.name;
       m.var = fresh_name(env, st, &g_future.counter, "_hist_var", part);
       m.failure = Compile_FlattenSexpExpandDefine(st, f, nullptr);
-      m.input_dep = depends_on_input(st, f);
+      Set_t deps = Formula_GetDependencies(st, f, nullptr);
+      anchors.emplace_back(nullptr, deps);
+      m.input_dep = has_input(st, deps);
       SymbLayer_declare_state_var(layer, m.var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
       node_ptr def = fresh_name(env, st, &g_future.define_counter, "_def_future", part);
       SymbLayer_declare_define(layer, def, nullptr,
                                m.input_dep ? ExprMgr_not(exprs, m.var) : ExprMgr_iff(exprs, m.var, m.failure));
-      anchors.emplace_back(m.var, Formula_GetDependencies(st, f, nullptr));
+      anchors.back().first = m.var;
       g_future.monitors.push_back(m);
     }
     g_future.declared = true;

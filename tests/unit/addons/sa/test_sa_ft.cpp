@@ -208,12 +208,71 @@ TEST_F(SaFt, CanonicalOrderIsStableAtEverySize)
   }
 }
 
+// A top over many cut-set gates (shared leaves, equal descriptions, sizes
+// from one to five, bare events among them) is ordered as a stable sort by
+// ft_cmp orders it, and so is one whose gates hold a gate (the general path).
+TEST_F(SaFt, CutSetGatesOrderAsTheStableSortByComparison)
+{
+  for (int round = 0; round < 6; ++round) {
+    std::vector<ft_ptr> events;
+    for (int i = 0; i < 9; ++i) events.push_back(leaf("E" + std::to_string(i), "d" + std::to_string((i * 5) % 6)));
+    unsigned seed = 41u + static_cast<unsigned>(round);
+    auto next = [&](unsigned n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    auto build = [&](bool nested) {
+      std::vector<ft_ptr> kids;
+      const unsigned saved = seed;
+      for (int g = 0; g < 60; ++g) {
+        if (next(7) == 0) {
+          kids.push_back(events[next(9)]);
+          continue;
+        }
+        std::vector<ft_ptr> members;
+        const unsigned size = 1 + next(round < 3 ? 5 : 8);  // longer keys compare as lists
+        for (unsigned k = 0; k < size; ++k) members.push_back(events[next(9)]);
+        if (nested && g == 30) members.push_back(gate(FT_OR, "inner", "", {events[0], events[1]}));
+        kids.push_back(gate(next(3) == 0 ? FT_NULL : FT_AND, "g" + std::to_string(g), "", members));
+      }
+      seed = saved;
+      return gate(FT_OR, "top", "", kids);
+    };
+    for (bool nested : {false, true}) {
+      ft_ptr got = build(nested);
+      ft_ptr want = build(nested);
+      ft_order(got);
+      // The reference: each gate's children, then the top's, by ft_cmp.
+      std::vector<ft_ptr> top;
+      for (int i = 0; i < ft_list_get_size(want->children); ++i) {
+        ft_ptr c = ft_list_get(want->children, i);
+        if (c->type != FT_BASIC) {
+          std::vector<ft_ptr> v;
+          for (int j = 0; j < ft_list_get_size(c->children); ++j) v.push_back(ft_list_get(c->children, j));
+          for (ft_ptr x : v)
+            if (x->type != FT_BASIC) ft_order(x);
+          std::stable_sort(v.begin(), v.end(), [](ft_ptr a, ft_ptr b) { return ft_cmp(a, b) < 0; });
+          for (size_t j = 0; j < v.size(); ++j) ft_list_set_child(c->children, static_cast<int>(j), v[j]);
+        }
+        top.push_back(c);
+      }
+      std::stable_sort(top.begin(), top.end(), [](ft_ptr a, ft_ptr b) { return ft_cmp(a, b) < 0; });
+      ASSERT_EQ(ft_list_get_size(got->children), static_cast<int>(top.size()));
+      for (size_t i = 0; i < top.size(); ++i) {
+        ft_ptr g = ft_list_get(got->children, static_cast<int>(i));
+        EXPECT_EQ(g->name, top[i]->name) << round << nested << " at " << i;
+        EXPECT_EQ(ft_cmp(g, top[i]), 0) << round << nested << " at " << i;
+      }
+    }
+  }
+}
+
 // The probability column prints as "%.2e" does, rounding and carries too.
 // Gates without events: the events table then reads no model.
 TEST_F(SaFt, GateProbabilitiesPrintAsPercentE)
 {
   const double values[] = {0.5, 1.0, 0.0, 1.0 / 3.0, 9.995e-5, 9.9949e-5, 1.125e-3, 1.135e-3, 2.5e-310,
-                           5.07942409290457e-4, 0.999999, 1e-300, 123.456};
+                           5.07942409290457e-4, 0.999999, 1e-300, 123.456, 123.456, 1.0 / 3.0, 1.0 / 3.0};  // repeats reuse the text
   std::vector<ft_ptr> gates;
   for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
     ft_ptr g = gate(FT_AND, "g" + std::to_string(i), "", {});

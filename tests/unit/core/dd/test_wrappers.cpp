@@ -363,6 +363,27 @@ TEST_F(DdWrapperTest, PickAllTermsOfTrueSplitsOnTheFirstVariable)
   // More minterms than room: refused with the message.
   EXPECT_EQ(bdd_pick_all_terms(dd, f, two, 2, terms, 2), 1);
   EXPECT_NE(err().find("Error from Kdd_PickAllTerms.\n"), std::string::npos);
+
+  // The index form, split the same way: the TRUE variables of each minterm
+  // in the order of the minterms.
+  for (bdd_ptr g : {t, f}) {
+    const int count = static_cast<int>(bdd_count_minterm(dd, g, 2));
+    std::vector<bdd_ptr> minterms(static_cast<size_t>(count), nullptr);
+    ASSERT_EQ(bdd_pick_all_terms(dd, g, two, 2, minterms.data(), count), 0);
+    std::vector<std::vector<int>> positive;
+    ASSERT_EQ(bdd_pick_all_terms_indices(dd, g, two, 2, count, &positive), 0);
+    ASSERT_EQ(positive.size(), minterms.size());
+    for (size_t i = 0; i < minterms.size(); ++i) {
+      std::vector<int> on;
+      for (bdd_ptr w : two)
+        if (bdd_leq(dd, minterms[i], w)) on.push_back(bdd_index(dd, w));
+      EXPECT_EQ(positive[i], on);
+      bdd_free(dd, minterms[i]);
+    }
+  }
+  std::vector<std::vector<int>> none;
+  EXPECT_EQ(bdd_pick_all_terms_indices(dd, f, two, 2, 2, &none), 1);
+  EXPECT_TRUE(none.empty());
 }
 
 TEST_F(DdWrapperTest, BetweenAndPrimesAgainstTheirDefinitions)
