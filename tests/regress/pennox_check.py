@@ -12,7 +12,9 @@
 3. Random specifications (Boolean attributes, declared objects, class and
    scenario constraints, quantifiers over the class) against the framework:
    consistent exactly when check_ltlspec of the negated conjunction, over a
-   model this script writes itself, is false.
+   model this script writes itself with hybrid steps (X needs a discrete
+   step, time elapse keeps the values, time elapses infinitely often), is
+   false.
 4. The error messages, each with result 1 and the next command working.
 
   pennox_check.py --qorvy PATH [--specs N] [--seed S]
@@ -210,8 +212,33 @@ def random_spec(rng):
             ltl.append(f.replace(".", "_"))
         ids.append(cid)
         cid += 1
-    smv = "MODULE main\nVAR\n" + "".join("  %s_%s : boolean;\n" % (o, a) for o in objs for a in attrs)
-    return pnx, smv, ltl, ids
+    # The checks decide HRELTL, whose time is hybrid: a step is discrete or
+    # lets time elapse (the attributes keep their values), time elapses
+    # infinitely often, and X speaks of the state after a discrete step (so
+    # G (X (p)) cannot be met). The script's model has a step-kind variable.
+    names = ["%s_%s" % (o, a) for o in objs for a in attrs]
+    smv = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "  discrete_step : boolean;\n"
+    smv += "TRANS !discrete_step -> (%s)\nFAIRNESS !discrete_step\n" % " & ".join("next(%s) = %s" % (n, n) for n in names)
+    return pnx, smv, [discrete_next(f) for f in ltl], ids
+
+
+def discrete_next(f):
+    """f with every X (g) read as (discrete_step & X (g))."""
+    out, i = [], 0
+    while i < len(f):
+        if f.startswith("X (", i) and (i == 0 or not (f[i - 1].isalnum() or f[i - 1] == "_")):
+            depth, j = 0, i + 2
+            while True:
+                depth += {"(": 1, ")": -1}.get(f[j], 0)
+                if depth == 0:
+                    break
+                j += 1
+            out.append("(discrete_step & X (%s))" % discrete_next(f[i + 3:j]))
+            i = j + 1
+        else:
+            out.append(f[i])
+            i += 1
+    return "".join(out)
 
 
 def random_specs(q, d, count, rng):

@@ -85,6 +85,17 @@ class Booleanizable {
     if (ResolveSymbol_is_parameter(rs))
       return test(SymbTable_get_actual_parameter(d_st, name), SymbTable_get_actual_parameter_context(d_st, name));
     if (ResolveSymbol_is_function(rs)) return false;
+    // A whole variable array, the base of an access by an index that is no
+    // constant (a[v] read from a define's body): its elements decide.
+    if (ResolveSymbol_is_array(rs)) {
+      SymbType_ptr t = SymbTable_get_variable_array_type(d_st, name);
+      while (t != nullptr && SymbType_is_array(t)) t = SymbType_get_array_subtype(t);
+      if (t == nullptr || SymbType_is_infinite_precision(t) || SymbType_is_string(t) || SymbType_is_intarray(t) ||
+          SymbType_is_wordarray(t))
+        return false;
+      return !(d_words && SymbType_is_word(t));
+    }
+    if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) return test(car(e), ctx) && test(cdr(e), ctx);
     if (ResolveSymbol_is_constant(rs)) {
       SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(d_st), name, nullptr);
       return t == nullptr || !SymbType_is_real(t);

@@ -381,17 +381,26 @@ const Term* b_fp_lt(TermManager* m, const Args& a) { return m->make_fp_lt(a[0], 
 const Term* b_fp_le(TermManager* m, const Args& a) { return m->make_fp_le(a[0], a[1]); }
 const Term* b_fp_gt(TermManager* m, const Args& a) { return m->make_fp_lt(a[1], a[0]); }
 const Term* b_fp_ge(TermManager* m, const Args& a) { return m->make_fp_le(a[1], a[0]); }
+// min and max answer the other argument when one is a NaN (NaN only when
+// both are); the comparisons alone would let the NaN through, since
+// neither argument is less than it.
+const Term* skip_nan(TermManager* m, const Term* x, const Term* y, const Term* ordered)
+{
+  return m->make_term_ite(m->make_fp_isnan(x), y, m->make_term_ite(m->make_fp_isnan(y), x, ordered));
+}
 const Term* b_fp_min(TermManager* m, const Args& a)
 {
   const Term *x = a[0], *y = a[1];
-  return m->make_term_ite(m->make_fp_lt(x, y), x,
-                          m->make_term_ite(m->make_fp_lt(y, x), y, m->make_term_ite(sign_minus(m, x), x, y)));
+  return skip_nan(m, x, y,
+                  m->make_term_ite(m->make_fp_lt(x, y), x,
+                                   m->make_term_ite(m->make_fp_lt(y, x), y, m->make_term_ite(sign_minus(m, x), x, y))));
 }
 const Term* b_fp_max(TermManager* m, const Args& a)
 {
   const Term *x = a[0], *y = a[1];
-  return m->make_term_ite(m->make_fp_lt(y, x), x,
-                          m->make_term_ite(m->make_fp_lt(x, y), y, m->make_term_ite(sign_minus(m, x), y, x)));
+  return skip_nan(m, x, y,
+                  m->make_term_ite(m->make_fp_lt(y, x), x,
+                                   m->make_term_ite(m->make_fp_lt(x, y), y, m->make_term_ite(sign_minus(m, x), y, x))));
 }
 const Term* b_fp_isnan(TermManager* m, const Args& a) { return m->make_fp_isnan(a[0]); }
 const Term* b_fp_isinf(TermManager* m, const Args& a) { return m->make_fp_isinf(a[0]); }

@@ -624,6 +624,27 @@ void TheoryManager::find_interface_candidates(const std::vector<const Term*>& te
         if (j != i && b.kind[j] != TheorySolver::ModelKey::NONE && !(b.kind[j] == TheorySolver::ModelKey::ANY && j < i))
           try_pair(i, j);
   }
+  // Without the equality propagator no other theory hears what the
+  // equality solver derived (congruence, transitivity): f(a) < f(b) with
+  // a = b passed as sat. A pair of one class that a theory's model keeps
+  // apart is asked then too; one pair per term against the first of its
+  // class is enough. The array solver reads the classes itself.
+  if (!d_config->eq_propagation && eg) {
+    for (int slot = LA; slot < ARR; ++slot) {
+      if (!d_enabled[slot]) continue;
+      TheorySolver* s = d_solvers[slot];
+      hsh::HashMap<std::uint32_t, std::pair<std::uint32_t, std::uint64_t>> first;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (!eg->get_class_representative(terms[i])) continue;
+        std::uint64_t key = 0;
+        if (s->model_key(terms[i], &key) != TheorySolver::ModelKey::VALUE) continue;
+        auto it = first.insert(std::make_pair(cls[i], std::make_pair(i, key))).first;
+        const std::uint32_t a = it->second.first;
+        if (a == i || !is_interface_pair(terms[a], terms[i])) continue;
+        if (it->second.second != key || !s->equal_in_model(terms[a], terms[i])) add(a, i);
+      }
+    }
+  }
   std::sort(found.begin(), found.end());
   for (const auto& [i, j] : found) out.push_back(make_interface_equality(d_mgr, terms[i], terms[j]));
 }

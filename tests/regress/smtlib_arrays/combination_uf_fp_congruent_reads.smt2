@@ -1,0 +1,11 @@
+; The same over floating point.
+(set-info :status unsat)
+(set-logic QF_UFFP)
+(declare-fun f ((_ FloatingPoint 3 4)) (_ FloatingPoint 3 4))
+(declare-fun a () (_ FloatingPoint 3 4))
+(declare-fun b () (_ FloatingPoint 3 4))
+(declare-fun c () Bool)
+(assert (=> c (= a b)))
+(assert (=> (not c) (= a b)))
+(assert (fp.lt (f a) (f b)))
+(check-sat)

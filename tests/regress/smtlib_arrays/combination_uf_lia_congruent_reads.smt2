@@ -1,0 +1,11 @@
+; The same over the integers.
+(set-info :status unsat)
+(set-logic QF_UFLIA)
+(declare-fun f (Int) Int)
+(declare-fun a () Int)
+(declare-fun b () Int)
+(declare-fun c () Bool)
+(assert (=> c (= a b)))
+(assert (=> (not c) (= a b)))
+(assert (< (f a) (f b)))
+(check-sat)

@@ -1,0 +1,10 @@
+; A satisfiable neighbour: f(a) < f(b) needs a and b apart.
+(set-info :status sat)
+(set-logic QF_UFLIA)
+(declare-fun f (Int) Int)
+(declare-fun a () Int)
+(declare-fun b () Int)
+(declare-fun c () Bool)
+(assert (=> c (= a b)))
+(assert (< (f a) (f b)))
+(check-sat)
