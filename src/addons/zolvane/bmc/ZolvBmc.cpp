@@ -22,6 +22,7 @@
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/BelvaneTheory.h"
@@ -32,6 +33,7 @@
 #include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/wff/ExprMgr.h"
@@ -190,11 +192,32 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
   return 0;
 }
 
+// The solver's options for the problems of a model. With integers or
+// reals the default search decides the atoms of an unrolled sum false
+// first (an input counted when in range, a counter's case), and a
+// counterexample that needs many of them true becomes a long hunt through
+// theory conflicts; deciding by each atom's polarity in the problem finds
+// it at once. Boolean and word models keep the default, which suits them
+// better.
+const ZolvEncOption *search_options(TamrixEnv_ptr env)
+{
+  static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"}, {nullptr, nullptr}};
+  Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
+  bool numbers = false;
+  SET_FOREACH(tags, it)
+  {
+    const int tag = NODE_TO_INT(Set_GetMember(tags, it));
+    numbers = numbers || tag == SYMB_TYPE_INTEGER || tag == SYMB_TYPE_REAL || tag == SYMB_TYPE_CONTINUOUS;
+  }
+  Set_ReleaseSet(tags);
+  return numbers ? arithmetic : nullptr;
+}
+
 int ZolvBmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr prop, int k, bool solve_flag, bool extra_flag,
                                        Dumper &dumper)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, prop);
+  Check c(env, prop, search_options(env));
   if (zolv_bmc_check_theories(env, c.fsm()) != 0) return 1;
   vlog(env, 0, "\nGenerating BMC invariant problems for een-sorensson algorithm\n");
   ZolvEnc_ptr enc = c.enc();
@@ -242,7 +265,7 @@ int ZolvBmc_GenSolveInvar_falsification(TamrixEnv_ptr env, Prop_ptr prop, int k,
                                         Dumper &dumper)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, prop);
+  Check c(env, prop, search_options(env));
   if (zolv_bmc_check_theories(env, c.fsm()) != 0) return 1;
   vlog(env, 0, "\nGenerating BMC invariant problem for falsification algorithm.\n");
   ZolvEnc_ptr enc = c.enc();

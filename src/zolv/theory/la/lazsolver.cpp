@@ -115,6 +115,7 @@ void Solver::retract_constraint(int id)
   }
   bb_constraints_.erase(id);
   extended_bb_constraints_.erase(id);
+  mixed_checked_.clear();
   linear_terms_.erase(id);
   tightening_cache_.erase(id);
   tightening_data_.erase(id);
@@ -571,12 +572,87 @@ bool Solver::check_equalities()
     ok = dioph_.check();
     if (!ok) report_dioph_conflict();
   }
+  if (ok) ok = check_mixed_equalities(dioph_changed_);
   if (dioph_changed_) {
     substitution_cursor_ = -1;
     tightening_cache_.clear();
   }
   dioph_changed_ = false;
   return ok;
+}
+
+bool Solver::check_mixed_equalities(bool system_changed)
+{
+  // The proofs have no step for the real combination.
+  if (proofs_enabled_) return true;
+  const auto& stack = la_solver_->constraint_stack_;
+  std::vector<int> mixed;
+  bool has_int = false;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    int c = stack[i].first;
+    if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+    const la::LinearTerm& lt = get_linear_term(c);
+    if (lt.op_ != la::LinearTerm::EQ || lt.eq_.empty() || get_equation(c)) continue;
+    mixed.push_back(c);
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) has_int = has_int || is_int_var(vc.var);
+  }
+  // Only reals: no combination leaves integers alone.
+  if (!has_int || (!system_changed && mixed == mixed_checked_)) return true;
+  mixed_checked_.clear();
+  // Gaussian elimination of the reals in stack order: each pivot holds its
+  // real at -1 and none of the earlier pivots' reals.
+  std::vector<Equation> pivots;
+  std::vector<int> pivot_vars;
+  std::vector<std::vector<int>> pivot_sources;
+  for (int c : mixed) {
+    const la::LinearTerm& lt = get_linear_term(c);
+    Equation row;
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
+    if (sgn(lt.constant_) != 0) row.add_const(-lt.constant_);
+    std::vector<int> sources{c};
+    for (std::size_t j = 0; j < pivots.size(); ++j) {
+      if (sgn(row.get_coeff(pivot_vars[j])) == 0) continue;
+      row.substitute_var(pivot_vars[j], pivots[j]);
+      sources.insert(sources.end(), pivot_sources[j].begin(), pivot_sources[j].end());
+    }
+    int real = -1;
+    for (const la::Equation::VarCoeff& vc : row.coeffs())
+      if (sgn(vc.coeff) != 0 && !is_int_var(vc.var)) {
+        real = vc.var;
+        break;
+      }
+    if (real >= 0) {
+      row.mult((-row.get_coeff(real)).inv());
+      pivots.push_back(std::move(row));
+      pivot_vars.push_back(real);
+      pivot_sources.push_back(std::move(sources));
+      continue;
+    }
+    // Over integers alone: integral coefficients, then dioph_'s
+    // substitutions and the gcd; a fractional constant has no solution.
+    QNumber l(1l);
+    for (const la::Equation::VarCoeff& vc : row.coeffs())
+      if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
+    if (l != 1) row.mult(l);
+    Equation dst;
+    std::vector<int> ids;
+    dioph_.apply_substitution(row, &dst, &ids, nullptr, nullptr);
+    bool has_vars = false;
+    for (const la::Equation::VarCoeff& vc : dst.coeffs()) has_vars = has_vars || sgn(vc.coeff) != 0;
+    const QNumber* k = dst.get_constant();
+    if (k && (has_vars ? !k->is_integer() : sgn(*k) != 0)) {
+      sources.insert(sources.end(), ids.begin(), ids.end());
+      std::sort(sources.begin(), sources.end());
+      sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+      conflict_ = std::move(sources);
+      conflict_coeffs_.clear();
+      ++num_equational_conflicts_;
+      log(4) << "equations over reals leave an integer equation without solution: " << dst << endlog;
+      return false;
+    }
+  }
+  mixed_checked_ = std::move(mixed);
+  return true;
 }
 
 lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool allow_internal_bb)

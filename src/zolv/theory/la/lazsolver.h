@@ -216,6 +216,8 @@ class Solver {
   // now (nothing pushed, popped or retracted since).
   bool bb_model_kept_ = false;
   bool dioph_changed_ = false;
+  // The equations with real variables the last mixed check passed on.
+  std::vector<int> mixed_checked_;
   int substitution_cursor_ = -1;
   // The last substitution step asserted the tightened form of every
   // constraint in substitution_checked_ and the simplex met them all.
@@ -292,6 +294,10 @@ class Solver {
   void bb_attach_proof(int id, proof::Proof* p);
   const Term* sum_term(const la::Equation& e, bool start_with_zero);
   void report_dioph_conflict();
+  // The equations with real variables, their reals eliminated: an
+  // equation left over integers alone must pass the divisibility test
+  // (after dioph_'s substitutions). False with conflict_ set.
+  bool check_mixed_equalities(bool system_changed);
   bool artificial_vars_clobbered() const;
   std::size_t stack_size() const;
 };

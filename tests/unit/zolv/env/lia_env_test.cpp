@@ -721,6 +721,51 @@ TEST(LiaEnvironment, SmallProblems)
     }
 }
 
+// Equations mixing reals and integers: eliminating the reals leaves an
+// equation over integers alone whose constant the gcd does not divide
+// (r = x + 1/3 and r = y give x - y = -1/3). Branch and bound alone never
+// sees it: every relaxation has a solution, so it splits without end.
+TEST(LiaEnvironment, MixedEquationsLeaveIntegerEquations)
+{
+  TermManager tm;
+  auto iv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  auto rv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_real_type())); };
+  const Term *x = iv("x"), *y = iv("y"), *w = iv("w"), *r = rv("r"), *s = rv("s");
+  auto q = [&](long a, long b) { return tm.make_number(QNumber(a, b)); };
+  auto sum = [&](const Term* a, const Term* b) { return tm.make_plus(a, b); };
+  auto mul = [&](long k, const Term* t) { return tm.make_times(tm.make_number(k), t); };
+  auto eq = [&](const Term* a, const Term* b) { return tm.make_equal(a, b); };
+  struct Row {
+    std::vector<const Term*> fs;
+    int verdict;
+  } rows[] = {
+      // r and r - 1/3 both integral, through the floor.
+      {{eq(tm.make_floor(r), r), eq(tm.make_floor(sum(r, q(-1, 3))), sum(r, q(-1, 3)))}, 0},
+      {{eq(r, sum(x, q(1, 3))), eq(r, y)}, 0},
+      {{eq(r, sum(x, q(1, 2))), eq(s, sum(r, q(1, 2))), eq(s, y)}, 1},
+      // Through two reals: r + s = x, r - s = y, s = 1/4 give x - y = 1/2.
+      {{eq(sum(r, s), x), eq(sum(r, mul(-1, s)), y), eq(s, q(1, 4))}, 0},
+      {{eq(mul(3, r), x), eq(mul(3, r), sum(mul(3, y), q(1, 1)))}, 1},
+      {{eq(mul(3, r), mul(3, x)), eq(mul(3, r), sum(mul(3, y), q(1, 1)))}, 0},
+      // With an integer equation beside: x = 2y substituted into x = 2w + 1
+      // (from r = x and r = 2w + 1) leaves 2y - 2w = 1.
+      {{eq(x, mul(2, y)), eq(r, x), eq(r, sum(mul(2, w), q(1, 1)))}, 0},
+      {{eq(x, mul(2, y)), eq(r, x), eq(r, sum(mul(2, w), q(2, 1)))}, 1},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    for (bool proofs : {false, true}) {
+      Options o;
+      o.proofs = proofs;
+      Outcome out = decide(tm, rows[i].fs, {x, y, w, r, s}, o);
+      // With proofs the reals stay out of the equation step: stopped at
+      // worst, never a wrong answer.
+      if (proofs && out.verdict == -1) continue;
+      EXPECT_EQ(out.verdict, rows[i].verdict) << "row " << i << " proofs " << proofs;
+      if (out.verdict != 1) continue;
+      for (const Term* f : rows[i].fs) EXPECT_EQ(folded(tm, f, out.model), tm.make_true()) << "row " << i;
+    }
+}
+
 // An integer cast to a four-bit word as the SMT encoder writes it: the
 // remainder r0 = i - 16 k0 of the floor and its bits by comparisons on the
 // running remainder. The next value i + 1 has remainder 15, so r0 is 14 and

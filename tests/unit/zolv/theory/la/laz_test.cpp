@@ -751,10 +751,11 @@ TEST(LazSolver, BranchAndBoundLemmas)
 }
 
 // Every tight constraint an equality, cuts from proofs asked for: the lemma
-// is the normal split of a non-integral variable, two literals.
+// is the normal split of a non-integral variable, two literals. The
+// equation step is off: with r eliminated it refutes x + y = 1/2 outright.
 TEST(LazSolver, AllDefiningConstraintsEqualitiesGiveANormalLemma)
 {
-  Fixture f;
+  Fixture f(false, false);
   f.cfg.theory.la.laz_cuts_from_proofs_mode = 2;
   const Term *x = f.ivar("x"), *y = f.ivar("y"), *r = f.rvar("r");
   f.la->push_backtrack_point();
