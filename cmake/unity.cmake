@@ -28,6 +28,11 @@ foreach(t ${qorvy_unity_all})
     continue()
   endif()
   set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QORVY_UNITY_BATCH})
+  # A batch includes its sources, so GCC takes a source's own record with a
+  # field of a file-local type for one in a header shared between files.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   get_target_property(dir ${t} SOURCE_DIR)
   get_target_property(srcs ${t} SOURCES)
   foreach(src ${srcs})
