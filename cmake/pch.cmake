@@ -12,11 +12,8 @@
 # through -include, ahead of everything: a member may rely on no header it
 # does not include itself, which builds without QORVY_PCH keep checking.
 
-if(NOT QORVY_PCH)
-  return()
-endif()
-
-# Every build-system target of a directory and the directories below it.
+# Every build-system target of a directory and the directories below it
+# (cmake/unity.cmake uses it too).
 function(qorvy_pch_targets dir out)
   get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -26,6 +23,10 @@ function(qorvy_pch_targets dir out)
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+if(NOT QORVY_PCH)
+  return()
+endif()
 
 # The header host of a family: an object library of one empty C++ source
 # whose only product is the precompiled header.
