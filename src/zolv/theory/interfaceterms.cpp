@@ -624,12 +624,15 @@ void TheoryManager::find_interface_candidates(const std::vector<const Term*>& te
         if (j != i && b.kind[j] != TheorySolver::ModelKey::NONE && !(b.kind[j] == TheorySolver::ModelKey::ANY && j < i))
           try_pair(i, j);
   }
-  // Without the equality propagator no other theory hears what the
-  // equality solver derived (congruence, transitivity): f(a) < f(b) with
-  // a = b passed as sat. A pair of one class that a theory's model keeps
-  // apart is asked then too; one pair per term against the first of its
-  // class is enough. The array solver reads the classes itself.
-  if (!d_config->eq_propagation && eg) {
+  // A pair of one class that a theory's model keeps apart is asked too:
+  // without the equality propagator no other theory hears what the
+  // equality solver derived (congruence, transitivity), and with it a
+  // theory drops an equality whose atom exists, waiting for the atom's
+  // value, which an eager pair (no decision variable) may never get:
+  // f(a) < f(b) with a = b passed as sat. One pair per term against the
+  // first of its class is enough. The array solver reads the classes
+  // itself.
+  if (eg) {
     for (int slot = LA; slot < ARR; ++slot) {
       if (!d_enabled[slot]) continue;
       TheorySolver* s = d_solvers[slot];
