@@ -817,7 +817,19 @@ bool FpAcdclSolver::check(bool approx)
     return p;
   };
   if (rounding_conflict(rm_lits)) {
-    if (proofs) set_pending(close_with_hyps(new FpRoundingEqProof(d_conflict), d_conflict));
+    if (proofs) {
+      // A literal and its negation: the clause of the equalities' proof
+      // would be a tautology, so the two hypotheses resolve directly.
+      FpIntervalProof* direct = nullptr;
+      for (TheoryLit l : d_conflict)
+        if (l.is_negated() && std::find(d_conflict.begin(), d_conflict.end(), l.negate()) != d_conflict.end()) {
+          auto* r = new FpIntervalRes(new FpIntervalHyp(l));
+          r->steps.push_back({FpBoundLit::of(l.negate()), new FpIntervalHyp(l.negate())});
+          direct = r;
+          break;
+        }
+      set_pending(direct ? direct : close_with_hyps(new FpRoundingEqProof(d_conflict), d_conflict));
+    }
     return false;
   }
   sort_unique(rm_vars);
@@ -873,12 +885,18 @@ bool FpAcdclSolver::check(bool approx)
         ok = false;
         if (proofs) {
           // l is false under this assignment: a lemma, then l's hypothesis.
-          FpIntervalProofManager pm(d_mgr, nullptr);
-          pm.assumptions = assumptions;
-          FpIntervalProof* lemma = pm.new_lemma({FpBoundLit::of(l.negate())});
-          auto* r = new FpIntervalRes(lemma);
-          r->steps.push_back({FpBoundLit::of(l), new FpIntervalHyp(l)});
-          refutations.push_back(r);
+          // When l denies an assumed mode, its hypothesis alone is the
+          // refutation (the lemma would be a tautology).
+          if (std::find(assumptions.begin(), assumptions.end(), l.negate()) != assumptions.end()) {
+            refutations.push_back(new FpIntervalHyp(l));
+          } else {
+            FpIntervalProofManager pm(d_mgr, nullptr);
+            pm.assumptions = assumptions;
+            FpIntervalProof* lemma = pm.new_lemma({FpBoundLit::of(l.negate())});
+            auto* r = new FpIntervalRes(lemma);
+            r->steps.push_back({FpBoundLit::of(l), new FpIntervalHyp(l)});
+            refutations.push_back(r);
+          }
           conflict.push_back(l);
         }
         break;
@@ -927,6 +945,9 @@ bool FpAcdclSolver::check(bool approx)
           if (auto* l = dynamic_cast<const FpIntervalLemma*>(q))
             for (const FpBoundLit& b : l->lits)
               if (!b.var && b.negated()) out.insert(b.lit);
+          // A refutation that is the hypothesis denying a mode.
+          if (auto* h = dynamic_cast<const FpIntervalHyp*>(q))
+            if (h->tlit.is_negated()) out.insert(FpBoundLit::of(h->tlit).lit);
           if (auto* r = dynamic_cast<const FpIntervalRes*>(q)) {
             stack.push_back(r->first);
             for (const auto& st : r->steps) stack.push_back(st.second);

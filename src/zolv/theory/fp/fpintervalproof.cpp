@@ -280,6 +280,7 @@ void FpIntervalProofManager::begin_proof()
   d_pending_marks.clear();
   d_pending_order.clear();
   d_marking_lemmas.clear();
+  d_split_pair = boundlit_Undef;
   // A current proof not handed on is ours to drop.
   if (d_current) d_current->decr_ref();
   d_current = nullptr;
@@ -381,6 +382,27 @@ void FpIntervalProofManager::add_res_proof(std::size_t pos, const FpBoundElement
 {
   FpBoundLit pivot = boundlit_Undef;
   if (!is_bottom(q)) pivot = make_pivot_lit(q, false);
+  if (is_bottom(q) && antecedents.size() == 2 && d_res_steps.empty() && !trivially_true(antecedents[0]) &&
+      !trivially_true(antecedents[1])) {
+    // An interval emptied by x >= c and x < c: the conflict's clause would
+    // be a tautology, so the proof of the later bound starts the chain.
+    const FpBoundLit a = make_pivot_lit(antecedents[0], true);
+    if (a == make_pivot_lit(antecedents[1], true).negate()) {
+      d_split_pair = a;
+      return;
+    }
+  }
+  if (d_split_pair != boundlit_Undef) {
+    const FpBoundLit pair = d_split_pair;
+    d_split_pair = boundlit_Undef;
+    if (d_res_steps.empty() && d_pending_marks.find(pos) == d_pending_marks.end() &&
+        (pivot == pair || pivot == pair.negate())) {
+      add_res_proof(pos, p, q, reason, antecedents);
+      d_res_steps[0].first = boundlit_Undef;
+      return;
+    }
+    push_split_pair(pair);
+  }
   FpIntervalProof* r;
   if (const auto* t = dynamic_cast<const FpTLitConstraint*>(reason)) {
     FpIntervalLemma* l = new_tlemma(q, antecedents, reason);
@@ -416,8 +438,16 @@ void FpIntervalProofManager::add_marking_proof(std::size_t pos, const FpBoundEle
   d_pending_marks[pos].push_back({pq, l});
 }
 
+void FpIntervalProofManager::push_split_pair(FpBoundLit a)
+{
+  // No step resolved the pair: its tautology, as the analysis stated it.
+  d_res_steps.push_back({boundlit_Undef, new_lemma({a, a.negate()})});
+}
+
 void FpIntervalProofManager::end_proof()
 {
+  if (d_split_pair != boundlit_Undef) push_split_pair(d_split_pair);
+  d_split_pair = boundlit_Undef;
   if (d_current) d_current->decr_ref();
   d_current = nullptr;
   for (std::size_t pos : d_pending_order) {

@@ -161,6 +161,7 @@ class FpIntervalProofManager : public FpRedundancyListener {
     bool operator()(const FpIntervalLemma* a, const FpIntervalLemma* b) const;
   };
   FpIntervalLemma* share(FpIntervalLemma* l);
+  void push_split_pair(FpBoundLit a);
   bool is_bottom(const FpBoundElement* e) const { return e == d_domain->bottom() || !e->term(); }
 
   TermManager* d_tm;
@@ -171,6 +172,9 @@ class FpIntervalProofManager : public FpRedundancyListener {
   hsh::HashSet<const FpIntervalProof*> d_marking_lemmas;
   hsh::HashMap<const FpConstraint*, FpIntervalProof*> d_constraint_proofs;
   FpIntervalProof* d_current = nullptr;
+  // The literal of an emptied interval's lower bound, while the chain
+  // waits for the proof of one of its two bounds.
+  FpBoundLit d_split_pair = boundlit_Undef;
   FpIntervalProof* d_unsat = nullptr;
   hsh::HashSet<FpIntervalLemma*, LemmaHash, LemmaEq> d_lemmas;
 };

@@ -256,12 +256,25 @@ TEST(AcdclProofs, TinyRefutationsReplayAndEveryLemmaHolds)
   const int formulas = std::getenv("QORVY_SWEEPS") ? 600 : 12;
   int unsat = 0, sat = 0;
   for (int k = 0; k < formulas; ++k) {
+    SCOPED_TRACE("seed " + std::to_string(7000 + k) + " generalization " + std::to_string(1 + k % 3));
     const int v = check_one(7000 + k, 1 + k % 3);
     if (v == 0) ++unsat;
     if (v == 1) ++sat;
   }
   EXPECT_GT(unsat, 0);
   EXPECT_GT(sat, 0);
+}
+
+// Refutations whose first chains held tautologies: a mode literal and its
+// negation, a mode literal denying the assumed mode, and an interval
+// emptied by x >= c against x < c.
+TEST(AcdclProofs, TautologyFreeChains)
+{
+  const std::pair<unsigned, int> rows[] = {{7183, 1}, {7311, 3}, {7341, 3}, {7507, 1}};
+  for (const auto& [seed, gen] : rows) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " generalization " + std::to_string(gen));
+    EXPECT_EQ(check_one(seed, gen), 0);
+  }
 }
 
 TEST(AcdclProofs, NoProofWithoutProofGeneration)
