@@ -475,9 +475,7 @@ int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, in
         std::vector<int>& on = positive->back();
         on.reserve(static_cast<size_t>(n));
         for (const Var& v : top_down) {
-          const int c = cube[v.index];
-          const int bit = c == 2 ? (((r >> (rank[v.j] - 1)) & 1) == 0 ? 1 : 0) : c;
-          if ((bit == 1) != v.complement) on.push_back(v.index);
+          if ((kdd_row_bit(cube, rank, vars, v.j, r) == 1) != v.complement) on.push_back(v.index);
         }
         return true;
       },

@@ -360,20 +360,26 @@ inline KddNode** kddUniquePlace(KddManager* m, int index, KddNode* T, KddNode* E
 // the insertion point found for it (looked up again when a collection or a
 // resize changes the table first).
 KddNode* kddUniqueAdd(KddManager* m, int index, KddNode* T, KddNode* E, KddNode** previousP);
-// Fills a node just taken from the free list as (index, T, E) and links it
-// at the insertion point of its subtable.
-inline void kddUniqueLink(KddManager* m, KddSubtable* sub, KddNode* node, int index, KddNode* T, KddNode* E,
-                          KddNode** previousP) {
-  m->keys++;
-  sub->keys++;
+// Fills a fresh node as (index, T, E) with the given count, links it at an
+// insertion point and takes its references to the children (the callers
+// keep their own key counts).
+inline void kddNodeLink(KddNode* node, int index, uint32_t ref, KddNode* T, KddNode* E, KddNode** previousP) {
   node->index = static_cast<uint32_t>(index);
-  node->ref = 0;
+  node->ref = ref;
   node->thenChild = T;
   node->elseChild = E;
   node->next = *previousP;
   *previousP = node;
   kddSatInc(T);
   kddSatInc(Kdd_Regular(E));
+}
+// Fills a node just taken from the free list as (index, T, E) and links it
+// at the insertion point of its subtable.
+inline void kddUniqueLink(KddManager* m, KddSubtable* sub, KddNode* node, int index, KddNode* T, KddNode* E,
+                          KddNode** previousP) {
+  m->keys++;
+  sub->keys++;
+  kddNodeLink(node, index, 0, T, E, previousP);
 }
 // kddUniqueAdd's common case inline: no reordering due, room in the
 // subtable and a free node at hand, so nothing can collect. NULL when the

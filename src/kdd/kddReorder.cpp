@@ -363,14 +363,7 @@ KddNode* kddLevelFindOrMake(KddManager* m, KddSubtable* sub, int index, KddNode*
     return looking;
   }
   KddNode* n = kddDynamicAllocNode(m);
-  n->index = static_cast<uint32_t>(index);
-  n->ref = 1;
-  n->thenChild = T;
-  n->elseChild = E;
-  n->next = *previousP;
-  *previousP = n;
-  kddSatInc(T);
-  kddSatInc(Kdd_Regular(E));
+  kddNodeLink(n, index, 1, T, E, previousP);
   (*newKeys)++;
   return n;
 }

@@ -271,14 +271,7 @@ KddNode* kddUniqueInterZdd(KddManager* m, int index, KddNode* T, KddNode* E) {
   if (node == nullptr) return nullptr;
   m->keysZ++;
   sub->keys++;
-  node->index = static_cast<uint32_t>(index);
-  node->ref = 0;
-  node->thenChild = T;
-  node->elseChild = E;
-  node->next = sub->buckets[pos];
-  sub->buckets[pos] = node;
-  kddSatInc(T);
-  kddSatInc(E);
+  kddNodeLink(node, index, 0, T, E, &sub->buckets[pos]);  // ZDD edges are regular
   return node;
 }
 
