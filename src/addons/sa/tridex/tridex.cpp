@@ -33,11 +33,17 @@
 #include "core/fsm/be/BeFsm.h"
 #include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/bdd/FairnessList.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/trace/TraceMgr.h"
+#include "core/trans/bdd/BddHold.h"
+#include "core/trans/bdd/BddTrans.h"
+#include "core/trans/bdd/Cluster.h"
+#include "core/trans/bdd/ClusterList.h"
+#include "core/trans/bdd/ClusterOptions.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
@@ -384,6 +390,14 @@ struct MonitorSlot {
   bool history_added[3] = {false, false, false};
   bool committed_be = false;
   bool be_merged = false;
+  // Every monitor watches a Boolean state or input variable of the model
+  // (the monitor, its failure mode, and whether it lags one step).
+  bool var_monitors_only = true;
+  struct VarMonitor {
+    node_ptr h, f;
+    bool input_dep;
+  };
+  std::vector<VarMonitor> var_monitors;
   SexpFsm_ptr monitor_fsm = nullptr;
   std::string task_file;
 };
@@ -451,6 +465,50 @@ bool merge_be_monitors(TamrixEnv_ptr env)
   return true;
 }
 
+// The BDD machine of the monitor module when every monitor watches a
+// Boolean variable: the same init and relation the machine builder makes
+// from it, read off the variables' indices. Monitors sit next to their
+// failure modes in the order, so their whole relation is a few nodes per
+// monitor and is kept as one cluster.
+BddFsm_ptr var_monitor_fsm(TamrixEnv_ptr env, BddEnc_ptr enc)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto var = [&](node_ptr name) { return bdd_new_var_with_index(dd, BddEnc_get_var_index_from_name(enc, name)); };
+  auto next = [&](node_ptr name) { return var(NodeMgr_find_node(nodes, NEXT, name, nullptr)); };
+  BddHold init(dd, bdd_true(dd)), trans(dd, bdd_true(dd));
+  // From the last monitor up: each conjunction then adds its nodes above.
+  for (auto it = g_slot.var_monitors.rbegin(); it != g_slot.var_monitors.rend(); ++it) {
+    BddHold h(dd, var(it->h)), h1(dd, next(it->h));
+    // init(h) := FALSE; next(h) := h | f  or  init(h) := f; next(h) := h | next(f)
+    BddHold f(dd, it->input_dep ? var(it->f) : next(it->f));
+    BddHold i(dd, nullptr);
+    if (it->input_dep) {
+      i.reset(bdd_not(dd, h.get()));
+    } else {
+      BddHold f0(dd, var(it->f));
+      i.reset(bdd_iff(dd, h.get(), f0.get()));
+    }
+    init.reset(bdd_and(dd, init.get(), i.get()));
+    BddHold any(dd, bdd_or(dd, h.get(), f.get()));
+    BddHold t(dd, bdd_iff(dd, h1.get(), any.get()));
+    trans.reset(bdd_and(dd, trans.get(), t.get()));
+  }
+  ClusterList_ptr clusters = ClusterList_create(dd);
+  Cluster_ptr c = Cluster_create(dd);
+  Cluster_set_trans(c, dd, trans.get());
+  ClusterList_append_cluster(clusters, c);
+  BddHold s(dd, BddEnc_get_state_vars_cube(enc)), in(dd, BddEnc_get_input_vars_cube(enc)),
+      n(dd, BddEnc_get_next_state_vars_cube(enc));
+  ClusterOptions_ptr options = ClusterOptions_create(opts);
+  BddTrans_ptr bt = BddTrans_create(dd, clusters, s.get(), in.get(), n.get(), TRANS_TYPE_MONOLITHIC, options);
+  ClusterOptions_destroy(options);
+  ClusterList_destroy(clusters);
+  BddHold t(dd, bdd_true(dd));
+  return BddFsm_create(enc, init.get(), t.get(), t.get(), bt, JusticeList_create(dd), CompassionList_create(dd));
+}
+
 }  // namespace
 
 int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
@@ -500,6 +558,9 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
       Set_t deps = Formula_GetDependencies(st, f, nullptr);
       anchors.emplace_back(nullptr, deps);
       const bool input_dep = has_input(st, deps);
+      const bool boolean_var = (SymbTable_is_symbol_state_var(st, f) || SymbTable_is_symbol_input_var(st, f)) &&
+                               SymbType_is_boolean(SymbTable_get_var_type(st, f));
+      if (!boolean_var) g_slot.var_monitors_only = false;
       node_ptr h = nullptr;
       std::string hname;
       do {
@@ -511,6 +572,7 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
       task->monitor_index[hname] = fm.name;
       SymbLayer_declare_state_var(layer, h, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
       anchors.back().first = h;
+      g_slot.var_monitors.push_back({h, f, input_dep});
       FlatHierarchy_add_var(fh, h);
       node_ptr fe = Compile_FlattenSexpExpandDefine(st, f, nullptr);
       if (input_dep) {
@@ -554,9 +616,13 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
     if (model != nullptr) {
       FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
       OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-      BddFsm_ptr mon =
-          FsmBuilder_create_bdd_fsm(builder, enc, g_slot.monitor_fsm, static_cast<TransType>(get_partition_method(opts)));
-      BddFsm_apply_synchronous_product(model, mon);
+      BddFsm_ptr mon = g_slot.var_monitors_only ? var_monitor_fsm(env, enc)
+                                                : FsmBuilder_create_bdd_fsm(builder, enc, g_slot.monitor_fsm,
+                                                                            static_cast<TransType>(get_partition_method(opts)));
+      // The monitors' relation is small and tied to the failure modes'
+      // bits: joined with the model's last cluster while both stay under
+      // the clustering threshold, each image takes one conjunction less.
+      BddFsm_apply_synchronous_product_joined(model, mon, get_image_cluster_size(opts));
       BddFsm_destroy(mon);
     }
     g_slot.bdd_merged = true;

@@ -495,13 +495,11 @@ void BddFsm_copy_reachable_states(BddFsm_ptr self, BddFsm_ptr other, bool keep_f
 
 // ---- Product -----------------------------------------------------------------
 
-void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddFsm_ptr other,
-                                                     bdd_ptr state_vars_cube, bdd_ptr input_vars_cube,
-                                                     bdd_ptr next_state_vars_cube)
+namespace {
+
+// threshold < 0: the relations' clusters appended.
+void synchronous_product(BddFsm_ptr self, const BddFsm_ptr other, int threshold)
 {
-  (void)state_vars_cube;
-  (void)input_vars_cube;
-  (void)next_state_vars_cube;
   DDMgr_ptr dd = self->dd;
   const bool unconstrained = !self->cache->reachable.layers.empty() && brings_unconstrained_state_vars(self, other);
 
@@ -510,7 +508,8 @@ void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddF
   // Both machines' input constraints hold in the product.
   BddHold inputs(dd, bdd_and(dd, self->invar_inputs, other->invar_inputs));
   BddFsmCache_ptr own = BddFsmCache_hard_copy(self->cache);
-  BddTrans_apply_synchronous_product(self->trans, other->trans);
+  if (threshold < 0) BddTrans_apply_synchronous_product(self->trans, other->trans);
+  else BddTrans_apply_synchronous_product_joined(self->trans, other->trans, threshold);
   JusticeList_apply_synchronous_product(self->justice, other->justice);
   CompassionList_apply_synchronous_product(self->compassion, other->compassion);
 
@@ -536,6 +535,23 @@ void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddF
       own->reachable.reachable_states = nullptr;
     }
   }
+}
+
+}  // namespace
+
+void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddFsm_ptr other,
+                                                     bdd_ptr state_vars_cube, bdd_ptr input_vars_cube,
+                                                     bdd_ptr next_state_vars_cube)
+{
+  (void)state_vars_cube;
+  (void)input_vars_cube;
+  (void)next_state_vars_cube;
+  synchronous_product(self, other, -1);
+}
+
+void BddFsm_apply_synchronous_product_joined(BddFsm_ptr self, const BddFsm_ptr other, int threshold)
+{
+  synchronous_product(self, other, threshold < 0 ? 0 : threshold);
 }
 
 void BddFsm_apply_synchronous_product(BddFsm_ptr self, const BddFsm_ptr other)

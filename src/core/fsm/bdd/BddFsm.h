@@ -125,6 +125,9 @@ void BddFsm_copy_reachable_states(BddFsm_ptr self, BddFsm_ptr other, bool keep_f
 // variables the layers do not constrain) and forgets the rest. other is
 // unchanged.
 void BddFsm_apply_synchronous_product(BddFsm_ptr self, const BddFsm_ptr other);
+// The same product, the relations joined while small
+// (BddTrans_apply_synchronous_product_joined under the threshold).
+void BddFsm_apply_synchronous_product_joined(BddFsm_ptr self, const BddFsm_ptr other, int threshold);
 void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddFsm_ptr other,
                                                      bdd_ptr state_vars_cube, bdd_ptr input_vars_cube,
                                                      bdd_ptr next_state_vars_cube);

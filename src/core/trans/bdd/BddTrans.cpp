@@ -257,6 +257,17 @@ void BddTrans_apply_synchronous_product(BddTrans_ptr self, const BddTrans_ptr ot
   self->synchronous_product(self->transition, other->transition);
 }
 
+void BddTrans_apply_synchronous_product_joined(BddTrans_ptr self, const BddTrans_ptr other, int threshold)
+{
+  if (self->synchronous_product != clusterlist_pair_product || other->synchronous_product != clusterlist_pair_product) {
+    BddTrans_apply_synchronous_product(self, other);
+    return;
+  }
+  ClusterListPair *p = pair_of(self->transition), *o = pair_of(other->transition);
+  ClusterList_apply_synchronous_product_joined(p->forward, o->forward, threshold);
+  ClusterList_apply_synchronous_product_joined(p->backward, o->backward, threshold);
+}
+
 void BddTrans_print_short_info(const BddTrans_ptr self, FILE *file)
 {
   self->print_short_info(self->transition, file);

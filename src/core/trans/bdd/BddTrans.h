@@ -84,6 +84,11 @@ bdd_ptr BddTrans_get_monolithic_bdd(const BddTrans_ptr self);
 ClusterList_ptr BddTrans_get_clusterlist(const BddTrans_ptr self);
 // Conjoins the other relation into this one; other is unchanged.
 void BddTrans_apply_synchronous_product(BddTrans_ptr self, const BddTrans_ptr other);
+// The same; for two cluster-list relations each of other's clusters joins
+// this one's last cluster while both have at most threshold nodes
+// (ClusterList_apply_synchronous_product_joined), so that a small relation
+// added to a small one costs one conjunction per image, not two.
+void BddTrans_apply_synchronous_product_joined(BddTrans_ptr self, const BddTrans_ptr other, int threshold);
 // The sizes of the parts: the forward and the backward clusters under
 // their headings for the standard relation.
 void BddTrans_print_short_info(const BddTrans_ptr self, FILE *file);

@@ -732,7 +732,9 @@ bdd_ptr ClusterList_get_k_image_state_input(const ClusterList_ptr self, bdd_ptr 
   return k_image(self, s, k, false);
 }
 
-void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterList_ptr other)
+namespace {
+
+void synchronous_product(ClusterList_ptr self, const ClusterList_ptr other, int threshold)
 {
   DDMgr_ptr dd = self->dd;
   BddHold state(dd, bdd_true(dd));
@@ -749,8 +751,30 @@ void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterLi
   std::vector<Cluster_ptr> copies;
   for (node_ptr iter = other->first; iter != nullptr; iter = cdr(iter))
     copies.push_back(Cluster_copy(cell_cluster(iter)));
-  for (Cluster_ptr c : copies) ClusterList_append_cluster(self, c);
+  for (Cluster_ptr c : copies) {
+    Cluster_ptr last = self->last != nullptr ? cell_cluster(self->last) : nullptr;
+    if (threshold >= 0 && last != nullptr && bdd_size(dd, Cluster_peek_trans(last)) <= threshold &&
+        bdd_size(dd, Cluster_peek_trans(c)) <= threshold) {
+      BddHold joined(dd, bdd_and(dd, Cluster_peek_trans(last), Cluster_peek_trans(c)));
+      Cluster_set_trans(last, dd, joined.get());
+      Cluster_destroy(c, dd);
+      continue;
+    }
+    ClusterList_append_cluster(self, c);
+  }
   ClusterList_build_schedule(self, state.get(), input.get());
+}
+
+}  // namespace
+
+void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterList_ptr other)
+{
+  synchronous_product(self, other, -1);
+}
+
+void ClusterList_apply_synchronous_product_joined(ClusterList_ptr self, const ClusterList_ptr other, int threshold)
+{
+  synchronous_product(self, other, threshold < 0 ? 0 : threshold);
 }
 
 void ClusterList_print_short_info(const ClusterList_ptr self, FILE *file)

@@ -82,6 +82,10 @@ bdd_ptr ClusterList_get_k_image_state_input(const ClusterList_ptr self, bdd_ptr 
 // Appends copies of the other list's clusters and builds the schedule
 // again over the union of both lists' cubes; other is unchanged.
 void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterList_ptr other);
+// The same, except that each of other's relations is conjoined into this
+// list's last cluster while both have at most threshold nodes (the test of
+// threshold clustering), and appended as a copy otherwise.
+void ClusterList_apply_synchronous_product_joined(ClusterList_ptr self, const ClusterList_ptr other, int threshold);
 
 // "cluster %d\t:\tsize %d\n" for each cluster, numbered from 1.
 void ClusterList_print_short_info(const ClusterList_ptr self, FILE *file);

@@ -299,6 +299,47 @@ TEST_F(ClusterListTest, TheProductAppendsCopiesAndSchedulesOverBothLists)
   EXPECT_EQ(ClusterList_length(b), 1);
 }
 
+TEST_F(ClusterListTest, TheJoinedProductConjoinsSmallRelationsIntoTheLastCluster)
+{
+  std::vector<bdd_ptr> ra = bit_relations(), rb = {random_fn({s[0], n[3], i[1]}), random_fn({s[2], n[0]})};
+  const bdd_ptr whole = conj({conj(ra), conj(rb)});
+  bdd_ptr from = random_fn(s), to = random_fn(n);
+  struct Row {
+    int threshold;
+    size_t clusters;  // of the product
+  };
+  // The largest threshold takes both; 0 takes none (every relation has
+  // nodes), as the plain product.
+  for (const Row &row : {Row{100000, ra.size()}, Row{0, ra.size() + rb.size()}}) {
+    ClusterList_ptr a = own(list_of(ra)), b = own(list_of(rb));
+    ClusterList_build_schedule(a, S, I);
+    ClusterList_build_schedule(b, S, I);
+    ClusterList_apply_synchronous_product_joined(a, b, row.threshold);
+    std::vector<bdd_ptr> rels = relations_of(a);
+    ASSERT_EQ(rels.size(), row.clusters) << row.threshold;
+    EXPECT_EQ(conj(rels), whole);
+    if (row.threshold > 0) {
+      std::vector<bdd_ptr> first(ra.begin(), ra.end() - 1);
+      EXPECT_EQ(std::vector<bdd_ptr>(rels.begin(), rels.end() - 1), first);
+      EXPECT_EQ(rels.back(), conj({ra.back(), conj(rb)}));
+    }
+    EXPECT_EQ(keep(ClusterList_get_image_state(a, from)), and_abstract(from, whole, cube_union(S, I)));
+    // other is unchanged.
+    EXPECT_EQ(relations_of(b), rb);
+  }
+  // The backward schedule quantifies next and input bits the same way.
+  ClusterList_ptr back = own(list_of(ra)), more = own(list_of(rb));
+  ClusterList_build_schedule(back, N, I);
+  ClusterList_build_schedule(more, N, I);
+  ClusterList_apply_synchronous_product_joined(back, more, 100000);
+  EXPECT_EQ(keep(ClusterList_get_image_state(back, to)), and_abstract(to, whole, cube_union(N, I)));
+  // A list joined with itself doubles nothing.
+  ClusterList_ptr self = own(list_of(ra));
+  ClusterList_build_schedule(self, S, I);
+  ClusterList_apply_synchronous_product_joined(self, self, 100000);
+  EXPECT_EQ(conj(relations_of(self)), conj(ra));
+}
+
 TEST_F(ClusterListTest, RemovingEqualAdjacentClustersLeavesAWellFormedList)
 {
   Cluster_ptr probe = Cluster_create(dd);
