@@ -273,6 +273,9 @@ static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n
   int p = 0;
   int status = 0;
   std::vector<int> rank(static_cast<size_t>(n));
+  // The variables' indices, read once: every reported path reads them all.
+  std::vector<int> idx(static_cast<size_t>(n));
+  for (int j = 0; j < n; j++) idx[static_cast<size_t>(j)] = static_cast<int>(Kdd_Regular(vars[j])->index);
   std::vector<int> cubeStore(static_cast<size_t>(m->size > 0 ? m->size : 1), 2);
   int* cube = cubeStore.data();
   struct Frame {
@@ -284,20 +287,25 @@ static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n
   path.push_back({f, 0});
   kddSatInc(Kdd_Regular(f));
   const long limit = capacity < KDD_PICK_ALL_TERMS_LIMIT ? capacity : KDD_PICK_ALL_TERMS_LIMIT;
+  KddNode* const zero = Kdd_Not(m->trueLeaf);
   while (status == 0 && !path.empty()) {
     Frame& fr = path.back();
     KddNode* F = Kdd_Regular(fr.f);
     if (!kddIsConstant(F)) {
       const bool neg = Kdd_IsComplement(fr.f);
       KddNode* e = Kdd_NotCond(F->elseChild, neg);
+      // A branch to the false leaf (or the background) reports nothing:
+      // not entered.
       if (fr.stage == 0) {
-        cube[F->index] = 0;
         fr.stage = 1;
-        path.push_back({e, 0});
+        if (e != zero && e != m->background) {
+          cube[F->index] = 0;
+          path.push_back({e, 0});
+        }
       } else if (fr.stage == 1) {
         KddNode* t = Kdd_NotCond(F->thenChild, neg);
         fr.stage = 2;
-        if (t != e) {
+        if (t != e && t != zero && t != m->background) {
           cube[F->index] = 1;
           path.push_back({t, 0});
         }
@@ -312,7 +320,7 @@ static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n
     if (!reported) continue;
     int k = 0;
     for (int j = 0; j < n; j++) {
-      int v = cube[Kdd_Regular(vars[j])->index];
+      int v = cube[idx[static_cast<size_t>(j)]];
       if (v != 0 && v != 1 && v != 2) {
         std::fprintf(m->err, "\nKdd_PickAllTerms: unexpected switch value %d\n", v);
         status = 1;
@@ -330,8 +338,9 @@ static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n
     }
     long rows = 1L << k;
     // Rank of each absent variable among the absent ones of vars[0..j].
-    for (int j = 0, c = 0; j < n; j++)
-      if (cube[Kdd_Regular(vars[j])->index] == 2) rank[j] = ++c;
+    if (k > 0)
+      for (int j = 0, c = 0; j < n; j++)
+        if (cube[idx[static_cast<size_t>(j)]] == 2) rank[static_cast<size_t>(j)] = ++c;
     for (long r = 0; r < rows; r++) {
       if (!row(cube, rank, r)) {
         status = 1;
@@ -475,7 +484,9 @@ int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, in
         std::vector<int>& on = positive->back();
         on.reserve(static_cast<size_t>(n));
         for (const Var& v : top_down) {
-          if ((kdd_row_bit(cube, rank, vars, v.j, r) == 1) != v.complement) on.push_back(v.index);
+          const int c = cube[v.index];
+          const int bit = c == 2 ? (((r >> (rank[static_cast<size_t>(v.j)] - 1)) & 1) == 0 ? 1 : 0) : c;
+          if ((bit == 1) != v.complement) on.push_back(v.index);
         }
         return true;
       },
