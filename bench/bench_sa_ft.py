@@ -110,6 +110,17 @@ transitions, the clustering and the reshuffle that places the monitors.
 Reachability does no per-step work beyond the images: the relation and its
 cubes are built once, and taking the new states from the image in the
 framework's search too gave 0.01M.
+
+A sixth round, -t -p instructions n = 12 / 16 / 20 (one session, old and
+new binaries): 10.6M / 16.4M / 24.4M -> 9.3M / 14.5M / 21.6M (2.22x /
+2.21x / 2.30x -> 1.95x / 1.95x / 2.04x BuDDy). When every failure mode is a
+Boolean variable, the monitors' BDD machine is read off the variables'
+indices (the same init and relation the machine builder makes, without the
+encoder's evaluation and the clustering: 1.47M -> 0.26M at n = 16), and the
+product joins the monitors' relation with the model's last cluster while
+both are under image_cluster_size, so each image step is one and-abstract
+(image 2.58M -> 2.00M). The minterm listing reads the variables' indices
+once and does not walk into branches to the false leaf (0.13M).
 """
 
 import argparse
