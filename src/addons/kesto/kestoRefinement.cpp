@@ -403,6 +403,7 @@ int check_satisfiability_here(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr
       if (!ok) ErrorMgr_tamrix_exit(kesto_errmgr_of(env), 1);
       h = d;
     }
+    Hreltl_set_discrete_time(h, true);
   }
   struct Guard {
     TamrixEnv_ptr env;

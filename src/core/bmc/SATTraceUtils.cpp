@@ -60,6 +60,10 @@ be_ptr enum_equality(BeEnc_ptr enc, node_ptr encoding, node_ptr value)
 be_ptr word_equality(BeEnc_ptr enc, BoolEnc_ptr bool_enc, node_ptr var, int width, node_ptr value)
 {
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  // Only a constant has bits to read.
+  if (value == nullptr ||
+      (node_get_type(value) != NUMBER_UNSIGNED_WORD && node_get_type(value) != NUMBER_SIGNED_WORD))
+    return Be_Falsity(be);
   WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(value));
   be_ptr result = Be_Truth(be);
   for (int i = 0; i < width; ++i) {

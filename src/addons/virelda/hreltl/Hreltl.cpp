@@ -144,6 +144,7 @@ bool Hreltl_is_variable(Hreltl_ptr self, node_ptr name)
   return t != nullptr && node_get_type(t) != HRELTL_CONSTANT;
 }
 HreltlStatus Hreltl_get_status(Hreltl_ptr self) { return self->status; }
+void Hreltl_set_discrete_time(Hreltl_ptr self, bool on) { self->discrete_time = on; }
 void Hreltl_set_status(Hreltl_ptr self, HreltlStatus status) { self->status = status; }
 TamrixEnv_ptr Hreltl_get_environment(Hreltl_ptr self) { return self->env; }
 

@@ -254,7 +254,10 @@ void hreltlDiscretize(Hreltl_ptr spec)
   Hreltl_add_init(spec, tp);
   Hreltl_add_trans(spec, mk(env, OR, andn(tp, andn(Z, nx(tp))),
                             mk(env, OR, andn(tp, andn(P, nx(notn(tp)))), andn(notn(tp), andn(P, nx(tp))))));
-  Hreltl_add_fairness(spec, P);
+  // Over discrete time no time elapses; in hybrid time it elapses
+  // infinitely often.
+  if (spec->discrete_time) Hreltl_add_trans(spec, Z);
+  else Hreltl_add_fairness(spec, P);
   // 10.
   for (node_ptr v : tr.discrete) {
     node_ptr t = Hreltl_get_type(spec, v);

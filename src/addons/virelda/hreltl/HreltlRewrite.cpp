@@ -271,7 +271,10 @@ bool hreltl_preltl_add_progress_constraint(Hreltl_ptr spec)
   }
   spec->constraints = std::move(rewritten);
   node_ptr step = sym_intern(env, "step");
-  node_ptr progress = mk(env, G, mk(env, F, mk(env, NOT, step, nullptr), nullptr), nullptr);
+  // Over discrete time every transition is a step; in hybrid time time
+  // elapses infinitely often.
+  node_ptr progress = spec->discrete_time ? mk(env, G, step, nullptr)
+                                          : mk(env, G, mk(env, F, mk(env, NOT, step, nullptr), nullptr), nullptr);
   spec->constraints.push_front(progress);
   log3(env, fn, "LTL progress constraint:\n%N\n", progress);
   const std::vector<node_ptr> vars(spec->state_vars.begin(), spec->state_vars.end());

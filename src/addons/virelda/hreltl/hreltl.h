@@ -65,6 +65,9 @@ node_ptr Hreltl_get_define_body(Hreltl_ptr self, node_ptr name);
 bool Hreltl_is_variable(Hreltl_ptr self, node_ptr name);
 HreltlStatus Hreltl_get_status(Hreltl_ptr self);
 void Hreltl_set_status(Hreltl_ptr self, HreltlStatus status);
+// Read over discrete time: every transition is a discrete step, so X, Y
+// and next keep their plain meaning (off by default: hybrid time).
+void Hreltl_set_discrete_time(Hreltl_ptr self, bool on);
 TamrixEnv_ptr Hreltl_get_environment(Hreltl_ptr self);
 
 void Hreltl_add_invar(Hreltl_ptr self, node_ptr expr);

@@ -27,6 +27,8 @@ struct Hreltl_TAG {
   std::unordered_map<node_ptr, node_ptr> bodies;   // normalised define name -> body
   std::unordered_set<node_ptr> model_symbols;      // names the witness traces show
   HreltlStatus status = HRELTL_STATUS_NOT_CHECKED;
+  // Every transition a discrete step: no time elapse between them.
+  bool discrete_time = false;
 };
 
 namespace hreltl {

@@ -38,6 +38,8 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_arith.h"
 #include "core/utils/utils.h"
 
 struct TraceXmlLoader_TAG {
@@ -258,6 +260,53 @@ node_ptr flatten_symbol(TraceXmlLoader_ptr self, node_ptr e)
   }
 }
 
+// The dumpers print a negative number or word as "-5" or "-0sd3_4", which
+// the parser reads as a unary minus: folded back into the constant, since
+// the executors and the printers expect a value to be one (the word
+// 0sd3_4 is the pattern of -4, and - -4 is -4 again). Sets and array write
+// chains are walked with a stack of their own.
+node_ptr fold_negated_constants(TraceXmlLoader_ptr self, node_ptr value)
+{
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(self->env, ENV_EXPR_MANAGER));
+  auto constant = [](node_ptr n) {
+    if (n == nullptr) return false;
+    const int t = node_get_type(n);
+    return t == NUMBER || t == NUMBER_SIGNED_WORD || t == NUMBER_UNSIGNED_WORD;
+  };
+  auto inner = [](node_ptr n) {
+    if (n == nullptr) return false;
+    const int t = node_get_type(n);
+    return t == UMINUS || t == UNION || t == CONS || t == WAWRITE || t == COLON;
+  };
+  if (!inner(value)) return value;
+  std::unordered_map<node_ptr, node_ptr> done;
+  std::vector<std::pair<node_ptr, bool>> todo{{value, false}};
+  auto folded = [&](node_ptr n) {
+    if (!inner(n)) return n;
+    return done.at(n);
+  };
+  while (!todo.empty()) {
+    auto [n, expanded] = todo.back();
+    todo.pop_back();
+    if (done.count(n) != 0) continue;
+    if (!expanded) {
+      todo.emplace_back(n, true);
+      if (inner(car(n))) todo.emplace_back(car(n), false);
+      if (node_get_type(n) != UMINUS && inner(cdr(n))) todo.emplace_back(cdr(n), false);
+      continue;
+    }
+    node_ptr l = folded(car(n));
+    node_ptr r = node_get_type(n) == UMINUS ? cdr(n) : folded(cdr(n));
+    node_ptr out;
+    if (node_get_type(n) == UMINUS && constant(l)) out = ExprMgr_unary_minus(exprs, l);
+    else if (l == car(n) && r == cdr(n)) out = n;
+    else out = NodeMgr_find_node(nodes, node_get_type(n), l, r);
+    done.emplace(n, out);
+  }
+  return done.at(value);
+}
+
 const char *section_name(int section)
 {
   if (section < TRACE_XML_CNTX_TAG || section > TRACE_XML_LOOPS_TAG) return "none";
@@ -328,6 +377,7 @@ void end_value(TraceXmlLoader_ptr self)
     symbol = flatten_symbol(self, car(expr));
     MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
     value = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, cdr(expr), nullptr));
+    value = fold_negated_constants(self, value);
     self->parsed->emplace(assignment, std::make_pair(symbol, value));
   }
   if (!Trace_symbol_in_language(self->trace, symbol)) {
