@@ -71,29 +71,40 @@ class DenseTermMap {
   }
   void set_log(Log* log) { d_log = log; }
   // Takes back the changes logged from position mark on.
+  // A pop takes back a whole point's log (after a substitution on the
+  // first frame, every image): the scratch lists are sized once per call
+  // and written in place.
   void undo_to(std::size_t mark)
   {
     if (d_log->size() <= mark) return;
     if (d_touched.size() < d_values.size()) d_touched.resize(d_values.size(), 0);
-    std::vector<const Term*> touched;
+    if (d_touched_list.size() < d_log->size() - mark) d_touched_list.resize(d_log->size() - mark);
+    const std::pair<const Term*, const Term*>* log = d_log->data();
+    const Term** values = d_values.data();
+    std::uint8_t* touched = d_touched.data();
+    const Term** list = d_touched_list.data();
+    std::size_t n = 0;
     for (std::size_t i = d_log->size(); i-- > mark;) {
-      const Term* t = (*d_log)[i].first;
-      d_values[t->id] = (*d_log)[i].second;
-      if (!d_touched[t->id]) {
-        d_touched[t->id] = 1;
-        touched.push_back(t);
+      const Term* t = log[i].first;
+      values[t->id] = log[i].second;
+      if (!touched[t->id]) {
+        touched[t->id] = 1;
+        list[n++] = t;
       }
     }
     d_log->resize(mark);
     // Each key once, and only while it has a value.
     std::size_t kept = 0;
     for (const Term* t : d_keys)
-      if (!d_touched[t->id]) d_keys[kept++] = t;
-    d_keys.resize(kept);
-    for (const Term* t : touched) {
-      d_touched[t->id] = 0;
-      if (d_values[t->id]) d_keys.push_back(t);
+      if (!touched[t->id]) d_keys[kept++] = t;
+    d_keys.resize(kept + n);
+    const Term** keys = d_keys.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Term* t = list[i];
+      touched[t->id] = 0;
+      if (values[t->id]) keys[kept++] = t;
     }
+    d_keys.resize(kept);
   }
 
  private:
@@ -101,6 +112,7 @@ class DenseTermMap {
   std::vector<const Term*> d_keys;
   Log* d_log = nullptr;
   std::vector<std::uint8_t> d_touched;
+  std::vector<const Term*> d_touched_list;
 };
 
 class ToplevelPropagator {

@@ -78,13 +78,15 @@ void print_prop_line(TamrixEnv_ptr env, const char *prefix, Prop_ptr prop, bool 
 
 // Asserts, stopping the check on a solver error rather than solving a
 // problem that misses a conjunct.
-void assert_expr(ZolvEnc_ptr enc, node_ptr e)
+void assert_term(ZolvEnc_ptr enc, zolv_term t)
 {
-  if (ZolvEnc_assert_expr(enc, e) != 0) {
+  if (ZolvEnc_assert_term(enc, t) != 0) {
     zolv_print_last_error(err_of(env_of(enc)), ZolvEnc_get_environment(enc));
     ErrorMgr_internal_error(errmgr_of(env_of(enc)), "the SMT solver refused an assertion");
   }
 }
+
+void assert_expr(ZolvEnc_ptr enc, node_ptr e) { assert_term(enc, ZolvEnc_expr_to_term(enc, e)); }
 
 // 1 satisfiable, 0 unsatisfiable. Anything else (unknown, error) stops the
 // check: a verdict is never built on no model.

@@ -68,6 +68,12 @@ node_ptr Zolv_Bmc_Gen_InvarProblem_Dual_step(ZolvEnc_ptr enc, SexpFsm_ptr fsm, n
 node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_common(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
 node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_base_init(ZolvEnc_ptr enc, SexpFsm_ptr fsm);
 node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+// The same constraint as the solver's term, built directly (its expression,
+// normalisation and translation grow with i on every bound): the term the
+// translation of the expression gives. An error term when that cannot be
+// had directly (a state variable that is not Boolean, i = 0, the
+// encoder's expression log on): the caller asserts the expression.
+zolv_term Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int i);
 node_ptr Zolv_Bmc_Gen_unrolling_fragment(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int i);
 
 // Checks of one property; 0 when they ran, 1 when refused or left by an

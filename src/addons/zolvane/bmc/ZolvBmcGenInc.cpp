@@ -14,6 +14,8 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
 #include "core/node/node.h"
+#include "core/opt/opt.h"
+#include "zolv/api/zolvane.h"
 
 namespace {
 
@@ -119,6 +121,51 @@ node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(ZolvEnc_ptr enc, SexpFsm_pt
       d = ExprMgr_or(g.e, d, boolean ? ExprMgr_xor(g.e, x, y) : ExprMgr_notequal(g.e, x, y, g.st));
     }
     r = g.and_(r, d);
+  }
+  return r;
+}
+
+zolv_term Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int i)
+{
+  const zolv_term none{nullptr};
+  if (i <= 0) return none;
+  Gb g(enc, fsm);
+  // The encoder's last log level shows the normalised expression.
+  if (opt_verbose_level_ge(OPTS_HANDLER(TamrixEnv_get_value(EnvObject_get_environment(ENV_OBJECT(enc)),
+                                                            ENV_OPTS_HANDLER)),
+                           7))
+    return none;
+  std::vector<node_ptr> vars;
+  NodeList_ptr all = SexpFsm_get_vars_list(fsm);
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(all, it);
+    if (!SymbTable_is_symbol_state_var(g.st, v)) continue;
+    // Other types' disequalities go through the encoder's booleanisation.
+    if (!SymbType_is_boolean(SymbTable_get_var_type(g.st, v))) return none;
+    vars.push_back(v);
+  }
+  if (vars.empty()) return none;
+  ZolvEnc_allocates_vars_upto_time(enc, i);
+  std::vector<zolv_term> now;
+  for (node_ptr v : vars) {
+    now.push_back(ZolvEnc_term_from_timed_var(enc, v, i));
+    if (ZOLV_ERROR_TERM(now.back())) return none;
+  }
+  // The terms the translation of the expression makes, in its order: the
+  // expression's structure with TRUE and FALSE folded away.
+  zolv_env z = ZolvEnc_get_environment(enc);
+  zolv_term r = none;
+  for (int j = 0; j < i; ++j) {
+    zolv_term d = none;
+    for (size_t n = 0; n < vars.size(); ++n) {
+      const zolv_term y = ZolvEnc_term_from_timed_var(enc, vars[n], j);
+      if (ZOLV_ERROR_TERM(y)) return none;
+      const zolv_term x = zolv_make_xor(z, now[n], y);
+      d = ZOLV_ERROR_TERM(d) ? x : zolv_make_or(z, d, x);
+      if (ZOLV_ERROR_TERM(d)) return none;
+    }
+    r = ZOLV_ERROR_TERM(r) ? d : zolv_make_and(z, r, d);
+    if (ZOLV_ERROR_TERM(r)) return none;
   }
   return r;
 }

@@ -15,6 +15,7 @@
 #include "core/trace/plugins/TracePlugin.h"
 #include "core/mc/mcCtl.h"
 #include "core/utils/Logger.h"
+#include "zolv/api/zolvane.h"
 
 using namespace zolvbmc;
 
@@ -52,6 +53,38 @@ node_ptr not_at(ZolvEnc_ptr enc, node_ptr p, int t)
   return ZolvBmc_untimed_expr_to_time(env, BaseEnc_get_symb_table(BASE_ENC(enc)), ExprMgr_not(exprs_of(env), p), t);
 }
 
+// Frame i differs from frames 0 .. i-1: the constraint's term when it can
+// be built directly, else its expression.
+void assert_uniqueness(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i)
+{
+  const zolv_term u = Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(enc, fsm, i);
+  if (ZOLV_ERROR_TERM(u))
+    assert_expr(enc, Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, fsm, p, i));
+  else
+    assert_term(enc, u);
+}
+
+// The dual step's piece of frame i: its path piece and uniqueness in one
+// formula, as Zolv_Bmc_Gen_InvarProblem_Dual_step gives them.
+void assert_dual_step(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i)
+{
+  const zolv_term u = Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(enc, fsm, i);
+  if (!ZOLV_ERROR_TERM(u)) {
+    const zolv_term path = ZolvEnc_expr_to_term(enc, Zolv_Bmc_Gen_InvarProblem_Falsification_incremental(enc, fsm, p, i));
+    zolv_env z = ZolvEnc_get_environment(enc);
+    // A constant path is folded into the conjunction by the expression
+    // layer: left to the expression.
+    if (!zolv_term_is_true(z, path) && !zolv_term_is_false(z, path)) {
+      const zolv_term both = zolv_make_and(z, path, u);
+      if (!ZOLV_ERROR_TERM(both)) {
+        assert_term(enc, both);
+        return;
+      }
+    }
+  }
+  assert_expr(enc, Zolv_Bmc_Gen_InvarProblem_Dual_step(enc, fsm, p, i));
+}
+
 struct EncGuard {
   ZolvEnc_ptr enc;
   ~EncGuard()
@@ -84,7 +117,7 @@ int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k)
       return 0;
     }
     ZolvEnc_pop_backtrack_point(base);
-    assert_expr(step.enc, Zolv_Bmc_Gen_InvarProblem_Dual_step(step.enc, c.fsm(), c.p(), i));
+    assert_dual_step(step.enc, c.fsm(), c.p(), i);
     ZolvEnc_push_backtrack_point(step.enc);
     assert_expr(step.enc, not_at(step.enc, c.p(), i));
     const int sat = solve(step.enc);
@@ -125,7 +158,7 @@ int ZolvBmc_SolveInvar_ZigZag(TamrixEnv_ptr env, Prop_ptr prop, int k)
     // uniqueness was asserted at their own bounds and removed again, so the
     // step query is loop-free only through the new frame's constraint, as
     // the zigzag scheme allows.
-    assert_expr(enc, Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, c.fsm(), c.p(), i));
+    assert_uniqueness(enc, c.fsm(), c.p(), i);
     const int sat = solve(enc);
     ZolvEnc_pop_backtrack_point(enc);
     if (sat == 0) {

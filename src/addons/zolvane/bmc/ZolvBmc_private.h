@@ -35,6 +35,7 @@ void vlog(TamrixEnv_ptr env, int level, const char *text);
 void print_prop_line(TamrixEnv_ptr env, const char *prefix, Prop_ptr prop, bool invar, const char *suffix);
 // Asserts into the encoder; an internal error when the solver refuses.
 void assert_expr(ZolvEnc_ptr enc, node_ptr e);
+void assert_term(ZolvEnc_ptr enc, zolv_term t);
 // 1 satisfiable, 0 unsatisfiable; any other answer is an internal error.
 int solve(ZolvEnc_ptr enc);
 // Asserts problem, solves, prints the line of the answer; true when SAT.

@@ -27,10 +27,11 @@ class ZolvBmcTest : public ZolvEncEnv {
   {
     ZolvEncEnv::SetUp();
     Zolvane_init_cmd(env);
-    build(kModel);
+    build(model());
     ASSERT_EQ(Cmd_CommandExecute(env, "build_flat_model"), 0) << err();
     ASSERT_EQ(Cmd_CommandExecute(env, "zolv_encode_variables"), 0) << err();
   }
+  virtual const char *model() const { return kModel; }
   void TearDown() override
   {
     zolv_bmc_set_solve_hook(nullptr);
@@ -127,6 +128,42 @@ TEST_F(ZolvBmcTest, LassoIsMarked)
   EXPECT_EQ(loops, 1);
   EXPECT_EQ(n, 12);
   EXPECT_EQ(at, 1);
+}
+
+// Bound 0 and a state variable that is not Boolean leave the uniqueness
+// constraint to its expression.
+TEST_F(ZolvBmcTest, UniquenessTermOnlyOverBooleans)
+{
+  ZolvEnc_ptr enc = encoder();
+  EXPECT_TRUE(ZOLV_ERROR_TERM(Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(enc, fsm(), 0)));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(enc, fsm(), 2)));
+}
+
+// Boolean state variables beside an input and a frozen variable (neither
+// is part of the constraint).
+constexpr const char *kBooleanModel =
+    "MODULE main\nIVAR go : boolean;\nFROZENVAR f : boolean;\nVAR a : boolean; b : boolean; c : boolean;\n"
+    "ASSIGN init(a) := FALSE; next(a) := go ? !a : a; init(b) := TRUE; next(b) := a xor b;\n"
+    "  next(c) := (a & f) | c;\nINVARSPEC !(a & b & c)\n";
+
+class ZolvUniquenessTest : public ZolvBmcTest {
+ protected:
+  const char *model() const override { return kBooleanModel; }
+};
+
+// The constraint built directly is the very term (the solver's terms are
+// shared) that the translation of its expression gives, at every bound.
+TEST_F(ZolvUniquenessTest, DirectTermIsTheTranslatedExpression)
+{
+  ZolvEnc_ptr enc = encoder();
+  node_ptr p = parse("!(a & b & c)");
+  for (int i = 1; i <= 5; ++i) {
+    const zolv_term direct = Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(enc, fsm(), i);
+    ASSERT_FALSE(ZOLV_ERROR_TERM(direct)) << i;
+    const zolv_term expr = ZolvEnc_expr_to_term(enc, Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, fsm(), p, i));
+    ASSERT_FALSE(ZOLV_ERROR_TERM(expr)) << i;
+    EXPECT_EQ(zolv_term_id(direct), zolv_term_id(expr)) << i;
+  }
 }
 
 }  // namespace
