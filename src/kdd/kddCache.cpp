@@ -176,13 +176,19 @@ void kddCacheResize(KddManager* m) {
   m->memoryInUse += kdd_cache_bytes(slots) - kdd_cache_bytes(oldSlots);
   m->cacheSlack -= static_cast<int>(slots);
   int64_t moved = 0;
-  for (unsigned i = 0; i < oldSlots; i++) {
-    KddCacheEntry* o = &old[i];
-    if (o->data == nullptr) continue;
-    unsigned slot = kdd_chash3(o->f, o->g, o->h, shift);
-    cache[slot] = *o;
-    filed[slot >> 6] |= uint64_t{1} << (slot & 63);
-    moved++;
+  // Every live entry is filed: the walk reads the bits, not the whole old
+  // table (mostly empty when the table grows with the variables alone).
+  const uint64_t* oldFiled = m->cacheFiled;
+  unsigned words = kddCacheFiledWords(oldSlots);
+  for (unsigned w = 0; w < words; w++) {
+    for (uint64_t bits = oldFiled[w]; bits != 0; bits &= bits - 1) {
+      KddCacheEntry* o = &old[64 * w + static_cast<unsigned>(__builtin_ctzll(bits))];
+      if (o->data == nullptr) continue;
+      unsigned slot = kdd_chash3(o->f, o->g, o->h, shift);
+      cache[slot] = *o;
+      filed[slot >> 6] |= uint64_t{1} << (slot & 63);
+      moved++;
+    }
   }
   kddMMfree(oldMem);
   m->cacheMemory = mem;

@@ -100,6 +100,24 @@ void drop_projection(KddManager* m, KddNode* v) {
   m->nextFree = v;
 }
 
+// The new subtables of one growth, made before anything changes. Variables
+// come one at a time: a single subtable needs no allocation of its own.
+class FreshSubtables {
+ public:
+  explicit FreshSubtables(int n)
+      : p_(n <= 1 ? local_ : static_cast<KddSubtable*>(kddMMalloc(sizeof(KddSubtable) * n))) {}
+  ~FreshSubtables() {
+    if (p_ != local_) kddMMfree(p_);
+  }
+  FreshSubtables(const FreshSubtables&) = delete;
+  FreshSubtables& operator=(const FreshSubtables&) = delete;
+  KddSubtable* get() const { return p_; }
+
+ private:
+  KddSubtable local_[1];
+  KddSubtable* p_;
+};
+
 }  // namespace
 
 int kddResizeTable(KddManager* m, int index) {
@@ -111,7 +129,8 @@ int kddResizeTable(KddManager* m, int index) {
   int count = index + 1 - oldSize;
   if (count <= 0) return 1;
   // New subtables are made first so that a failure leaves the manager as it was.
-  KddSubtable* fresh = static_cast<KddSubtable*>(kddMMalloc(sizeof(KddSubtable) * count));
+  FreshSubtables staged(count);
+  KddSubtable* fresh = staged.get();
   if (fresh == nullptr) {
     m->errorCode = KDD_MEMORY_OUT;
     return 0;
@@ -119,7 +138,6 @@ int kddResizeTable(KddManager* m, int index) {
   for (int k = 0; k < count; k++) {
     if (!kddInitSubtable(m, &fresh[k], false, kddFreshSlots(m))) {
       for (int j = 0; j < k; j++) kddMMfree(fresh[j].buckets);
-      kddMMfree(fresh);
       m->errorCode = KDD_MEMORY_OUT;
       return 0;
     }
@@ -129,7 +147,6 @@ int kddResizeTable(KddManager* m, int index) {
     GrownArrays g;
     if (!g.allocate(m, newSize)) {
       for (int j = 0; j < count; j++) kddMMfree(fresh[j].buckets);
-      kddMMfree(fresh);
       m->errorCode = KDD_MEMORY_OUT;
       return 0;
     }
@@ -149,7 +166,6 @@ int kddResizeTable(KddManager* m, int index) {
     if (m->map != nullptr) m->map[i] = i;
     m->vars[i] = nullptr;
   }
-  kddMMfree(fresh);
   m->slots += m->initSlots * count;
   kddUpdateLimits(m);
   m->size = index + 1;
@@ -182,7 +198,8 @@ int kddResizeTable(KddManager* m, int index) {
 
 int kddInsertSubtables(KddManager* m, int n, int level) {
   int oldSize = m->size;
-  KddSubtable* fresh = static_cast<KddSubtable*>(kddMMalloc(sizeof(KddSubtable) * n));
+  FreshSubtables staged(n);
+  KddSubtable* fresh = staged.get();
   if (fresh == nullptr) {
     m->errorCode = KDD_MEMORY_OUT;
     return 0;
@@ -190,7 +207,6 @@ int kddInsertSubtables(KddManager* m, int n, int level) {
   for (int k = 0; k < n; k++) {
     if (!kddInitSubtable(m, &fresh[k], false, kddFreshSlots(m))) {
       for (int j = 0; j < k; j++) kddMMfree(fresh[j].buckets);
-      kddMMfree(fresh);
       m->errorCode = KDD_MEMORY_OUT;
       return 0;
     }
@@ -200,7 +216,6 @@ int kddInsertSubtables(KddManager* m, int n, int level) {
     GrownArrays g;
     if (!g.allocate(m, newSize)) {
       for (int j = 0; j < n; j++) kddMMfree(fresh[j].buckets);
-      kddMMfree(fresh);
       m->errorCode = KDD_MEMORY_OUT;
       return 0;
     }
@@ -216,7 +231,6 @@ int kddInsertSubtables(KddManager* m, int n, int level) {
     for (int i = oldSize - 1; i >= level; i--) m->subtables[i + n] = m->subtables[i];
   }
   for (int k = 0; k < n; k++) m->subtables[level + k] = fresh[k];
-  kddMMfree(fresh);
   for (int lv = oldSize - 1; lv >= level; lv--) {
     int idx = m->invperm[lv];
     m->perm[idx] = lv + n;

@@ -305,14 +305,17 @@ Res eval_kind(PredicateExtractor_ptr self, node_ptr e, node_ptr c)
   // An assignment of a Boolean to a Boolean types as Boolean and its
   // check raises nothing; its own type is not used below, so the query
   // (a miss for each assignment the hierarchy holds) is skipped.
-  SymbType_ptr type = k == EQDEF && is_bool_assignment(self, e, c) ? nullptr : type_of(self, e, c);
+  // Both sides of such an assignment were typed Boolean just now: they
+  // are not asked for again below.
+  const bool bool_assignment = k == EQDEF && is_bool_assignment(self, e, c);
+  SymbType_ptr type = bool_assignment ? nullptr : type_of(self, e, c);
   switch (k) {
     case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: {
       Res l = eval(self, car(e), c);
       if (l == PE_OVER) return PE_UNKNOWN;
       Res r = eval(self, cdr(e), c);
       if (r == PE_OVER) return PE_UNKNOWN;
-      if (is_bool_type(type_of(self, car(e), c)) && is_bool_type(type_of(self, cdr(e), c)))
+      if (bool_assignment || (is_bool_type(type_of(self, car(e), c)) && is_bool_type(type_of(self, cdr(e), c))))
         return bool_rule(k, as_code(l), as_code(r));
       return record(self, rebuild2_raw(self, k, to_int_set(self, l), to_int_set(self, r)));
     }

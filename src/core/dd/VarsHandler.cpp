@@ -178,19 +178,29 @@ VarsGroup *group_create(int low, int size, int index, int chunk, VarsGroup *pare
 }
 
 // Its block dissolved, its reservations invalidated, its subtree freed.
+void group_destroy_one(DDMgr_ptr dd, VarsGroup *g)
+{
+  if (g->block != nullptr) (void)dd_free_var_block(dd, g->block);
+  for (VarsReservation_ptr r : g->users) {
+    r->low = -1;
+    r->high = -1;
+  }
+  delete g;
+}
+
 void group_destroy(DDMgr_ptr dd, VarsGroup *root)
 {
+  // Most groups (one per variable) have no children: no walk is set up.
+  if (root->children.empty()) {
+    group_destroy_one(dd, root);
+    return;
+  }
   std::vector<VarsGroup *> stack{root};
   while (!stack.empty()) {
     VarsGroup *g = stack.back();
     stack.pop_back();
-    if (g->block != nullptr) (void)dd_free_var_block(dd, g->block);
-    for (VarsReservation_ptr r : g->users) {
-      r->low = -1;
-      r->high = -1;
-    }
     for (VarsGroup *c : g->children) stack.push_back(c);
-    delete g;
+    group_destroy_one(dd, g);
   }
 }
 

@@ -366,6 +366,44 @@ TEST(KddCache, CollectionDropsTheEntriesOfDeadNodesAndKeepsTheRest) {
   Kdd_Quit(m);
 }
 
+// A doubling moves every entry the table holds: an entry's new slot
+// extends its old one by a bit, so none displaces another and each one
+// found before is found after, with its data.
+TEST(KddCache, GrowthKeepsEveryEntry) {
+  KddManager* m = make_manager(8, 0, 256, 1024);
+  ASSERT_NE(m, nullptr);
+  std::vector<KddNode*> fun;
+  for (int i = 0; i < 64; i++) {
+    KddNode* f = Kdd_ReadTrue(m);
+    Kdd_Ref(f);
+    for (int v = 0; v < 6; v++) {
+      KddNode* g = Kdd_bddAnd(m, f, Kdd_NotCond(Kdd_bddIthVar(m, v), (i >> v) & 1));
+      ASSERT_NE(g, nullptr);
+      Kdd_Ref(g);
+      Kdd_RecursiveDeref(m, f);
+      f = g;
+    }
+    fun.push_back(f);
+  }
+  static int op;
+  m->cacheSlack = -1;  // only the explicit doubling below
+  for (int i = 0; i < 64; i++)
+    for (int j = 0; j < 64; j += 3) kddCacheInsert2(m, &op, fun[i], fun[j], fun[(i + j) % 64]);
+  std::vector<std::pair<int, int>> found;
+  for (int i = 0; i < 64; i++)
+    for (int j = 0; j < 64; j += 3)
+      if (kddCacheLookup2(m, &op, fun[i], fun[j]) == fun[(i + j) % 64]) found.emplace_back(i, j);
+  ASSERT_GT(found.size(), 200u);
+  const unsigned before = m->cacheSlots;
+  kddCacheResize(m);
+  ASSERT_EQ(m->cacheSlots, 2 * before);
+  m->cacheSlack = -1;
+  for (auto [i, j] : found)
+    EXPECT_EQ(kddCacheLookup2(m, &op, fun[i], fun[j]), fun[(i + j) % 64]) << i << " " << j;
+  for (KddNode* f : fun) Kdd_RecursiveDeref(m, f);
+  Kdd_Quit(m);
+}
+
 TEST(KddLocal, HashTableUseCounts) {
   KddManager* m = make_manager(4);
   KddHashTable* t = kddHashTableInit(m, 2, 4);

@@ -354,6 +354,12 @@ void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr va
   self->registered.emplace(name, self->insert_seq);
 }
 
+void BddEncCache_reserve_boolean_vars(BddEncCache_ptr self, size_t n)
+{
+  self->vars.reserve(self->vars.size() + n);
+  self->registered.reserve(self->registered.size() + n);
+}
+
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache_ptr self, node_ptr name)
 {
   return self->vars.find(name) != self->vars.end();

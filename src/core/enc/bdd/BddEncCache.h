@@ -38,6 +38,9 @@ void BddEncCache_remove_constant(BddEncCache_ptr self, node_ptr name);
 // The name must be a declared variable or NEXT of one (otherwise an
 // internal error); the ADD is referenced by the cache.
 void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr var);
+// Room for n more variable names, so that a layer's variables are filed
+// without the tables growing one step at a time.
+void BddEncCache_reserve_boolean_vars(BddEncCache_ptr self, size_t n);
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache_ptr self, node_ptr name);
 // The ADD, referenced, or null.
 add_ptr BddEncCache_lookup_boolean_var(const BddEncCache_ptr self, node_ptr name);

@@ -283,8 +283,15 @@ void bdd_enc_commit_layer(BaseEnc_ptr enc, const char *layer_name)
     new_vars = bdd_enc_append_bool_vars_from_layers(self, one.list, &unused);
   }
   ListHolder hold_new(new_vars);
+  BddEncCache_reserve_boolean_vars(self->cache, 2 * static_cast<size_t>(NodeList_get_length(new_vars)));
   ListHolder layers(ordered_layers(self));
-  ListHolder all_vars(bdd_enc_append_bool_vars_from_layers(self, layers.list, &interleaved));
+  // When this layer is the only one to order (the first commit), the walk
+  // over the layers gives the very list just made: it is not made twice.
+  const bool only_this = NodeList_get_length(layers.list) == 1 &&
+                         NodeList_get_elem_at(layers.list, NodeList_get_first_iter(layers.list)) ==
+                             reinterpret_cast<node_ptr>(layer);
+  ListHolder all_vars(only_this ? nullptr : bdd_enc_append_bool_vars_from_layers(self, layers.list, &interleaved));
+  NodeList_ptr all_list = only_this ? new_vars : all_vars.list;
 
   ListHolder placed(NodeList_create());
   GroupsHolder new_groups(OrdGroups_create());
@@ -302,8 +309,8 @@ void bdd_enc_commit_layer(BaseEnc_ptr enc, const char *layer_name)
       status = 1;
     }
   };
-  for (ListIter_ptr it = NodeList_get_first_iter(all_vars.list); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    node_ptr v = NodeList_get_elem_at(all_vars.list, it);
+  for (ListIter_ptr it = NodeList_get_first_iter(all_list); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(all_list, it);
     const int g = OrdGroups_get_var_group(self->ord_groups, v);
     if (g < 0) {
       if (NodeList_belongs_to(placed.list, v)) continue;
@@ -327,7 +334,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr enc, const char *layer_name)
       NodeList_ptr members = OrdGroups_get_vars_in_group(self->ord_groups, j);
       for (ListIter_ptr w = NodeList_get_first_iter(members); !ListIter_is_end(w); w = ListIter_get_next(w)) {
         node_ptr name = NodeList_get_elem_at(members, w);
-        if (NodeList_belongs_to(all_vars.list, name) && !NodeList_belongs_to(placed.list, name)) place(name, j);
+        if (NodeList_belongs_to(all_list, name) && !NodeList_belongs_to(placed.list, name)) place(name, j);
       }
     }
     // Groups before the cursor have placed every name they can.
