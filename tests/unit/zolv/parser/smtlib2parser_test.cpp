@@ -45,7 +45,7 @@ TEST(SmtLib2Parser, MalformedInputNamesItsLine)
       {"(pop 1)", "unsupported command: pop (line: 1)"},
       {"\n(declare-datatype D ((c)))", "unsupported command: declare-datatype (line: 2)"},
       {"(declare-const x Foo)", "unknown sort: Foo (line: 1)"},
-      {"(declare-const x)", "syntax error, unexpected ')' (line: 1)"},
+      {"(declare-const x)", "syntax error, unexpected ')', expecting SYMBOL or '(' (line: 1)"},
       {"(get-foo :x 1 (a b))", "unsupported command: get-foo (line: 1)"},
       {"(set-logic QF_UF)\n(set-logic QF_UF)", "set-logic is invalid at this point (line: 2)"},
       {"(set-logic)", "syntax error, unexpected ')', expecting SYMBOL (line: 1)"},
