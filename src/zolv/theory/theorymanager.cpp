@@ -181,8 +181,11 @@ void TheoryManager::tell_atom(const Term* atom, int var)
     d_non_theory[v] = true;
     return;
   }
+  if (d_enabled[FP] && !d_config->fp.bv_combination_enabled) {
+    d_non_theory[v] = true;
+    refuse_fp_bv_conversions(atom);
+  }
   d_non_theory[v] = false;
-  if (d_enabled[FP] && !d_config->fp.bv_combination_enabled) refuse_fp_bv_conversions(atom);
   bool claimed = false;
   for (int s = 0; s < NUM_SLOTS; ++s) {
     if (!d_enabled[s]) continue;
@@ -208,11 +211,14 @@ void TheoryManager::tell_atom(const Term* atom, int var)
 // models), so it is refused.
 void TheoryManager::refuse_fp_bv_conversions(const Term* atom)
 {
+  // Terms are marked only once the whole atom passed, so that an atom told
+  // again after a refusal is refused again.
+  hsh::HashSet<const Term*> seen;
   std::vector<const Term*> stack{atom};
   while (!stack.empty()) {
     const Term* t = stack.back();
     stack.pop_back();
-    if (!d_conversion_free.insert(t).second) continue;
+    if (d_conversion_free.find(t) != d_conversion_free.end() || !seen.insert(t).second) continue;
     bool constant = true;
     for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
       const Term* c = t->get_child(i);
@@ -225,16 +231,15 @@ void TheoryManager::refuse_fp_bv_conversions(const Term* atom)
       case SymbolTag::FP_FROM_SBV:
       case SymbolTag::FP_FROM_UBV:
       case SymbolTag::FP_FROM_IEEEBV:
-        if (!constant) {
-          d_conversion_free.erase(t);
+        if (!constant)
           throw error("conversion between floating point and bit-vectors needs "
                       "theory.fp.bv_combination_enabled: ")
               << t->to_shallow_str();
-        }
         break;
       default: break;
     }
   }
+  for (const Term* t : seen) d_conversion_free.insert(t);
 }
 
 void TheoryManager::drop_var_entries(std::size_t keep)

@@ -308,5 +308,7 @@ TEST(ApiSmtlib, FloatWordConversionsNeedTheCombination)
       }
       EXPECT_EQ(res, ZOLV_UNKNOWN) << r.text;
       EXPECT_NE(e.error().find("needs theory.fp.bv_combination_enabled"), std::string::npos) << r.text << e.error();
+      // And again on a second check.
+      EXPECT_EQ(zolv_solve(e.env), ZOLV_UNKNOWN) << r.text;
     }
 }
