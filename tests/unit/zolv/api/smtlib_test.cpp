@@ -312,3 +312,33 @@ TEST(ApiSmtlib, FloatWordConversionsNeedTheCombination)
       EXPECT_EQ(zolv_solve(e.env), ZOLV_UNKNOWN) << r.text;
     }
 }
+
+// Under the interval floating-point solver (mode 2), scripts without
+// floating point whose theories share terms: every solver hears of every
+// interface term and builds an abstract model, and the interval solver
+// refused both (the sat rows were refused).
+TEST(ApiSmtlib, IntervalFloatModeLeavesOtherSortsAlone)
+{
+  struct Row {
+    const char* text;
+    zolv_result verdict;
+  } rows[] = {
+      {"(declare-fun a () (Array (_ BitVec 8) (_ BitVec 8)))(declare-fun i () (_ BitVec 8))(declare-fun j () (_ BitVec 8))"
+       "(assert (= (select a i) #x01))(assert (not (= (select a j) #x01)))",
+       ZOLV_SAT},
+      {"(declare-fun a () (Array (_ BitVec 8) (_ BitVec 8)))(declare-fun i () (_ BitVec 8))(declare-fun j () (_ BitVec 8))"
+       "(assert (= (select a i) #x01))(assert (= i (bvadd j #x01)))(assert (not (= (select a (bvadd j #x01)) #x01)))",
+       ZOLV_UNSAT},
+      {"(declare-fun f (Int) Int)(declare-fun x () Int)(declare-fun y () Int)(assert (= (f (+ x 1)) 3))(assert (> y x))"
+       "(assert (not (= (f y) 3)))",
+       ZOLV_SAT},
+      {"(declare-fun a () (Array Int Int))(declare-fun i () Int)(assert (= (select (store a i 4) 2) 5))", ZOLV_SAT},
+  };
+  for (const Row& r : rows) {
+    Env e(api_test::Options{{"model_generation", "true"}, {"theory.fp.mode", "2"}});
+    zolv_term f = zolv_from_smtlib2(e.env, r.text);
+    ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+    ASSERT_EQ(zolv_assert_formula(e.env, f), 0);
+    EXPECT_EQ(zolv_solve(e.env), r.verdict) << r.text << " " << e.error();
+  }
+}
