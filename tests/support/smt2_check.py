@@ -721,6 +721,18 @@ HANDLER_ROWS = [
     ('Bool', '(fp.isZero (_ -zero 8 24))'), ('Bool', '(fp.isSubnormal (fp #b0 #x00 #b00000000000000000000001))'),
     ('Bool', '(fp.isNormal (_ +zero 8 24))'), ('Bool', '(fp.isNormal ((_ to_fp 8 24) RNE 1.0))'),
     ('Bool', '(fp.isNegative (_ -zero 8 24))'), ('Bool', '(fp.isNegative (_ NaN 8 24))'),
+    ('Bool', '(fp.isNegative (_ -oo 8 24))'), ('Bool', '(fp.isPositive (_ +zero 8 24))'),
+    ('Bool', '(fp.isPositive (_ -zero 8 24))'), ('Bool', '(fp.isPositive (_ NaN 8 24))'),
+    ('Bool', '(fp.isPositive (_ +oo 8 24))'), ('Bool', '(fp.isSignMinus (_ -oo 8 24))'),
+    # Every NaN bit pattern is the one NaN.
+    ('(_ FloatingPoint 8 24)', '(fp #b0 #xFF #b01000000000000000000000)'),
+    ('(_ FloatingPoint 8 24)', '(fp #b1 #xFF #b00000000000000000000001)'),
+    ('Bool', '(fp.isNaN (fp #b1 #b11 #b100))'), ('Bool', '(fp.eq (fp #b0 #b11 #b001) (fp #b0 #b11 #b001))'),
+    # A rounding mode that is a variable, on a constant (z3 4.8 rounds some
+    # of these wrongly itself, so it is told the five roundings).
+    ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) m 0.1)', '(declare-const m RoundingMode)', 'by mode'),
+    ('(_ FloatingPoint 3 3)', '((_ to_fp 3 3) m (- 2.75))', '(declare-const m RoundingMode)', 'by mode'),
+    ('(_ FloatingPoint 3 4)', '((_ to_fp 3 4) m 1.3)', '(declare-const m RoundingMode)', 'by mode'),
     ('(_ FloatingPoint 8 24)', '(fp #b0 #x7F #b00000000000000000000000)'),
     ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) #x3FC00000)'),
     ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) RNE (/ 1 3))'),
@@ -739,20 +751,23 @@ def write_handler_files(dirpath):
     then asks z3 whether our term means what the application means."""
     os.makedirs(dirpath, exist_ok=True)
     files = []
-    for i, (sort, term) in enumerate(HANDLER_ROWS):
-        # z3 4.8 knows the integer conversions under their older names.
-        # Our reader names the sign test fp.isSignMinus; min and max of zeros
-        # of both signs are left open by the standard and are not compared.
+    for i, row in enumerate(HANDLER_ROWS):
+        sort, term = row[0], row[1]
+        decls = row[2] + '\n' if len(row) > 2 else ''
+        # z3 4.8 knows the integer conversions under their older names, and
+        # not our fp.isSignMinus. Min and max of zeros of both signs are left
+        # open by the standard and are not compared.
         ours = term.replace('(_ int2bv', '(_ to_bv').replace('(bv2nat ', '(ubv_to_int ')
-        ours = ours.replace('fp.isNegative', 'fp.isSignMinus')
-        if '+zero' in ours or '-zero' in ours:
-            ours = ours.replace('(_ +zero 8 24)', '(fp #b0 #x00 #b00000000000000000000000)')
-            ours = ours.replace('(_ -zero 8 24)', '(fp #b1 #x00 #b00000000000000000000000)')
+        term = term.replace('fp.isSignMinus', 'fp.isNegative')
+        if len(row) > 3:
+            term = row[1].replace(' m ', ' RTZ ')
+            for mode in ('RNE', 'RNA', 'RTP', 'RTN'):
+                term = '(ite (= m %s) %s %s)' % (mode, row[1].replace(' m ', ' %s ' % mode), term)
         path = os.path.join(dirpath, 'handler-%02d.smt2' % i)
         with open(path, 'w') as f:
-            f.write('(declare-fun r () %s)\n(assert (= r %s))\n' % (sort, ours))
+            f.write('%s(declare-fun r () %s)\n(assert (= r %s))\n' % (decls, sort, ours))
         with open(path + '.z3', 'w') as f:
-            f.write('(declare-fun r () %s)\n(assert (= r %s))\n' % (sort, term))
+            f.write('%s(declare-fun r () %s)\n(assert (= r %s))\n' % (decls, sort, term))
         files.append((path, None))
     return files
 

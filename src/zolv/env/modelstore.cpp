@@ -699,6 +699,23 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
     if (t != d_mgr->make_true() && t != d_mgr->make_false()) add_model_constraint(t, true);
     return c;
   }
+  // A rounding mode takes one of the five modes (an abstract value would
+  // leave the operations over it without a value).
+  if (d_mgr->is_fprounding_type(type)) {
+    const Term* modes[5] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
+                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf(),
+                            d_mgr->make_fprounding_away()};
+    const Term* N = nullptr;
+    for (const Term* m : modes) {
+      if (m == t) return c;
+      if (!N && fresh && !d_eq->has_node(m)) N = m;
+    }
+    for (const Term* m : modes)
+      if (!N && !unmergeable_terms(m, t)) N = m;
+    if (!N) throw Exception("Impossible to assign a concrete model value to ") << t->to_shallow_str();
+    add_model_constraint(make_interface_equality(d_mgr, t, N), true);
+    return c;
+  }
   if (is_numeric_type(d_mgr, type)) {
     if (d_mgr->is_number(t->get_symbol(), nullptr)) return c;
     const Term* N = nullptr;

@@ -122,6 +122,7 @@ static int to_int(const char* text)
 %token '(' ')'
 /* Only ever the first token of a call: the input ended before a command. */
 %token END_OF_INPUT 297
+%token TK_DECLARE_CONST 298 "declare-const"
 
 %type <term> a_term plain_term annotated_term term_num_constant
 %type <sort> a_sort
@@ -151,6 +152,7 @@ command
       { A->define_sort(unquote(P, $3), std::vector<const zolv::DataType*>(), $6); }
   | '(' TK_DEFINE_SORT SYMBOL '(' sort_param_list ')' a_sort ')' { A->define_sort(unquote(P, $3), *$5, $7); }
   | '(' TK_DECLARE_FUN SYMBOL '(' ')' a_sort ')' { A->declare_function(unquote(P, $3), $6); }
+  | '(' TK_DECLARE_CONST SYMBOL a_sort ')' { A->declare_function(unquote(P, $3), $4); }
   | '(' TK_DECLARE_FUN SYMBOL '(' sort_list ')' a_sort ')'
       {
         $5->push_back($7);

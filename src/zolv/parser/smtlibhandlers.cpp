@@ -414,6 +414,11 @@ const Term* b_fp_isnormal(TermManager* m, const Args& a)
   return m->make_and(m->make_and(m->make_not(m->make_fp_issubnormal(x)), special), m->make_not(m->make_fp_iszero(x)));
 }
 const Term* b_fp_issignminus(TermManager* m, const Args& a) { return sign_minus(m, a[0]); }
+// A NaN has no sign: it is neither negative nor positive.
+const Term* b_fp_ispositive(TermManager* m, const Args& a)
+{
+  return m->make_and(m->make_not(m->make_fp_isnan(a[0])), m->make_not(sign_minus(m, a[0])));
+}
 const Term* b_fp_num(TermManager* m, const Args& a)
 {
   QNumber v[3];
@@ -423,6 +428,10 @@ const Term* b_fp_num(TermManager* m, const Args& a)
       throw Exception("ERROR: fp argument " + std::to_string(i + 1) + " must be a bit-vector number (" +
                       a[i]->to_shallow_str() + " given)");
   if (w[0] != 1) fail("ERROR: fp argument 1 must have width 1");
+  // Every pattern with the exponent all ones and a nonzero significand is
+  // the one NaN of the sort.
+  if (v[1] == QNumber(mpq_class((mpz_class(1) << w[1]) - 1)) && v[2] != QNumber(0L))
+    return m->make_fp_nan(w[1], w[2]);
   mpz_class bits = v[1].to_mpq().get_num();
   bits <<= w[2];
   if (v[0] == QNumber(1)) bits += mpz_class(1) << (w[1] + w[2]);
@@ -501,6 +510,37 @@ const Term* i_minf(const Indexed& h, TermManager* m, const Indices& idx, const A
   h.fp_format(idx, e, s);
   return m->make_fp_minus_inf(e, s);
 }
+// A constant under a rounding mode that is not itself a constant is the
+// rounding the mode picks among the five.
+const Term* rounded_constant(TermManager* m, const QNumber& v, unsigned long e, unsigned long s, const Term* mode)
+{
+  const Term* modes[5] = {m->make_fprounding_even(), m->make_fprounding_zero(), m->make_fprounding_plus_inf(),
+                          m->make_fprounding_minus_inf(), m->make_fprounding_away()};
+  for (const Term* c : modes)
+    if (mode == c) return m->make_fp_rat_number(v, e, s, c);
+  const Term* r = m->make_fp_rat_number(v, e, s, modes[4]);
+  for (int i = 3; i >= 0; --i)
+    r = m->make_term_ite(m->make_equal(mode, modes[i]), m->make_fp_rat_number(v, e, s, modes[i]), r);
+  return r;
+}
+const Term* signed_zero(const Indexed& h, TermManager* m, const Indices& idx, const Args& a, bool minus)
+{
+  h.arity(0, a);
+  h.idx_arity(2, idx);
+  unsigned long e, s;
+  h.fp_format(idx, e, s);
+  QNumber bits(0L);
+  if (minus) bits = QNumber(mpq_class(mpz_class(1) << (e + s)));
+  return m->make_fp_bits_number(bits, e, s);
+}
+const Term* i_pzero(const Indexed& h, TermManager* m, const Indices& idx, const Args& a)
+{
+  return signed_zero(h, m, idx, a, false);
+}
+const Term* i_mzero(const Indexed& h, TermManager* m, const Indices& idx, const Args& a)
+{
+  return signed_zero(h, m, idx, a, true);
+}
 const Term* i_to_fp(const Indexed& h, TermManager* m, const Indices& idx, const Args& a)
 {
   h.idx_arity(2, idx);
@@ -516,7 +556,7 @@ const Term* i_to_fp(const Indexed& h, TermManager* m, const Indices& idx, const 
       QNumber v;
       if (!number_of(m, a[1], &v))
         fail("ERROR: fprat argument 2 must be a positive rational literal (" + a[1]->to_shallow_str() + " given)");
-      return m->make_fp_rat_number(v, e, s, a[0]);
+      return rounded_constant(m, v, e, s, a[0]);
     }
     if (m->is_bv_type(t, &w)) return m->make_fp_from_sbv(e, s, a[0], a[1]);
   }
@@ -685,10 +725,14 @@ void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
   exactly("fp.isSubnormal", 1, b_fp_issubnormal);
   exactly("fp.isNormal", 1, b_fp_isnormal);
   exactly("fp.isSignMinus", 1, b_fp_issignminus);
+  exactly("fp.isNegative", 1, b_fp_issignminus);
+  exactly("fp.isPositive", 1, b_fp_ispositive);
   exactly("fp", 3, b_fp_num);
   indexed("NaN", i_nan);
   indexed("+oo", i_pinf);
   indexed("-oo", i_minf);
+  indexed("+zero", i_pzero);
+  indexed("-zero", i_mzero);
   indexed("to_fp", i_to_fp);
   indexed("to_fp_unsigned", i_to_fp_unsigned);
   indexed("fp.to_sbv", i_fp_to_sbv);

@@ -60,6 +60,9 @@ void FpBvDpllCombination::tell_term(const Term* t)
     b.vars.push_back(v);
     b.terms.push_back(bit);
     d_dpll->set_decision_var(v, false);
+    // The solvers read and assume these bits after the search (the lazy
+    // ones through assumptions): the engine's preprocessor must keep them.
+    d_dpll->set_frozen(v, true);
   }
   if (listener && n > 0) listener->fp_bv_comb_notify_tell(t);
 }

@@ -134,6 +134,19 @@ class TheoryManager::InterfaceTermDetector {
       }
     }
     if (ite) return TV_SKIP;
+    // The floating-point solver takes every equality of its sorts and gives
+    // applications on either side bits of its own, though they are alien
+    // to it: they are shared, else (with the equality propagator off) a
+    // congruence the equality solver derives never reaches those bits and
+    // the two models disagree.
+    if (owned && eq && mgr->d_enabled[FP]) {
+      const DataType* side = type_of(t->get_child(0));
+      if (tm->is_fp_type(side, nullptr, nullptr) || tm->is_fprounding_type(side))
+        for (std::uint64_t k = 0; k < 2; ++k) {
+          const Term* c = t->get_child(k);
+          if (c->get_arity() > 0 && !tm->is_interpreted(c->get_symbol())) add(c);
+        }
+    }
     if (!owned && eq) {
       const Term* a = t->get_child(0);
       const Term* b = t->get_child(1);

@@ -181,6 +181,10 @@ void TheoryManager::tell_atom(const Term* atom, int var)
     d_non_theory[v] = true;
     return;
   }
+  if (d_enabled[FP] && !d_config->fp.bv_combination_enabled) {
+    d_non_theory[v] = true;
+    refuse_fp_bv_conversions(atom);
+  }
   d_non_theory[v] = false;
   bool claimed = false;
   for (int s = 0; s < NUM_SLOTS; ++s) {
@@ -199,6 +203,43 @@ void TheoryManager::tell_atom(const Term* atom, int var)
   }
   d_comb_undo.push_back({0, atom, nullptr, var});
   if (!d_collection_suspended && !is_manager_made(var)) update_interface_terms(atom);
+}
+
+// Without the combination the floating-point solver's bits of a word and
+// the bit-vector solver's are unrelated: a conversion between the two over
+// anything but constants would be decided on free bits (wrong verdicts and
+// models), so it is refused.
+void TheoryManager::refuse_fp_bv_conversions(const Term* atom)
+{
+  // Terms are marked only once the whole atom passed, so that an atom told
+  // again after a refusal is refused again.
+  hsh::HashSet<const Term*> seen;
+  std::vector<const Term*> stack{atom};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (d_conversion_free.find(t) != d_conversion_free.end() || !seen.insert(t).second) continue;
+    bool constant = true;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+      const Term* c = t->get_child(i);
+      constant = constant && c->get_arity() == 0 && d_mgr->is_interpreted(c->get_symbol());
+      stack.push_back(c);
+    }
+    switch (d_mgr->get_tag(t->get_symbol())) {
+      case SymbolTag::FP_TO_BV:
+      case SymbolTag::FP_AS_IEEEBV:
+      case SymbolTag::FP_FROM_SBV:
+      case SymbolTag::FP_FROM_UBV:
+      case SymbolTag::FP_FROM_IEEEBV:
+        if (!constant)
+          throw error("conversion between floating point and bit-vectors needs "
+                      "theory.fp.bv_combination_enabled: ")
+              << t->to_shallow_str();
+        break;
+      default: break;
+    }
+  }
+  for (const Term* t : seen) d_conversion_free.insert(t);
 }
 
 void TheoryManager::drop_var_entries(std::size_t keep)

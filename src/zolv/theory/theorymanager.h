@@ -281,6 +281,11 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   itp::GroupClassifier* d_classifier = nullptr;
   CardinalityCheckerBase* d_cardinality = nullptr;
   FpBvDpllCombination* d_fp_bv = nullptr;
+  // With the floating-point/bit-vector combination switched off: the terms
+  // already walked for conversions between the two (refused, see
+  // refuse_fp_bv_conversions).
+  hsh::HashSet<const Term*> d_conversion_free;
+  void refuse_fp_bv_conversions(const Term* atom);
 };
 
 }  // namespace zolv

@@ -31,6 +31,22 @@ void TheorySolver::set_polarity_checker(const PolarityChecker* checker) { d_pola
 
 std::pair<bool, bool> TheorySolver::tell_atom(const Term*) { return {false, false}; }
 
+bool TheorySolver::is_fp_operator(int tag)
+{
+  switch (tag) {
+    case SymbolTag::FP_NEG:
+    case SymbolTag::FP_ADD:
+    case SymbolTag::FP_SUB:
+    case SymbolTag::FP_MUL:
+    case SymbolTag::FP_DIV:
+    case SymbolTag::FP_CAST:
+    case SymbolTag::FP_FROM_SBV:
+    case SymbolTag::FP_FROM_UBV:
+    case SymbolTag::FP_FROM_IEEEBV: return true;
+    default: return false;
+  }
+}
+
 void TheorySolver::retract_atom(const Term* atom)
 {
   throw error("can't retract atom: ") << atom->to_shallow_str();

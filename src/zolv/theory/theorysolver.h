@@ -37,6 +37,10 @@ class TheorySolver {
     explicit error(const std::string& msg) : Exception(msg) {}
   };
 
+  // Floating-point operator terms (by tag) that the equality solver takes
+  // as opaque terms shared with the floating-point solver.
+  static bool is_fp_operator(int tag);
+
   // What get_lemma returns besides the clause.
   struct LemmaInfo {
     // 0x01 permanent (a problem clause, told to the preprocessor and the

@@ -481,7 +481,9 @@ bool LazyBVSolverInterface::check(bool approx)
   if (d_logger->verbosity() >= 2) log(2) << "Checking theory, approximation:" << approx << endlog;
   if (approx) return true;
   if (d_conflict_eq) return false;
-  if (d_atoms.empty()) return true;
+  // Words shared with the floating-point solver are checked even without
+  // an atom of our own: their circuits (a conversion) constrain the bits.
+  if (d_atoms.empty() && d_shared_bits.empty()) return true;
   const bool delay = d_config->delay_propagated_eqs;
   d_conflict.clear();
   d_assumptions.clear();

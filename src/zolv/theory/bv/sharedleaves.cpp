@@ -3,14 +3,16 @@
 #include <vector>
 
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/theorysolver.h"
 
 namespace zolv {
 namespace bv {
 
 // The terms the equality solver takes atoms over: applications and array
 // reads over words, numbers, sums and other applications. Boolean arguments
-// and floating-point operations it declines, so such leaves stay refused
-// (else it would decide their atoms alone).
+// it declines, so such leaves stay refused (else it would decide their atoms
+// alone); floating-point operator terms it shares with the floating-point
+// solver (below).
 bool SharedLeaves::takes(const Configuration::Theory* theory, const Term* t) const
 {
   const Symbol* s = t->get_symbol();
@@ -44,7 +46,10 @@ bool SharedLeaves::shared_with_euf(const Term* leaf)
       continue;
     }
     // As in the atoms, an if-then-else is a leaf: its branches are atoms.
-    if (d_mgr->is_term_ite(t->get_symbol(), nullptr)) {
+    // So is a floating-point operator term, which the equality solver
+    // shares with the floating-point solver as an opaque term.
+    if (d_mgr->is_term_ite(t->get_symbol(), nullptr) ||
+        (theory->fp.enabled && TheorySolver::is_fp_operator(d_mgr->get_tag(t->get_symbol())))) {
       d_shared[t] = 1;
       stack.pop_back();
       continue;

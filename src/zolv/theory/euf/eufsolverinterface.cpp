@@ -142,22 +142,6 @@ bool EufSolverInterface::words_shared() const
 
 bool EufSolverInterface::floats_shared() const { return d_config->parent && d_config->parent->fp.enabled; }
 
-bool EufSolverInterface::is_fp_operator(int tag)
-{
-  switch (tag) {
-    case SymbolTag::FP_NEG:
-    case SymbolTag::FP_ADD:
-    case SymbolTag::FP_SUB:
-    case SymbolTag::FP_MUL:
-    case SymbolTag::FP_DIV:
-    case SymbolTag::FP_CAST:
-    case SymbolTag::FP_FROM_SBV:
-    case SymbolTag::FP_FROM_UBV:
-    case SymbolTag::FP_FROM_IEEEBV: return true;
-    default: return false;
-  }
-}
-
 bool EufSolverInterface::in_fragment(const Term* atom)
 {
   // Iterative, memoised per term: atoms share their subterms.

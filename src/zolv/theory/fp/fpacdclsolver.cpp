@@ -410,6 +410,10 @@ bool FpAcdclSolver::assume(TheoryEq* eq)
 
 void FpAcdclSolver::notify_interface_term(const Term* t)
 {
+  // Every solver hears of every interface term: those of other sorts (a word
+  // shared between arrays and bit-vectors) are not ours.
+  const DataType* type = t->get_symbol()->get_output_type();
+  if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) return;
   throw error("unimplemented: interface terms of floating-point sort in the interval solver: ") << t->to_shallow_str();
 }
 

@@ -62,6 +62,8 @@ class FpAcdclSolver : public TheorySolver {
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
   void build_model() override {}
+  // Values are read from the search's assignment, as for the full model.
+  void build_abstract_model() override {}
   const Term* get_model_value(const Term* t) override;
   bool equal_in_model(const Term* a, const Term* b) override;
   ModelKey model_key(const Term* term, std::uint64_t* key) override;

@@ -268,3 +268,77 @@ TEST(ApiSmtlib, FunctionsOfSumsMeetArithmeticEqualities)
 }
 
 }  // namespace
+
+// With the floating-point/bit-vector combination switched off, the two
+// solvers' bits of a word are unrelated: a conversion between the sorts over
+// anything but constants is refused (it was decided on free bits, with wrong
+// verdicts and models); scripts without one are decided as usual. Each row's
+// verdict holds with the combination on.
+TEST(ApiSmtlib, FloatWordConversionsNeedTheCombination)
+{
+  struct Row {
+    const char* text;
+    zolv_result verdict;
+    bool refused;
+  } rows[] = {
+      // to_fp of a word no value of which is a zero (was sat).
+      {"(assert (fp.isZero ((_ to_fp 3 5) (bvor #xCB b))))", ZOLV_UNSAT, true},
+      {"(assert (= ((_ fp.to_sbv 8) RTZ x) #x03))(assert (fp.isZero x))", ZOLV_UNSAT, true},
+      {"(assert (fp.isNaN ((_ to_fp_unsigned 3 5) RNE b)))", ZOLV_UNSAT, true},
+      {"(assert (fp.lt ((_ to_fp 3 5) RTP b) x))(assert (bvult b #x02))(assert (fp.isNegative x))", ZOLV_UNSAT, true},
+      {"(assert (fp.lt x y))(assert (fp.lt y x))", ZOLV_UNSAT, false},
+      {"(assert (fp.lt x y))(assert (bvult b #x03))", ZOLV_SAT, false},
+      {"(assert (= x ((_ to_fp 3 5) #x3C)))(assert (fp.lt x y))(assert (bvsgt ((_ fp.to_sbv 8) RTZ y) b))", ZOLV_SAT,
+       true},
+      // A conversion of a constant is decided.
+      {"(assert (= x ((_ to_fp 3 5) #x3C)))(assert (fp.isNaN x))", ZOLV_UNSAT, false},
+  };
+  const std::string decls = "(declare-fun x () (_ FloatingPoint 3 5))(declare-fun y () (_ FloatingPoint 3 5))"
+                            "(declare-fun b () (_ BitVec 8))";
+  for (const Row& r : rows)
+    for (bool on : {true, false}) {
+      Env e(api_test::Options{{"model_generation", "true"}, {"theory.fp.bv_combination_enabled", on ? "true" : "false"}});
+      zolv_term f = zolv_from_smtlib2(e.env, (decls + r.text).c_str());
+      ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+      ASSERT_EQ(zolv_assert_formula(e.env, f), 0);
+      zolv_result res = zolv_solve(e.env);
+      if (on || !r.refused) {
+        EXPECT_EQ(res, r.verdict) << r.text << (on ? " (on)" : " (off)") << e.error();
+        continue;
+      }
+      EXPECT_EQ(res, ZOLV_UNKNOWN) << r.text;
+      EXPECT_NE(e.error().find("needs theory.fp.bv_combination_enabled"), std::string::npos) << r.text << e.error();
+      // And again on a second check.
+      EXPECT_EQ(zolv_solve(e.env), ZOLV_UNKNOWN) << r.text;
+    }
+}
+
+// Under the interval floating-point solver (mode 2), scripts without
+// floating point whose theories share terms: every solver hears of every
+// interface term and builds an abstract model, and the interval solver
+// refused both (the sat rows were refused).
+TEST(ApiSmtlib, IntervalFloatModeLeavesOtherSortsAlone)
+{
+  struct Row {
+    const char* text;
+    zolv_result verdict;
+  } rows[] = {
+      {"(declare-fun a () (Array (_ BitVec 8) (_ BitVec 8)))(declare-fun i () (_ BitVec 8))(declare-fun j () (_ BitVec 8))"
+       "(assert (= (select a i) #x01))(assert (not (= (select a j) #x01)))",
+       ZOLV_SAT},
+      {"(declare-fun a () (Array (_ BitVec 8) (_ BitVec 8)))(declare-fun i () (_ BitVec 8))(declare-fun j () (_ BitVec 8))"
+       "(assert (= (select a i) #x01))(assert (= i (bvadd j #x01)))(assert (not (= (select a (bvadd j #x01)) #x01)))",
+       ZOLV_UNSAT},
+      {"(declare-fun f (Int) Int)(declare-fun x () Int)(declare-fun y () Int)(assert (= (f (+ x 1)) 3))(assert (> y x))"
+       "(assert (not (= (f y) 3)))",
+       ZOLV_SAT},
+      {"(declare-fun a () (Array Int Int))(declare-fun i () Int)(assert (= (select (store a i 4) 2) 5))", ZOLV_SAT},
+  };
+  for (const Row& r : rows) {
+    Env e(api_test::Options{{"model_generation", "true"}, {"theory.fp.mode", "2"}});
+    zolv_term f = zolv_from_smtlib2(e.env, r.text);
+    ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+    ASSERT_EQ(zolv_assert_formula(e.env, f), 0);
+    EXPECT_EQ(zolv_solve(e.env), r.verdict) << r.text << " " << e.error();
+  }
+}

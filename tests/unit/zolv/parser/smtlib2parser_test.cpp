@@ -43,7 +43,9 @@ TEST(SmtLib2Parser, MalformedInputNamesItsLine)
   } rows[] = {
       {"(push 1)", "unsupported command: push (line: 1)"},
       {"(pop 1)", "unsupported command: pop (line: 1)"},
-      {"\n(declare-const x Int)", "unsupported command: declare-const (line: 2)"},
+      {"\n(declare-datatype D ((c)))", "unsupported command: declare-datatype (line: 2)"},
+      {"(declare-const x Foo)", "unknown sort: Foo (line: 1)"},
+      {"(declare-const x)", "syntax error, unexpected ')', expecting SYMBOL or '(' (line: 1)"},
       {"(get-foo :x 1 (a b))", "unsupported command: get-foo (line: 1)"},
       {"(set-logic QF_UF)\n(set-logic QF_UF)", "set-logic is invalid at this point (line: 2)"},
       {"(set-logic)", "syntax error, unexpected ')', expecting SYMBOL (line: 1)"},
@@ -135,7 +137,8 @@ TEST(SmtLib2Parser, SortsAndTemplates)
   Reader r;
   r.read("(declare-sort L 1)(declare-fun x () (L Int))(define-sort P (X Y) (Array X Y))(declare-fun a () (P Int Real))"
          "(declare-fun f () (_ FloatingPoint 8 24))(declare-fun g () Float32)(declare-fun h () Float64)"
-         "(declare-sort U 0)(declare-fun u () U)(define-sort B () (_ BitVec 3))(declare-fun b () B)");
+         "(declare-sort U 0)(declare-fun u () U)(define-sort B () (_ BitVec 3))(declare-fun b () B)"
+         "(declare-const c (Array B U))(declare-const k Real)");
   const Signature* s = r.m.get_signature();
   EXPECT_EQ(s->get_symbol("a")->get_output_type(), r.m.get_array_type(r.m.get_int_type(), r.m.get_real_type()));
   EXPECT_EQ(s->get_symbol("f")->get_output_type(), r.m.get_fp_type(8, 23));
@@ -143,6 +146,9 @@ TEST(SmtLib2Parser, SortsAndTemplates)
   EXPECT_EQ(s->get_symbol("h")->get_output_type(), r.m.get_fp_type(11, 52));
   EXPECT_EQ(s->get_symbol("u")->get_output_type(), r.m.get_simple_type("U", true));
   EXPECT_EQ(s->get_symbol("b")->get_output_type(), r.m.get_bv_type(3));
+  EXPECT_EQ(s->get_symbol("c")->get_output_type(),
+            r.m.get_array_type(r.m.get_bv_type(3), r.m.get_simple_type("U", true)));
+  EXPECT_EQ(s->get_symbol("k")->get_output_type(), r.m.get_real_type());
   const DataType* lt = s->get_symbol("x")->get_output_type();
   EXPECT_FALSE(lt->is_simple());
   EXPECT_EQ(lt->get_component(0), r.m.get_simple_type("L", true));
