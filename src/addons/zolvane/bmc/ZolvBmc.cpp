@@ -199,11 +199,17 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
 // first (an input counted when in range, a counter's case), and a
 // counterexample that needs many of them true becomes a long hunt through
 // theory conflicts; deciding by each atom's polarity in the problem finds
-// it at once. Boolean and word models keep the default, which suits them
-// better.
+// it at once. That phase decides the equalities of the unrolled cases false
+// first, and a false equality left out of the arithmetic (it occurs only
+// positively) gives it nothing to propagate from: a counterexample that
+// needs few inputs counted then takes a long hunt of its own, so every
+// equality is split. Boolean and word models keep the default, which
+// suits them better.
 const ZolvEncOption *search_options(TamrixEnv_ptr env)
 {
-  static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"}, {nullptr, nullptr}};
+  static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"},
+                                             {"theory.la.pure_equality_filtering", "false"},
+                                             {nullptr, nullptr}};
   Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
   bool numbers = false;
   SET_FOREACH(tags, it)

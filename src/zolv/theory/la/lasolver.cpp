@@ -3,6 +3,7 @@
 // disequality check, statistics and the debug dump.
 #include "zolv/theory/la/lasolver.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <iostream>
@@ -121,7 +122,12 @@ void Solver::do_tell_bound(int id, int var, const DNumber& b, int kind)
   r.unasserted = 1;
   r.never_deducible = 0;
   r.implied = 0;
-  var_constraints_[var].push_back(id);
+  std::vector<int>& list = var_constraints_[var];
+  std::vector<IndexedBound>& same = bound_index_[var].kinds[r.kind - 1];
+  auto at = std::upper_bound(same.begin(), same.end(), b,
+                             [](const DNumber& v, const IndexedBound& e) { return cmp(v, e.bound, true) < 0; });
+  same.insert(at, IndexedBound{b, id, static_cast<int>(list.size())});
+  list.push_back(id);
   if (tableau_.is_eliminated(var)) {
     std::vector<int> changed;
     tableau_.uneliminate(var, &changed);
@@ -168,9 +174,17 @@ void Solver::retract_bound(int id)
   RangeConstraint& r = record(id);
   int x = r.var;
   std::vector<int>& list = var_constraints_[x];
-  if (!list.empty()) list.pop_back();
+  if (!list.empty()) {
+    const RangeConstraint& last = record(list.back());
+    std::vector<IndexedBound>& same = bound_index_[x].kinds[last.kind - 1];
+    const int pos = static_cast<int>(list.size()) - 1;
+    auto at = std::find_if(same.begin(), same.end(), [pos](const IndexedBound& e) { return e.pos == pos; });
+    if (at != same.end()) same.erase(at);
+    list.pop_back();
+  }
   if (list.empty()) {
     var_constraints_.erase(x);
+    bound_index_.erase(x);
     if (!tableau_.is_basic(x)) {
       cur_beta_[x] = DNumber();
       saved_beta_[x] = DNumber();

@@ -225,6 +225,21 @@ class Solver {
   std::vector<std::pair<int, int>> constraint_stack_;
   std::vector<int> asserted_diseqs_;
   VarMap<std::vector<int>, true, true> var_constraints_;
+  // The same registrations by kind (lower, equal, upper, disequality), each
+  // list sorted by bound and then by place in var_constraints_: a pushed
+  // bound visits only the bounds on the side it can imply, not every bound
+  // on its variable.
+  struct IndexedBound {
+    DNumber bound;
+    int id;
+    int pos;
+  };
+  struct BoundIndex {
+    std::vector<IndexedBound> kinds[4];
+  };
+  VarMap<BoundIndex, true, true> bound_index_;
+  // (place, id) of the bounds one push implies, put back in place order.
+  std::vector<std::pair<int, int>> implied_scratch_;
   std::vector<std::pair<int, ImplInfo>> implications_;
   std::size_t next_implication_ = 0;
   std::size_t num_implications_ = 0;

@@ -333,28 +333,50 @@ void Solver::try_trivial_implications(int c, const RangeConstraint& rc, bool fro
   const DNumber b = rc.bound;
   const int x = rc.var;
   if (e == RangeConstraint::DISEQ) return;
-  const std::vector<int>& ids = var_constraints_[x];
-  for (int d : ids) {
-    if (d == c) continue;
-    RangeConstraint& rd = record(d);
-    if (!candidate_for_deduction(rd)) continue;
-    int k = rd.kind;
-    if (proofs_enabled_ && e == RangeConstraint::EQUAL &&
-        k != (from_upper ? RangeConstraint::LOWER : RangeConstraint::UPPER))
-      continue;
-    if (proofs_enabled_ && (k == RangeConstraint::EQUAL || k == RangeConstraint::DISEQ)) continue;
-    const DNumber& v = rd.bound;
-    int o = cmp(b, v, true);
-    bool implied = false;
-    if (e == RangeConstraint::EQUAL) {
-      implied = (k == RangeConstraint::LOWER && o >= 0) || (k == RangeConstraint::EQUAL && o == 0) ||
-                (k == RangeConstraint::UPPER && o <= 0) || (k == RangeConstraint::DISEQ && o != 0);
-    } else if (e == k) {
-      implied = e == RangeConstraint::LOWER ? o >= 0 : o <= 0;
-    } else if (k == RangeConstraint::DISEQ) {
-      implied = e == RangeConstraint::LOWER ? o > 0 : o < 0;
+  const BoundIndex& index = bound_index_[x];
+  implied_scratch_.clear();
+  // The candidates of one kind whose places in the sorted list lie in [from, to).
+  auto take = [&](int kind, std::size_t from, std::size_t to) {
+    const std::vector<IndexedBound>& list = index.kinds[kind - 1];
+    for (std::size_t i = from; i < to; ++i) {
+      const IndexedBound& d = list[i];
+      if (d.id != c && candidate_for_deduction(record(d.id))) implied_scratch_.emplace_back(d.pos, d.id);
     }
-    if (!implied) continue;
+  };
+  // Places of the first bound not below b and of the first bound above b.
+  auto below = [&](int kind) {
+    const std::vector<IndexedBound>& list = index.kinds[kind - 1];
+    return static_cast<std::size_t>(
+        std::lower_bound(list.begin(), list.end(), b,
+                         [](const IndexedBound& d, const DNumber& v) { return cmp(d.bound, v, true) < 0; }) -
+        list.begin());
+  };
+  auto upto = [&](int kind) {
+    const std::vector<IndexedBound>& list = index.kinds[kind - 1];
+    return static_cast<std::size_t>(
+        std::upper_bound(list.begin(), list.end(), b,
+                         [](const DNumber& v, const IndexedBound& d) { return cmp(v, d.bound, true) < 0; }) -
+        list.begin());
+  };
+  auto size = [&](int kind) { return index.kinds[kind - 1].size(); };
+  const int L = RangeConstraint::LOWER, Q = RangeConstraint::EQUAL, U = RangeConstraint::UPPER,
+            N = RangeConstraint::DISEQ;
+  // x >= b implies x >= v for v <= b and x != v for v < b; x <= b the
+  // mirror; x = b all four kinds. With proofs, no equality or disequality
+  // is deduced, and an equality's lower-bound push deduces only upper
+  // bounds (its upper-bound push only lower bounds).
+  if (e == L || (e == Q && (!proofs_enabled_ || from_upper))) take(L, 0, upto(L));
+  if (e == U || (e == Q && (!proofs_enabled_ || !from_upper))) take(U, below(U), size(U));
+  if (!proofs_enabled_) {
+    if (e == Q) take(Q, below(Q), upto(Q));
+    if (e == L || e == Q) take(N, 0, below(N));
+    if (e == U || e == Q) take(N, upto(N), size(N));
+  }
+  // In registration order, as a scan of var_constraints_ would find them.
+  std::sort(implied_scratch_.begin(), implied_scratch_.end());
+  for (const std::pair<int, int>& p : implied_scratch_) {
+    const int d = p.second;
+    RangeConstraint& rd = record(d);
     if (verbosity_ > 0) std::printf("LA - try_trivial_implications: %d -> %d\n", c, d);
     std::size_t slot = num_implications_;
     if (slot < implications_.size()) {

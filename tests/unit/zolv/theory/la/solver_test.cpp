@@ -344,6 +344,120 @@ TEST(SimplexDeduction, RowWithoutOtherVariables)
   }
 }
 
+// Bounds deduced from a pushed bound on the same variable, against
+// entailment decided on sample points of the delta-rational line: every
+// registered bound the pushed one entails and that is neither asserted nor
+// implied yet, in registration order; with proofs, no equality or
+// disequality, and an equality's two pushes deduce the upper, then the
+// lower bounds. Registrations come in mixed kinds and bound orders, some
+// retracted and replaced, so that the sorted lists follow additions and
+// removals.
+TEST(SimplexDeduction, TrivialImplicationsAreTheEntailedBoundsInRegistrationOrder)
+{
+  struct Reg {
+    int kind;
+    int q, k;
+  };
+  const std::vector<Reg> regs = {{L, 5, 0},  {U, 3, 0}, {N, 4, 0}, {E, 4, 0}, {L, 2, 0},  {U, 7, 0},
+                                 {N, 2, 0},  {L, 4, 1}, {U, 4, -1}, {E, 2, 0}, {L, 4, 0}, {U, 4, 0},
+                                 {N, 6, 0},  {L, -1, 0}, {U, 9, 0}, {E, 6, 0}, {L, 5, 0}, {N, 4, 0}};
+  // Two registrations retracted after the first round and replaced.
+  const std::vector<Reg> later = {{U, 5, 1}, {L, 3, -1}};
+  auto holds = [](const Reg& r, const QNumber& pq, const QNumber& pk) -> bool {
+    int c = pq == QNumber(r.q) ? (pk == QNumber(r.k) ? 0 : (pk < QNumber(r.k) ? -1 : 1)) : (pq < QNumber(r.q) ? -1 : 1);
+    switch (r.kind) {
+      case RangeConstraint::LOWER: return c >= 0;
+      case RangeConstraint::UPPER: return c <= 0;
+      case RangeConstraint::EQUAL: return c == 0;
+      default: return c != 0;
+    }
+  };
+  // Points v + j/2 delta around every registered value, and far out.
+  // Whether some point satisfies c and (not, when negated) d.
+  auto meet = [&](const Reg& c, const Reg& d, bool negated, const std::vector<Reg>& all) {
+    std::vector<std::pair<QNumber, QNumber>> points = {{QNumber(-1000), QNumber(0)}, {QNumber(1000), QNumber(0)}};
+    for (const Reg& r : all)
+      for (int j = -4; j <= 4; ++j) points.emplace_back(QNumber(r.q), QNumber(static_cast<long>(j), 2l));
+    for (const auto& pt : points)
+      if (holds(c, pt.first, pt.second) && holds(d, pt.first, pt.second) != negated) return true;
+    return false;
+  };
+  auto entails = [&](const Reg& c, const Reg& d, const std::vector<Reg>& all) { return !meet(c, d, true, all); };
+  for (bool proofs : {false, true}) {
+    for (int round = 0; round < 2; ++round) {
+      std::vector<Reg> all = regs;
+      if (round == 1) {
+        all.pop_back();
+        all.pop_back();
+        all.insert(all.end(), later.begin(), later.end());
+      }
+      for (std::size_t first = 0; first < all.size(); ++first) {
+        for (std::size_t second : {first, (first + 7) % all.size()}) {
+          Rig r(proofs);
+          r.s.deduction_level_ = 1;
+          for (std::size_t i = 0; i < regs.size(); ++i)
+            r.bound(static_cast<int>(i + 1), 1, regs[i].kind, DNumber(regs[i].q, regs[i].k));
+          if (round == 1) {
+            r.s.retract_bound(static_cast<int>(regs.size()));
+            r.s.retract_bound(static_cast<int>(regs.size()) - 1);
+            for (std::size_t i = 0; i < later.size(); ++i)
+              r.bound(static_cast<int>(regs.size() - 1 + i), 1, later[i].kind, DNumber(later[i].q, later[i].k));
+          }
+          std::vector<bool> done(all.size(), false);
+          // Bounds so far: the pushes that tightened, as registrations.
+          std::vector<Reg> asserted;
+          for (std::size_t c : {first, second}) {
+            if (c == first && c == second && !asserted.empty()) break;
+            // A second push that contradicts the first is a conflict, not a deduction.
+            if (!asserted.empty() && !meet(asserted[0], all[c], false, all)) break;
+            const std::size_t before = r.s.num_implications_;
+            const bool was_implied = done[c];
+            // Whether the push tightens x's lower or upper bound.
+            auto tightens = [&](bool upper_side) {
+              Reg side = all[c];
+              if (side.kind == E) side.kind = upper_side ? U : L;
+              if (side.kind == N || (side.kind == L) == upper_side) return false;
+              std::vector<Reg> one = {side};
+              for (const Reg& a : asserted) {
+                Reg as = a;
+                if (as.kind == E) as.kind = upper_side ? U : L;
+                if (as.kind == N || (as.kind == L) == upper_side) continue;
+                if (entails(as, side, all)) return false;
+              }
+              return true;
+            };
+            const bool low = tightens(false), up = tightens(true);
+            ASSERT_TRUE(r.s.push_constraint(static_cast<int>(c + 1)));
+            // A pushed disequality is not marked asserted: it stays deducible.
+            if (all[c].kind != N) done[c] = true;
+            std::vector<int> got;
+            for (std::size_t i = before; i < r.s.num_implications_; ++i) got.push_back(r.s.implications_[i].first);
+            std::vector<int> want;
+            if (!was_implied) {
+              // The lower-bound push first, then the upper-bound push.
+              for (int pass = 0; pass < 2; ++pass) {
+                const bool from_upper = pass == 1;
+                if (from_upper ? !up : !low) continue;
+                for (std::size_t d = 0; d < all.size(); ++d) {
+                  if (d == c || done[d] || !entails(all[c], all[d], all)) continue;
+                  const int k = all[d].kind;
+                  if (proofs && (k == E || k == N)) continue;
+                  if (proofs && all[c].kind == E && k != (from_upper ? L : U)) continue;
+                  want.push_back(static_cast<int>(d + 1));
+                  done[d] = true;
+                }
+              }
+              asserted.push_back(all[c]);
+            }
+            EXPECT_EQ(got, want) << "proofs " << proofs << " round " << round << " pushes " << first << ", "
+                                 << second << " at " << c;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SimplexStats, EmptyTableauAndTwoRows)
 {
   Solver empty(false, 0);
