@@ -732,25 +732,52 @@ bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<Ext
     const Term* r = rep(a);
     if (seen_rep.insert(r).second) reps.push_back(r);
   }
+  // A pair can take a lemma only when a disequality holds both classes
+  // (unmergeable arrays are those) or, with either condition on, both have
+  // foreign applications; the other pairs only count as the condition's
+  // misses, without the hash lookups and witness searches: the pairs are
+  // quadratic in the classes, and a store chain has one class per write.
+  std::vector<const DataType*> types(reps.size());
+  std::vector<const Term*> bowties(reps.size());
+  std::vector<unsigned char> held(reps.size());
+  for (std::size_t x = 0; x < reps.size(); ++x) {
+    types[x] = reps[x]->get_symbol()->get_output_type();
+    bowties[x] = bowtie_representative(reps[x]);
+    held[x] = (d_egraph->has_disequalities(reps[x]) ? 1 : 0) |
+              (d_foreign_reps.find(reps[x]) != d_foreign_reps.end() ? 2 : 0);
+  }
   for (std::size_t x = 0; x < reps.size(); ++x) {
     poll();
-    const DataType* type = reps[x]->get_symbol()->get_output_type();
+    const DataType* type = types[x];
+    bool across = d_computer != nullptr;
+    if (!across) {
+      const DataType* index = nullptr;
+      d_mgr->is_array_type(type, &index, nullptr);
+      across = d_mgr->is_finite_domain_type(index, nullptr);
+    }
     for (std::size_t y = x + 1; y < reps.size(); ++y) {
-      if (reps[y]->get_symbol()->get_output_type() != type) continue;
+      if (types[y] != type) continue;
+      const Term* b1 = bowties[x];
+      const Term* b2 = bowties[y];
+      if (b1 != b2 && !second_pass) continue;
+      if (mode != 0 && !(held[x] & held[y])) {
+        if (b1 != b2 && !across) continue;
+        if (mode & 16) {
+          ++d_stats.foreign_execs;
+          ++d_stats.foreign_impact;
+        } else {
+          ++d_stats.ext_arg_execs;
+          ++d_stats.ext_arg_impact;
+        }
+        continue;
+      }
       const Term* r1 = reps[x];
       const Term* r2 = reps[y];
       if (r2->get_id() < r1->get_id()) std::swap(r1, r2);
       ExtLemma l{r1, r2, {}};
-      const Term* b1 = bowtie_representative(r1);
-      const Term* b2 = bowtie_representative(r2);
-      if (b1 != b2 && !second_pass) continue;
       // Across groups only the second pass, and only where arrays may be
       // told apart by finitely many indices or a model is to be built.
-      if (b1 != b2) {
-        const DataType* index = nullptr;
-        d_mgr->is_array_type(type, &index, nullptr);
-        if (!d_mgr->is_finite_domain_type(index, nullptr) && !d_computer) continue;
-      }
+      if (b1 != b2 && !across) continue;
       if (!seen.insert(l).second) continue;
       if (config->enable_witness && find_witness(r1, r2)) continue;
       if (d_egraph->unmergeable_terms(r1, r2)) {

@@ -653,6 +653,11 @@ void Solver::get_all_representatives(std::vector<const Term*>* out) const
     if (n && seen.insert(n->root->term).second) out->push_back(n->root->term);
 }
 
+bool Solver::has_disequalities(const Term* t) const
+{
+  return has_node(t) && d_term_nodes[static_cast<std::size_t>(t->get_id())]->root->diseqs;
+}
+
 bool Solver::collect_disequalities(const Term* a, const Term* b, std::vector<const Term*>& out)
 {
   if (!has_node(a) || !has_node(b) || !d_conflict.atom || d_conflict.numeric) return false;

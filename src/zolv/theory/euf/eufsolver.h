@@ -193,6 +193,8 @@ class Solver {
   void get_congruence_class(const Term* t, std::vector<const Term*>& out) const;
   void get_all_representatives(std::vector<const Term*>* out) const;
   bool collect_disequalities(const Term* a, const Term* b, std::vector<const Term*>& out);
+  // t's class is held apart from some other class by a disequality.
+  bool has_disequalities(const Term* t) const;
   bool is_up(const Term* atom) const;
   bool get_node_symbol_id(const Term* t, long& out) const;
   bool equivalent_symbol_nodes(const Term* a, const Term* b) const;
