@@ -734,7 +734,7 @@ bdd_ptr ClusterList_get_k_image_state_input(const ClusterList_ptr self, bdd_ptr 
 
 namespace {
 
-void synchronous_product(ClusterList_ptr self, const ClusterList_ptr other, int threshold)
+void cluster_list_product(ClusterList_ptr self, const ClusterList_ptr other, int threshold)
 {
   DDMgr_ptr dd = self->dd;
   BddHold state(dd, bdd_true(dd));
@@ -769,12 +769,12 @@ void synchronous_product(ClusterList_ptr self, const ClusterList_ptr other, int 
 
 void ClusterList_apply_synchronous_product(ClusterList_ptr self, const ClusterList_ptr other)
 {
-  synchronous_product(self, other, -1);
+  cluster_list_product(self, other, -1);
 }
 
 void ClusterList_apply_synchronous_product_joined(ClusterList_ptr self, const ClusterList_ptr other, int threshold)
 {
-  synchronous_product(self, other, threshold < 0 ? 0 : threshold);
+  cluster_list_product(self, other, threshold < 0 ? 0 : threshold);
 }
 
 void ClusterList_print_short_info(const ClusterList_ptr self, FILE *file)
