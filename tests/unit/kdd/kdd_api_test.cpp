@@ -266,6 +266,25 @@ TEST(KddCache, GrowsOnHitsAndStopsAfterAFailedDoubling) {
   Kdd_Quit(m);
 }
 
+// The first count minterms over x0..x(vars-1), each referenced; fewer when
+// a conjunction fails.
+std::vector<KddNode*> referenced_minterms(KddManager* m, int count, int vars) {
+  std::vector<KddNode*> fun;
+  for (int i = 0; i < count; i++) {
+    KddNode* f = Kdd_ReadTrue(m);
+    Kdd_Ref(f);
+    for (int v = 0; v < vars; v++) {
+      KddNode* g = Kdd_bddAnd(m, f, Kdd_NotCond(Kdd_bddIthVar(m, v), (i >> v) & 1));
+      if (g == nullptr) return fun;
+      Kdd_Ref(g);
+      Kdd_RecursiveDeref(m, f);
+      f = g;
+    }
+    fun.push_back(f);
+  }
+  return fun;
+}
+
 // Entries filed by every insertion path, some moved by a doubling, then a
 // collection after a third of the functions they name died: an entry naming
 // a dead node (operand or result) is gone, every other one is still found.
@@ -273,19 +292,8 @@ TEST(KddCache, CollectionDropsTheEntriesOfDeadNodesAndKeepsTheRest) {
   KddManager* m = make_manager(8, 0, 256, 4096);
   ASSERT_NE(m, nullptr);
   constexpr int kFuns = 128;
-  std::vector<KddNode*> fun;  // minterms over x0..x6, each referenced
-  for (int i = 0; i < kFuns; i++) {
-    KddNode* f = Kdd_ReadTrue(m);
-    Kdd_Ref(f);
-    for (int v = 0; v < 7; v++) {
-      KddNode* g = Kdd_bddAnd(m, f, Kdd_NotCond(Kdd_bddIthVar(m, v), (i >> v) & 1));
-      ASSERT_NE(g, nullptr);
-      Kdd_Ref(g);
-      Kdd_RecursiveDeref(m, f);
-      f = g;
-    }
-    fun.push_back(f);
-  }
+  std::vector<KddNode*> fun = referenced_minterms(m, kFuns, 7);
+  ASSERT_EQ(fun.size(), static_cast<std::size_t>(kFuns));
   static int ops[2];
   struct Entry {
     int path;
@@ -372,19 +380,8 @@ TEST(KddCache, CollectionDropsTheEntriesOfDeadNodesAndKeepsTheRest) {
 TEST(KddCache, GrowthKeepsEveryEntry) {
   KddManager* m = make_manager(8, 0, 256, 1024);
   ASSERT_NE(m, nullptr);
-  std::vector<KddNode*> fun;
-  for (int i = 0; i < 64; i++) {
-    KddNode* f = Kdd_ReadTrue(m);
-    Kdd_Ref(f);
-    for (int v = 0; v < 6; v++) {
-      KddNode* g = Kdd_bddAnd(m, f, Kdd_NotCond(Kdd_bddIthVar(m, v), (i >> v) & 1));
-      ASSERT_NE(g, nullptr);
-      Kdd_Ref(g);
-      Kdd_RecursiveDeref(m, f);
-      f = g;
-    }
-    fun.push_back(f);
-  }
+  std::vector<KddNode*> fun = referenced_minterms(m, 64, 6);
+  ASSERT_EQ(fun.size(), 64u);
   static int op;
   m->cacheSlack = -1;  // only the explicit doubling below
   for (int i = 0; i < 64; i++)
