@@ -581,29 +581,38 @@ bool Solver::check_equalities()
   return ok;
 }
 
-bool Solver::check_mixed_equalities(bool system_changed)
+std::vector<int> Solver::mixed_equations(bool* has_int)
 {
-  // The proofs have no step for the real combination.
-  if (proofs_enabled_) return true;
   const auto& stack = la_solver_->constraint_stack_;
   std::vector<int> mixed;
-  bool has_int = false;
   for (std::size_t i = 0; i < stack.size(); ++i) {
     int c = stack[i].first;
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
     const la::LinearTerm& lt = get_linear_term(c);
     if (lt.op_ != la::LinearTerm::EQ || lt.eq_.empty() || get_equation(c)) continue;
     mixed.push_back(c);
-    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) has_int = has_int || is_int_var(vc.var);
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) *has_int = *has_int || is_int_var(vc.var);
   }
+  return mixed;
+}
+
+bool Solver::check_mixed_equalities(bool system_changed)
+{
+  // The proofs have no step for the real combination.
+  if (proofs_enabled_) return true;
+  bool has_int = false;
+  std::vector<int> mixed = mixed_equations(&has_int);
   // Only reals: no combination leaves integers alone.
   if (!has_int || (!system_changed && mixed == mixed_checked_)) return true;
   mixed_checked_.clear();
   // Gaussian elimination of the reals in stack order: each pivot holds its
   // real at -1 and none of the earlier pivots' reals.
-  std::vector<Equation> pivots;
-  std::vector<int> pivot_vars;
-  std::vector<std::vector<int>> pivot_sources;
+  std::vector<Equation>& pivots = mixed_pivots_;
+  std::vector<int>& pivot_vars = mixed_pivot_vars_;
+  std::vector<std::vector<int>>& pivot_sources = mixed_pivot_sources_;
+  pivots.clear();
+  pivot_vars.clear();
+  pivot_sources.clear();
   for (int c : mixed) {
     const la::LinearTerm& lt = get_linear_term(c);
     Equation row;

@@ -218,6 +218,11 @@ class Solver {
   bool dioph_changed_ = false;
   // The equations with real variables the last mixed check passed on.
   std::vector<int> mixed_checked_;
+  // Its reals eliminated: pivot j gives real mixed_pivot_vars_[j] as a sum
+  // over none of the earlier pivots' reals, from mixed_pivot_sources_[j].
+  std::vector<Equation> mixed_pivots_;
+  std::vector<int> mixed_pivot_vars_;
+  std::vector<std::vector<int>> mixed_pivot_sources_;
   int substitution_cursor_ = -1;
   // The last substitution step asserted the tightened form of every
   // constraint in substitution_checked_ and the simplex met them all.
@@ -298,6 +303,8 @@ class Solver {
   // equation left over integers alone must pass the divisibility test
   // (after dioph_'s substitutions). False with conflict_ set.
   bool check_mixed_equalities(bool system_changed);
+  // The asserted equations with real variables, in stack order.
+  std::vector<int> mixed_equations(bool* has_int);
   bool artificial_vars_clobbered() const;
   std::size_t stack_size() const;
 };

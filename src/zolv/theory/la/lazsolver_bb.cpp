@@ -432,23 +432,88 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
     }
   }
 
+  // An inequality over reals that the asserted equations define becomes,
+  // with those reals replaced, an integer one when only integers are left,
+  // and is tightened: the relaxation alone never sees that x < r - 3 and
+  // x > r - 4 with r = i leave no integer x, and branching on unbounded
+  // integers does not end. The pivots hold only while the equations they
+  // came from are the asserted ones.
+  bool use_pivots = !proofs_enabled_ && !mixed_checked_.empty() && !mixed_pivots_.empty();
+  if (use_pivots) {
+    bool has_int = false;
+    use_pivots = mixed_equations(&has_int) == mixed_checked_;
+    // A left-out equation would not hold in the private model.
+    for (int c : mixed_checked_) use_pivots = use_pivots && !is_redundant(c);
+  }
+  auto over_integers = [&](int cc, const LinearTerm& lt) {
+    if (!use_pivots || lt.op_ == LinearTerm::EQ || lt.op_ == LinearTerm::NE) return cc;
+    Equation row;
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
+    if (sgn(lt.constant_) != 0) row.add_const(-lt.constant_);
+    std::vector<int> sources;
+    auto d = derived_sources_.find(cc);
+    if (d != derived_sources_.end())
+      sources = d->second;
+    else
+      sources.push_back(cc);
+    bool changed = false;
+    for (std::size_t j = 0; j < mixed_pivots_.size(); ++j) {
+      if (sgn(row.get_coeff(mixed_pivot_vars_[j])) == 0) continue;
+      row.substitute_var(mixed_pivot_vars_[j], mixed_pivots_[j]);
+      sources.insert(sources.end(), mixed_pivot_sources_[j].begin(), mixed_pivot_sources_[j].end());
+      changed = true;
+    }
+    if (!changed) return cc;
+    QNumber l(1l);
+    bool has_vars = false;
+    for (const la::Equation::VarCoeff& vc : row.coeffs()) {
+      if (sgn(vc.coeff) == 0) continue;
+      if (!is_int_var(vc.var)) return cc;
+      has_vars = true;
+      if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
+    }
+    if (!has_vars) return cc;
+    if (l != 1) row.mult(l);
+    LinearTerm t;
+    for (const la::Equation::VarCoeff& vc : row.coeffs())
+      if (sgn(vc.coeff) != 0) t.eq_.add_var(vc.coeff, vc.var);
+    const QNumber* rk = row.get_constant();
+    QNumber k = rk ? -*rk : QNumber();
+    bool upper = lt.op_ == LinearTerm::LE || lt.op_ == LinearTerm::LT;
+    t.op_ = upper ? LinearTerm::LE : LinearTerm::GE;
+    if (lt.op_ == LinearTerm::LE)
+      k = k.floor();
+    else if (lt.op_ == LinearTerm::LT)
+      k = -((-k).floor()) - 1l;
+    else if (lt.op_ == LinearTerm::GE)
+      k = -((-k).floor());
+    else
+      k = k.floor() + 1l;
+    t.constant_ = k;
+    int e = mapper_->next_constraint_id_++;
+    bb_fresh_constraints_.push_back(e);
+    linear_terms_[e] = t;
+    derived_sources_[e] = std::move(sources);
+    return e;
+  };
   bool substituted_seen = false;
   // Tightened constraints repeat on the stack: the set keeps each push once
   // without a walk over the pushed list.
   hsh::HashSet<int> pushed;
   for_each_stacked(la_solver_, [&](int c) {
     int cc = tightened(c);
-    LinearTerm& lt = get_linear_term(cc);
     if (is_redundant(cc)) {
       log(4) << "skipping redundant " << (cc == c ? "original " : "") << "constraint: " << cc
-             << ", linear: " << lt << endlog;
+             << ", linear: " << get_linear_term(cc) << endlog;
       return;
     }
     if (!pushed.insert(cc).second) return;
-    bool is_int = cc != c || is_integer_constraint(cc);
-    bb_cmapper_->tell_constraint(bb_simplex_, cc, lt, is_int);
-    bb_pushed_constraints_.push_back(cc);
-    log(4) << "adding simplified constraint: " << cc << " (original: " << c << ")"
+    int ci = over_integers(cc, get_linear_term(cc));
+    LinearTerm& lt = get_linear_term(ci);
+    bool is_int = ci != c || is_integer_constraint(ci);
+    bb_cmapper_->tell_constraint(bb_simplex_, ci, lt, is_int);
+    bb_pushed_constraints_.push_back(ci);
+    log(4) << "adding simplified constraint: " << ci << " (original: " << c << ")"
            << ", linear: " << lt << endlog;
     if (config_->laz_equality_elimination && !proofs_enabled_)
       for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs())

@@ -766,6 +766,50 @@ TEST(LiaEnvironment, MixedEquationsLeaveIntegerEquations)
     }
 }
 
+// Inequalities over reals that asserted equations tie to integers: with the
+// reals replaced they are integer inequalities and tighten (y < r - 3 and
+// y > r - 4 with r integral leave no integer y). Every relaxation has a
+// solution along the unbounded r, so branching alone never ends.
+TEST(LiaEnvironment, MixedInequalitiesOverDefinedReals)
+{
+  TermManager tm;
+  auto iv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  auto rv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_real_type())); };
+  const Term *x = iv("x"), *y = iv("y"), *r = rv("r"), *s = rv("s");
+  auto q = [&](long a, long b) { return tm.make_number(QNumber(a, b)); };
+  auto sum = [&](const Term* a, const Term* b) { return tm.make_plus(a, b); };
+  auto eq = [&](const Term* a, const Term* b) { return tm.make_equal(a, b); };
+  auto lt = [&](const Term* a, const Term* b) { return tm.make_not(tm.make_leq(b, a)); };
+  auto strip = [&](const Term* v, long lo, long hi) {
+    return tm.make_and(lt(sum(v, q(lo, 1)), y), lt(y, sum(v, q(hi, 1))));
+  };
+  struct Row {
+    std::vector<const Term*> fs;
+    int verdict;
+  } rows[] = {
+      {{eq(tm.make_floor(r), r), strip(r, -4, -3)}, 0},
+      {{eq(r, x), strip(r, -4, -3)}, 0},
+      // Through a chain of two reals, and one the floor bounds from both sides.
+      {{eq(r, s), eq(s, x), strip(r, -4, -3)}, 0},
+      {{eq(r, sum(x, q(1, 2))), strip(r, -1, 0)}, 1},
+      {{eq(r, sum(x, q(1, 2))), strip(r, -1, 1)}, 1},
+      // s stays free: the inequality keeps a real and has solutions.
+      {{eq(r, sum(x, s)), strip(r, -4, -3)}, 1},
+      {{eq(r, x), strip(r, -4, -2), tm.make_leq(q(0, 1), y)}, 1},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    for (bool proofs : {false, true}) {
+      Options o;
+      o.proofs = proofs;
+      Outcome out = decide(tm, rows[i].fs, {x, y, r, s}, o);
+      // With proofs the reals stay in: stopped at worst, never wrong.
+      if (proofs && out.verdict == -1) continue;
+      EXPECT_EQ(out.verdict, rows[i].verdict) << "row " << i << " proofs " << proofs;
+      if (out.verdict != 1) continue;
+      for (const Term* f : rows[i].fs) EXPECT_EQ(folded(tm, f, out.model), tm.make_true()) << "row " << i;
+    }
+}
+
 // An integer cast to a four-bit word as the SMT encoder writes it: the
 // remainder r0 = i - 16 k0 of the floor and its bits by comparisons on the
 // running remainder. The next value i + 1 has remainder 15, so r0 is 14 and
