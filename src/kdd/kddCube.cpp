@@ -355,9 +355,13 @@ static int kdd_for_each_minterm(KddManager* m, KddNode* f, KddNode** vars, int n
 }
 
 // The literal of vars[j] in row r of a cube: 1 positive, 0 negative.
+static int kdd_row_bit_at(const int* cube, const std::vector<int>& rank, int index, int j, long r) {
+  int v = cube[index];
+  return v == 2 ? (((r >> (rank[static_cast<size_t>(j)] - 1)) & 1) == 0 ? 1 : 0) : v;
+}
+
 static int kdd_row_bit(const int* cube, const std::vector<int>& rank, KddNode** vars, int j, long r) {
-  int v = cube[Kdd_Regular(vars[j])->index];
-  return v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
+  return kdd_row_bit_at(cube, rank, static_cast<int>(Kdd_Regular(vars[j])->index), j, r);
 }
 
 // Projection functions of distinct variables: bottomUp lists them bottom
@@ -484,9 +488,7 @@ int Kdd_PickAllTermsIndices(KddManager* m, KddNode* f, KddNode** vars, int n, in
         std::vector<int>& on = positive->back();
         on.reserve(static_cast<size_t>(n));
         for (const Var& v : top_down) {
-          const int c = cube[v.index];
-          const int bit = c == 2 ? (((r >> (rank[static_cast<size_t>(v.j)] - 1)) & 1) == 0 ? 1 : 0) : c;
-          if ((bit == 1) != v.complement) on.push_back(v.index);
+          if ((kdd_row_bit_at(cube, rank, v.index, v.j, r) == 1) != v.complement) on.push_back(v.index);
         }
         return true;
       },

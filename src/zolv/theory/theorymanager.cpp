@@ -182,6 +182,7 @@ void TheoryManager::tell_atom(const Term* atom, int var)
     return;
   }
   if (d_enabled[FP] && !d_config->fp.bv_combination_enabled) {
+    // A refused atom is left to no theory.
     d_non_theory[v] = true;
     refuse_fp_bv_conversions(atom);
   }
