@@ -32,6 +32,7 @@ import concurrent.futures
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -244,6 +245,17 @@ def run_test(t, qorvy, out_dir):
         if not os.path.exists(os.path.join(t.dir, need)):
             return "skip", f"{need} absent"
     scratch = tempfile.mkdtemp(prefix="qorvy-regress-")
+    status, message = run_in(t, qorvy, out_dir, scratch)
+    # One directory per test run would pile up in the temporary directory;
+    # a failing test keeps its files for a look.
+    if status == "fail":
+        message += f" (files in {scratch})"
+    else:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return status, message
+
+
+def run_in(t, qorvy, out_dir, scratch):
     argv = [qorvy] + [substitute(w, t, scratch)
                       for w in shlex.split(t.command if t.command is not None else "%f")]
     env = dict(os.environ)
