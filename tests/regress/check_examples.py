@@ -221,7 +221,9 @@ def main():
 
     if FAILURES:
         print("\n\n".join(FAILURES))
+        print("files in " + tmp)
         return 1
+    shutil.rmtree(tmp, ignore_errors=True)
     print("all examples agree")
     return 0
 

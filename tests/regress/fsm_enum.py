@@ -20,6 +20,7 @@ import itertools
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -344,6 +345,8 @@ def main():
             print(log)
             break
     print("%d models, %d failed" % (args.models, failures))
+    if not failures and not args.keep:
+        shutil.rmtree(tmp, ignore_errors=True)
     return 1 if failures else 0
 
 

@@ -25,6 +25,7 @@ import argparse
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -332,6 +333,8 @@ def main():
             print(log[-3000:])
             break
     print("%d models, %d failed" % (args.models, failures))
+    if not failures and not args.keep:
+        shutil.rmtree(tmp, ignore_errors=True)
     return 1 if failures else 0
 
 

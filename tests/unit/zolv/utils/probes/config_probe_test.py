@@ -9,6 +9,7 @@ Usage: config_probe_test.py PATH-TO-zolv_config_probe
 import json
 import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
@@ -247,6 +248,7 @@ for trial in range(3):
 
 JOBS.stdin.close()
 JOBS.wait()
+shutil.rmtree(TMP, ignore_errors=True)
 
 if failures:
     for f in failures:
