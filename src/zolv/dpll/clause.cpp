@@ -2,17 +2,128 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "zolv/utils/exception.h"
 
 namespace zolv::dpll {
 
+namespace {
+
+// Clause blocks of up to 64 words come from cells of a few sizes carved out
+// of large chunks, with a free list per size: the engine makes and drops
+// clauses by the hundred thousand (each bound of an unrolling, each pop),
+// and the C allocator's general path costs several times a list push.
+// Every cell has a word in front of the block naming its size class
+// (a block shrinks in place, so its length does not tell); larger blocks
+// come from the C allocator with the class word 0. Chunks are kept for
+// the process's lifetime. The sanitizer build takes every block from the
+// C allocator, so that it still finds leaked and reused clauses.
+class CellPool {
+ public:
+  static constexpr std::size_t CLASSES = 16;  // cells of 4, 8, .. 64 words
+  static constexpr std::size_t MAX_WORDS = 4 * CLASSES;
+
+  // Class 1..CLASSES for a block of `words` words (plus the class word).
+  static std::uint32_t class_of(std::size_t words) { return static_cast<std::uint32_t>((words + 4) / 4); }
+
+  std::uint32_t* allocate(std::uint32_t cls)
+  {
+    std::lock_guard<std::mutex> lock(d_mutex);
+    Link*& head = d_free[cls - 1];
+    if (head) {
+      Link* cell = head;
+      head = cell->next;
+      return reinterpret_cast<std::uint32_t*>(cell);
+    }
+    const std::size_t bytes = 16 * cls;
+    if (static_cast<std::size_t>(d_end - d_next) < bytes) {
+      // The tail of the old chunk stays unused. Not through xmalloc: the
+      // failure hook is asked once per block, as for the larger ones.
+      d_next = static_cast<char*>(std::malloc(CHUNK));
+      if (!d_next) {
+        d_end = nullptr;
+        throw std::bad_alloc();
+      }
+      d_end = d_next + CHUNK;
+    }
+    char* cell = d_next;
+    d_next += bytes;
+    return reinterpret_cast<std::uint32_t*>(cell);
+  }
+
+  void release(std::uint32_t* cell, std::uint32_t cls)
+  {
+    std::lock_guard<std::mutex> lock(d_mutex);
+    Link* l = reinterpret_cast<Link*>(cell);
+    l->next = d_free[cls - 1];
+    d_free[cls - 1] = l;
+  }
+
+ private:
+  struct Link {
+    Link* next;
+  };
+  static constexpr std::size_t CHUNK = 1 << 18;
+
+  std::mutex d_mutex;
+  Link* d_free[CLASSES] = {};
+  char* d_next = nullptr;
+  char* d_end = nullptr;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool use_pool = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool use_pool = false;
+#else
+constexpr bool use_pool = true;
+#endif
+#else
+constexpr bool use_pool = true;
+#endif
+
+CellPool& pool()
+{
+  // Never destroyed: a clause may be released during static destruction.
+  static CellPool* p = new CellPool();
+  return *p;
+}
+
+// A block of `words` words behind its class word.
+std::uint32_t* block_new(std::size_t words)
+{
+  std::uint32_t* cell;
+  if (use_pool && words < CellPool::MAX_WORDS) {
+    if (alloc_failure_hook && alloc_failure_hook()) throw std::bad_alloc();
+    const std::uint32_t cls = CellPool::class_of(words);
+    cell = pool().allocate(cls);
+    cell[0] = cls;
+  } else {
+    cell = xmalloc<std::uint32_t>(words + 1);
+    cell[0] = 0;
+  }
+  return cell + 1;
+}
+
+void block_free(std::uint32_t* w)
+{
+  std::uint32_t* cell = w - 1;
+  if (cell[0])
+    pool().release(cell, cell[0]);
+  else
+    std::free(cell);
+}
+
+}  // namespace
+
 Clause* Clause_new(bool pp, int id, const Lit* lits, std::size_t n, bool learnt, bool theory_lemma)
 {
   if (n > Clause::MAX_SIZE)
     throw Exception("max clause size exceeded (size: ") << n << ", max: " << Clause::MAX_SIZE << ")";
-  std::uint32_t* w = xmalloc<std::uint32_t>(n + (pp ? 6 : 4));
+  std::uint32_t* w = block_new(n + (pp ? 6 : 4));
   Clause* c = new (w) Clause();
   w[0] = static_cast<std::uint32_t>(n);
   if (n) std::memcpy(w + 1, lits, n * sizeof(Lit));
@@ -55,7 +166,7 @@ void Clause::release(Clause* c)
     return;
   }
   c->~Clause();
-  std::free(c);
+  block_free(&c->word(0));
 }
 
 std::ostream& operator<<(std::ostream& out, const Clause& c)

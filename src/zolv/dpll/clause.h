@@ -1,5 +1,5 @@
-// The clause block of the DPLL engine: one malloc'd run of 32-bit words,
-// the literals inline.
+// The clause block of the DPLL engine: one run of 32-bit words (from the
+// cells of clause.cpp), the literals inline.
 //   word 0      bits 0-23 literal count n, bits 24-31 LBD
 //   1 .. n      literals (0 and 1 are the watched ones)
 //   n+1         bit 0: preprocessor words present; bits 1-31: clause id

@@ -36,29 +36,45 @@ class DenseTermMap {
   {
     if (t->id >= d_values.size()) d_values.resize(std::max<std::size_t>(2 * d_values.size(), t->id + 1), nullptr);
     if (d_log) d_log->emplace_back(t, d_values[t->id]);
-    if (!d_values[t->id]) d_keys.push_back(t);
+    if (!d_values[t->id]) d_keys.push_back({t, t->id});
     d_values[t->id] = v;
   }
   bool empty() const { return d_keys.empty(); }
   std::size_t size() const { return d_keys.size(); }
   void clear()
   {
-    for (const Term* t : d_keys) {
-      if (d_log) d_log->emplace_back(t, d_values[t->id]);
-      d_values[t->id] = nullptr;
+    for (const Key& k : d_keys) {
+      if (d_log) d_log->emplace_back(k.term, d_values[k.id]);
+      d_values[k.id] = nullptr;
     }
     d_keys.clear();
   }
   // Drops the entries of the terms with ids from min_id on, keeps the rest.
+  // With a log, a drop of most of the map sets the whole map aside instead
+  // of logging every entry (a substitution on the first frame of an
+  // unrolling makes every image stale): the map goes on with the kept
+  // entries only, and undo_to takes the set-aside map back as it was.
   void clear_from(std::uint64_t min_id)
   {
+    const std::size_t kept_count = count_below(min_id);
+    if (kept_count == d_keys.size()) return;
+    if (d_log && kept_count < d_keys.size() / 2) {
+      set_aside();
+      const std::vector<const Term*>& old = d_saved.back().values;
+      for (const Key& k : d_saved.back().keys)
+        if (k.id < min_id) {
+          d_values[k.id] = old[k.id];
+          d_keys.push_back(k);
+        }
+      return;
+    }
     std::size_t kept = 0;
-    for (const Term* t : d_keys) {
-      if (t->id >= min_id) {
-        if (d_log) d_log->emplace_back(t, d_values[t->id]);
-        d_values[t->id] = nullptr;
+    for (const Key& k : d_keys) {
+      if (k.id >= min_id) {
+        if (d_log) d_log->emplace_back(k.term, d_values[k.id]);
+        d_values[k.id] = nullptr;
       } else {
-        d_keys[kept++] = t;
+        d_keys[kept++] = k;
       }
     }
     d_keys.resize(kept);
@@ -66,16 +82,31 @@ class DenseTermMap {
   std::size_t count_below(std::uint64_t id) const
   {
     std::size_t n = 0;
-    for (const Term* t : d_keys) n += t->id < id;
+    for (const Key& k : d_keys) n += k.id < id;
     return n;
   }
-  void set_log(Log* log) { d_log = log; }
+  // The set-aside maps belong to the old log's positions: they go with it.
+  void set_log(Log* log)
+  {
+    d_log = log;
+    d_saved.clear();
+  }
   // Takes back the changes logged from position mark on.
   // A pop takes back a whole point's log (after a substitution on the
   // first frame, every image): the scratch lists are sized once per call
   // and written in place.
   void undo_to(std::size_t mark)
   {
+    // A map set aside from mark on comes back whole; what the log holds
+    // after its place changed only the map that replaced it.
+    while (!d_saved.empty() && d_saved.back().log_size >= mark) {
+      for (const Key& k : d_keys) d_values[k.id] = nullptr;
+      d_spare.swap(d_values);
+      d_values.swap(d_saved.back().values);
+      d_keys.swap(d_saved.back().keys);
+      d_log->resize(d_saved.back().log_size);
+      d_saved.pop_back();
+    }
     if (d_log->size() <= mark) return;
     if (d_touched.size() < d_values.size()) d_touched.resize(d_values.size(), 0);
     if (d_touched_list.size() < d_log->size() - mark) d_touched_list.resize(d_log->size() - mark);
@@ -95,24 +126,52 @@ class DenseTermMap {
     d_log->resize(mark);
     // Each key once, and only while it has a value.
     std::size_t kept = 0;
-    for (const Term* t : d_keys)
-      if (!touched[t->id]) d_keys[kept++] = t;
+    for (const Key& k : d_keys)
+      if (!touched[k.id]) d_keys[kept++] = k;
     d_keys.resize(kept + n);
-    const Term** keys = d_keys.data();
+    Key* keys = d_keys.data();
     for (std::size_t i = 0; i < n; ++i) {
       const Term* t = list[i];
       touched[t->id] = 0;
-      if (values[t->id]) keys[kept++] = t;
+      if (values[t->id]) keys[kept++] = {t, t->id};
     }
     d_keys.resize(kept);
   }
 
  private:
+  // The id beside the term: the scans by id read the key list only.
+  struct Key {
+    const Term* term;
+    std::uint64_t id;
+  };
+  // Maps set aside by clear_from, newest last, each with the log's length
+  // when it was set aside; the log gets a placeholder entry there, so that
+  // a mark taken just before and one taken just after differ.
+  struct Saved {
+    std::size_t log_size;
+    std::vector<const Term*> values;
+    std::vector<Key> keys;
+  };
+
+  void set_aside()
+  {
+    d_saved.push_back({d_log->size(), {}, {}});
+    d_log->emplace_back(nullptr, nullptr);
+    Saved& s = d_saved.back();
+    d_spare.resize(d_values.size(), nullptr);
+    s.values.swap(d_values);
+    d_values.swap(d_spare);
+    s.keys.swap(d_keys);
+  }
+
   std::vector<const Term*> d_values;
-  std::vector<const Term*> d_keys;
+  std::vector<Key> d_keys;
   Log* d_log = nullptr;
   std::vector<std::uint8_t> d_touched;
   std::vector<const Term*> d_touched_list;
+  std::vector<Saved> d_saved;
+  // An all-null value array, kept to replace a map set aside.
+  std::vector<const Term*> d_spare;
 };
 
 class ToplevelPropagator {

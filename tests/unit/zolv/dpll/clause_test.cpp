@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "zolv/dpll/clause.h"
 #include "zolv/dpll/containers.h"
@@ -107,6 +108,51 @@ TEST(Clause, SizeLimitAndAllocationFailure)
   std::free(lits);
   Hook h(0);
   EXPECT_THROW(Clause_new(false, 0, {1, 2}, false, false), std::bad_alloc);
+}
+
+// Blocks of every size around the cell sizes (with and without the
+// preprocessor words, some shortened in place) made and released in a
+// random order: every live block keeps its own words, whatever block was
+// given back and handed out again meanwhile.
+TEST(Clause, BlocksKeepTheirWordsWhileOthersComeAndGo)
+{
+  std::mt19937 rng(11);
+  struct Live {
+    Clause* c;
+    std::vector<Lit> lits;
+    int id;
+  };
+  std::vector<Live> live;
+  auto check = [](const Live& l) {
+    ASSERT_EQ(l.c->size(), l.lits.size());
+    EXPECT_TRUE(std::equal(l.lits.begin(), l.lits.end(), l.c->begin()));
+    EXPECT_EQ(l.c->id(), l.id);
+    EXPECT_EQ(l.c->refcount(), 1u);
+  };
+  for (int step = 0; step < 4000; ++step) {
+    if (live.empty() || rng() % 3 != 0) {
+      const std::size_t n = rng() % 80;
+      std::vector<Lit> lits;
+      for (std::size_t k = 0; k < n; ++k) lits.push_back(make_lit(static_cast<int>(rng() % 1000), rng() % 2));
+      const int id = step;
+      Clause* c = Clause_new(rng() % 2, id, lits, rng() % 2, false);
+      if (n > 1 && rng() % 4 == 0) {
+        c->remove_literal(n / 2);
+        lits.erase(lits.begin() + static_cast<std::ptrdiff_t>(n / 2));
+      }
+      live.push_back({c, lits, id});
+    } else {
+      const std::size_t k = rng() % live.size();
+      check(live[k]);
+      Clause::release(live[k].c);
+      live[k] = live.back();
+      live.pop_back();
+    }
+  }
+  for (const Live& l : live) {
+    check(l);
+    Clause::release(l.c);
+  }
 }
 
 TEST(ReallocVector, GrowthRuleAndFailureKeepsContents)

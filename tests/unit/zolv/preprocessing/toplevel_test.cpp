@@ -3,6 +3,8 @@
 // propagator's iterations, cycles, protection and backtracking.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -483,6 +485,54 @@ TEST_F(TopFixture, AfterAnyPopsAnswersAreThoseOfTheFormulasInForce)
         EXPECT_EQ(got, fresh.prop(query, 0)) << "seed " << seed << " step " << step;
         in_force.emplace_back(query, depth);
       }
+    }
+  }
+}
+
+// The dense map with a log, against a plain map copied at every mark:
+// puts, clears from random ids (some dropping most of the map, which sets
+// the map aside), nested marks and undos, marks taken right before and
+// right after a drop; every term's value and the size agree at each step.
+TEST_F(TopFixture, DenseMapUndoGivesBackTheMapOfEveryMark)
+{
+  std::vector<const Term*> terms;
+  for (int i = 0; i < 60; ++i) terms.push_back(var("d" + std::to_string(i), I));
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    zolv::DenseTermMap map;
+    zolv::DenseTermMap::Log log;
+    map.set_log(&log);
+    std::map<const Term*, const Term*> model;
+    std::vector<std::pair<std::size_t, std::map<const Term*, const Term*>>> marks;
+    auto agree = [&](int step) {
+      ASSERT_EQ(map.size(), model.size()) << "seed " << seed << " step " << step;
+      for (const Term* t : terms) {
+        auto it = model.find(t);
+        ASSERT_EQ(map.get(t), it == model.end() ? nullptr : it->second) << "seed " << seed << " step " << step;
+      }
+    };
+    for (int step = 0; step < 300; ++step) {
+      const std::size_t op = below(10);
+      if (op < 5) {
+        const Term* t = terms[below(terms.size())];
+        const Term* v = terms[below(terms.size())];
+        map.put(t, v);
+        model[t] = v;
+      } else if (op < 7) {
+        // Mostly low ids: most of the map goes.
+        const std::uint64_t from = terms[below(op == 5 ? 8 : terms.size())]->id;
+        map.clear_from(from);
+        for (auto it = model.begin(); it != model.end();) it = it->first->id >= from ? model.erase(it) : std::next(it);
+      } else if (op < 9 && marks.size() < 6) {
+        marks.emplace_back(log.size(), model);
+      } else if (!marks.empty()) {
+        const std::size_t k = below(marks.size());
+        map.undo_to(marks[k].first);
+        model = marks[k].second;
+        marks.resize(k);
+      }
+      agree(step);
     }
   }
 }
