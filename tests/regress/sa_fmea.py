@@ -583,11 +583,32 @@ def dynamic_expected(m, n_max, effects, step_effects=()):
     row for effect P when a path from the initial state sees a1 first, then
     a1 a2, ..., then all k (strictly in that first-occurrence order) and
     ends where no other failure occurred and P holds. A step effect
-    (over inputs or next) holds in the state a step satisfying it led to."""
+    (over inputs or next) holds in the state a step satisfying it led to:
+    the state carries a flag per step effect, set by the step into it (two
+    steps into one state need not both satisfy it)."""
     edges = []
-    succ = history_graph(m, edges)
-    hit = [{t for (s_, cur, t) in edges if sp(s_, cur, t)} for sp in step_effects]
-    effects = list(effects) + [(lambda st, h=h: st in h) for h in hit]
+    plain = history_graph(m, edges)
+    init = (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n))
+    out = {}
+    for (s_, cur, t) in edges:
+        out.setdefault(s_, []).append((cur, t))
+    # A state here is (fm, xs, history, flags): the first three index as before.
+    start_node = init + (tuple(False for _ in step_effects),)
+    succ, todo = {start_node: set()}, [start_node]
+    while todo:
+        node = todo.pop()
+        s_ = node[:3]
+        for cur, t in out.get(s_, ()):
+            nt = t + (tuple(bool(sp(s_, cur, t)) for sp in step_effects),)
+            succ[node].add(nt)
+            if nt not in succ:
+                succ[nt] = set()
+                todo.append(nt)
+    assert {n[:3] for n in succ} == set(plain)
+    nstate = len(effects)
+    effects = [(lambda st, f=f: f(st[:3])) for f in effects] + \
+        [(lambda st, k=k: st[3][k]) for k in range(len(step_effects))]
+    assert len(effects) == nstate + len(step_effects)
     pred_map = {}
     for s_, ts in succ.items():
         for t in ts:
@@ -603,7 +624,7 @@ def dynamic_expected(m, n_max, effects, step_effects=()):
                         reach_t = ef(succ, pred_map, target)
                         target = {st for st in reach_t if all(st[2][order[q]] == (q < step) for q in range(k))}
                     start = ef(succ, pred_map, target)
-                    if (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n)) in start:
+                    if start_node in start:
                         rows.append((tuple(m.names[i] for i in order), j + 1))
     return rows
 
