@@ -26,6 +26,7 @@ answers computed here by other means.
 """
 
 import argparse
+import fractions
 import itertools
 import os
 import random
@@ -681,8 +682,18 @@ def test_dynamic(models, seed):
                                [(g[0], None, g[2], g[1]) for g in got_e], [holds_bad])
     # Effects over inputs and next, against the explicit steps: a next()
     # effect needs a step into it, an input effect is the step's input.
-    for idx in range(min(models, 3)):
-        m = ft.Model(rng, 100 + idx)
+    # Last, a fixed model where x0 leaves 1 only by the input failure fm3:
+    # the step into a state where fm1 and fm3 have occurred changes x0 only
+    # if fm3 is that step's, so fm1 then fm3 (or both at once) reaches the
+    # effect over next, and fm3 strictly first does not, although it
+    # reaches the same state (x0 = 0, both histories set).
+    fixed = ft.Model.__new__(ft.Model)
+    fixed.n, fixed.kinds, fixed.names = 4, ["var", "input", "def", "input"], ["fm%d" % i for i in range(4)]
+    fixed.nx, fixed.xmax, fixed.xinit = 1, [2], [1]
+    fixed.probs = [fractions.Fraction(1, 100)] * 4
+    fixed.rules, fixed.bad = [[([("f", 3, True)], 0)]], []
+    cases = [(idx, ft.Model(rng, 100 + idx)) for idx in range(min(models, 3))] + [(9, fixed)]
+    for idx, m in cases:
         tag = "dynamic step effects %d" % idx
         write("z%d.smv" % idx, m.smv())
         write("z%d.xml" % idx, ft.task_xml([(nm, "0.01") for nm in m.names]))
@@ -700,6 +711,10 @@ def test_dynamic(models, seed):
         print("%s: %d failure modes, %d effects, %d dynamic rows" % (tag, m.n, len(texts), len(want)))
         check(sorted((g[1], g[2]) for g in got) == sorted(want) and "END FMEA TABLE" in out,
               tag + ": rows = explicit steps", m.smv() + cmd + "\n" + out[-4000:] + err + "\nwant %s" % want)
+        if m is fixed:
+            pairs = {(g[1], g[2]) for g in got}
+            check((("fm1", "fm3"), 2) in pairs and (("fm3", "fm1"), 2) not in pairs and
+                  (("fm3", "fm1"), 1) not in pairs, tag + ": the effect over next follows the step", out[-4000:])
         if idx == 0:
             # A static table of the same effects, with -e: its rows are the
             # configurations (exact history) of the states a step satisfying
