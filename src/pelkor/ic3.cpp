@@ -1473,13 +1473,18 @@ bool IC3::get_final_invariant(std::vector<AigList> *clauses)
     }
     if (incomplete) {
       if (verbosity != 0) say("completing final invariant with sub-IC3 call...");
+      // The property holds, so the nested run ends with a proof unless a
+      // bound stops it: it gets none, and what it leaves without a proof
+      // is no invariant.
       Options so = opts;
       so.verb = 0;
       so.ic3_unroll = 0;
+      so.maxdepth = 0;
       IC3 sub(so, model, prop_index);
       sub.set_initial_clauses(*clauses);
-      sub.prove();
+      const int32_t r = sub.prove();
       clauses->clear();
+      if (r != 1) return false;
       return sub.get_final_invariant(clauses);
     }
   }

@@ -109,6 +109,31 @@ int32_t *write_witness(const std::vector<AigList> &cubes, int32_t loop, int32_t 
   return w;
 }
 
+int prove_explained(pelkor_handle *h, uint32_t prop_index, std::string *why)
+{
+  auto failed = [why](const char *text) {
+    if (why != nullptr) *why = text;
+    return -1;
+  };
+  if (h == nullptr) return failed("no handle");
+  ProverState &st = h->state;
+  if (!st.initialized) return failed("no model");
+  if (prop_index >= st.model->properties().size()) return failed("no such property");
+  try {
+    st.prove(prop_index);
+    return st.result;
+  } catch (const std::bad_alloc &) {
+    st.result = -1;
+    return failed("out of memory");
+  } catch (const std::exception &e) {
+    st.result = -1;
+    return failed(e.what());
+  } catch (...) {
+    st.result = -1;
+    return failed("unknown error");
+  }
+}
+
 }  // namespace pelkor
 
 using pelkor::ProverState;
@@ -218,19 +243,7 @@ int pelkor_set_initial_clauses(pelkor_handle *h, const int32_t *list)
   }
 }
 
-int pelkor_prove(pelkor_handle *h, uint32_t prop_index)
-{
-  if (h == nullptr) return -1;
-  ProverState &st = h->state;
-  if (!st.initialized || prop_index >= st.model->properties().size()) return -1;
-  try {
-    st.prove(prop_index);
-    return st.result;
-  } catch (...) {
-    st.result = -1;
-    return -1;
-  }
-}
+int pelkor_prove(pelkor_handle *h, uint32_t prop_index) { return pelkor::prove_explained(h, prop_index, nullptr); }
 
 int32_t *pelkor_witness(pelkor_handle *h)
 {

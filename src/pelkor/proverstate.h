@@ -72,3 +72,11 @@ char *copy_out(const std::string &s);
 struct pelkor_handle {
   pelkor::ProverState state;
 };
+
+namespace pelkor {
+
+// pelkor_prove, and on -1 the reason in why (when given): the exported
+// function drops it, the programs print it.
+int prove_explained(pelkor_handle *h, uint32_t prop_index, std::string *why);
+
+}  // namespace pelkor

@@ -515,6 +515,12 @@ def test_pelkor_alone(d):
           "the deep counter's violation and its context file replays", r.stderr)
     r = subprocess.run([PELKOR, "-a", "nosuch", p], capture_output=True, text=True)
     check(r.returncode == 3, "an unknown algorithm exits 3", r.stderr)
+    # The interpolation engines need a solver with proofs, which the
+    # built-in one is not: the engine's reason reaches the user.
+    for alg in ("itp", "itps", "dar", "kivu"):
+        r = subprocess.run([PELKOR, "-a", alg, p], capture_output=True, text=True, timeout=60)
+        check(r.returncode == 3 and "no proof generation available for solver rimsat" in r.stderr,
+              f"pelkor -a {alg} exits 3 with the engine's reason", r.stderr)
     for size, path, safe, wall in competition_rows():
         ctx = os.path.join(d, "c.ctx")
         if os.path.exists(ctx):

@@ -26,6 +26,7 @@ answers computed here by other means.
 """
 
 import argparse
+import fractions
 import itertools
 import os
 import random
@@ -583,11 +584,32 @@ def dynamic_expected(m, n_max, effects, step_effects=()):
     row for effect P when a path from the initial state sees a1 first, then
     a1 a2, ..., then all k (strictly in that first-occurrence order) and
     ends where no other failure occurred and P holds. A step effect
-    (over inputs or next) holds in the state a step satisfying it led to."""
+    (over inputs or next) holds in the state a step satisfying it led to:
+    the state carries a flag per step effect, set by the step into it (two
+    steps into one state need not both satisfy it)."""
     edges = []
-    succ = history_graph(m, edges)
-    hit = [{t for (s_, cur, t) in edges if sp(s_, cur, t)} for sp in step_effects]
-    effects = list(effects) + [(lambda st, h=h: st in h) for h in hit]
+    plain = history_graph(m, edges)
+    init = (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n))
+    out = {}
+    for (s_, cur, t) in edges:
+        out.setdefault(s_, []).append((cur, t))
+    # A state here is (fm, xs, history, flags): the first three index as before.
+    start_node = init + (tuple(False for _ in step_effects),)
+    succ, todo = {start_node: set()}, [start_node]
+    while todo:
+        node = todo.pop()
+        s_ = node[:3]
+        for cur, t in out.get(s_, ()):
+            nt = t + (tuple(bool(sp(s_, cur, t)) for sp in step_effects),)
+            succ[node].add(nt)
+            if nt not in succ:
+                succ[nt] = set()
+                todo.append(nt)
+    assert {n[:3] for n in succ} == set(plain)
+    nstate = len(effects)
+    effects = [(lambda st, f=f: f(st[:3])) for f in effects] + \
+        [(lambda st, k=k: st[3][k]) for k in range(len(step_effects))]
+    assert len(effects) == nstate + len(step_effects)
     pred_map = {}
     for s_, ts in succ.items():
         for t in ts:
@@ -603,7 +625,7 @@ def dynamic_expected(m, n_max, effects, step_effects=()):
                         reach_t = ef(succ, pred_map, target)
                         target = {st for st in reach_t if all(st[2][order[q]] == (q < step) for q in range(k))}
                     start = ef(succ, pred_map, target)
-                    if (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n)) in start:
+                    if start_node in start:
                         rows.append((tuple(m.names[i] for i in order), j + 1))
     return rows
 
@@ -660,8 +682,18 @@ def test_dynamic(models, seed):
                                [(g[0], None, g[2], g[1]) for g in got_e], [holds_bad])
     # Effects over inputs and next, against the explicit steps: a next()
     # effect needs a step into it, an input effect is the step's input.
-    for idx in range(min(models, 3)):
-        m = ft.Model(rng, 100 + idx)
+    # Last, a fixed model where x0 leaves 1 only by the input failure fm3:
+    # the step into a state where fm1 and fm3 have occurred changes x0 only
+    # if fm3 is that step's, so fm1 then fm3 (or both at once) reaches the
+    # effect over next, and fm3 strictly first does not, although it
+    # reaches the same state (x0 = 0, both histories set).
+    fixed = ft.Model.__new__(ft.Model)
+    fixed.n, fixed.kinds, fixed.names = 4, ["var", "input", "def", "input"], ["fm%d" % i for i in range(4)]
+    fixed.nx, fixed.xmax, fixed.xinit = 1, [2], [1]
+    fixed.probs = [fractions.Fraction(1, 100)] * 4
+    fixed.rules, fixed.bad = [[([("f", 3, True)], 0)]], []
+    cases = [(idx, ft.Model(rng, 100 + idx)) for idx in range(min(models, 3))] + [(9, fixed)]
+    for idx, m in cases:
         tag = "dynamic step effects %d" % idx
         write("z%d.smv" % idx, m.smv())
         write("z%d.xml" % idx, ft.task_xml([(nm, "0.01") for nm in m.names]))
@@ -679,6 +711,10 @@ def test_dynamic(models, seed):
         print("%s: %d failure modes, %d effects, %d dynamic rows" % (tag, m.n, len(texts), len(want)))
         check(sorted((g[1], g[2]) for g in got) == sorted(want) and "END FMEA TABLE" in out,
               tag + ": rows = explicit steps", m.smv() + cmd + "\n" + out[-4000:] + err + "\nwant %s" % want)
+        if m is fixed:
+            pairs = {(g[1], g[2]) for g in got}
+            check((("fm1", "fm3"), 2) in pairs and (("fm3", "fm1"), 2) not in pairs and
+                  (("fm3", "fm1"), 1) not in pairs, tag + ": the effect over next follows the step", out[-4000:])
         if idx == 0:
             # A static table of the same effects, with -e: its rows are the
             # configurations (exact history) of the states a step satisfying

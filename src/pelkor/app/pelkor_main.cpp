@@ -15,6 +15,7 @@
 
 #include "aiger/aiger.h"
 #include "pelkor/pelkor.h"
+#include "pelkor/proverstate.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ int main(int argc, char **argv)
       aiger_reset(record);
       return fail("invalid option " + kv.first + " " + kv.second);
     }
-  const int r = pelkor_prove(h, 0);
+  std::string why;
+  const int r = pelkor::prove_explained(h, 0, &why);
   int status = 3;
   if (r == 0) status = 0;
   else if (r == 2) status = 2;
@@ -126,7 +128,7 @@ int main(int argc, char **argv)
     }
   }
   else {
-    std::fprintf(stderr, "pelkor: the proof failed\n");
+    std::fprintf(stderr, "pelkor: the proof failed: %s\n", why.c_str());
   }
   pelkor_delete(h);
   aiger_reset(record);

@@ -524,6 +524,28 @@ TEST(Ic3Engine, SubIc3CompletesTheInvariant)
   }
 }
 
+// A random record (8 latches) that holds and that the unrolled search
+// proves at depth 1 with frames too weak for the property itself: the
+// nested run that completes the invariant must not stop at -maxdepth 1,
+// or its frames are handed out as an invariant that admits a bad state.
+const char *kCompletedPastTheBound =
+    "aag 44 6 8 1 30\n2\n4\n6\n8\n10\n12\n14 8\n16 56\n18 28\n20 32\n22 68\n24 24\n26 59\n"
+    "28 74\n88\n30 9 14\n32 31 15\n34 9 19\n36 35 12\n38 8 29\n40 10 27\n42 12 31\n44 26 22\n"
+    "46 35 44\n48 8 35\n50 37 30\n52 25 36\n54 29 46\n56 31 41\n58 9 50\n60 17 38\n62 38 59\n"
+    "64 34 61\n66 48 46\n68 4 63\n70 54 67\n72 44 59\n74 34 57\n76 63 55\n78 13 77\n80 7 56\n"
+    "82 18 27\n84 82 28\n86 84 21\n88 86 15\n";
+
+TEST(Ic3Engine, CompletionIgnoresTheDepthBound)
+{
+  pelkor_test::Record r = pelkor_test::read_text(kCompletedPastTheBound);
+  for (const char *k : {"1", "2", "0"}) {
+    SCOPED_TRACE(k);
+    Answer a = prove_record(r.get(), {{"-maxdepth", k}});
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.why, "");
+  }
+}
+
 TEST(Ic3Engine, InitialClausesThatAreInductive)
 {
   pelkor_test::Record r = pelkor_test::read_text(kCounter);
