@@ -201,14 +201,17 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
 // theory conflicts; deciding by each atom's polarity in the problem finds
 // it at once. That phase decides the equalities of the unrolled cases false
 // first, and a false equality left out of the arithmetic (it occurs only
-// positively) gives it nothing to propagate from: a counterexample that
-// needs few inputs counted then takes a long hunt of its own, so every
-// equality is split. Boolean and word models keep the default, which
-// suits them better.
+// positively) gives it nothing to propagate from, so every equality is
+// split. A counterexample that needs few inputs counted still fights that
+// phase through long runs of theory conflicts, which the short, frequent
+// Luby restarts leave sooner than the default geometric ones (random
+// decisions did too, but lost other models to long searches).
+// Boolean and word models keep the default, which suits them better.
 const ZolvEncOption *search_options(TamrixEnv_ptr env)
 {
   static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"},
                                              {"theory.la.pure_equality_filtering", "false"},
+                                             {"dpll.restart_strategy", "1"},
                                              {nullptr, nullptr}};
   Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
   bool numbers = false;
