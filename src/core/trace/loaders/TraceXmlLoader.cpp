@@ -688,9 +688,16 @@ Trace_ptr TracePkg_read_trace(TamrixEnv_ptr env, SexpFsm_ptr fsm, const char *fi
     symbols = NodeList_copy(SexpFsm_get_symbols_list(fsm));
   }
   else {
+    // No scalar machine (the cone of influence builds none): the language
+    // it would have, the model's variables and every define, so that the
+    // files the dumpers write read back.
     st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
     array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
-    symbols = SymbTable_get_layers_sf_i_symbols(st, layers);
+    symbols = SymbTable_get_layers_sf_i_vars(st, layers);
+    SymbTableIterator iter;
+    SymbTable_gen_iter(st, &iter, STT_DEFINE);
+    for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter))
+      NodeList_append(symbols, SymbTable_iter_get_symbol(st, &iter));
   }
   struct Release {
     TraceXmlLoader_ptr loader;
