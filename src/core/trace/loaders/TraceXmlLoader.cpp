@@ -318,15 +318,8 @@ bool is_constant_value(SymbTable_ptr st, node_ptr value)
     node_ptr n = todo.back();
     todo.pop_back();
     if (n == nullptr) return false;
+    if (node_is_leaf(n) && node_get_type(n) != FAILURE) continue;
     switch (node_get_type(n)) {
-      case FALSE:
-      case TRUE:
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP: break;
       case UNION:
       case TWODOTS:
       case CONS:
