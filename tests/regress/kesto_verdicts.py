@@ -239,11 +239,14 @@ def holds(e, states, loop):
 
 def read_trace(text):
     """The last trace of text as (states, loop index) of full valuations."""
-    states, loop, cur = [], None, {}
+    states, loop, cur, inputs, in_input = [], None, {}, set(), False
     for line in text.splitlines():
         line = line.strip()
         if line.startswith("-> State:") or line.startswith("-> State Ports:"):
             states.append(dict(cur))
+            in_input = False
+        elif line.startswith("-> Input:"):
+            in_input = True
         elif line.startswith("-- Loop starts here"):
             loop = len(states)
         else:
@@ -251,9 +254,17 @@ def read_trace(text):
             if m and states:
                 cur[m.group(1)] = m.group(2) == "TRUE"
                 states[-1][m.group(1)] = cur[m.group(1)]
+                if in_input:
+                    inputs.add(m.group(1))
     if not states or loop is None:
         return None
-    if loop < len(states) - 1 and states[-1] == states[loop]:
+
+    def state_part(s):
+        return {k: v for k, v in s.items() if k not in inputs}
+
+    # The last state repeats the loop's first; the inputs that led into
+    # them may differ and are no part of the state.
+    if loop < len(states) - 1 and state_part(states[-1]) == state_part(states[loop]):
         states = states[:-1]
     return states, loop
 

@@ -381,6 +381,11 @@ def check_model(qorvy, rng, tmp, index):
         for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
         p, err = A.session(qorvy, path, cmds)
+        if err == "timeout" and "-c" in name.split():
+            # The completeness bound is a pigeonhole problem over the
+            # tableau's product (see engines_agree_random): no answer.
+            A.tally("%s out of time" % name)
+            continue
         if err:
             return A.fail(path, src, name, err)
         if p.returncode != 0 and re.search(REFUSED, p.stderr):

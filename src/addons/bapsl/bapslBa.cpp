@@ -24,6 +24,8 @@
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/bdd/FairnessList.h"
 #include "core/fsm/bdd/bdd.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -555,6 +557,34 @@ void undecided_message(TamrixEnv_ptr env)
   StreamMgr_print_error(streams_of(env), "check_pslspec_ba: the property could not be decided\n");
 }
 
+// Whether some fair path starts in an initial state: 1 yes, 0 no, -1 not
+// decided. By the BDD machine's fair states when it is built and has no
+// compassion, else by the fair-state computation on the formula TRUE.
+int model_has_fair_path(BaPsl_Ba_ptr self, bool use_bdd, BaPslFlags flags)
+{
+  TamrixEnv_ptr env = self->env;
+  DDMgr_ptr dd = self->dd;
+  BddFsm_ptr fsm = TamrixEnv_has_value(env, ENV_BDD_FSM) ? BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)) : nullptr;
+  if (fsm != nullptr && FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(fsm)))) {
+    BddHold init(dd, BddFsm_get_init(fsm));
+    BddHold fair(dd, BddFsm_get_fair_states(fsm));
+    bdd_and_accumulate(dd, &fair.b, init.b);
+    return bdd_is_false(dd, fair.b) ? 0 : 1;
+  }
+  const std::vector<BaPslPair> none;
+  node_ptr form = bapsl_ba_convert_pi_listpairs_to_pslnode(self, none, false);
+  BaPslFairResult r = bapsl_ba_fair_states(env, self->construction_timeout, self->search_timeout, form, use_bdd,
+                                           &none, nullptr, false, flags, kMaxBound, self->bdd_enc, self->ba_layer);
+  if (r.status != BAPSL_FAIR_DECIDED) {
+    if (r.status != BAPSL_FAIR_TIMEOUT && r.status != BAPSL_FAIR_REFUSED) undecided_message(env);
+    if (r.fair != nullptr) bdd_free(dd, r.fair);
+    return -1;
+  }
+  const bool empty = bdd_is_false(dd, r.fair);
+  bdd_free(dd, r.fair);
+  return empty ? 0 : 1;
+}
+
 }  // namespace
 
 BaPslVerdict BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool tacas07, bool not_monolithic,
@@ -614,8 +644,12 @@ BaPslVerdict BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool
 
   if (bdd_is_true(dd, B.b)) {
     BaPsl_Log(env, 1, "The formula is equivalent to TRUE.\n\n\n");
+    // TRUE holds on every path, but the model may have no fair one (no
+    // initial state, JUSTICE FALSE): then TRUE is unsatisfiable.
+    const int fair = model_has_fair_path(self, use_bdd, flags);
+    if (fair < 0) return BAPSL_UNDECIDED;
     looked = 0;
-    return finish(true);
+    return finish(fair == 1);
   }
   if (bdd_is_false(dd, B.b)) {
     BaPsl_Log(env, 1, "The formula is equivalent to FALSE.\n\n\n");

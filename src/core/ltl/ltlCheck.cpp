@@ -126,6 +126,20 @@ class HierarchyGuard {
   FlatHierarchy_ptr d_h;
 };
 
+void add_constrained_vars(SymbTable_ptr st, FlatHierarchy_ptr h)
+{
+  for (node_ptr part : {FlatHierarchy_get_init(h), FlatHierarchy_get_invar(h), FlatHierarchy_get_trans(h),
+                        FlatHierarchy_get_justice(h), FlatHierarchy_get_compassion(h)}) {
+    if (part == nullptr) continue;
+    Set_t deps = Formula_GetDependencies(st, part, nullptr);
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(deps, it));
+      if (SymbTable_is_symbol_var(st, v)) FlatHierarchy_add_var(h, v);
+    }
+    Set_ReleaseSet(deps);
+  }
+}
+
 bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
 {
   TamrixEnv_ptr env = self->env;
@@ -192,6 +206,11 @@ bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
     Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(self->prop_sexp_fsm));
     for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
       FlatHierarchy_add_var(h.get(), static_cast<node_ptr>(Set_GetMember(model_vars, it)));
+    // A formula may read variables that are neither the model's nor the
+    // tableau's (an add-on's own layer): the machine is built over the
+    // variables its constraints name, and one left out would drop the
+    // constraints over it alone.
+    add_constrained_vars(self->symb_table, h.get());
     FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
     SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, h.get(), FlatHierarchy_get_vars(h.get()));
     struct SexpGuard {

@@ -287,6 +287,20 @@ static bool print_word_constant(PrinterBase_ptr self, node_ptr n,
         arg != nullptr && arg != NODE_NO_VALUE &&
         node_get_type(arg) == NUMBER_SIGNED_WORD && car(arg) != nullptr &&
         WordNumber_get_sign(WORD_NUMBER(car(arg)));
+    // The least word is its own negation and already prints with its minus
+    // ("-0sd3_4" is how it is read); once is enough, and the text reads back
+    // as this same node.
+    if (signed_negative && output_word_base(self) == 10) {
+      WordNumber_ptr w = WORD_NUMBER(car(arg));
+      if (WordNumber_get_unsigned_value(w) == (WordNumberValue)1 << (WordNumber_get_width(w) - 1)) {
+        Out o{self};
+        const bool enclose = priority >= kPrefix;
+        if (enclose) o.s("(");
+        o.n(arg, kPrefix);
+        if (enclose) o.s(")");
+        return o.ok;
+      }
+    }
     const bool spaced = signed_negative || prints_with_leading_minus(self, arg);
     return prefix_op(self, n, priority, spaced ? "- " : "-", kPrefix);
   }

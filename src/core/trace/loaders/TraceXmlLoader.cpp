@@ -307,6 +307,34 @@ node_ptr fold_negated_constants(TraceXmlLoader_ptr self, node_ptr value)
   return done.at(value);
 }
 
+// Whether a value read from a file is one the executors can take: a
+// constant, a set of constants, or an array written from constants (the
+// type of a constant array may name the variable). A variable or an
+// expression such as a sum is not a value, whatever its type.
+bool is_constant_value(SymbTable_ptr st, node_ptr value)
+{
+  std::vector<node_ptr> todo{value};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) return false;
+    if (node_is_leaf(n) && node_get_type(n) != FAILURE) continue;
+    switch (node_get_type(n)) {
+      case UNION:
+      case TWODOTS:
+      case CONS:
+      case WAWRITE:
+        todo.push_back(car(n));
+        if (cdr(n) != nullptr || node_get_type(n) != CONS) todo.push_back(cdr(n));
+        break;
+      case CONSTARRAY: todo.push_back(cdr(n)); break;
+      default:
+        if (!SymbTable_is_symbol_constant(st, n)) return false;
+    }
+  }
+  return true;
+}
+
 const char *section_name(int section)
 {
   if (section < TRACE_XML_CNTX_TAG || section > TRACE_XML_LOOPS_TAG) return "none";
@@ -378,6 +406,17 @@ void end_value(TraceXmlLoader_ptr self)
     MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
     value = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, cdr(expr), nullptr));
     value = fold_negated_constants(self, value);
+    if (!is_constant_value(st, value)) {
+      StreamMgr_ptr streams = streams_of(env);
+      MasterPrinter_ptr printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+      StreamMgr_print_error(streams, "Error: the value '");
+      StreamMgr_nprint_error(streams, printer, "%N", value);
+      StreamMgr_print_error(streams, "' of '");
+      StreamMgr_nprint_error(streams, printer, "%N", symbol);
+      StreamMgr_print_error(streams, "' is not a constant (time %ld).\n", self->time);
+      fail(self);
+      return;
+    }
     self->parsed->emplace(assignment, std::make_pair(symbol, value));
   }
   if (!Trace_symbol_in_language(self->trace, symbol)) {
@@ -642,9 +681,16 @@ Trace_ptr TracePkg_read_trace(TamrixEnv_ptr env, SexpFsm_ptr fsm, const char *fi
     symbols = NodeList_copy(SexpFsm_get_symbols_list(fsm));
   }
   else {
+    // No scalar machine (the cone of influence builds none): the language
+    // it would have, the model's variables and every define, so that the
+    // files the dumpers write read back.
     st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
     array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
-    symbols = SymbTable_get_layers_sf_i_symbols(st, layers);
+    symbols = SymbTable_get_layers_sf_i_vars(st, layers);
+    SymbTableIterator iter;
+    SymbTable_gen_iter(st, &iter, STT_DEFINE);
+    for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter))
+      NodeList_append(symbols, SymbTable_iter_get_symbol(st, &iter));
   }
   struct Release {
     TraceXmlLoader_ptr loader;

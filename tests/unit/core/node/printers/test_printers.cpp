@@ -103,8 +103,17 @@ TEST_F(PrinterTest, PrefixMinusNeverWritesTwoMinusSigns)
        "- -1"},
       {"positive number", [](NodeEnv &e) { return e.node(UMINUS, e.num(5)); }, "-5"},
       {"negative signed word", [](NodeEnv &e) {
+         return e.node(UMINUS, e.word("0sb8_11111101", true));
+       }, "- -0sd8_3"},
+      // The least word is its own negation and reads back from its own
+      // text: its minus is not printed twice.
+      {"least signed word", [](NodeEnv &e) {
          return e.node(UMINUS, e.word("0sd8_128", true));
-       }, "- -0sd8_128"},
+       }, "-0sd8_128"},
+      {"least signed word in an operand", [](NodeEnv &e) {
+         return e.node(BIT_SELECTION, e.node(UMINUS, e.word("0sd8_128", true)),
+                       e.node(COLON, e.num(1), e.num(0)));
+       }, "(-0sd8_128)[1 : 0]"},
       {"binary minus of negative", [](NodeEnv &e) {
          return e.node(MINUS, e.atom("a"), e.num(-2));
        }, "a - -2"},
