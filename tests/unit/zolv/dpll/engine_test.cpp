@@ -576,9 +576,36 @@ TEST(DpllModels, MinimisationKeepsTheRootAndEveryClause)
     EXPECT_EQ(e.get_model_value(1), l_True);
     EXPECT_EQ(e.get_model_value(2), l_True);
     int undefined = 0;
-    for (int v = 0; v < e.num_vars(); ++v) undefined += e.get_model_value(v) == l_Undef;
+    for (int v = 0; v < e.num_vars(); ++v) {
+      undefined += e.get_model_value(v) == l_Undef;
+      // The theories read the assignment the search found.
+      EXPECT_NE(e.get_full_model_value(v), l_Undef) << "variable " << v;
+      if (e.get_model_value(v) != l_Undef) {
+        EXPECT_EQ(e.get_full_model_value(v), e.get_model_value(v));
+      }
+    }
     EXPECT_GT(undefined, 0) << "a loose problem leaves don't-cares";
     EXPECT_EQ(e.get_model_value(e.num_vars()), l_Undef) << "beyond the model";
+  }
+}
+
+// Assumptions that no clause needs stay true in a minimised model.
+TEST(DpllModels, MinimisationKeepsTheAssumptions)
+{
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    Configuration cfg;
+    cfg.dpll.minimize_model = true;
+    DpllSolver e(&cfg.dpll, nullptr);
+    // Variables 41-43 (engine 40-42) only in the two clauses added.
+    Cnf cnf = rimsat_test::randomKSat(40, 60, 3, seed);
+    cnf.vars = 43;
+    cnf.clauses.push_back({-41, 42});
+    cnf.clauses.push_back({43, 1, 2});
+    dpll_test::load(e, cnf);
+    std::vector<Lit> assume = lits({L(40), L(41), L(42, true)});
+    ASSERT_TRUE(e.solve(assume)) << "seed " << seed;
+    EXPECT_TRUE(dpll_test::model_satisfies(e, cnf));
+    for (Lit a : assume) EXPECT_EQ(e.get_model_value(dpll::var(a)), dpll::sign(a) ? l_False : l_True) << "seed " << seed;
   }
 }
 
