@@ -568,6 +568,10 @@ TEST(DpllModels, MinimisationKeepsTheRootAndEveryClause)
     cnf.clauses.push_back({1});
     cnf.clauses.push_back({-2, 3});
     cnf.clauses.push_back({2});
+    // Variables 61-63 (engine 60-62) only here, for the assumptions below.
+    cnf.vars = 63;
+    cnf.clauses.push_back({-61, 62});
+    cnf.clauses.push_back({63, 4, 5});
     dpll_test::load(e, cnf);
     ASSERT_TRUE(e.solve());
     EXPECT_TRUE(dpll_test::model_satisfies(e, cnf)) << "every clause keeps a true literal";
@@ -586,23 +590,8 @@ TEST(DpllModels, MinimisationKeepsTheRootAndEveryClause)
     }
     EXPECT_GT(undefined, 0) << "a loose problem leaves don't-cares";
     EXPECT_EQ(e.get_model_value(e.num_vars()), l_Undef) << "beyond the model";
-  }
-}
-
-// Assumptions that no clause needs stay true in a minimised model.
-TEST(DpllModels, MinimisationKeepsTheAssumptions)
-{
-  for (unsigned seed = 1; seed <= 5; ++seed) {
-    Configuration cfg;
-    cfg.dpll.minimize_model = true;
-    DpllSolver e(&cfg.dpll, nullptr);
-    // Variables 41-43 (engine 40-42) only in the two clauses added.
-    Cnf cnf = rimsat_test::randomKSat(40, 60, 3, seed);
-    cnf.vars = 43;
-    cnf.clauses.push_back({-41, 42});
-    cnf.clauses.push_back({43, 1, 2});
-    dpll_test::load(e, cnf);
-    std::vector<Lit> assume = lits({L(40), L(41), L(42, true)});
+    // Assumptions that no clause needs stay in the model.
+    std::vector<Lit> assume = lits({L(60), L(61), L(62, true)});
     ASSERT_TRUE(e.solve(assume)) << "seed " << seed;
     EXPECT_TRUE(dpll_test::model_satisfies(e, cnf));
     for (Lit a : assume) EXPECT_EQ(e.get_model_value(dpll::var(a)), dpll::sign(a) ? l_False : l_True) << "seed " << seed;
