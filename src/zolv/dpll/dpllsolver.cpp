@@ -725,18 +725,22 @@ std::size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set)
 void DpllSolver::build_model()
 {
   model.assign(assigns.begin(), assigns.end());
+  full_model.clear();
   if (preprocessor) preprocessor->extend_model();
 }
 
 std::size_t DpllSolver::minimize_model()
 {
   if (!ghost_filter) return 0;
+  full_model = model;
   std::size_t count = 0;
   auto true_in_model = [this](Lit l) { return (model[static_cast<std::size_t>(var(l))] ^ sign(l)) == l_True; };
   for (std::size_t v = 0; v < model.size() && v < levels.size(); ++v) {
     lbool mv = model[v];
     if (mv & 2) continue;
-    if (levels[v] <= static_cast<int>(btpoint_lits.size())) continue;
+    // The assumptions' levels stay too: a model must keep what it was
+    // asked to assume, even where the clauses do not need it.
+    if (levels[v] <= static_cast<int>(btpoint_lits.size() + assumptions.size())) continue;
     model[v] = l_Undef;
     Lit made_true = dpll::make_lit(static_cast<int>(v), mv == l_False);
     bool all = true;

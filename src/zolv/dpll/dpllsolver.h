@@ -140,6 +140,13 @@ class DpllSolver {
     return static_cast<std::size_t>(var) < model.size() ? model[static_cast<std::size_t>(var)] : l_Undef;
   }
   const std::vector<lbool>& get_model() const { return model; }
+  // The model as the search left it, before minimisation made don't-cares
+  // of some variables: the values theories read their models from.
+  lbool get_full_model_value(int var) const
+  {
+    const std::vector<lbool>& m = full_model.empty() ? model : full_model;
+    return static_cast<std::size_t>(var) < m.size() ? m[static_cast<std::size_t>(var)] : l_Undef;
+  }
   const std::vector<Lit>& get_final_conflict() const { return final_conflict; }
 
   // Variables, proxies, decisions.
@@ -351,6 +358,7 @@ class DpllSolver {
 
   Configuration::Dpll* config;
   std::vector<lbool> model;
+  std::vector<lbool> full_model;  // filled by minimize_model only
   std::vector<Lit> final_conflict;
   std::size_t reduce_interval = 20000, reduce_increment = 500, reduce_multiplier = 1;
   double reduce_fraction = 0.5;

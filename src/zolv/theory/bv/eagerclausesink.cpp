@@ -44,7 +44,7 @@ void EagerClauseSink::add_clause()
 
 lbool EagerClauseSink::value(int var, bool from_model) const
 {
-  if (from_model || dpll->get_preprocessor()) return dpll->get_model_value(var);
+  if (from_model || dpll->get_preprocessor()) return dpll->get_full_model_value(var);
   if (var < 0 || var >= dpll->num_vars()) return l_Undef;
   return dpll->var_value(var);
 }

@@ -899,7 +899,8 @@ const Term* LaSolverInterface::get_model_value(const Term* t)
   int v = mapper_.variable(t, true);
   if (!v) return nullptr;
   QNumber q;
-  if (!(laz_ ? laz_->get_model_value(v, &q) : simplex_->get_value(v, &q))) return d_mgr->make_number(0);
+  const bool integral = laz_ && laz_->model_state_ != 0;
+  if (!(integral ? laz_->get_model_value(v, &q) : simplex_->get_value(v, &q))) return d_mgr->make_number(0);
   return d_mgr->make_number(q);
 }
 
@@ -926,7 +927,10 @@ void LaSolverInterface::build_model()
     const QNumber* k = eq.get_constant();
     if (known && la::cmp(sum, DNumber(k ? *k : QNumber(0l), QNumber(0l)), true) != 0) apart.push_back(eq);
   }
-  if (laz_)
+  // A complete check that ended in a branch lemma leaves the integer layer
+  // without a model; the array solver's model of that round is then the
+  // rational one (the lemma sends the search on before any answer).
+  if (laz_ && laz_->model_state_ != 0)
     laz_->build_model(apart);
   else
     simplex_->build_model(apart);

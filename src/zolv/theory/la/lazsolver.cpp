@@ -86,6 +86,7 @@ std::size_t Solver::stack_size() const { return la_solver_->constraint_stack_.si
 void Solver::notify_pushed_constraint(int)
 {
   model_state_ = 0;
+  dioph_model_taken_ = false;
   substitution_round_ok_ = false;
 }
 
@@ -300,6 +301,7 @@ bool Solver::model_is_integral(bool include_substituted)
 {
   if (!include_substituted && model_state_ != 0) return true;
   model_state_ = 0;
+  dioph_model_taken_ = false;
   violated_vars_.clear();
   candidate_eq_vars_.clear();
   bool artificial_fractional = false;
@@ -347,6 +349,7 @@ bool Solver::model_is_integral(bool include_substituted)
   // The substitutions are taken now: the delayed constraints popped after
   // the check may take equations out of the system.
   dioph_.build_model();
+  dioph_model_taken_ = true;
   model_state_ = 1;
   return true;
 }
@@ -816,6 +819,10 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
   if (r > 0) {
     model_state_ = 3;
     bb_model_kept_ = true;
+    // The private model was found over these substitutions; the delayed
+    // constraints popped after the check may take equations out.
+    dioph_.build_model();
+    dioph_model_taken_ = true;
     return l_True;
   }
   if (r < 0) {
@@ -846,8 +853,8 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     la_solver_->build_model(eqs, held_in(la_solver_, -1));
     return;
   }
-  // State 1 keeps the substitutions its check took.
-  if (model_state_ == 3) dioph_.build_model();
+  // States 1 and 3 keep the substitutions their check took.
+  if (!dioph_model_taken_) dioph_.build_model();
   // The equations are over the interface's variables, and were found
   // non-zero in the abstract model; the simplex that builds the model must
   // see them with the values that model gave: eliminated variables by
@@ -1023,7 +1030,7 @@ bool IntVarTest::operator()(int v) const
 void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_terms, bool allow_mutation)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_abstract_model()");
-  if (model_state_ != 2) dioph_.build_model();
+  if (model_state_ != 2 && !dioph_model_taken_) dioph_.build_model();
   for (const Term* t : interface_terms) {
     int v = mapper_->variable(t, true);
     if (!v) continue;

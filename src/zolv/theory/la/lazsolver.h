@@ -215,6 +215,9 @@ class Solver {
   // The private model of state 3 was found on the constraints asserted
   // now (nothing pushed, popped or retracted since).
   bool bb_model_kept_ = false;
+  // dioph_'s model was taken when the model of states 1 and 3 was found,
+  // before the delayed constraints were popped.
+  bool dioph_model_taken_ = false;
   bool dioph_changed_ = false;
   // The equations with real variables the last mixed check passed on.
   std::vector<int> mixed_checked_;

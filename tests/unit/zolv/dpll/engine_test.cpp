@@ -568,6 +568,10 @@ TEST(DpllModels, MinimisationKeepsTheRootAndEveryClause)
     cnf.clauses.push_back({1});
     cnf.clauses.push_back({-2, 3});
     cnf.clauses.push_back({2});
+    // Variables 61-63 (engine 60-62) only here, for the assumptions below.
+    cnf.vars = 63;
+    cnf.clauses.push_back({-61, 62});
+    cnf.clauses.push_back({63, 4, 5});
     dpll_test::load(e, cnf);
     ASSERT_TRUE(e.solve());
     EXPECT_TRUE(dpll_test::model_satisfies(e, cnf)) << "every clause keeps a true literal";
@@ -576,9 +580,21 @@ TEST(DpllModels, MinimisationKeepsTheRootAndEveryClause)
     EXPECT_EQ(e.get_model_value(1), l_True);
     EXPECT_EQ(e.get_model_value(2), l_True);
     int undefined = 0;
-    for (int v = 0; v < e.num_vars(); ++v) undefined += e.get_model_value(v) == l_Undef;
+    for (int v = 0; v < e.num_vars(); ++v) {
+      undefined += e.get_model_value(v) == l_Undef;
+      // The theories read the assignment the search found.
+      EXPECT_NE(e.get_full_model_value(v), l_Undef) << "variable " << v;
+      if (e.get_model_value(v) != l_Undef) {
+        EXPECT_EQ(e.get_full_model_value(v), e.get_model_value(v));
+      }
+    }
     EXPECT_GT(undefined, 0) << "a loose problem leaves don't-cares";
     EXPECT_EQ(e.get_model_value(e.num_vars()), l_Undef) << "beyond the model";
+    // Assumptions that no clause needs stay in the model.
+    std::vector<Lit> assume = lits({L(60), L(61), L(62, true)});
+    ASSERT_TRUE(e.solve(assume)) << "seed " << seed;
+    EXPECT_TRUE(dpll_test::model_satisfies(e, cnf));
+    for (Lit a : assume) EXPECT_EQ(e.get_model_value(dpll::var(a)), dpll::sign(a) ? l_False : l_True) << "seed " << seed;
   }
 }
 

@@ -32,7 +32,7 @@ Problem make_problem(TermManager* m, unsigned seed, int n, int count)
 {
   Problem p;
   p.atoms = env_test::bool_constants(m, n);
-  env_test::FormulaGen gen(m, p.atoms, seed);
+  env_test::FormulaGen gen(m, p.atoms, env_test::sweep_seed(seed));
   std::mt19937& rng = gen.random();
   auto pick = [&]() { return p.atoms[std::uniform_int_distribution<std::size_t>(0, p.atoms.size() - 1)(rng)]; };
   for (int i = 0; i < count; ++i) {
@@ -91,7 +91,7 @@ TEST(EnvAssumptions, AnswersEqualFreshChecksAndCoresAreUnsatisfiable)
       cfg.shallow_incrementality = mode == 1;
       cfg.preprocessor.toplevel_propagation = mode != 2;
       Environment env(&cfg, m);
-      std::mt19937 local(seed);
+      std::mt19937 local(env_test::sweep_seed(seed));
       // Half the formulas below a backtrack point, so that shallow mode
       // must assume its label.
       for (std::size_t i = 0; i < p.formulas.size(); ++i) {
@@ -300,7 +300,7 @@ TEST(EnvAllSat, ModelsAreTheProjectionsFoundByEnumeration)
     TermManager* m = env.get_term_manager();
     int n = 4 + static_cast<int>(seed % 5);
     Problem p = make_problem(m, seed, n, 4);
-    std::mt19937 rng(seed);
+    std::mt19937 rng(env_test::sweep_seed(seed));
     std::vector<const Term*> important;
     // Every fourth seed projects on every atom the engine knows.
     if (seed % 4 != 0)

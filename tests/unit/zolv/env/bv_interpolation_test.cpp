@@ -192,7 +192,7 @@ TEST(EnvBvInterpolation, RandomPairsEveryModeBothProofSettings)
   TermManager& m = *owner.get_term_manager();
   int pairs = 0;
   for (unsigned seed = 1; pairs < wanted && seed < 40u * static_cast<unsigned>(wanted); ++seed) {
-    PairGen gen(m, 4400 + seed, max_w);
+    PairGen gen(m, env_test::sweep_seed(4400 + seed), max_w);
     std::vector<const Term*> a, b;
     if (!gen.pair(a, b)) continue;
     ++pairs;

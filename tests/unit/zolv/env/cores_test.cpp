@@ -241,7 +241,7 @@ TEST(EnvCores, RandomFormulasGiveUnsatisfiableCores)
     Terms terms;
     TermManager& m = terms.m;
     std::vector<const Term*> atoms = env_test::bool_constants(&m, 5);
-    env_test::FormulaGen gen(&m, atoms, seed);
+    env_test::FormulaGen gen(&m, atoms, env_test::sweep_seed(seed));
     std::vector<const Term*> fs;
     for (int i = 0; i < 10; ++i) fs.push_back(gen.formula(3));
     for (int mode : {1, 2}) {
@@ -503,7 +503,7 @@ TEST(EnvCores, RandomEqualityProblemsGiveUnsatisfiableCores)
     for (int i = 0; i < 4; ++i) base.push_back(m.make_constant(m.make_symbol("u" + std::to_string(i), u)));
     std::vector<const Term*> pool = base;
     for (const Term* b : base) pool.push_back(m.make_term(fs, {b}));
-    std::mt19937 rng(seed);
+    std::mt19937 rng(env_test::sweep_seed(seed));
     auto pick = [&]() { return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)]; };
     std::vector<const Term*> formulas;
     for (int i = 0; i < 12; ++i) {

@@ -184,7 +184,7 @@ TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
   TermManager& m = *owner.get_term_manager();
   int checked = 0, problems = 0;
   for (unsigned seed = 1; problems < 10 && seed < 200; ++seed) {
-    UfGen gen(m, 9100 + seed, 2 + static_cast<int>(seed % 2));
+    UfGen gen(m, env_test::sweep_seed(9100 + seed), 2 + static_cast<int>(seed % 2));
     UfProblem p = gen.problem();
     if (p.formulas.empty()) continue;
     ++problems;
@@ -226,7 +226,7 @@ TEST(EnvEufInterpolation, ShallowPushPopSequences)
   int checked = 0, problems = 0;
   std::mt19937 rng(9188);
   for (unsigned seed = 1; problems < 6 && seed < 200; ++seed) {
-    UfGen gen(m, 9300 + seed, 2 + static_cast<int>(seed % 2));
+    UfGen gen(m, env_test::sweep_seed(9300 + seed), 2 + static_cast<int>(seed % 2));
     UfProblem p = gen.problem();
     if (p.formulas.empty()) continue;
     ++problems;

@@ -274,7 +274,7 @@ TEST(EnvFpInterpolation, RandomPairsEveryModeAndLabelling)
   TermManager& m = *owner.get_term_manager();
   int pairs = 0, answered = 0;
   for (unsigned seed = 1; pairs < wanted && seed < 40u * static_cast<unsigned>(wanted); ++seed) {
-    FpPairGen gen(m, 9300 + seed);
+    FpPairGen gen(m, env_test::sweep_seed(9300 + seed));
     std::vector<const Term*> a, b;
     if (!gen.pair(a, b)) continue;
     ++pairs;

@@ -129,7 +129,7 @@ Problem make_problem(TermManager& m, std::mt19937& rng, bool clauses)
 TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
 {
   env_test::PeerAtEnd peer;
-  std::mt19937 rng(8801);
+  std::mt19937 rng(env_test::sweep_seed(8801));
   int checked = 0;
   for (int round = 0; round < 8; ++round) {
     Terms terms;
@@ -183,7 +183,7 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
 TEST(EnvInterpolation, PushPopSequences)
 {
   env_test::PeerAtEnd peer;
-  std::mt19937 rng(8802);
+  std::mt19937 rng(env_test::sweep_seed(8802));
   int checked = 0, popped = 0;
   for (int round = 0; round < 8; ++round) {
     Terms terms;
@@ -456,7 +456,7 @@ Shape ie_local_shape(zolv::itp::IeLocalProofBuilder& b, const Proof* r)
 TEST(EnvInterpolation, MixedInterfaceEqualitiesIeLocal)
 {
   env_test::PeerAtEnd peer;
-  std::mt19937 rng(8805);
+  std::mt19937 rng(env_test::sweep_seed(8805));
   int mixed = 0, derived_positive = 0, checked = 0, rounds = 0, interpolants = 0, with_mixed = 0;
   for (int round = 0; round < 40 && rounds < 16; ++round) {
     SCOPED_TRACE(round);

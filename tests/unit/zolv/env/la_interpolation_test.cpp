@@ -256,7 +256,7 @@ std::vector<std::set<int>> tightening_sources(Environment& env, TermManager& m, 
 
 void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gcd = false)
 {
-  std::mt19937 rng(seed);
+  std::mt19937 rng(env_test::sweep_seed(seed));
   int checked = 0, tight_proofs = 0;
   // Tightened bounds whose sources are all in A, all in B, or on both
   // sides, under each floor setting.
@@ -426,7 +426,7 @@ bool box_satisfiable(const std::vector<std::pair<int, int>>& box, const std::vec
 
 void run_disequalities(unsigned seed, int rounds)
 {
-  std::mt19937 rng(seed);
+  std::mt19937 rng(env_test::sweep_seed(seed));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   int sat = 0, unsat_checked = 0;
   for (int round = 0; round < rounds; ++round) {
