@@ -88,6 +88,7 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   void do_assume(dpll::Lit lit, bool filter) override;
   void check_approx() override;
   void check_complete() override;
+  void begin_solve() override;
   bool conflict() const override { return d_conflict_slot != -1; }
   void get_conflict(std::vector<dpll::Lit>& out) override;
   // The theory proofs, each a new node naming the solver that found it.
@@ -275,6 +276,18 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   // Theory-combination state: the manager-made variables and the
   // collection flag; the interface terms come with theory combination.
   hsh::HashSet<int> d_manager_made;
+  // Variables lemmas asked to leave to propagation (and those whose
+  // decision follows one of them), and the lemmas that hold one, by id: at
+  // the complete check such a variable still unset in a lemma that nothing
+  // satisfies becomes a decision again. A lemma's implication made above
+  // the level where its other literals became false is lost by a
+  // backjump between the two levels; a decision variable is then decided
+  // later, a held one would stay unset with its lemma false. Held only
+  // within one search: later formulas may share the atoms.
+  hsh::HashSet<int> d_held;
+  hsh::HashMap<int, std::vector<dpll::Lit>> d_held_lemmas;
+  bool d_searching = false;
+  void release_held(bool all);
   bool d_collection_suspended = false;
   TSBasicStats d_stats[NUM_SLOTS];
   std::uint64_t d_necessary_ieqs = 0, d_extra_ieqs = 0;
