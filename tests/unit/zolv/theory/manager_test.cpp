@@ -248,6 +248,11 @@ TEST_F(ManagerFixture, LemmaLiteralsLeftToPropagationKeepADecidedOne)
   ASSERT_TRUE(tm->has_lemmas());
   tm->get_lemma(out, &first, &second);
   EXPECT_TRUE(decided(le(0)) && decided(le(4)));
+  // The next search decides every held variable: formulas added between
+  // searches may hold the same atoms, and the manager sees only lemmas.
+  EXPECT_FALSE(decided(le(1)));
+  tm->begin_solve();
+  EXPECT_TRUE(decided(le(1)));
 }
 
 // A lemma handed out while its other literal is false from a lower level
