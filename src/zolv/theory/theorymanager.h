@@ -226,11 +226,15 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   bool add_interface_term(const Term* t, std::vector<const Term*>* fresh);
   bool set_owner_bit(const Term* t, int bit);
   void add_arg_position(const Term* t, const Symbol* s, int pos);
+  void add_array_parent(const Term* t, const Term* parent);
   bool record_const_eq(const Term* eq);
   void register_step_equality(itp::TheoryClassifier* c, const Term* e);
   hsh::HashSet<const Term*> d_interface_terms;
   hsh::HashMap<const Term*, TSolverIndexSet> d_owner_groups;
   hsh::HashMap<const Term*, ArgPosSet> d_arg_positions;
+  // For a term in an index or element position of array reads and
+  // writes, those applications, in the order found (undone by kind 6).
+  hsh::HashMap<const Term*, std::vector<const Term*>> d_array_parents;
   hsh::HashSet<const Term*> d_const_eqs;
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> d_const_eq_args;
   bool d_pairs_listed = false;

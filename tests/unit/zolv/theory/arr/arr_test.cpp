@@ -828,6 +828,83 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
   });
 }
 
+// Indices the arithmetic leaves free share one value there. Theory
+// combination must still tell the equality solver of every such pair that
+// meets on one array class (reads of one class, writes on one base), in
+// both modes; by axiom instantiation, pairs that meet on no class are left
+// alone: a store chain of 60 writes at free indices once made an interface
+// equality of nearly every pair of its indices (1,770).
+TEST(ArrayModels, FreeIndicesArePairedWhereTheyMeetOnAClass)
+{
+  const ModelCase cases[] = {
+      {"a[i] = 1, a[j] = 2", 1},
+      {"a[i] = 1, a[j] = 2, a[k] = 3, k <= j, j <= i", 1},
+      {"store(a, i, 1) = store(a, j, 2)", 1},
+      {"store(a, i, 1) = store(a, j, 2), a[i] = 1, a[j] = 1", 0},
+      {"b = store(a, i, 1), b[j] = 2, a[k] = 3, c = store(b, k, 4), c[i] = 4", 1},
+      {"b = store(a, i, 1), b[j] = 2, a[j] = 3", 0},
+      {"b = store(a, i, 1), c = store(a, k, 2), b[j] != c[j], j != i, j != k", 0},
+      {"b = store(a, i, 1), c = store(b, k, 2), c[j] != a[j], a[i] = 1, a[k] = 2", 0},
+  };
+  decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
+    const DataType* I = m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    const Term *a = var("a", A), *i = var("i", I), *j = var("j", I), *k = var("k", I);
+    auto num = [&](long n) { return m->make_number(n); };
+    auto rd = [&](const Term* x, const Term* y) { return m->make_array_read(x, y); };
+    auto wr = [&](const Term* x, const Term* y, const Term* v) { return m->make_array_write(x, y, v); };
+    auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+    auto ne = [&](const Term* x, const Term* y) { return m->make_not(eq(x, y)); };
+    const Term* b = wr(a, i, num(1));
+    ModelFormula f;
+    f.vars = {a, i, j, k};
+    switch (c) {
+      case 0: f.parts = {eq(rd(a, i), num(1)), eq(rd(a, j), num(2))}; break;
+      case 1:
+        f.parts = {eq(rd(a, i), num(1)), eq(rd(a, j), num(2)), eq(rd(a, k), num(3)), m->make_leq(k, j),
+                   m->make_leq(j, i)};
+        break;
+      case 2: f.parts = {eq(b, wr(a, j, num(2)))}; break;
+      case 3: f.parts = {eq(b, wr(a, j, num(2))), eq(rd(a, i), num(1)), eq(rd(a, j), num(1))}; break;
+      case 4: f.parts = {eq(rd(b, j), num(2)), eq(rd(a, k), num(3)), eq(rd(wr(b, k, num(4)), i), num(4))}; break;
+      case 5: f.parts = {eq(rd(b, j), num(2)), eq(rd(a, j), num(3))}; break;
+      case 6: f.parts = {ne(rd(b, j), rd(wr(a, k, num(2)), j)), ne(j, i), ne(j, k)}; break;
+      default:
+        f.parts = {ne(rd(wr(b, k, num(2)), j), rd(a, j)), eq(rd(a, i), num(1)), eq(rd(a, k), num(2))};
+        break;
+    }
+    return f;
+  });
+
+  Configuration cfg;
+  cfg.model_generation = true;
+  Environment env(&cfg);
+  TermManager* m = env.get_term_manager();
+  const DataType* I = m->get_int_type();
+  const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+  const Term* j = m->make_constant(m->make_symbol("j", I));
+  std::vector<const Term*> vars = {a, j};
+  const Term* b = a;
+  for (int n = 0; n < 60; ++n) {
+    vars.push_back(m->make_constant(m->make_symbol("i" + std::to_string(n), I)));
+    b = m->make_array_write(b, vars.back(), m->make_number(n + 1));
+  }
+  const Term* g = m->make_and(m->make_equal(m->make_array_read(b, j), m->make_array_read(a, j)),
+                              m->make_not(m->make_equal(b, a)));
+  env.assert_formula(g);
+  ASSERT_EQ(env.check(), 1);
+  std::map<const Term*, const Term*> model;
+  for (const Term* v : vars) model[v] = env.get_model_value(v);
+  Val holds = eval(m, g, model);
+  EXPECT_TRUE(holds.kind == Val::BOOL && holds.b);
+  unsigned long made = 0;
+  for (const auto& group : env.get_stats().theory)
+    for (const auto& [name, value] : group.second)
+      if (name == "necessary interface equalities") made += std::stoul(value);
+  EXPECT_LT(made, 60u);
+}
+
 // ---------------------------------------------------------------------------
 // Fixtures over one term manager, the equality solver and the front.
 
