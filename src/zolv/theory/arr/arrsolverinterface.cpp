@@ -295,11 +295,9 @@ bool ArrSolverInterface::create_row_lemmas(const std::vector<arr::Solver::RoWLem
       // value, a case split every other numeral index then propagates.
       // Only arithmetic elements: a bit-vector or floating-point atom gets
       // clauses of its own, which the manager does not see when it checks
-      // that the literal left unset satisfies no lemma it must. Not with
-      // models wanted: the reads left apart make classes the combination
-      // pairs up (a chain of 1000 writes grew past 3 GB in 20 s).
+      // that the literal left unset satisfies no lemma it must.
       const DataType* et = ra->get_symbol()->get_output_type();
-      if (!arr::model_generation_on(config) && !d_mgr->is_number(w->get_child(1)->get_symbol(), nullptr) &&
+      if (!d_mgr->is_number(w->get_child(1)->get_symbol(), nullptr) &&
           (et == d_mgr->get_int_type() || et == d_mgr->get_real_type()))
         pending_lemmas.back().second.undecided = 1u << clause.size();
       clause.push_back(TheoryLit(req));

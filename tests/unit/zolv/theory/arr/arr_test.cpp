@@ -1059,18 +1059,12 @@ TEST(ArrFront, OneCheckPassesAReadDownTheWholeChain)
 // A read-over-write lemma at a symbolic write index leaves the reads'
 // equality to propagation (decided false it would force the indices
 // together); at a numeral index the equality stays a decision, and the
-// index equality is decided in both. With models wanted it stays a
-// decision (the reads left apart make classes the combination pairs up).
+// index equality is decided in both. The same with models wanted.
 TEST(ArrFront, ReadEqualityOfASymbolicWriteIndexIsOnlyPropagated)
 {
+  for (bool models : {false, true})
   for (bool numeral : {false, true}) {
-    ArrFixture models(0, true);
-    models.assume(models.m.make_equal(models.m.make_array_read(models.m.make_array_write(models.a, models.i, models.x), models.j), models.y), true);
-    EXPECT_TRUE(models.front->check(false));
-    models.take_lemmas();
-    EXPECT_TRUE(models.front->check(false));
-    for (auto& l : models.take_lemmas()) EXPECT_EQ(l.second.undecided, 0u);
-    ArrFixture f;
+    ArrFixture f(0, models);
     const Term* k = numeral ? f.m.make_number(3) : f.i;
     const Term* w = f.m.make_array_write(f.a, k, f.x);
     f.assume(f.m.make_equal(f.m.make_array_read(w, f.j), f.y), true);
@@ -1078,16 +1072,16 @@ TEST(ArrFront, ReadEqualityOfASymbolicWriteIndexIsOnlyPropagated)
     f.take_lemmas();  // the write lemma
     EXPECT_TRUE(f.front->check(false));
     auto lemmas = f.take_lemmas();
-    ASSERT_EQ(lemmas.size(), 1u) << numeral;
+    ASSERT_EQ(lemmas.size(), 1u) << numeral << models;
     const auto& [clause, info] = lemmas[0];
-    ASSERT_EQ(clause.size(), 2u) << numeral;
+    ASSERT_EQ(clause.size(), 2u) << numeral << models;
     const Term* rj = f.euf->get_solver()->get_representative(f.j);
     const Term* req = f.m.make_equal(f.m.make_array_read(f.a, rj), f.m.make_array_read(w, rj));
     std::uint32_t want = 0;
     for (std::size_t n = 0; n < clause.size(); ++n)
       if (!numeral && clause[n] == TheoryLit(req)) want |= 1u << n;
     EXPECT_NE(want == 0, !numeral);
-    EXPECT_EQ(info.undecided, want) << numeral;
+    EXPECT_EQ(info.undecided, want) << numeral << models;
   }
 }
 
