@@ -321,16 +321,19 @@ void TheoryManager::begin_solve()
 
 void TheoryManager::release_held(bool all)
 {
-  if (d_held.empty()) return;
+  if (d_held.empty() && d_kept.empty()) return;
   const int n = d_dpll->num_vars();
+  auto held = [&](int v) { return d_held.find(v) != d_held.end() || d_kept.find(v) != d_kept.end(); };
   auto release = [&](int v) {
-    if (v < n && d_held.erase(v) && !d_dpll->is_decision_var(v)) d_dpll->set_decision_var(v, true);
+    bool was = d_held.erase(v) + d_kept.erase(v) != 0;
+    if (v < n && was && !d_dpll->is_decision_var(v)) d_dpll->set_decision_var(v, true);
   };
   if (all) {
     for (int v : d_held)
       if (v < n && !d_dpll->is_decision_var(v)) d_dpll->set_decision_var(v, true);
     d_held.clear();
-    d_held_lemmas.clear();
+    // The kept variables' lemmas stay; the others go at the next check.
+    if (d_kept.empty()) d_held_lemmas.clear();
     return;
   }
   std::vector<int> done;
@@ -341,9 +344,13 @@ void TheoryManager::release_held(bool all)
       if (v >= n) continue;
       satisfied |= d_dpll->value(l) == l_True;
       falsified |= d_dpll->value(l) == l_False;
-      if (d_held.find(v) == d_held.end()) continue;
-      if (d_dpll->is_decision_var(v)) d_held.erase(v);
-      else holds = true;
+      if (!held(v)) continue;
+      if (d_dpll->is_decision_var(v)) {
+        d_held.erase(v);
+        d_kept.erase(v);
+      } else {
+        holds = true;
+      }
     }
     if (!holds) {
       done.push_back(id);
@@ -359,7 +366,7 @@ void TheoryManager::release_held(bool all)
     }
     for (dpll::Lit l : lits) {
       int v = dpll::var(l);
-      if (v >= n || !(d_dpll->var_value(v) & 2) || d_held.find(v) == d_held.end()) continue;
+      if (v >= n || !(d_dpll->var_value(v) & 2) || !held(v)) continue;
       release(v);
       // Decided as the lemma needs: what the lost implication said.
       d_dpll->set_saved_phase(v, !dpll::sign(l));
@@ -496,7 +503,8 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
   // unset when the search ends, neither true nor a conflict, and came back
   // at every complete check; with one, propagation sets it. All but one
   // are decided from now on (deciding every one slowed the eager policy,
-  // whose arithmetic splits each hold one).
+  // whose arithmetic splits each hold one). The one left is kept: should a
+  // backjump undo its implication, the complete check decides it.
   std::vector<int> undecided, propagated_only;
   for (TheoryLit l : d_scratch) {
     d_collection_suspended = info.flags & LI::NO_INTERFACE_TERMS;
@@ -515,6 +523,7 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
       if (dep >= 0) {
         d_dpll->set_decision_var_dep(var, dep);
         if (!d_held.empty() && d_held.find(dep) != d_held.end() && !d_dpll->is_decision_var(dep)) d_held.insert(var);
+        else if (!d_dpll->is_decision_var(var)) d_kept.insert(var);
       }
       if ((info.flags & LI::ITP_GROUPS) && d_classifier) {
         // The lemma's atoms belong where its term's atom does; without a
@@ -536,6 +545,7 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
     out.push_back(dpll::make_lit(var, l.is_negated()));
   }
   for (std::size_t k = 1; k < undecided.size(); ++k) d_dpll->set_decision_var(undecided[k], true);
+  if (!undecided.empty()) d_kept.insert(undecided[0]);
   if (!propagated_only.empty()) {
     bool decided = false;
     for (dpll::Lit p : out) decided |= d_dpll->is_decision_var(dpll::var(p));
@@ -544,9 +554,10 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
       else d_dpll->set_decision_var(v, true);
     }
   }
-  if (!d_held.empty())
+  if (!d_held.empty() || !d_kept.empty())
     for (dpll::Lit p : out)
-      if (d_held.find(dpll::var(p)) != d_held.end()) {
+      if (d_held.find(dpll::var(p)) != d_held.end() ||
+          (d_kept.find(dpll::var(p)) != d_kept.end() && !d_dpll->is_decision_var(dpll::var(p)))) {
         d_held_lemmas[id] = out;
         break;
       }

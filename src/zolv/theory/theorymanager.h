@@ -289,6 +289,11 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   // later, a held one would stay unset with its lemma false. Held only
   // within one search: later formulas may share the atoms.
   hsh::HashSet<int> d_held;
+  // The manager's own variables left to propagation for good: the extra
+  // interface equality a lemma leaves undecided, and the atoms whose
+  // decision follows a variable that is no decision. The same hole, so the
+  // same release, but not at a new search.
+  hsh::HashSet<int> d_kept;
   hsh::HashMap<int, std::vector<dpll::Lit>> d_held_lemmas;
   bool d_searching = false;
   void release_held(bool all);

@@ -261,23 +261,34 @@ TEST_F(ManagerFixture, LemmaLiteralsLeftToPropagationKeepADecidedOne)
 // at again. The complete check must then decide the held literal (as the
 // lemma needs it) before the search answers: left unset, the search
 // answered sat with the lemma false, for every theory slot.
+// The lemma's second literal is no decision: held back at the lemma's
+// request (kind 0), or an atom whose decision follows a variable that is
+// none, as the manager's extra interface equalities are (kind 1).
 TEST_F(ManagerFixture, AHeldLiteralWhoseImplicationWasLostIsDecidedBeforeSat)
 {
+  typedef TheorySolver::LemmaInfo LI;
+  for (int kind : {0, 1})
   for (int s : {1, 4}) {
     log.clear();
     enable_only({s});
     make();
-    const Term *p = le(0), *r = le(1), *q = le(2), *t = le(3);
+    const Term *p = le(0), *r = le(1), *q = le(2), *t = le(3), *u = le(4);
     auto lit = [&](const Term* a, bool negated) { return zolv::dpll::make_lit(var(a), negated); };
     std::vector<zolv::dpll::Lit> unit{lit(p, true)}, pair{lit(q, false), lit(t, false)};
     ASSERT_TRUE(dpll->do_add_clause(unit));
     ASSERT_TRUE(dpll->do_add_clause(pair));
+    if (kind == 1) dpll->set_decision_var(var(u), false);
     Recorder& rec = slot(s);
     int stage = 0;
     rec.on_check = [&](bool approx) {
       if (approx) return true;
       if (stage == 0 && dpll->decision_level() >= 1) {
-        rec.info.undecided = 2;
+        if (kind == 0) {
+          rec.info.undecided = 2;
+        } else {
+          rec.info.flags = LI::DEPENDENCY;
+          rec.info.dep = u;
+        }
         rec.lemmas.push_back({TheoryLit(p), TheoryLit(r)});
         stage = 1;
         return true;
@@ -293,9 +304,10 @@ TEST_F(ManagerFixture, AHeldLiteralWhoseImplicationWasLostIsDecidedBeforeSat)
       return true;
     };
     ASSERT_TRUE(dpll->solve()) << s;
-    EXPECT_EQ(stage, 2) << s;
-    EXPECT_EQ(dpll->get_model_value(var(p)), zolv::l_False) << s;
-    EXPECT_EQ(dpll->get_model_value(var(r)), zolv::l_True) << "slot " << s << ": the lemma p | r is false";
+    EXPECT_EQ(stage, 2) << s << " kind " << kind;
+    EXPECT_EQ(dpll->get_model_value(var(p)), zolv::l_False) << s << " kind " << kind;
+    EXPECT_EQ(dpll->get_model_value(var(r)), zolv::l_True)
+        << "slot " << s << " kind " << kind << ": the lemma p | r is false";
   }
 }
 
