@@ -389,6 +389,9 @@ class Checker:
         # Abstract values inside array values (entries and defaults) take
         # the index and element sorts of the array they sit in.
         inner = {}
+        # Result sorts of the declared functions, read once: a long model
+        # (a store chain of 10^4 writes) has a pair per declared constant.
+        results = self.declared_results(cmds)
         for p in pairs:
             try:
                 sx = smt2_eval.parse(p)
@@ -398,7 +401,7 @@ class Checker:
                 continue
             term = sx[0][1]
             head = term if isinstance(term, str) else term[0] if term and isinstance(term[0], str) else None
-            sort = self.sort_of(cmds, head, result=True) if head else None
+            sort = results.get(head.strip().strip('|')) if head else None
             if sort:
                 self.abstract_sorts(sx[0][2], smt2_eval.parse(sort)[0], inner)
         by_sort = {}
@@ -437,6 +440,23 @@ class Checker:
             if len(sx) == 1 and len(sx[0]) == 4 and sx[0][1] == name.strip('|'):
                 return show(sx[0][3])
         return None
+
+    @staticmethod
+    def declared_results(cmds):
+        """The result sort of each declared function, as sort_of with
+        result=True gives it (the first declaration of a name counts)."""
+        show = lambda x: x if isinstance(x, str) else '(%s)' % ' '.join(show(y) for y in x)
+        out = {}
+        for c in cmds:
+            if head_of(c) != 'declare-fun':
+                continue
+            try:
+                sx = smt2_eval.parse(c)
+            except smt2_eval.Unsupported:
+                continue
+            if len(sx) == 1 and len(sx[0]) == 4 and isinstance(sx[0][1], str):
+                out.setdefault(sx[0][1], show(sx[0][3]))
+        return out
 
     @staticmethod
     def abstract_sorts(value, sort, sorts):

@@ -24,6 +24,8 @@ class DpllTheoryInterface {
   virtual void do_assume(dpll::Lit lit, bool filter) = 0;
   virtual void check_approx() = 0;
   virtual void check_complete() = 0;
+  // At the start of every search, before its first decision.
+  virtual void begin_solve() {}
   virtual bool conflict() const = 0;
   virtual void get_conflict(std::vector<dpll::Lit>& out) = 0;
   // The theory proofs, each a new node naming the solver that found it.

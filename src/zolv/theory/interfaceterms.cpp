@@ -94,6 +94,8 @@ class TheoryManager::InterfaceTermDetector {
       owned = true;
       if (mgr->d_logger->verbosity() >= 4) mgr->log(4) << t << " is owned by: " << owner->get_name() << endlog;
       const bool tracked = g == 0 && t->get_arity() > 0 && !eq;
+      const bool array_op = tracked && (tm->is_array_read(t->get_symbol(), nullptr, nullptr) ||
+                                        tm->is_array_write(t->get_symbol(), nullptr, nullptr));
       if (!ite) {
         for (std::uint64_t k = 0; k < t->get_arity(); ++k) {
           const Term* c = t->get_child(k);
@@ -115,6 +117,7 @@ class TheoryManager::InterfaceTermDetector {
           if (tracked) {
             if (tm->is_finite_domain_type(type_of(c), nullptr)) add(c);
             mgr->add_arg_position(c, t->get_symbol(), static_cast<int>(k));
+            if (k > 0 && array_op) mgr->add_array_parent(c, t);
           }
         }
       }
@@ -224,6 +227,12 @@ void TheoryManager::add_arg_position(const Term* t, const Symbol* s, int pos)
   if (d_arg_positions[t].insert(std::make_pair(s, pos)).second) d_comb_undo.push_back({3, t, s, pos});
 }
 
+void TheoryManager::add_array_parent(const Term* t, const Term* parent)
+{
+  d_array_parents[t].push_back(parent);
+  d_comb_undo.push_back({6, t, nullptr, 0});
+}
+
 bool TheoryManager::record_const_eq(const Term* eq)
 {
   if (!d_const_eqs.insert(eq).second) return false;
@@ -258,6 +267,14 @@ void TheoryManager::undo_comb_frame(const TCombUndoFrame& f)
       break;
     }
     case 5: d_comb_walked.erase(f.term); break;
+    case 6: {
+      // Frames are undone newest first: the last parent is this frame's.
+      auto it = d_array_parents.find(f.term);
+      if (it == d_array_parents.end()) break;
+      it->second.pop_back();
+      if (it->second.empty()) d_array_parents.erase(it);
+      break;
+    }
     case 4:
       d_const_eqs.erase(f.term);
       for (int i = 0; i < 2; ++i) {
@@ -535,17 +552,51 @@ void TheoryManager::find_interface_candidates(const std::vector<const Term*>& te
   // an argument position (their own, or their classes'): the keys of
   // those positions split the value buckets further.
   std::vector<std::vector<std::uint64_t>> position_keys;
+  // With arrays decided over the equality solver's classes, an index or
+  // element position of a read or write counts only beside applications
+  // on the same array class: merging two indices changes nothing else
+  // there. The array lemmas relate reads to writes through index atoms of
+  // their own, and each class's model is read off its own reads, so a
+  // class needs its reads' indices told apart or together, and two writes
+  // on one class (congruent when index and element are) theirs.
+  const bool by_array_class = by_position && d_enabled[ARR] && d_config->arr.mode == 0 && eg;
   if (by_position) {
     position_keys.resize(n);
     auto key = [](std::uint64_t tag, const std::pair<const Symbol*, int>& p) {
-      return (static_cast<std::uint64_t>(p.first->id) << 24 ^ static_cast<std::uint64_t>(p.second)) << 1 | tag;
+      return (static_cast<std::uint64_t>(p.first->id) << 24 ^ static_cast<std::uint64_t>(p.second)) << 2 | tag;
+    };
+    auto array_op = [this](const Symbol* s) {
+      return d_mgr->is_array_read(s, nullptr, nullptr) || d_mgr->is_array_write(s, nullptr, nullptr);
     };
     for (std::size_t i = 0; i < n; ++i) {
       std::vector<std::uint64_t>& k = position_keys[i];
       const ArgPosSet* own = get_arg_positions(terms[i]);
+      // Positions of array applications whose array has no class stay
+      // unqualified, which only lets more pairs by.
+      bool qualified = false;
+      if (by_array_class) {
+        auto it = d_array_parents.find(terms[i]);
+        if (it != d_array_parents.end()) {
+          qualified = true;
+          for (const Term* parent : it->second) {
+            const Term* r = eg->get_class_representative(parent->get_child(0));
+            if (!r) {
+              qualified = false;
+              break;
+            }
+            for (std::uint64_t a = 1; a < parent->get_arity(); ++a)
+              if (parent->get_child(a) == terms[i]) {
+                std::uint64_t h = (static_cast<std::uint64_t>(parent->get_symbol()->id) << 24 ^ a) *
+                                      0x9E3779B97F4A7C15ull ^
+                                  static_cast<std::uint64_t>(r->get_id());
+                k.push_back(h << 2 | 2);
+              }
+          }
+        }
+      }
       if (own)
         for (const auto& p : *own)
-          if (p.second >= 0) k.push_back(key(0, p));
+          if (p.second >= 0 && !(qualified && p.second > 0 && array_op(p.first))) k.push_back(key(0, p));
       if (!class_positions.empty()) {
         const Term* r = eg ? eg->get_class_representative(terms[i]) : nullptr;
         const ArgPosSet* of_class = own;
@@ -561,6 +612,20 @@ void TheoryManager::find_interface_candidates(const std::vector<const Term*>& te
       k.erase(std::unique(k.begin(), k.end()), k.end());
     }
   }
+  // Whether two terms share a position key: the argument filter of the
+  // pairs, with array positions split by class as above.
+  auto share_position = [&](std::uint32_t i, std::uint32_t j) {
+    const std::vector<std::uint64_t>& a = position_keys[i];
+    const std::vector<std::uint64_t>& b = position_keys[j];
+    for (std::size_t p = 0, q = 0; p < a.size() && q < b.size();) {
+      if (a[p] == b[q]) return true;
+      if (a[p] < b[q])
+        ++p;
+      else
+        ++q;
+    }
+    return false;
+  };
   for (int slot = LA; slot < NUM_SLOTS; ++slot) {
     if (!d_enabled[slot]) continue;
     TheorySolver* s = d_solvers[slot];
@@ -572,7 +637,9 @@ void TheoryManager::find_interface_candidates(const std::vector<const Term*>& te
       const Term* x = terms[std::min(i, j)];
       const Term* y = terms[std::max(i, j)];
       if (!is_interface_pair(x, y)) return;
-      if (d_config->eq_propagation && !check_same_class_args(x, y, class_positions)) return;
+      if (by_position ? !share_position(i, j)
+                      : d_config->eq_propagation && !check_same_class_args(x, y, class_positions))
+        return;
       if (s->equal_in_model(x, y) && !euf->equal_in_model(x, y)) add(i, j);
     };
     // The pairs of m across classes of the equality solver: a pair within

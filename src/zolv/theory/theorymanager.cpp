@@ -313,8 +313,71 @@ void TheoryManager::check_approx()
   d_implied_cursor = 0;
 }
 
+void TheoryManager::begin_solve()
+{
+  release_held(true);
+  d_searching = true;
+}
+
+void TheoryManager::release_held(bool all)
+{
+  if (d_held.empty() && d_kept.empty()) return;
+  const int n = d_dpll->num_vars();
+  auto held = [&](int v) { return d_held.find(v) != d_held.end() || d_kept.find(v) != d_kept.end(); };
+  auto release = [&](int v) {
+    bool was = d_held.erase(v) + d_kept.erase(v) != 0;
+    if (v < n && was && !d_dpll->is_decision_var(v)) d_dpll->set_decision_var(v, true);
+  };
+  if (all) {
+    for (int v : d_held)
+      if (v < n && !d_dpll->is_decision_var(v)) d_dpll->set_decision_var(v, true);
+    d_held.clear();
+    // The kept variables' lemmas stay; the others go at the next check.
+    if (d_kept.empty()) d_held_lemmas.clear();
+    return;
+  }
+  std::vector<int> done;
+  for (auto& [id, lits] : d_held_lemmas) {
+    bool satisfied = false, falsified = false, holds = false;
+    for (dpll::Lit l : lits) {
+      int v = dpll::var(l);
+      if (v >= n) continue;
+      satisfied |= d_dpll->value(l) == l_True;
+      falsified |= d_dpll->value(l) == l_False;
+      if (!held(v)) continue;
+      if (d_dpll->is_decision_var(v)) {
+        d_held.erase(v);
+        d_kept.erase(v);
+      } else {
+        holds = true;
+      }
+    }
+    if (!holds) {
+      done.push_back(id);
+      continue;
+    }
+    if (satisfied) continue;
+    // The array solver counts on its lemmas holding; another theory's
+    // lemma matters once one of its literals is false (an arithmetic split
+    // of an equality left unset says nothing).
+    if (!falsified) {
+      auto owner = d_lemmas.find(id);
+      if (owner == d_lemmas.end() || owner->second.solver != d_solvers[ARR]) continue;
+    }
+    for (dpll::Lit l : lits) {
+      int v = dpll::var(l);
+      if (v >= n || !(d_dpll->var_value(v) & 2) || !held(v)) continue;
+      release(v);
+      // Decided as the lemma needs: what the lost implication said.
+      d_dpll->set_saved_phase(v, !dpll::sign(l));
+    }
+  }
+  for (int id : done) d_held_lemmas.erase(id);
+}
+
 void TheoryManager::check_complete()
 {
+  release_held(false);
   for (int s = 0; s < NUM_SLOTS && d_conflict_slot == -1; ++s) {
     if (!d_enabled[s]) continue;
     ++d_stats[s].total_calls;
@@ -440,8 +503,9 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
   // unset when the search ends, neither true nor a conflict, and came back
   // at every complete check; with one, propagation sets it. All but one
   // are decided from now on (deciding every one slowed the eager policy,
-  // whose arithmetic splits each hold one).
-  std::vector<int> undecided;
+  // whose arithmetic splits each hold one). The one left is kept: should a
+  // backjump undo its implication, the complete check decides it.
+  std::vector<int> undecided, propagated_only;
   for (TheoryLit l : d_scratch) {
     d_collection_suspended = info.flags & LI::NO_INTERFACE_TERMS;
     if (d_polarity) d_polarity->add_literal(l.atom(), l.is_negated());
@@ -456,7 +520,11 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
     d_collection_suspended = false;
     if (created) {
       if (info.flags & LI::NO_INTERFACE_TERMS) d_manager_made.insert(var);
-      if (dep >= 0) d_dpll->set_decision_var_dep(var, dep);
+      if (dep >= 0) {
+        d_dpll->set_decision_var_dep(var, dep);
+        if (!d_held.empty() && d_held.find(dep) != d_held.end() && !d_dpll->is_decision_var(dep)) d_held.insert(var);
+        else if (!d_dpll->is_decision_var(var)) d_kept.insert(var);
+      }
       if ((info.flags & LI::ITP_GROUPS) && d_classifier) {
         // The lemma's atoms belong where its term's atom does; without a
         // term, wherever the atom's own symbols allow.
@@ -467,12 +535,32 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
         }
       }
       if ((info.flags & LI::PROBLEM_VARS) && model_generation) d_dpll->set_problem_var(var, true);
+      if (d_searching && out.size() < 32 && (info.undecided >> out.size() & 1)) {
+        d_dpll->set_decision_var(var, false);
+        propagated_only.push_back(var);
+      }
     } else if (!d_dpll->is_decision_var(var) && d_manager_made.find(var) != d_manager_made.end()) {
       undecided.push_back(var);
     }
     out.push_back(dpll::make_lit(var, l.is_negated()));
   }
   for (std::size_t k = 1; k < undecided.size(); ++k) d_dpll->set_decision_var(undecided[k], true);
+  if (!undecided.empty()) d_kept.insert(undecided[0]);
+  if (!propagated_only.empty()) {
+    bool decided = false;
+    for (dpll::Lit p : out) decided |= d_dpll->is_decision_var(dpll::var(p));
+    for (int v : propagated_only) {
+      if (decided) d_held.insert(v);
+      else d_dpll->set_decision_var(v, true);
+    }
+  }
+  if (!d_held.empty() || !d_kept.empty())
+    for (dpll::Lit p : out)
+      if (d_held.find(dpll::var(p)) != d_held.end() ||
+          (d_kept.find(dpll::var(p)) != d_kept.end() && !d_dpll->is_decision_var(dpll::var(p)))) {
+        d_held_lemmas[id] = out;
+        break;
+      }
   if (d_config->parent && d_config->parent->debug.dump_theory_lemmas) dump_tlemma(tlit_Undef, d_scratch, true);
   return id;
 }
@@ -486,6 +574,7 @@ dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id)
 
 void TheoryManager::retract_lemma(unsigned id)
 {
+  d_held_lemmas.erase(static_cast<int>(id));
   auto it = d_lemmas.find(static_cast<int>(id));
   if (it->second.solver)
     it->second.solver->retract_lemma(it->second.id);

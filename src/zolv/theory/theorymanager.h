@@ -88,6 +88,7 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   void do_assume(dpll::Lit lit, bool filter) override;
   void check_approx() override;
   void check_complete() override;
+  void begin_solve() override;
   bool conflict() const override { return d_conflict_slot != -1; }
   void get_conflict(std::vector<dpll::Lit>& out) override;
   // The theory proofs, each a new node naming the solver that found it.
@@ -225,11 +226,15 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   bool add_interface_term(const Term* t, std::vector<const Term*>* fresh);
   bool set_owner_bit(const Term* t, int bit);
   void add_arg_position(const Term* t, const Symbol* s, int pos);
+  void add_array_parent(const Term* t, const Term* parent);
   bool record_const_eq(const Term* eq);
   void register_step_equality(itp::TheoryClassifier* c, const Term* e);
   hsh::HashSet<const Term*> d_interface_terms;
   hsh::HashMap<const Term*, TSolverIndexSet> d_owner_groups;
   hsh::HashMap<const Term*, ArgPosSet> d_arg_positions;
+  // For a term in an index or element position of array reads and
+  // writes, those applications, in the order found (undone by kind 6).
+  hsh::HashMap<const Term*, std::vector<const Term*>> d_array_parents;
   hsh::HashSet<const Term*> d_const_eqs;
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> d_const_eq_args;
   bool d_pairs_listed = false;
@@ -275,6 +280,23 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   // Theory-combination state: the manager-made variables and the
   // collection flag; the interface terms come with theory combination.
   hsh::HashSet<int> d_manager_made;
+  // Variables lemmas asked to leave to propagation (and those whose
+  // decision follows one of them), and the lemmas that hold one, by id: at
+  // the complete check such a variable still unset in a lemma that nothing
+  // satisfies becomes a decision again. A lemma's implication made above
+  // the level where its other literals became false is lost by a
+  // backjump between the two levels; a decision variable is then decided
+  // later, a held one would stay unset with its lemma false. Held only
+  // within one search: later formulas may share the atoms.
+  hsh::HashSet<int> d_held;
+  // The manager's own variables left to propagation for good: the extra
+  // interface equality a lemma leaves undecided, and the atoms whose
+  // decision follows a variable that is no decision. The same hole, so the
+  // same release, but not at a new search.
+  hsh::HashSet<int> d_kept;
+  hsh::HashMap<int, std::vector<dpll::Lit>> d_held_lemmas;
+  bool d_searching = false;
+  void release_held(bool all);
   bool d_collection_suspended = false;
   TSBasicStats d_stats[NUM_SLOTS];
   std::uint64_t d_necessary_ieqs = 0, d_extra_ieqs = 0;

@@ -61,6 +61,11 @@ class TheorySolver {
     void* id = nullptr;
     unsigned char flags = 0;
     const Term* dep = nullptr;
+    // Bit k set: the variable the lemma's literal k creates is not
+    // decided, only set by propagation, as long as another literal of the
+    // lemma is a decision variable (within one search; a complete check
+    // that finds the lemma unsatisfied makes it a decision again).
+    std::uint32_t undecided = 0;
   };
 
   typedef std::vector<std::pair<std::string, std::string>> Stats;

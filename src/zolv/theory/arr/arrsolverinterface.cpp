@@ -285,7 +285,23 @@ bool ArrSolverInterface::create_row_lemmas(const std::vector<arr::Solver::RoWLem
       pending_lemmas.pop_back();
       continue;
     }
-    if (!is_false(req)) clause.push_back(TheoryLit(req));
+    if (!is_false(req)) {
+      // At a symbolic write index the reads' equality is only propagated,
+      // from the indices apart: with the indices equal it says nothing.
+      // Decided false it forces the indices together, decided true it ties
+      // a read the write hides to the written value, a conflict either way
+      // (a chain of such decisions merged indices the formula keeps apart).
+      // At a numeral index, deciding the reads apart picks the read's index
+      // value, a case split every other numeral index then propagates.
+      // Only arithmetic elements: a bit-vector or floating-point atom gets
+      // clauses of its own, which the manager does not see when it checks
+      // that the literal left unset satisfies no lemma it must.
+      const DataType* et = ra->get_symbol()->get_output_type();
+      if (!d_mgr->is_number(w->get_child(1)->get_symbol(), nullptr) &&
+          (et == d_mgr->get_int_type() || et == d_mgr->get_real_type()))
+        pending_lemmas.back().second.undecided = 1u << clause.size();
+      clause.push_back(TheoryLit(req));
+    }
     if (clause.empty()) {
       // Both literals FALSE cannot happen for a valid lemma; never hand
       // the engine an empty clause.
@@ -386,6 +402,7 @@ TheorySolver::LemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& ou
   info.id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(entry.second.id));
   info.flags = static_cast<unsigned char>(entry.second.flags);
   info.dep = entry.second.term1;
+  info.undecided = entry.second.undecided;
   pending_lemmas.pop_back();
   return info;
 }

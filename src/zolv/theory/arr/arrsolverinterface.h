@@ -33,6 +33,8 @@ class ArrSolverInterface : public arr::ArrSolverBase, public ArrSolverFront {
     unsigned flags = 0;
     const Term* term1 = nullptr;
     const Term* term2 = nullptr;
+    // As the engine's lemma record: literals only propagated.
+    std::uint32_t undecided = 0;
     ArrayLemmaInfo() = default;
     ArrayLemmaInfo(const arr::Solver::WriteLemma& l, std::uint64_t id, unsigned f)
         : key(id), kind(1), id(id), flags(f), term1(l.write), term2(l.index)

@@ -4,6 +4,7 @@
 
 #include "zolv/theory/itpclassifier.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,7 +37,7 @@ struct Recorder : TheorySolver {
   bool check(bool approx) override
   {
     note(approx ? "check approx" : "check complete");
-    return true;
+    return on_check ? on_check(approx) : true;
   }
   void get_conflict(std::vector<TheoryLit>& out) override
   {
@@ -69,6 +70,7 @@ struct Recorder : TheorySolver {
   std::vector<std::vector<TheoryLit>> lemmas;
   LemmaInfo info;
   int serial = 0;
+  std::function<bool(bool)> on_check;
 };
 
 struct Recorders : TheoryManager::SolverFactory {
@@ -214,6 +216,99 @@ TEST_F(ManagerFixture, RetractedLemmaIdsAreHandedOutFirst)
   EXPECT_EQ(tm->get_lemma(out, &first, &second), 3);
   // The lemma's atom got its variable through the engine.
   EXPECT_EQ(out, (std::vector<zolv::dpll::Lit>{zolv::dpll::make_lit(dpll->proxy_for_term(le(0)), false)}));
+}
+
+// A lemma may leave the variables of some new literals to propagation;
+// never all of a clause's, or the search could end with it unset.
+TEST_F(ManagerFixture, LemmaLiteralsLeftToPropagationKeepADecidedOne)
+{
+  enable_only({1});
+  make();
+  // Only a search holds literals back: the next one decides them again.
+  tm->begin_solve();
+  std::vector<zolv::dpll::Lit> out;
+  bool first, second;
+  auto decided = [&](const Term* t) { return dpll->is_decision_var(dpll->proxy_for_term(t)); };
+  // Second literal propagated only: the first stays a decision.
+  slot(1).info.undecided = 2;
+  slot(1).lemmas.push_back({TheoryLit(le(0)), TheoryLit(le(1))});
+  ASSERT_TRUE(tm->has_lemmas());
+  tm->get_lemma(out, &first, &second);
+  EXPECT_TRUE(decided(le(0)));
+  EXPECT_FALSE(decided(le(1)));
+  // Every new literal asked for, none decided otherwise: all decided.
+  slot(1).info.undecided = 3;
+  slot(1).lemmas.push_back({TheoryLit(le(2)), TheoryLit(le(3))});
+  ASSERT_TRUE(tm->has_lemmas());
+  tm->get_lemma(out, &first, &second);
+  EXPECT_TRUE(decided(le(2)) && decided(le(3)));
+  // An existing variable keeps its own: only new ones are left undecided.
+  slot(1).info.undecided = 1;
+  slot(1).lemmas.push_back({TheoryLit(le(0)), TheoryLit(le(4))});
+  ASSERT_TRUE(tm->has_lemmas());
+  tm->get_lemma(out, &first, &second);
+  EXPECT_TRUE(decided(le(0)) && decided(le(4)));
+  // The next search decides every held variable: formulas added between
+  // searches may hold the same atoms, and the manager sees only lemmas.
+  EXPECT_FALSE(decided(le(1)));
+  tm->begin_solve();
+  EXPECT_TRUE(decided(le(1)));
+}
+
+// A lemma handed out while its other literal is false from a lower level
+// implies the held literal at the current level; a conflict that backjumps
+// below it undoes the implication and leaves the clause unit, never looked
+// at again. The complete check must then decide the held literal (as the
+// lemma needs it) before the search answers: left unset, the search
+// answered sat with the lemma false, for every theory slot.
+// The lemma's second literal is no decision: held back at the lemma's
+// request (kind 0), or an atom whose decision follows a variable that is
+// none, as the manager's extra interface equalities are (kind 1).
+TEST_F(ManagerFixture, AHeldLiteralWhoseImplicationWasLostIsDecidedBeforeSat)
+{
+  typedef TheorySolver::LemmaInfo LI;
+  for (int kind : {0, 1})
+  for (int s : {1, 4}) {
+    log.clear();
+    enable_only({s});
+    make();
+    const Term *p = le(0), *r = le(1), *q = le(2), *t = le(3), *u = le(4);
+    auto lit = [&](const Term* a, bool negated) { return zolv::dpll::make_lit(var(a), negated); };
+    std::vector<zolv::dpll::Lit> unit{lit(p, true)}, pair{lit(q, false), lit(t, false)};
+    ASSERT_TRUE(dpll->do_add_clause(unit));
+    ASSERT_TRUE(dpll->do_add_clause(pair));
+    if (kind == 1) dpll->set_decision_var(var(u), false);
+    Recorder& rec = slot(s);
+    int stage = 0;
+    rec.on_check = [&](bool approx) {
+      if (approx) return true;
+      if (stage == 0 && dpll->decision_level() >= 1) {
+        if (kind == 0) {
+          rec.info.undecided = 2;
+        } else {
+          rec.info.flags = LI::DEPENDENCY;
+          rec.info.dep = u;
+        }
+        rec.lemmas.push_back({TheoryLit(p), TheoryLit(r)});
+        stage = 1;
+        return true;
+      }
+      if (stage == 1 && dpll->value(lit(r, false)) == zolv::l_True) {
+        // r with the decision of level 1: the learnt clause asserts at
+        // level 0, below r's implication.
+        int d = dpll->value(lit(q, false)) == zolv::l_Undef || dpll->level_of(var(q)) != 1 ? var(t) : var(q);
+        rec.conflict = {TheoryLit(r), TheoryLit(dpll->get_proxy_term(d), dpll->var_value(d) == zolv::l_False)};
+        stage = 2;
+        return false;
+      }
+      return true;
+    };
+    ASSERT_TRUE(dpll->solve()) << s;
+    EXPECT_EQ(stage, 2) << s << " kind " << kind;
+    EXPECT_EQ(dpll->get_model_value(var(p)), zolv::l_False) << s << " kind " << kind;
+    EXPECT_EQ(dpll->get_model_value(var(r)), zolv::l_True)
+        << "slot " << s << " kind " << kind << ": the lemma p | r is false";
+  }
 }
 
 TEST_F(ManagerFixture, StatisticsListEnabledSolversByName)

@@ -828,6 +828,83 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
   });
 }
 
+// Indices the arithmetic leaves free share one value there. Theory
+// combination must still tell the equality solver of every such pair that
+// meets on one array class (reads of one class, writes on one base), in
+// both modes; by axiom instantiation, pairs that meet on no class are left
+// alone: a store chain of 60 writes at free indices once made an interface
+// equality of nearly every pair of its indices (1,770).
+TEST(ArrayModels, FreeIndicesArePairedWhereTheyMeetOnAClass)
+{
+  const ModelCase cases[] = {
+      {"a[i] = 1, a[j] = 2", 1},
+      {"a[i] = 1, a[j] = 2, a[k] = 3, k <= j, j <= i", 1},
+      {"store(a, i, 1) = store(a, j, 2)", 1},
+      {"store(a, i, 1) = store(a, j, 2), a[i] = 1, a[j] = 1", 0},
+      {"b = store(a, i, 1), b[j] = 2, a[k] = 3, c = store(b, k, 4), c[i] = 4", 1},
+      {"b = store(a, i, 1), b[j] = 2, a[j] = 3", 0},
+      {"b = store(a, i, 1), c = store(a, k, 2), b[j] != c[j], j != i, j != k", 0},
+      {"b = store(a, i, 1), c = store(b, k, 2), c[j] != a[j], a[i] = 1, a[k] = 2", 0},
+  };
+  decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
+    const DataType* I = m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    const Term *a = var("a", A), *i = var("i", I), *j = var("j", I), *k = var("k", I);
+    auto num = [&](long n) { return m->make_number(n); };
+    auto rd = [&](const Term* x, const Term* y) { return m->make_array_read(x, y); };
+    auto wr = [&](const Term* x, const Term* y, const Term* v) { return m->make_array_write(x, y, v); };
+    auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+    auto ne = [&](const Term* x, const Term* y) { return m->make_not(eq(x, y)); };
+    const Term* b = wr(a, i, num(1));
+    ModelFormula f;
+    f.vars = {a, i, j, k};
+    switch (c) {
+      case 0: f.parts = {eq(rd(a, i), num(1)), eq(rd(a, j), num(2))}; break;
+      case 1:
+        f.parts = {eq(rd(a, i), num(1)), eq(rd(a, j), num(2)), eq(rd(a, k), num(3)), m->make_leq(k, j),
+                   m->make_leq(j, i)};
+        break;
+      case 2: f.parts = {eq(b, wr(a, j, num(2)))}; break;
+      case 3: f.parts = {eq(b, wr(a, j, num(2))), eq(rd(a, i), num(1)), eq(rd(a, j), num(1))}; break;
+      case 4: f.parts = {eq(rd(b, j), num(2)), eq(rd(a, k), num(3)), eq(rd(wr(b, k, num(4)), i), num(4))}; break;
+      case 5: f.parts = {eq(rd(b, j), num(2)), eq(rd(a, j), num(3))}; break;
+      case 6: f.parts = {ne(rd(b, j), rd(wr(a, k, num(2)), j)), ne(j, i), ne(j, k)}; break;
+      default:
+        f.parts = {ne(rd(wr(b, k, num(2)), j), rd(a, j)), eq(rd(a, i), num(1)), eq(rd(a, k), num(2))};
+        break;
+    }
+    return f;
+  });
+
+  Configuration cfg;
+  cfg.model_generation = true;
+  Environment env(&cfg);
+  TermManager* m = env.get_term_manager();
+  const DataType* I = m->get_int_type();
+  const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+  const Term* j = m->make_constant(m->make_symbol("j", I));
+  std::vector<const Term*> vars = {a, j};
+  const Term* b = a;
+  for (int n = 0; n < 60; ++n) {
+    vars.push_back(m->make_constant(m->make_symbol("i" + std::to_string(n), I)));
+    b = m->make_array_write(b, vars.back(), m->make_number(n + 1));
+  }
+  const Term* g = m->make_and(m->make_equal(m->make_array_read(b, j), m->make_array_read(a, j)),
+                              m->make_not(m->make_equal(b, a)));
+  env.assert_formula(g);
+  ASSERT_EQ(env.check(), 1);
+  std::map<const Term*, const Term*> model;
+  for (const Term* v : vars) model[v] = env.get_model_value(v);
+  Val holds = eval(m, g, model);
+  EXPECT_TRUE(holds.kind == Val::BOOL && holds.b);
+  unsigned long made = 0;
+  for (const auto& group : env.get_stats().theory)
+    for (const auto& [name, value] : group.second)
+      if (name == "necessary interface equalities") made += std::stoul(value);
+  EXPECT_LT(made, 60u);
+}
+
 // ---------------------------------------------------------------------------
 // Fixtures over one term manager, the equality solver and the front.
 
@@ -976,6 +1053,35 @@ TEST(ArrFront, OneCheckPassesAReadDownTheWholeChain)
       expected += found;
     }
     EXPECT_EQ(lemmas.size(), expected) << c.hit << " " << c.cap;
+  }
+}
+
+// A read-over-write lemma at a symbolic write index leaves the reads'
+// equality to propagation (decided false it would force the indices
+// together); at a numeral index the equality stays a decision, and the
+// index equality is decided in both. The same with models wanted.
+TEST(ArrFront, ReadEqualityOfASymbolicWriteIndexIsOnlyPropagated)
+{
+  for (bool models : {false, true})
+  for (bool numeral : {false, true}) {
+    ArrFixture f(0, models);
+    const Term* k = numeral ? f.m.make_number(3) : f.i;
+    const Term* w = f.m.make_array_write(f.a, k, f.x);
+    f.assume(f.m.make_equal(f.m.make_array_read(w, f.j), f.y), true);
+    EXPECT_TRUE(f.front->check(false));
+    f.take_lemmas();  // the write lemma
+    EXPECT_TRUE(f.front->check(false));
+    auto lemmas = f.take_lemmas();
+    ASSERT_EQ(lemmas.size(), 1u) << numeral << models;
+    const auto& [clause, info] = lemmas[0];
+    ASSERT_EQ(clause.size(), 2u) << numeral << models;
+    const Term* rj = f.euf->get_solver()->get_representative(f.j);
+    const Term* req = f.m.make_equal(f.m.make_array_read(f.a, rj), f.m.make_array_read(w, rj));
+    std::uint32_t want = 0;
+    for (std::size_t n = 0; n < clause.size(); ++n)
+      if (!numeral && clause[n] == TheoryLit(req)) want |= 1u << n;
+    EXPECT_NE(want == 0, !numeral);
+    EXPECT_EQ(info.undecided, want) << numeral << models;
   }
 }
 
