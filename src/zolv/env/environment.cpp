@@ -628,8 +628,10 @@ void Environment::do_pop_backtrack_point()
   }
   if (config.shallow_incrementality) {
     // The popped level's clauses carry its label, true from now on, so no
-    // later proof uses them: they leave their groups with their atoms.
-    if (classifier) classifier->pop_level();
+    // later proof uses them: they leave their groups with their atoms. The
+    // theory's atoms stay with the engine, and its lemmas with them: they
+    // go back by their symbols or with the atom they were made for.
+    if (classifier) classifier->pop_level(true);
     do_pop_shallow_backtrack_point();
   } else {
     // Before the engine drops the variables whose terms name the symbols.

@@ -100,15 +100,29 @@ void AtomClassifier::add_atom(int atom, int group)
     throw Exception(e);
   }
   ensure_group(g);
-  Group& grp = groups[static_cast<std::size_t>(g)];
-  bool fresh = grp.atoms.insert(atom).second;
-  update_symbols(grp, atom, true);
-  if (fresh && !trail.empty()) trail.push_back({g, atom, nullptr});
+  std::vector<int> todo{atom};
+  while (!todo.empty()) {
+    const int a = todo.back();
+    todo.pop_back();
+    Group& grp = groups[static_cast<std::size_t>(g)];
+    bool fresh = grp.atoms.insert(a).second;
+    // The caller's atom counts its symbols again when it is known (it is
+    // added once before the engine has its term); a follower once.
+    if (fresh || a == atom) update_symbols(grp, a, true);
+    if (!fresh) continue;
+    if (!trail.empty()) trail.push_back({g, a, nullptr});
+    if (auto it = followers.find(a); it != followers.end())
+      for (int f : (*it).second) todo.push_back(f);
+  }
   sets_built = false;
 }
 
 void AtomClassifier::add_atom_to_same_groups(int atom, int other)
 {
+  if (atom != other && leader.find(atom) == leader.end()) {
+    leader[atom] = other;
+    followers[other].push_back(atom);
+  }
   for (std::size_t g = 0; g < groups.size(); ++g)
     if (groups[g].atoms.find(other) != groups[g].atoms.end()) add_atom(atom, static_cast<int>(g));
   sets_built = false;
@@ -132,10 +146,17 @@ void AtomClassifier::add_clause(const dpll::Clause* c, int group)
   sets_built = false;
 }
 
+void AtomClassifier::add_atom_by_symbols(int atom, const Term* t)
+{
+  by_symbols.insert(atom);
+  for (int g : get_compatible_groups(t, false)) add_atom(atom, g);
+}
+
 void AtomClassifier::push_level() { trail.push_back({-1, -1, nullptr}); }
 
-void AtomClassifier::pop_level()
+void AtomClassifier::pop_level(bool atoms_stay)
 {
+  std::vector<int> again;
   while (!trail.empty()) {
     Added a = trail.back();
     trail.pop_back();
@@ -145,7 +166,16 @@ void AtomClassifier::pop_level()
       if (g.clauses.erase(a.clause)) dpll::Clause::release(const_cast<dpll::Clause*>(a.clause));
     } else if (g.atoms.erase(a.atom)) {
       update_symbols(g, a.atom, false);
+      if (atoms_stay && (by_symbols.find(a.atom) != by_symbols.end() || leader.find(a.atom) != leader.end()))
+        again.push_back(a.atom);
     }
+  }
+  // Over the groups as the pop leaves them, as if made now.
+  for (int atom : again) {
+    if (auto it = leader.find(atom); it != leader.end())
+      add_atom_to_same_groups(atom, (*it).second);
+    else if (const Term* t = solver ? solver->get_proxy_term(atom) : nullptr)
+      add_atom_by_symbols(atom, t);
   }
   sets_built = false;
 }
@@ -158,6 +188,17 @@ void AtomClassifier::clear_temporary_atoms()
 
 void AtomClassifier::remove_atom(int atom)
 {
+  // The engine reuses the index: it leaves its leader and its followers.
+  if (auto it = leader.find(atom); it != leader.end()) {
+    std::vector<int>& of = followers[(*it).second];
+    of.erase(std::remove(of.begin(), of.end(), atom), of.end());
+    leader.erase(atom);
+  }
+  if (auto it = followers.find(atom); it != followers.end()) {
+    for (int f : (*it).second) leader.erase(f);
+    followers.erase(atom);
+  }
+  by_symbols.erase(atom);
   if (btpoint_atoms.erase(atom)) return;
   for (Group& g : groups)
     if (g.atoms.erase(atom)) update_symbols(g, atom, false);

@@ -53,6 +53,7 @@ class AtomClassifier : public GroupClassifier {
   // when that is negative too.
   void add_atom(int atom, int group) override;
   void add_atom_to_same_groups(int atom, int other) override;
+  void add_atom_by_symbols(int atom, const Term* t) override;
   void add_clause(const dpll::Clause* c, int group);
   void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
   void add_temporary_A_atom(int atom) { temporary_A_atoms.insert(atom); }
@@ -63,8 +64,11 @@ class AtomClassifier : public GroupClassifier {
   // atoms and clauses added since the matching push, so that a group that
   // lives on (it has formulas from before the point) keeps exactly its
   // own.
+  // With atoms_stay (shallow mode: the engine keeps the popped level's
+  // atoms and lemmas) a theory's atom is placed again, by its symbols or
+  // with its leader.
   void push_level();
-  void pop_level();
+  void pop_level(bool atoms_stay = false);
 
   bool atom_is_of_A(int atom) const;
   bool atom_is_of_B(int atom) const;
@@ -121,6 +125,13 @@ class AtomClassifier : public GroupClassifier {
   };
   // Entries with group -1 mark the levels.
   std::vector<Added> trail;
+  // Atoms placed with add_atom_to_same_groups follow their leader into
+  // every group it enters later: in shallow mode a pop takes both out of
+  // the groups the popped level gave them, the engine keeps the follower
+  // and its lemmas, and only the leader is met again.
+  hsh::HashMap<int, std::vector<int>> followers;
+  hsh::HashMap<int, int> leader;
+  hsh::HashSet<int> by_symbols;
 };
 
 }  // namespace itp

@@ -20,6 +20,11 @@ class GroupClassifier {
   // A negative group means the current one.
   virtual void add_atom(int atom, int group) = 0;
   virtual void add_atom_to_same_groups(int atom, int other) = 0;
+  // In every group whose symbols cover t, the atom's term.
+  virtual void add_atom_by_symbols(int atom, const Term* t)
+  {
+    for (int g : get_compatible_groups(t, false)) add_atom(atom, g);
+  }
   // 1 B-pure (also when A-pure), 0 A-pure, 2 neither.
   virtual int get_term_status(const Term* t) = 0;
 };

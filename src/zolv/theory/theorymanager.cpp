@@ -531,7 +531,7 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
         if (info.dep) {
           d_classifier->add_atom_to_same_groups(var, d_dpll->proxy_for_term(info.dep));
         } else {
-          for (int g : d_classifier->get_compatible_groups(l.atom(), false)) d_classifier->add_atom(var, g);
+          d_classifier->add_atom_by_symbols(var, l.atom());
         }
       }
       if ((info.flags & LI::PROBLEM_VARS) && model_generation) d_dpll->set_problem_var(var, true);

@@ -102,10 +102,10 @@ void check_interpolant(TermManager& m, const std::vector<const Term*>& a, const 
   ASSERT_NE(itp, nullptr) << what;
   std::vector<const Term*> a_not_i = a;
   a_not_i.push_back(m.make_not(itp));
-  EXPECT_TRUE(unsat(m, a_not_i, what + ": A and not I", true)) << itp->to_str();
+  EXPECT_TRUE(unsat(m, a_not_i, what + ": A and not I", true)) << what << " " << itp->to_str();
   std::vector<const Term*> i_b = b;
   i_b.push_back(itp);
-  EXPECT_TRUE(unsat(m, i_b, what + ": I and B", true)) << itp->to_str();
+  EXPECT_TRUE(unsat(m, i_b, what + ": I and B", true)) << what << " " << itp->to_str();
   std::set<const Term*> in_a, in_b;
   for (const Term* f : a)
     for (const Term* c : symbols_of(m, f)) in_a.insert(c);
@@ -354,6 +354,54 @@ TEST(EnvLaInterpolation, RoundedBoundsOverDefinitions) { run(true, 9004, rounds(
 // Shallow mode: levels of negated formulas in random groups, checked and
 // popped, leave their lemmas with the engine and nothing in the groups.
 TEST(EnvLaInterpolation, ShallowModeAfterPops) { run(false, 9011, 3, true); run(true, 9012, 2, true); }
+
+// A popped level's check splits x0 = 2, which B asserts before the point:
+// the engine keeps the split's atoms and lemma, so they belong where the
+// equality does, not nowhere. A says x0 = 2 through bounds, B says not.
+TEST(EnvLaInterpolation, ShallowSplitAtomsOutliveTheirLevel)
+{
+  for (int mode : {0, 1, 2}) {
+    Configuration owner_cfg;
+    Environment owner(&owner_cfg);
+    TermManager& m = *owner.get_term_manager();
+    std::vector<const Term*> x;
+    for (int i = 0; i < 4; ++i) x.push_back(m.make_constant(m.make_symbol("sx" + std::to_string(i), m.get_int_type())));
+    auto n = [&](long k) { return m.make_number(k); };
+    auto lin = [&](long a, const Term* u, long b, const Term* v) {
+      return m.make_plus(m.make_times(n(a), u), m.make_times(n(b), v));
+    };
+    const Term* b_or = m.make_or(m.make_leq(n(-1), lin(2, x[0], -1, x[2])), m.make_equal(lin(3, x[0], 2, x[3]), n(1)));
+    std::vector<std::pair<int, const Term*>> before{{0, m.make_not(m.make_leq(x[1], n(0)))},
+                                                    {1, m.make_not(m.make_equal(x[0], n(2)))},
+                                                    {0, m.make_leq(x[0], n(2))}};
+    std::vector<std::pair<int, const Term*>> after{{1, b_or}, {0, m.make_leq(n(1), lin(1, x[0], -1, x[1]))}};
+    Configuration cfg;
+    cfg.interpolation = true;
+    cfg.proof_generation = true;
+    cfg.preprocessor.toplevel_propagation = false;
+    cfg.dpll.interpolation_mode = mode;
+    cfg.shallow_incrementality = true;
+    Environment env(&cfg, &m);
+    ASSERT_EQ(env.new_interpolation_group(), 0);
+    ASSERT_EQ(env.new_interpolation_group(), 1);
+    std::vector<const Term*> a, b;
+    auto add = [&](const std::pair<int, const Term*>& f) {
+      env.set_interpolation_group(f.first);
+      env.assert_formula(f.second);
+      (f.first == 0 ? a : b).push_back(f.second);
+    };
+    for (const auto& f : before) add(f);
+    env.push_backtrack_point();
+    env.set_interpolation_group(1);
+    env.assert_formula(m.make_not(b_or));
+    env.check();
+    env.pop_backtrack_point();
+    for (const auto& f : after) add(f);
+    ASSERT_EQ(env.check(), 0);
+    check_interpolant(m, a, b, env.get_interpolant({0}), "mode " + std::to_string(mode) + " A {0}");
+    check_interpolant(m, b, a, env.get_interpolant({1}), "mode " + std::to_string(mode) + " A {1}");
+  }
+}
 
 }  // namespace
 
