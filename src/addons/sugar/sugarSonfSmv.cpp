@@ -183,13 +183,12 @@ Sugar_Automaton_SMV_ptr implication(TamrixEnv_ptr env, const Graph &g, node_ptr 
     return s;
   }
   for (int id : g.nodes) s->LR = NodeMgr_cons(nm, x(id), s->LR);
+  // Every match of the premise must be followed: all its runs start, one
+  // per initial term (a choice among them would let a run dodge a match).
   node_ptr I = nullptr;
-  for (const auto &t : g.initial) {
-    node_ptr c = nullptr;
-    for (int id : t) c = k.conj(c, x(id));
-    if (c != nullptr) I = k.disj(I, c);
-  }
-  if (I == nullptr) I = k.mk(FALSE, nullptr);
+  for (const auto &t : g.initial)
+    for (int id : t) I = k.conj(I, x(id));
+  if (I == nullptr) I = k.truth();
   node_ptr T = nullptr;
   for (size_t q = 0; q < g.nodes.size(); ++q) {
     std::vector<node_ptr> forms, labels;

@@ -177,6 +177,62 @@ Aut shift(Aut q, int count, bool weak)
   return q;
 }
 
+// Whether the finite-word automaton matches the empty word.
+bool accepts_empty(Sugar_Automaton_ptr a)
+{
+  for (const SugarTerm &t : a->initial) {
+    if (t.empty()) continue;
+    bool all = true;
+    for (SugarNode *n : t) all = all && std::find(a->accepting.begin(), a->accepting.end(), n) != a->accepting.end();
+    if (all) return true;
+  }
+  return false;
+}
+
+// Every match of p that ends on a letter starts the consequence on that
+// letter (next: on the letter after it).
+Aut implication(Ctx &c, Aut p, node_ptr cons, bool next)
+{
+  const bool sere_cons = psl_node_is_sere(cons);
+  Aut q = sere_cons ? sere(c, cons) : gen(c, cons);
+  if (next) {
+    Aut t = one_true_letter();
+    concat_into(t, std::move(q), 0);
+    q = std::move(t);
+  }
+  // Matched consequence SEREs let anything follow; an infinite-word
+  // consequence must keep its own acceptance.
+  Aut a = mk(SugarAutomatonImplyNFA(c.env, p.get(), q.get(), sere_cons ? 1 : 0));
+  adopt_texts(a.get());
+  return a;
+}
+
+// Some match of p that ends on a letter is followed by a failing
+// consequence, started on that letter (next: on the letter after it).
+Aut violation(Ctx &c, Aut p, node_ptr cons, bool next)
+{
+  Aut q;
+  if (psl_node_is_sere(cons)) {
+    Aut cs = sere(c, cons);
+    if (next) {
+      Aut t = one_true_letter();
+      concat_into(t, std::move(cs), 0);
+      cs = std::move(t);
+    }
+    SugarAutomatonPruneLocs(cs.get());
+    true_loops(cs.get());
+    q = mk(SugarAutomatonNegateNFA(c.env, cs.get()));
+    SugarAutomatonPruneLocs(q.get());
+    adopt_texts(q.get());
+    cs.reset();
+  } else {
+    q = neg(c, cons);
+    if (next) q = shift(std::move(q), 1, false);
+  }
+  concat_into(p, std::move(q), 1);
+  return p;
+}
+
 bool is_weak_next(int op) { return op == PSL_OP_NEXT || op == PSL_OP_X; }
 
 // Constants and atoms in either polarity; refuses the operators neither
@@ -262,18 +318,11 @@ Aut gen(Ctx &c, node_ptr e)
       node_ptr prem = psl_node_suffix_implication_get_premise(e);
       node_ptr cons = psl_node_suffix_implication_get_consequence(e);
       Aut p = sere(c, prem);
-      Aut q;
-      const bool sere_cons = psl_node_is_sere(cons);
-      if (op == PSL_IMPL_NEXT) {
-        q = one_true_letter();
-        concat_into(q, sere_cons ? sere(c, cons) : gen(c, cons), 0);
-      } else {
-        q = sere_cons ? sere(c, cons) : gen(c, cons);
-      }
-      // Matched consequence SEREs let anything follow; an infinite-word
-      // consequence must keep its own acceptance.
-      a = mk(SugarAutomatonImplyNFA(c.env, p.get(), q.get(), sere_cons ? 1 : 0));
-      adopt_texts(a.get());
+      const bool from_start = op == PSL_IMPL_NEXT && accepts_empty(p.get());
+      a = implication(c, std::move(p), cons, op == PSL_IMPL_NEXT);
+      // The implication sees matches that end on a letter; an empty match
+      // before |=> asks for the consequence from the first letter.
+      if (from_start) and_into(a, implication(c, one_true_letter(), cons, false));
       break;
     }
     case PSL_IMPL_DIAMOND: {
@@ -389,26 +438,12 @@ Aut neg(Ctx &c, node_ptr e)
       // Some match of the premise ends where the consequence fails.
       node_ptr prem = psl_node_suffix_implication_get_premise(e);
       node_ptr cons = psl_node_suffix_implication_get_consequence(e);
-      a = sere(c, prem);
-      Aut q;
-      if (psl_node_is_sere(cons)) {
-        Aut cs = sere(c, cons);
-        if (op == PSL_IMPL_NEXT) {
-          Aut t = one_true_letter();
-          concat_into(t, std::move(cs), 0);
-          cs = std::move(t);
-        }
-        SugarAutomatonPruneLocs(cs.get());
-        true_loops(cs.get());
-        q = mk(SugarAutomatonNegateNFA(c.env, cs.get()));
-        SugarAutomatonPruneLocs(q.get());
-        adopt_texts(q.get());
-        cs.reset();
-      } else {
-        q = neg(c, cons);
-        if (op == PSL_IMPL_NEXT) q = shift(std::move(q), 1, false);
-      }
-      concat_into(a, std::move(q), 1);
+      Aut p = sere(c, prem);
+      const bool from_start = op == PSL_IMPL_NEXT && accepts_empty(p.get());
+      a = violation(c, std::move(p), cons, op == PSL_IMPL_NEXT);
+      // An empty match before |=> also fails where the consequence fails
+      // from the first letter.
+      if (from_start) or_into(a, violation(c, one_true_letter(), cons, false));
       break;
     }
     case PSL_IMPL_DIAMOND: {
