@@ -420,31 +420,19 @@ class Checker:
         return z3_verdict(self.z3, script, self.a.t)
 
     @staticmethod
-    def sort_of(cmds, term, result=False):
-        # result: the result sort of a function of any arity, None if undeclared.
+    def sort_of(cmds, term):
+        # The sort of a declared constant; Bool if undeclared.
         name = term.strip()
-        if not result:
-            for c in cmds:
-                m = re.match(r'\(\s*declare-fun\s+(\S+)\s+\(\s*\)\s+(.*)\)\s*$', c, re.S)
-                if m and m.group(1) == name:
-                    return m.group(2).strip()
-            return 'Bool'
-        show = lambda x: x if isinstance(x, str) else '(%s)' % ' '.join(show(y) for y in x)
         for c in cmds:
-            if head_of(c) != 'declare-fun':
-                continue
-            try:
-                sx = smt2_eval.parse(c)
-            except smt2_eval.Unsupported:
-                continue
-            if len(sx) == 1 and len(sx[0]) == 4 and sx[0][1] == name.strip('|'):
-                return show(sx[0][3])
-        return None
+            m = re.match(r'\(\s*declare-fun\s+(\S+)\s+\(\s*\)\s+(.*)\)\s*$', c, re.S)
+            if m and m.group(1) == name:
+                return m.group(2).strip()
+        return 'Bool'
 
     @staticmethod
     def declared_results(cmds):
-        """The result sort of each declared function, as sort_of with
-        result=True gives it (the first declaration of a name counts)."""
+        """The result sort of each declared function of any arity (the first
+        declaration of a name counts)."""
         show = lambda x: x if isinstance(x, str) else '(%s)' % ' '.join(show(y) for y in x)
         out = {}
         for c in cmds:
