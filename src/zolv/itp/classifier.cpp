@@ -149,7 +149,7 @@ void AtomClassifier::add_clause(const dpll::Clause* c, int group)
 void AtomClassifier::add_atom_by_symbols(int atom, const Term* t)
 {
   by_symbols.insert(atom);
-  for (int g : get_compatible_groups(t, false)) add_atom(atom, g);
+  GroupClassifier::add_atom_by_symbols(atom, t);
 }
 
 void AtomClassifier::push_level() { trail.push_back({-1, -1, nullptr}); }

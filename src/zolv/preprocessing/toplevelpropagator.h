@@ -58,7 +58,9 @@ class DenseTermMap {
   {
     const std::size_t kept_count = count_below(min_id);
     if (kept_count == d_keys.size()) return;
-    if (d_log && kept_count < d_keys.size() / 2) {
+    // Each map set aside holds a value array as long as the largest id, kept
+    // until its point is popped: a few of them at once, then plain logging.
+    if (d_log && kept_count < d_keys.size() / 2 && d_saved.size() < MAX_SAVED) {
       set_aside();
       const std::vector<const Term*>& old = d_saved.back().values;
       for (const Key& k : d_saved.back().keys)
@@ -147,6 +149,7 @@ class DenseTermMap {
   // Maps set aside by clear_from, newest last, each with the log's length
   // when it was set aside; the log gets a placeholder entry there, so that
   // a mark taken just before and one taken just after differ.
+  static constexpr std::size_t MAX_SAVED = 8;
   struct Saved {
     std::size_t log_size;
     std::vector<const Term*> values;

@@ -333,10 +333,12 @@ TEST_F(ClusterListTest, TheJoinedProductConjoinsSmallRelationsIntoTheLastCluster
   ClusterList_build_schedule(more, N, I);
   ClusterList_apply_synchronous_product_joined(back, more, 100000);
   EXPECT_EQ(keep(ClusterList_get_image_state(back, to)), and_abstract(to, whole, cube_union(N, I)));
-  // A list joined with itself doubles nothing.
+  // A list joined with itself ends (its clusters are copied first): every
+  // copy goes into the last cluster, and the relation stays the same.
   ClusterList_ptr self = own(list_of(ra));
   ClusterList_build_schedule(self, S, I);
   ClusterList_apply_synchronous_product_joined(self, self, 100000);
+  EXPECT_EQ(relations_of(self).size(), ra.size());
   EXPECT_EQ(conj(relations_of(self)), conj(ra));
 }
 
