@@ -76,12 +76,13 @@ function(qorvy_package target)
   target_link_libraries(${target} PUBLIC ${P_DEPS} ${P_LIBS})
 endfunction()
 
-# GCC 12 at -O2 and above warns of overlapping copies inside the standard
-# library's own string concatenation ("text" + std::string), a false
-# positive; tests and benchmarks build their texts that way throughout.
+# GCC 12 at -O2 and above warns of overlapping copies, out-of-bounds copies
+# and oversized copies inside the standard library's own string
+# concatenation ("text" + std::string), false positives; tests and
+# benchmarks build their texts that way throughout.
 function(qorvy_no_string_restrict_warning target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
   endif()
 endfunction()
 

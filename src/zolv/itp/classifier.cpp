@@ -328,6 +328,11 @@ bool AtomClassifier::term_is_pure(const Term* t, const Symbols& symbols, bool st
   return true;
 }
 
+// The header's inline callers need both forms emitted here: an optimised
+// build may inline every local use and drop the implicit instances.
+template bool AtomClassifier::term_is_pure(const Term*, const hsh::HashSet<const Symbol*>&, bool);
+template bool AtomClassifier::term_is_pure(const Term*, const hsh::HashMap<const Symbol*, unsigned>&, bool);
+
 int AtomClassifier::get_term_status(const Term* t)
 {
   if (term_is_B_pure(t)) return 1;
