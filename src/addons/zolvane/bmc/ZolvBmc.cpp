@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <string>
@@ -69,11 +70,31 @@ void print_prop_line(TamrixEnv_ptr env, const char *prefix, Prop_ptr prop, bool 
 {
   FILE *out = out_of(env);
   if (prefix != nullptr) std::fprintf(out, "%s", prefix);
+  // The property ends in a blank only when printed whole outside any
+  // module ("p IN m", a name or a truncated text do not): the verdict
+  // after it must not run into it.
+  bool blank = true;
   if (prop != nullptr) {
-    if (invar) print_invar(out, prop, get_prop_print_method(opts_of(env)));
-    else print_spec(out, prop, get_prop_print_method(opts_of(env)));
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&text, &size);
+    if (mem == nullptr) {
+      if (invar) print_invar(out, prop, get_prop_print_method(opts_of(env)));
+      else print_spec(out, prop, get_prop_print_method(opts_of(env)));
+    }
+    else {
+      if (invar) print_invar(mem, prop, get_prop_print_method(opts_of(env)));
+      else print_spec(mem, prop, get_prop_print_method(opts_of(env)));
+      std::fclose(mem);
+      std::fputs(text, out);
+      blank = size > 0 && text[size - 1] == ' ';
+      std::free(text);
+    }
   }
-  if (suffix != nullptr) std::fprintf(out, "%s", suffix);
+  if (suffix != nullptr) {
+    if (!blank && suffix[0] != '\0' && suffix[0] != ' ' && suffix[0] != '\n') std::fputc(' ', out);
+    std::fprintf(out, "%s", suffix);
+  }
 }
 
 // Asserts, stopping the check on a solver error rather than solving a
