@@ -323,6 +323,10 @@ node_ptr membership(Ctx &c, node_ptr x, node_ptr v)
       done.push_back(ExprMgr_ite(exprs, car(car(it.v)), then_part, else_part, c.st));
     } else if (is_set(it.v)) {
       done.push_back(NodeMgr_find_node(c.nodes, SETIN, x, it.v));
+    } else if (it.v != nullptr && node_get_type(it.v) == FAILURE) {
+      // The failure branch of a case (an index out of range) stays the
+      // case's last branch, where the translation drops it.
+      done.push_back(it.v);
     } else {
       done.push_back(ExprMgr_equal(exprs, x, it.v, c.st));
     }
