@@ -151,6 +151,11 @@ int CommandShowTraces(TamrixEnv_ptr env, int argc, char **argv)
   if (all) {
     if (util_optind < argc) return finish(UsageShowTraces(env));
   }
+  else if (util_optind + 1 < argc) {
+    // Switches end at the trace number: "-o file" after it would be
+    // dropped without a word and the trace never written there.
+    return finish(UsageShowTraces(env));
+  }
   else if (util_optind < argc) {
     const char *arg = argv[util_optind];
     bool bad = false;
