@@ -285,9 +285,37 @@ def check_model(qorvy, rng, tmp, index):
         if err:
             return A.fail(path, src, name, err)
         A.tally("traces replayed", falses)
+        if falses and "coi" not in name and "the induction fails" not in p.stdout and rng.random() < 0.3:
+            err = xml_roundtrip(qorvy, path, setup.split("\n"), cmds, falses)
+            if err:
+                return A.fail(path, src, name + " xml trace", err)
     if aiger(qorvy, rng, path, src, idx, by_kind) == "fail":
         return "fail"
-    return compassion(qorvy, rng, m, x, props, flat, shape, path)
+    return compassion(qorvy, rng, m, x, props, flat, shape, path, idx.get("LTLSPEC", []))
+
+
+def xml_roundtrip(qorvy, path, setup, cmds, count):
+    """The traces written by the XML plugin read back into a fresh session
+    replay there."""
+    files = ["%s.t%d.xml" % (path, n) for n in range(1, count + 1)]
+    p, err = A.session(qorvy, path, cmds + ["show_traces -p 4 -o %s %d" % (f, n) for n, f in enumerate(files, 1)])
+    if err or p.returncode != 0:
+        return "writing: %s" % (err or p.stderr[-1500:])
+    partial = any("ic3" in c or "klive" in c for c in cmds)
+    ex = "execute_partial_traces -a" if partial else "execute_traces -a"
+    p, err = A.session(qorvy, path, setup + ["read_trace %s" % f for f in files] + [ex])
+    if err:
+        return err
+    if p.returncode != 0 and re.search(REFUSED, p.stderr):
+        return None
+    if p.returncode != 0:
+        return "reading back: exit %d: %s" % (p.returncode, p.stderr[-1500:])
+    ok = len(re.findall(r"execution completed successfully|execution completed succesfully|"
+                        r"Trace was successfully completed", p.stdout))
+    if ok != count:
+        return "read back: %d of %d traces replay\n%s" % (ok, count, p.stdout[-3000:])
+    A.tally("xml traces read back", count)
+    return None
 
 
 ABC = shutil.which("berkeley-abc")
@@ -332,7 +360,7 @@ def aiger(qorvy, rng, path, src, idx, by_kind):
     return None
 
 
-def compassion(qorvy, rng, m, x, props, flat, shape, path):
+def compassion(qorvy, rng, m, x, props, flat, shape, path, numbers):
     """The LTL properties again under an added compassion pair, by the BDD
     LTL check (the one route that reads compassion)."""
     ltl = [p for p in props if p[0] == "LTLSPEC"]
@@ -349,7 +377,9 @@ def compassion(qorvy, rng, m, x, props, flat, shape, path):
     cpath = path[:-4] + "_c.smv"
     with open(cpath, "w") as fh:
         fh.write(text)
-    p, err = A.session(qorvy, cpath, ["go", "check_ltlspec"])
+    # One by one: without -n the properties go by the size of their cones.
+    cmds = ["go"] + ["check_ltlspec -n %d" % i for i in numbers]
+    p, err = A.session(qorvy, cpath, cmds)
     if err or p.returncode != 0:
         return A.fail(cpath, text, "bdd ltl compassion", err or p.stderr[-2000:])
     got = A.answers(p.stdout)
@@ -357,7 +387,7 @@ def compassion(qorvy, rng, m, x, props, flat, shape, path):
         return A.fail(cpath, text, "bdd ltl compassion", "expected %s, got %s\n%s" % (want, got, p.stdout[-3000:]))
     A.tally("bdd ltl compassion", len(got))
     falses = got.count(False)
-    err = A.replayed(qorvy, cpath, ["go", "check_ltlspec"], falses)
+    err = A.replayed(qorvy, cpath, cmds, falses)
     if err:
         return A.fail(cpath, text, "bdd ltl compassion", err)
     A.tally("traces replayed", falses)
