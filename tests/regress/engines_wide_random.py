@@ -147,6 +147,17 @@ SHAPES = {"flat": lambda t, r: t, "sub": shape_sub, "prefix": shape_prefix, "arr
 
 def runs_for(k, kl, complete, m):
     return [
+        # The flat test's routes, here over the other shapes and settings.
+        ("bdd invar", "go", "check_invar", "INVARSPEC", True),
+        ("bdd ltl", "go", "check_ltlspec", "LTLSPEC", True),
+        ("bdd ctl", "go", "check_ctlspec", "CTLSPEC", True),
+        ("sat invar", "go_bmc", "check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),
+        ("sat ltl sbmc -c", "go_bmc", "check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
+        ("ic3 invar", "go_bmc", "check_invar_ic3", "INVARSPEC", True),
+        ("klive ltl", "go_bmc", "check_ltlspec_klive", "LTLSPEC", True),
+        ("smt ic3 invar", "go_zolv", "check_invar_ic3 -i", "INVARSPEC", True),
+        ("smt klive ltl", "go_zolv", "check_ltlspec_klive -i", "LTLSPEC", True),
+        ("smt ltl sbmc -c", "go_zolv", "zolv_check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
         ("bdd invar backward", "go", "check_invar -s backward", "INVARSPEC", True),
         ("bdd invar fb", "go", "check_invar -s forward-backward -e zigzag", "INVARSPEC", True),
         ("bdd invar bdd-bmc", "go\nbuild_boolean_model\nbmc_setup", "check_invar -s bdd-bmc -j steps -t 2 -k %d" % k, "INVARSPEC", True),
@@ -186,6 +197,18 @@ def runs_for(k, kl, complete, m):
 
 # Refusals of the routes tried here, beyond those of the flat test.
 REFUSED = A.REFUSED + r"|can not be used when the model being checked"
+
+
+# Settings that change how a route works, never its answers.
+OPTIONS = ["set rbc_rbc2cnf_algorithm tseitin", "set rbc_inlining 0", "set sexp_inlining 1",
+           "set bmc_optimized_tableau 0", "set bmc_force_pltl_tableau 1", "set bmc_sbmc_gf_fg_opt 0",
+           "set boolean_conversion_uses_predicate_normalization 1",
+           "set oreg_justice_emptiness_bdd_algorithm EL_fwd", "set partition_method Monolithic",
+           "set partition_method Iwls95CP", "set bdd_static_order_heuristics none",
+           "set vars_order_type topological", "set vars_order_type inputs_after", "set ltl_tableau_forward_search 1",
+           "set keep_single_value_vars 1", "set enable_sexp2bdd_caching 0", "set ltl2smv_single_justice 1",
+           "set use_coi_size_sorting 0", "set daggifier_enabled 0", "set affinity 0", "set iwls95preorder 1",
+           "set image_cluster_size 1", "set conj_part_threshold 1"]
 
 
 # Bounded or incomplete routes: no answer at the bound is fine.
@@ -236,13 +259,16 @@ def check_model(qorvy, rng, tmp, index):
     kl = min(k, 24)
     runs = runs_for(k, kl, complete, m)
     # A sample of the routes per model, all of them over a run.
-    runs = rng.sample(runs, min(len(runs), 12))
+    runs = rng.sample(runs, min(len(runs), 14))
     for name, setup, cmd, kind, exact in runs:
         if kind not in by_kind:
             continue
         picked = list(zip(idx[kind], by_kind[kind]))
         if not picked:
             continue
+        opts = rng.sample(OPTIONS, rng.randint(0, 3))
+        A.tally("options set", len(opts))
+        setup = "\n".join(opts + [setup])
         cmds = setup.split("\n")
         for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
