@@ -383,6 +383,23 @@ def aiger(qorvy, rng, path, src, idx, by_kind):
             return A.fail(path, src, "abc pdr%s" % (" new encoding" if new else ""),
                           "%s: expected %s, got %s (%s)" % (prop[1], w, got, f))
         A.tally("abc pdr")
+        # abc's rewriting of the file, read back: the same answer.
+        g = f[:-4] + "_abc.aig"
+        try:
+            subprocess.run([ABC, "-c", "&r %s; &put; strash; dc2; write_aiger %s" % (f, g)], capture_output=True,
+                           text=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            continue
+        if not os.path.exists(g):
+            continue
+        q, err = A.session(qorvy, path, ["read_aiger_model -i %s" % g, "encode_variables", "build_boolean_model",
+                                         "check_invar_ic3"])
+        if err or q.returncode != 0:
+            return A.fail(path, src, "read_aiger_model", "%s: %s" % (g, err or q.stderr[-1500:]))
+        back = A.answers(q.stdout)
+        if back != [w]:
+            return A.fail(path, src, "read_aiger_model", "%s: expected %s, got %s\n%s" % (g, w, back, q.stdout[-2000:]))
+        A.tally("abc rewritten aiger read back")
     return None
 
 
