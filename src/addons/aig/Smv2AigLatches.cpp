@@ -47,6 +47,15 @@ bool names_var(SymbTable_ptr st, node_ptr n)
   return SymbTable_is_symbol_var(st, n) || (node_get_type(n) == BIT && SymbTable_is_symbol_var(st, car(n)));
 }
 
+// Only state variables become latches: a frozen variable keeps its own
+// latch, and a constraint taken out for it would be lost.
+bool names_state_var(SymbTable_ptr st, node_ptr n)
+{
+  if (!is_name(n)) return false;
+  return SymbTable_is_symbol_state_var(st, n) ||
+         (node_get_type(n) == BIT && SymbTable_is_symbol_state_var(st, car(n)));
+}
+
 struct Ctx {
   TamrixEnv_ptr env;
   SymbTable_ptr st;
@@ -345,10 +354,10 @@ std::vector<Smv2AigLatch> smv2aig_extract_latches(TamrixEnv_ptr env, SymbTable_p
         stack.push_back(cdr(n));
         stack.push_back(car(n));
       }
-      else if (names_var(st, n)) {
+      else if (names_state_var(st, n)) {
         c.init_const.emplace(n, ExprMgr_true(exprs));
       }
-      else if (node_get_type(n) == NOT && names_var(st, car(n))) {
+      else if (node_get_type(n) == NOT && names_state_var(st, car(n))) {
         c.init_const.emplace(car(n), ExprMgr_false(exprs));
       }
     }
