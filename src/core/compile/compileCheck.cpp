@@ -479,6 +479,10 @@ class AssignCheck : Checker {
           is_next = true;
           e = car(e);
           continue;
+        case TYPEOF:
+          // Only the variable's type: init(a) := CONSTARRAY(typeof(a), v)
+          // reads no value of a.
+          return;
         default:
           expr(car(e), ctx, is_next, next_allowed);
           e = cdr(e);
