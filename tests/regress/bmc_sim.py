@@ -206,7 +206,10 @@ def check_cross(qorvy, rng, work):
         cmds += ["set bmc_loopback X", "set bmc_length %d" % k, "set bmc_loopback %s" % loop,
                  "_bmc_test_tableau -x -d %d -c %d%s" % (rng.randint(0, 2), rng.randint(0, 2), " -p" if past else "")]
         tests.append((k, loop))
-    cmds += ["reset", "read_model -i Bmc_TestTableau_BDD.smv", "go", "check_ltlspec", "echo " + MARK,
+    # In file order: by default the checks go by the size of the cones, and
+    # a formula over fewer variables would come first.
+    cmds += ["reset", "set use_coi_size_sorting 0", "read_model -i Bmc_TestTableau_BDD.smv", "go", "check_ltlspec",
+             "echo " + MARK,
              "reset", "read_model -i Bmc_TestTableau_BMC.smv", "go", "build_boolean_model", "bmc_setup"]
     cmds += ["check_ltlspec_bmc_onepb -k %d -l %s -n %d" % (k, loop, n) for n, (k, loop) in enumerate(tests)]
     out, err = run(qorvy, work, cmds)
