@@ -20,7 +20,8 @@ import road_enum
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODELS = [os.path.join(HERE, "build", "models", m)
-          for m in ("hier.smv", "order.smv", "anon.smv", "enum.smv", "dag.smv", "anon_dag.smv", "dag_named.smv")]
+          for m in ("hier.smv", "order.smv", "anon.smv", "enum.smv", "dag.smv", "anon_dag.smv", "dag_named.smv",
+                     "frozen_first.smv")]
 MODELS.append(os.path.join(HERE, "..", "..", "examples", "counter.smv"))
 INTRODUCED = "-- Symbols introduced by the dumper:"
 

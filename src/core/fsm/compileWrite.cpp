@@ -338,35 +338,40 @@ void write_assigns(WriteContext &c)
     std::fprintf(c.out, "-- Assignments from layer '%s'\n", layer_name(c, i));
     SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
     if (layer == nullptr) continue;
-    SymbLayerIterator iter;
-    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
-      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
-      if (!kept(c, v)) continue;
-      node_ptr lhs[3] = {NodeMgr_find_node(c.nodes, SMALLINIT, v, nullptr), v,
-                         NodeMgr_find_node(c.nodes, NEXT, v, nullptr)};
-      node_ptr rhs[3];
-      bool any = false;
-      for (int j = 0; j < 3; ++j) {
-        rhs[j] = rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, lhs[j]));
-        any = any || rhs[j] != nullptr;
-      }
-      if (!any) continue;
-      std::fprintf(c.out, "ASSIGN\n");
-      for (int j = 0; j < 3; ++j) {
-        if (rhs[j] == nullptr) continue;
-        print(c, lhs[j]);
-        std::fprintf(c.out, " := ");
-        if (c.anon != nullptr && c.dag_defines != nullptr) {
-          // Mapped first: the counts were made on the model's names, so only
-          // parts without a mapped identifier can be named.
-          print_raw(c, Compile_convert_to_dag(c.env, c.st, mapped(c, rhs[j]), c.dag_info, c.dag_defines));
+    // Kind by kind, as the declarations are written: the model read back
+    // declares them in that order, and written again gives the same text.
+    for (const int kind : {STT_INPUT_VAR, STT_STATE_VAR, STT_FROZEN_VAR}) {
+      SymbLayerIterator iter;
+      for (SymbLayer_gen_iter(layer, &iter, kind); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+        if (!kept(c, v)) continue;
+        node_ptr lhs[3] = {NodeMgr_find_node(c.nodes, SMALLINIT, v, nullptr), v,
+                           NodeMgr_find_node(c.nodes, NEXT, v, nullptr)};
+        node_ptr rhs[3];
+        bool any = false;
+        for (int j = 0; j < 3; ++j) {
+          rhs[j] = rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, lhs[j]));
+          any = any || rhs[j] != nullptr;
         }
-        else {
-          print_expr(c, rhs[j]);
+        if (!any) continue;
+        std::fprintf(c.out, "ASSIGN\n");
+        for (int j = 0; j < 3; ++j) {
+          if (rhs[j] == nullptr) continue;
+          print(c, lhs[j]);
+          std::fprintf(c.out, " := ");
+          if (c.anon != nullptr && c.dag_defines != nullptr) {
+            // Mapped first: the counts were made on the model's names, so only
+            // parts without a mapped identifier can be named.
+            print_raw(c, Compile_convert_to_dag(c.env, c.st, mapped(c, rhs[j]), c.dag_info, c.dag_defines));
+          }
+          else {
+            print_expr(c, rhs[j]);
+          }
+          std::fprintf(c.out, ";\n");
         }
-        std::fprintf(c.out, ";\n");
+        std::fprintf(c.out, "\n");
       }
-      std::fprintf(c.out, "\n");
     }
     std::fprintf(c.out, "\n");
   }
