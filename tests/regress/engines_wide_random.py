@@ -141,8 +141,33 @@ def shape_param(text, rng):
     return "\n".join(main + ["MODULE sub(%s)" % ", ".join(formal[v] for v in vars_)] + keep + props) + "\n"
 
 
+def shape_integer(text, rng):
+    """Ranges of state variables as unbounded integers kept in their range
+    by INVAR: for the SMT routes only."""
+    out, bounds = [], []
+    section = None
+    for ln in text.rstrip("\n").split("\n"):
+        if ln in ("VAR", "FROZENVAR", "IVAR", "DEFINE", "ASSIGN"):
+            section = ln
+        elif ln.startswith(("INIT ", "INVAR ", "TRANS ", "JUSTICE ", "FAIRNESS ", "COMPASSION ")):
+            section = None
+        m = re.match(r"^  (v\d) : (-?\d+)\.\.(-?\d+);$", ln)
+        if section in ("VAR", "FROZENVAR") and m:
+            out.append("  %s : integer;" % m.group(1))
+            bounds.append("INVAR %s >= %s & %s <= %s" % (m.group(1), m.group(2), m.group(1), m.group(3)))
+            continue
+        out.append(ln)
+    if not bounds:
+        return None
+    at = next(i for i, ln in enumerate(out) if ln.startswith(("INIT ", "INVAR ", "TRANS ", "JUSTICE ", "FAIRNESS ",
+                                                                "INVARSPEC ", "LTLSPEC ", "CTLSPEC ", "COMPASSION ")))
+    return "\n".join(out[:at] + bounds + out[at:]) + "\n"
+
+
 SHAPES = {"flat": lambda t, r: t, "sub": shape_sub, "prefix": shape_prefix, "array": shape_array,
-          "param": shape_param}
+          "param": shape_param, "integer": shape_integer}
+# Shapes only the SMT routes take (infinite domains).
+SMT_ONLY = {"integer"}
 
 
 def runs_for(k, kl, complete, m):
@@ -242,7 +267,7 @@ def check_model(qorvy, rng, tmp, index):
             want.append(A.ltl_holds(x, obj))
         else:
             want.append(A.ctl_holds(x, obj))
-    p, err = A.session(qorvy, path, ["go", "show_property"])
+    p, err = A.session(qorvy, path, ["go_zolv" if shape in SMT_ONLY else "go", "show_property"])
     if err or p.returncode != 0:
         return A.fail(path, src, "show_property", err or p.stderr[-2000:])
     idx = {}
@@ -258,6 +283,8 @@ def check_model(qorvy, rng, tmp, index):
     k = 2 * len(x.reach) + 3
     kl = min(k, 24)
     runs = runs_for(k, kl, complete, m)
+    if shape in SMT_ONLY:
+        runs = [r for r in runs if "go_zolv" in r[1] and "native_word_support 0" not in r[1]]
     # A sample of the routes per model, all of them over a run.
     runs = rng.sample(runs, min(len(runs), 14))
     for name, setup, cmd, kind, exact in runs:
@@ -303,6 +330,9 @@ def check_model(qorvy, rng, tmp, index):
             if gv != w and (exact or gv is True):
                 return A.fail(path, src, name, "%s %s: expected %s, got %s\n%s" % (kind, prop[1], w, gv, seg))
             falses += gv is False
+            if gv is False and "EL_fwd" in setup and name.startswith("bdd ltl") and "as demonstrated" not in seg:
+                # Forward Emerson-Lei builds no counterexample.
+                falses -= 1
             A.tally(name)
         # Under the cone of influence no executor is registered.
         # A failed induction leaves its two-state trace, from no initial state.
@@ -315,6 +345,8 @@ def check_model(qorvy, rng, tmp, index):
             err = xml_roundtrip(qorvy, path, setup.split("\n"), cmds, falses)
             if err:
                 return A.fail(path, src, name + " xml trace", err)
+    if shape in SMT_ONLY:
+        return None
     if aiger(qorvy, rng, path, src, idx, by_kind) == "fail":
         return "fail"
     return compassion(qorvy, rng, m, x, props, flat, shape, path, idx.get("LTLSPEC", []))
