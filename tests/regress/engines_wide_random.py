@@ -10,22 +10,36 @@ Shapes (one per model, the verdicts are those of the flat model):
   array    every state variable an array of two elements, the model over
            element 0, read through a frozen index that INIT fixes at 0 or
            through a constant; element 1 is free and read by nothing;
-  param    the state variables declared in main and passed to the module
-           that reads them (its defines, invariants and properties over
-           the formal parameters).
+  param    the state variables declared and assigned in main and passed to
+           the module that reads them (its defines, constraints and
+           properties over the formal parameters);
+  integer  range variables as unbounded integers bounded by INVAR (the SMT
+           routes only).
+JUSTICE is written FAIRNESS half of the time.
 
-Engines: BDD check_invar with the backward and forward-backward strategies,
-BDD LTL and CTL without reachable states, with cone of influence and with
-dynamic reordering; SAT check_invar_bmc -a classic at every length,
-check_invar_bmc_inc dual, zigzag and falsification, check_ltlspec_bmc,
-check_ltlspec_bmc_inc, check_ltlspec_sbmc (and -1), check_ltlspec_bmc_onepb
-at every length; IC3 without preprocessing, with generalisation and with
-several frame solvers; SMT BMC falsification (also incremental), zigzag,
-interpolants, interp_seq.  Every verdict given must equal the explicit
-oracle's (bounded LTL on models with deadlocks may refute by a finite path);
-every counterexample replays.
+Routes: those of the flat test, and BDD check_invar with the backward,
+forward-backward and BDD-BMC strategies, BDD LTL and CTL without reachable
+states, with cone of influence and with dynamic reordering; SAT
+check_invar_bmc -a classic and -e, check_invar_bmc_inc dual (both closures),
+zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc,
+check_ltlspec_sbmc (and -1), check_ltlspec_sbmc_inc; IC3 without
+preprocessing, with generalisation and several frame solvers, k-liveness
+likewise; SMT BMC falsification (also incremental), zigzag, interpolants,
+interp_seq, SMT IC3 with abstraction. Each session sets up to three random
+settings that must not change answers (CNF conversion, inlining, tableaux,
+partitioning, orders, forward Emerson-Lei, ...).  Every verdict given must
+equal the explicit oracle's (bounded LTL on models with deadlocks may refute
+by a finite path), bounded invariant refuters must find every violation
+within the bound, every counterexample replays, and some go out through
+the XML plugin and replay after read_trace in a fresh session.
+Beside: the LTL properties again under random COMPASSION pairs by the BDD
+LTL check; state invariants written by write_aiger_model (either encoding)
+proved or refuted by abc's pdr, and abc's rewriting of the file read back
+by read_aiger_model with the same IC3 answer.
 
   engines_wide_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
+
+QORVY_SWEEPS set: ten times as many models.
 """
 
 import os
