@@ -231,6 +231,18 @@ def runs_for(k, kl, complete, m):
         ("smt invar interpolants", "set zolv_native_word_support 0\ngo_zolv", "zolv_check_invar_bmc -a interpolants -k %d" % k, "INVARSPEC", True),
         ("smt invar interp_seq", "set zolv_native_word_support 0\ngo_zolv", "zolv_check_invar_bmc -a interp_seq -k %d" % k, "INVARSPEC", True),
         ("smt ic3 invar a1", "go_zolv", "check_invar_ic3 -i -a 1", "INVARSPEC", True),
+        # Each property over the machine of its cone.
+        ("sat invar coi", "set cone_of_influence 1\ngo_bmc", "check_invar_bmc -a een-sorensson -k %d" % k,
+         "INVARSPEC", True),
+        ("sat ltl sbmc -c coi", "set cone_of_influence 1\ngo_bmc", "check_ltlspec_sbmc_inc -c -k %d" % kl,
+         "LTLSPEC", complete),
+        ("sat ltl bmc coi", "set cone_of_influence 1\ngo_bmc", "check_ltlspec_bmc -k %d" % kl, "LTLSPEC", complete),
+        ("ic3 invar coi", "set cone_of_influence 1\ngo_bmc\nbuild_boolean_model -f", "check_invar_ic3", "INVARSPEC", True),
+        ("klive ltl coi", "set cone_of_influence 1\ngo_bmc\nbuild_boolean_model -f", "check_ltlspec_klive", "LTLSPEC", True),
+        ("smt invar coi", "set cone_of_influence 1\ngo_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k,
+         "INVARSPEC", True),
+        ("smt ic3 invar coi", "set cone_of_influence 1\ngo_zolv", "check_invar_ic3 -i", "INVARSPEC", True),
+        ("smt klive ltl coi", "set cone_of_influence 1\ngo_zolv", "check_ltlspec_klive -i", "LTLSPEC", True),
     ]
 
 
