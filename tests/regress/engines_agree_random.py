@@ -4,7 +4,8 @@
 The models mix what the other random tests leave out together: signed and
 unsigned words of 3 and 4 bits with arithmetic, shifts by constants and by
 variables (up to the width), concatenation, bit selection, extend, resize
-(shrinking signed words keep their sign bit), casts, toint and count;
+(shrinking signed words keep their sign bit), casts, uwconst, swconst,
+word1, sizeof, toint and count;
 bounded integer ranges with integer arithmetic (division and mod by
 negative constants), enumerations and enumerations mixing numbers and
 symbols; FROZENVAR; DEFINEs (also over next and inputs), INIT, INVAR,
@@ -143,6 +144,9 @@ class Gen:
                 return E("next(%s)" % n, lambda c, x, n=n: x[n], uses=("next", "next:" + n))
             return E(n, lambda c, x, n=n: c[n], uses=("in",) if k == "input" else ())
         v = r.choice(dom(t))
+        if t[0] in ("u", "s") and r.random() < 0.25:
+            # The same constant through the conversion functions.
+            return E("%swconst(%d, %d)" % (t[0], v, t[1]), lambda c, x, v=v: v)
         return E(ctext(t, v), lambda c, x, v=v: v)
 
     def choice(self, ctx, t, d):
@@ -253,6 +257,9 @@ class Gen:
             other = ("s" if sg == "u" else "u", n)
             a = self.expr(ctx, other, d - 1)
             return E("%s(%s)" % ("unsigned" if sg == "u" else "signed", a[0]), lambda c, xx: wrap(t, a[1](c, xx)), a)
+        if t == ("u", 1) and r.random() < 0.5:
+            a = self.boolean(ctx, d - 1)
+            return E("word1(%s)" % a[0], lambda c, xx: 1 if a[1](c, xx) else 0, a)
         return self.leaf(ctx, t)
 
     def integer(self, ctx, d):
@@ -287,6 +294,11 @@ class Gen:
             bs = [self.boolean(ctx, d - 1) for _ in range(r.randint(1, 3))]
             return E("count(%s)" % ", ".join(b[0] for b in bs),
                      lambda c, xx: sum(1 for b in bs if b[1](c, xx)), *bs)
+        ws = self.wtypes(ctx)
+        if ws and r.random() < 0.5:
+            t = r.choice(ws)
+            a = self.leaf(ctx, t)
+            return E("sizeof(%s)" % a[0], lambda c, xx, n=t[1]: n, a)
         return self.integer(ctx, 0)
 
     def boolean(self, ctx, d):
