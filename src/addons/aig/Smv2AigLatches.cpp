@@ -193,6 +193,78 @@ bool propose(Ctx &c, node_ptr k, node_ptr *x, node_ptr *value)
   return false;
 }
 
+// next() moved down onto the variables: next(a & b) becomes next(a) &
+// next(b), so that the next value of an extracted latch is found (and
+// replaced by its function) wherever it occurs, next(INVAR) included.
+node_ptr distribute_next(Ctx &c, node_ptr root)
+{
+  if (root == nullptr) return nullptr;
+  NodeMgr_ptr nodes = nodes_of(c.env);
+  std::unordered_map<node_ptr, node_ptr> memo[2];
+  struct Frame {
+    node_ptr n;
+    bool under;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{root, false, false}};
+  std::vector<node_ptr> res;
+  while (!stack.empty()) {
+    Frame &f = stack.back();
+    node_ptr n = f.n;
+    const bool under = f.under;
+    if (n == nullptr) {
+      res.push_back(nullptr);
+      stack.pop_back();
+      continue;
+    }
+    auto hit = memo[under].find(n);
+    if (hit != memo[under].end()) {
+      res.push_back(hit->second);
+      stack.pop_back();
+      continue;
+    }
+    const int t = node_get_type(n);
+    node_ptr out = n;
+    if (is_name(n)) {
+      if (under && names_var(c.st, n)) out = NodeMgr_find_node(nodes, NEXT, n, nullptr);
+    }
+    else if (t == NEXT) {
+      if (under || is_name(car(n))) {
+        out = n;
+      }
+      else {
+        if (!f.expanded) {
+          f.expanded = true;
+          stack.push_back({car(n), true, false});
+          continue;
+        }
+        out = res.back();
+        res.pop_back();
+      }
+    }
+    else if (t == FAILURE || t == ARRAY || t == FALSE || t == TRUE || t == NUMBER) {
+      out = n;
+    }
+    else {
+      if (!f.expanded) {
+        f.expanded = true;
+        stack.push_back({cdr(n), under, false});
+        stack.push_back({car(n), under, false});
+        continue;
+      }
+      node_ptr r = res.back();
+      res.pop_back();
+      node_ptr l = res.back();
+      res.pop_back();
+      out = (l == car(n) && r == cdr(n)) ? n : NodeMgr_find_node(nodes, t, l, r);
+    }
+    memo[under][n] = out;
+    res.push_back(out);
+    stack.pop_back();
+  }
+  return res.back();
+}
+
 bool accept(Ctx &c, node_ptr x, node_ptr value)
 {
   if (!names_var(c.st, x) || c.init_const.count(x) == 0 || c.accepted.count(x) != 0) return false;
@@ -362,7 +434,7 @@ std::vector<Smv2AigLatch> smv2aig_extract_latches(TamrixEnv_ptr env, SymbTable_p
       }
     }
   }
-  *trans = process_trans(c, *trans);
+  *trans = process_trans(c, distribute_next(c, *trans));
   // Repeated until no cycle is left: a record whose next value still
   // mentioned the next value of itself would make no function.
   bool stop = false;
