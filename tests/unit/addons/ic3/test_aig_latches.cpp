@@ -33,7 +33,8 @@ class AigLatches : public ExprEnv {
     close(fd);
     path = tmpl;
     FILE *f = std::fopen(path.c_str(), "w");
-    std::fputs("MODULE main\nVAR x : boolean; y : boolean; z : boolean; w : boolean; a : boolean;\n", f);
+    std::fputs("MODULE main\nVAR x : boolean; y : boolean; z : boolean; w : boolean; a : boolean;\n"
+               "FROZENVAR f : boolean;\n", f);
     std::fclose(f);
     ASSERT_EQ(Cmd_CommandExecute(env, ("read_model -i " + path).c_str()), 0) << err();
     ASSERT_EQ(Cmd_CommandExecute(env, "flatten_hierarchy"), 0) << err();
@@ -83,6 +84,16 @@ TEST_F(AigLatches, RecognisedShapes)
       {"cubes of an equivalence", x, disj(conj(nx("x"), a), conj(neg(nx("x")), neg(a))), {"x:TRUE:a"}, "", "TRUE"},
       {"no initial constant", ExprMgr_true(exprs), iff(nx("x"), a), {}, "", "(next(x) <-> a)"},
       {"own next value", x, iff(nx("x"), neg(nx("x"))), {}, "", ""},
+      // A frozen variable has a latch of its own: its constraints stay.
+      {"frozen variable", var("f"), nx("f"), {}, "f", "next(f)"},
+      {"frozen variable beside a latch", conj(x, neg(var("f"))), conj(iff(nx("x"), a), neg(nx("f"))), {"x:TRUE:a"},
+       "", "(TRUE & !next(f))"},
+      // next of an expression is next of its variables: the latch's next
+      // value inside it is its function too (next(INVAR) reads it so).
+      {"next of a conjunction", x, conj(iff(nx("x"), a), node(NEXT, conj(x, y))), {"x:TRUE:a"}, "",
+       "(TRUE & (a & next(y)))"},
+      {"next of a negation", x, conj(node(NEXT, neg(x)), iff(nx("x"), a)), {"x:TRUE:FALSE"}, "",
+       "(TRUE & (FALSE <-> a))"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
