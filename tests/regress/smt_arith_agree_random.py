@@ -11,9 +11,10 @@ constants, comparisons, case and ?:.
 Properties: INVARSPEC (also over inputs) and LTLSPEC of the forms G a, F a,
 G F a, F G a, X a and G (a -> X b) over states.
 
-Engines: zolv_check_invar_bmc -a een-sorensson, falsification, dual,
-zigzag, interpolants, interp_seq; check_invar_ic3 -i; check_ltlspec_klive
--i; zolv_check_ltlspec_bmc and zolv_check_ltlspec_sbmc_inc.  A proof must
+Engines: zolv_check_invar_bmc -a een-sorensson (also -e), falsification
+(also -i and -K 2), dual, zigzag, interpolants, interp_seq; check_invar_ic3
+-i and check_ltlspec_klive -i, each also with abstraction (-a 1);
+zolv_check_ltlspec_bmc and zolv_check_ltlspec_sbmc_inc.  A proof must
 match a true oracle, a counterexample a false one; bounded refuters must find
 every counterexample within the bound; every trace is replayed.
 
@@ -369,8 +370,13 @@ def check_model(qorvy, rng, tmp, index):
         ("zigzag", "zolv_check_invar_bmc -a zigzag -k %d" % k, "inv", True),
         ("interp", "zolv_check_invar_bmc -a interpolants -k %d" % k, "inv", False),
         ("interp_seq", "zolv_check_invar_bmc -a interp_seq -k %d" % k, "inv", False),
+        ("fals -i", "zolv_check_invar_bmc -a falsification -i -k %d" % k, "inv", True),
+        ("fals -K 2", "zolv_check_invar_bmc -a falsification -K 2 -k %d" % k, "inv", True),
+        ("es -e", "zolv_check_invar_bmc -a een-sorensson -e -k %d" % k, "inv", True),
         ("ic3 -i", "check_invar_ic3 -i", "inv", False),
+        ("ic3 -i -a 1", "check_invar_ic3 -i -a 1", "inv", False),
         ("klive -i", "check_ltlspec_klive -i", "ltl", False),
+        ("klive -i -a 1", "check_ltlspec_klive -i -a 1", "ltl", False),
         ("ltl bmc", "zolv_check_ltlspec_bmc -k %d" % min(k, 12), "ltl", False),
         ("ltl sbmc", "zolv_check_ltlspec_sbmc_inc -k %d" % min(k, 12), "ltl", False),
     ]
