@@ -259,7 +259,8 @@ OPTIONS = ["set rbc_rbc2cnf_algorithm tseitin", "set rbc_inlining 0", "set sexp_
            "set vars_order_type topological", "set vars_order_type inputs_after", "set ltl_tableau_forward_search 1",
            "set keep_single_value_vars 1", "set enable_sexp2bdd_caching 0", "set ltl2smv_single_justice 1",
            "set use_coi_size_sorting 0", "set daggifier_enabled 0", "set affinity 0", "set iwls95preorder 1",
-           "set image_cluster_size 1", "set conj_part_threshold 1"]
+           "set image_cluster_size 1", "set conj_part_threshold 1", "set smv2aig_new_encoding 1",
+           "set smv2aig_new_encoding 1"]
 
 
 # Bounded or incomplete routes: no answer at the bound is fine.
