@@ -225,8 +225,11 @@ node_ptr distribute_next(Ctx &c, node_ptr root)
     }
     const int t = node_get_type(n);
     node_ptr out = n;
-    if (is_name(n)) {
-      if (under && names_var(c.st, n)) out = NodeMgr_find_node(nodes, NEXT, n, nullptr);
+    if (is_name(n) || t == ARRAY) {
+      // Under next every name but a constant keeps its next: array
+      // elements and names that are no variables are not looked into.
+      if (under && !(is_name(n) && SymbTable_is_symbol_constant(c.st, n)))
+        out = NodeMgr_find_node(nodes, NEXT, n, nullptr);
     }
     else if (t == NEXT) {
       if (under || is_name(car(n))) {
@@ -242,7 +245,7 @@ node_ptr distribute_next(Ctx &c, node_ptr root)
         res.pop_back();
       }
     }
-    else if (t == FAILURE || t == ARRAY || t == FALSE || t == TRUE || t == NUMBER) {
+    else if (t == FAILURE || t == FALSE || t == TRUE || t == NUMBER) {
       out = n;
     }
     else {
