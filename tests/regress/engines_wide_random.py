@@ -75,6 +75,16 @@ def shape_prefix(text, rng):
 
 
 def shape_array(text, rng):
+    # One way of reading each variable: guards and values that read the same
+    # element keep the range checks of the flat model on every state,
+    # unreachable ones (ix = 1) included.
+    forms = {}
+
+    def ref(m, rng):
+        v = m.group(1)
+        if v not in forms:
+            forms[v] = rng.choice(("0", "ix", "ix", "(ix + 0)"))
+        return "v%s[%s]" % (v, forms[v])
     out = []
     section = None
     for ln in text.rstrip("\n").split("\n"):
@@ -100,10 +110,6 @@ def shape_array(text, rng):
     out.insert(1, "FROZENVAR\n  ix : 0..1;")
     out.insert(2, "INIT ix = 0")
     return "\n".join(out) + "\n"
-
-
-def ref(m, rng):
-    return "v%s[%s]" % (m.group(1), rng.choice(("0", "ix", "ix", "(ix + 0)")))
 
 
 def shape_param(text, rng):
