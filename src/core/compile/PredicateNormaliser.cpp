@@ -144,16 +144,43 @@ class Normaliser {
                        k == NFUNCTION || k == COUNT || k == FLOOR || k == CONSTARRAY || k == TYPEOF ||
                        k == CAST_TO_UNSIGNED_WORD;
     if (!known) unknown(find(k, a, b));
-    if ((k == LSHIFT || k == RSHIFT || k == LROTATE || k == RROTATE) && shift_past_width(a, b))
-      return shift_failure(k, a);
+    if (k == LSHIFT || k == RSHIFT || k == LROTATE || k == RROTATE) {
+      if (shift_past_width(a, b)) return shift_failure(k, node_get_type(a), WordNumber_get_width(WORD_NUMBER(car(a))));
+      // A word that is no constant, by a constant amount out of its range:
+      // the same value, over the width of its type.
+      int width = 0;
+      bool is_signed = false;
+      if (amount_past_width_of(a, b, &width, &is_signed))
+        return shift_failure(k, is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, width);
+    }
     return ExprMgr_resolve(d_exprs, d_st, k, a, b);
+  }
+
+  // The amount n is a constant out of 0..width of the word a (no constant).
+  bool amount_past_width_of(node_ptr a, node_ptr n, int *width, bool *is_signed)
+  {
+    if (a == nullptr || n == nullptr) return false;
+    const int at = node_get_type(a);
+    if (at == NUMBER_UNSIGNED_WORD || at == NUMBER_SIGNED_WORD) return false;
+    const int nt = node_get_type(n);
+    if (nt != NUMBER && nt != NUMBER_UNSIGNED_WORD && nt != NUMBER_SIGNED_WORD) return false;
+    SymbType_ptr t = type(a, nullptr);
+    if (t == nullptr || !SymbType_is_word(t)) return false;
+    *width = SymbType_get_word_width(t);
+    *is_signed = SymbType_is_signed_word(t);
+    int64_t v = 0;
+    if (nt == NUMBER) v = node_get_int(n);
+    else if (nt == NUMBER_SIGNED_WORD) v = WordNumber_get_signed_value(WORD_NUMBER(car(n)));
+    else if (WordNumber_get_unsigned_value(WORD_NUMBER(car(n))) > (WordNumberValue)*width) return true;
+    else v = static_cast<int64_t>(WordNumber_get_unsigned_value(WORD_NUMBER(car(n))));
+    return v < 0 || v > *width;
   }
 
   // Pushing a case split over a shift can give a branch that no path takes a
   // constant amount out of range. Folding it is an error the model may not
   // have; it gets the value the bit-level encoding gives an out-of-range
   // amount (its failure bits taken as true: all ones), with its warning.
-  node_ptr shift_failure(int k, node_ptr w)
+  node_ptr shift_failure(int k, int word_kind, int width)
   {
     const bool rotation = k == LROTATE || k == RROTATE;
     bool &warned = rotation ? d_warned_rotate : d_warned_shift;
@@ -164,8 +191,7 @@ class Normaliser {
           FAILURE_UNSPECIFIED, -1);
       ErrorMgr_warning_failure_node(d_errors, failure);
     }
-    const int width = WordNumber_get_width(WORD_NUMBER(car(w)));
-    return find(node_get_type(w), reinterpret_cast<node_ptr>(WordNumberMgr_max_unsigned_value(d_words, width)), nullptr);
+    return find(word_kind, reinterpret_cast<node_ptr>(WordNumberMgr_max_unsigned_value(d_words, width)), nullptr);
   }
 
   // A constant amount below zero or above the width of a constant word.
