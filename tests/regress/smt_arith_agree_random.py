@@ -16,7 +16,8 @@ Engines: zolv_check_invar_bmc -a een-sorensson (also -e), falsification
 -i and check_ltlspec_klive -i, each also with abstraction (-a 1);
 zolv_check_ltlspec_bmc and zolv_check_ltlspec_sbmc_inc.  A proof must
 match a true oracle, a counterexample a false one; bounded refuters must find
-every counterexample within the bound; every trace is replayed.
+every counterexample within the bound; every trace is replayed. Some models
+are checked inside an instance of a module of their own.
 
   smt_arith_agree_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -31,6 +32,7 @@ import sys
 from fractions import Fraction as F
 
 import engines_agree_random as A
+import engines_wide_random as W
 
 INPUT_W = 2
 
@@ -350,6 +352,10 @@ def check_model(qorvy, rng, tmp, index):
         ltls.append((txt, x.ltl(kind, e[1])))
     src = "\n".join(m.lines + ["INVARSPEC %s" % e[0] for e, _, _, _ in invs] +
                     ["LTLSPEC %s" % t for t, _ in ltls]) + "\n"
+    if rng.random() < 0.3:
+        # The same model inside an instance of a module of its own.
+        src = W.shape_sub(src, rng)
+        tally("inside an instance")
     path = os.path.join(tmp, "m%03d.smv" % index)
     with open(path, "w") as fh:
         fh.write(src)
