@@ -90,12 +90,20 @@ bool ArrSolverInterface::is_alien(const Term* t)
   return !d_mgr->is_array_type(s->get_output_type(), nullptr, nullptr);
 }
 
+// A write lemma's atom read(w, i) = e needs no telling when telling w
+// registered read(w, i) already; without that the atom registers it, or
+// the model of w's class misses the entry at i.
+bool ArrSolverInterface::skips_inner(const Term* atom) const
+{
+  return config->auto_wr_lemma && write_lemma_atoms.find(atom) != write_lemma_atoms.end();
+}
+
 std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term* atom)
 {
   if (lod_solver) return lod_solver->tell_atom(atom);
   bool owned = should_own(atom);
   bool handled;
-  if (write_lemma_atoms.find(atom) != write_lemma_atoms.end())
+  if (skips_inner(atom))
     handled = true;
   else
     handled = inst_solver->tell_atom(atom);
@@ -112,7 +120,7 @@ void ArrSolverInterface::retract_atom(const Term* atom)
     return;
   }
   if (handled_atoms.find(atom) == handled_atoms.end()) return;
-  if (write_lemma_atoms.find(atom) == write_lemma_atoms.end()) inst_solver->remove_atom(atom);
+  if (!skips_inner(atom)) inst_solver->remove_atom(atom);
   handled_atoms.erase(atom);
   write_lemma_atoms.erase(atom);
 }

@@ -90,6 +90,8 @@ class ArrSolverInterface : public arr::ArrSolverBase, public ArrSolverFront {
   void pop_backtrack_point() override;
 
   bool should_own(const Term* atom) const;
+  // Whether a told atom bypasses the axiom-instantiation solver.
+  bool skips_inner(const Term* atom) const;
   bool has_atom(const Term* atom) const { return handled_atoms.find(atom) != handled_atoms.end(); }
   void retract_lemmas();
 

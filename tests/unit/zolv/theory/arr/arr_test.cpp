@@ -828,6 +828,75 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
   });
 }
 
+// A write lemma's read, read(store(a, i, x), i) = x, reaches the model of
+// the write's class whether or not telling the write registers that read
+// ("theory.arr.auto_wr_lemma"): over bit-vectors no arithmetic atom tells
+// it again, and a = store(a, 0, x) with x != 0 once had a's model taken
+// without the entry at 0 and refused ("no model of the arrays could be
+// built", the random scripts' seed 112101). Every model is checked by z3.
+TEST(ArrayModels, WriteLemmaReadsReachTheModelWithoutAutomaticReads)
+{
+  const char* labels[] = {"a = store(a, 0, x), x > 3", "a = store(a, 0, x / x)",
+                          "store(a, i, x) = store(b, j, y), i != j, x > 3, y > 3",
+                          "a = store(store(a, i, x), j, y), i != j, x != y, b = a"};
+  std::string script;
+  std::vector<std::string> names;
+  for (bool auto_wr : {true, false}) {
+    for (bool lazy : {true, false}) {
+      for (std::size_t c = 0; c < std::size(labels); ++c) {
+        Configuration cfg;
+        cfg.model_generation = true;
+        cfg.theory.arr.auto_wr_lemma = auto_wr;
+        cfg.theory.arr.lazy_lemmas = lazy;
+        Environment env(&cfg);
+        TermManager* m = env.get_term_manager();
+        const DataType* I = m->get_bv_type(4);
+        const DataType* E = m->get_bv_type(8);
+        const DataType* A = m->get_array_type(I, E);
+        auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+        const Term *a = var("a", A), *b = var("b", A), *i = var("i", I), *j = var("j", I), *x = var("x", E),
+                   *y = var("y", E);
+        auto wr = [&](const Term* u, const Term* k, const Term* v) { return m->make_array_write(u, k, v); };
+        auto eq = [&](const Term* u, const Term* v) { return m->make_equal(u, v); };
+        auto ne = [&](const Term* u, const Term* v) { return m->make_not(eq(u, v)); };
+        auto above3 = [&](const Term* u) { return m->make_bv_ult(m->make_bv_number(3, 8), u); };
+        const Term* zero = m->make_bv_number(0, 4);
+        std::vector<const Term*> parts;
+        switch (c) {
+          case 0: parts = {eq(a, wr(a, zero, x)), above3(x)}; break;
+          case 1: parts = {eq(a, wr(a, zero, m->make_bv_udiv(x, x)))}; break;
+          case 2: parts = {eq(wr(a, i, x), wr(b, j, y)), ne(i, j), above3(x), above3(y)}; break;
+          default: parts = {eq(a, wr(wr(a, i, x), j, y)), ne(i, j), ne(x, y), eq(b, a)}; break;
+        }
+        const Term* f = parts[0];
+        for (std::size_t n = 1; n < parts.size(); ++n) f = m->make_and(f, parts[n]);
+        env.assert_formula(f);
+        std::string label = std::string(labels[c]) + " auto_wr " + std::to_string(auto_wr) + " lazy " +
+                            std::to_string(lazy);
+        ASSERT_EQ(env.check(), 1) << label;
+        std::map<const Term*, const Term*> model;
+        for (const Term* v : {a, b, i, j, x, y}) {
+          try {
+            model[v] = env.get_model_value(v);
+          } catch (const zolv::Exception& e) {
+            ADD_FAILURE() << label << ": " << e.what();
+            break;
+          }
+          ASSERT_NE(model[v], nullptr) << label;
+        }
+        if (model.size() < 6) continue;
+        env.assert_formula(model_check::with_model(*m, m->make_true(), model));
+        script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+        names.push_back(label);
+      }
+    }
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), names.size());
+  for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "sat") << names[k];
+}
+
 // Indices the arithmetic leaves free share one value there. Theory
 // combination must still tell the equality solver of every such pair that
 // meets on one array class (reads of one class, writes on one base), in
