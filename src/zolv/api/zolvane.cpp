@@ -17,24 +17,30 @@ using namespace zolv::api;
 
 namespace zolv::api {
 
-void store_current_error(zolv_env_record* r) noexcept
+namespace {
+
+void store_current_error(std::string& out) noexcept
 {
   try {
     try {
       throw;
     } catch (const Exception& e) {
-      r->last_error = e.get_msg();
+      out = e.get_msg();
     } catch (const std::bad_alloc&) {
-      r->last_error = "out of memory";
+      out = "out of memory";
     } catch (const std::exception& e) {
-      r->last_error = e.what();
+      out = e.what();
     } catch (...) {
-      r->last_error = "unknown error";
+      out = "unknown error";
     }
   } catch (...) {
     // No memory even for the text: keep what the record held.
   }
 }
+
+}  // namespace
+
+void store_current_error(zolv_env_record* r) noexcept { store_current_error(r->last_error); }
 
 void destroy_record(zolv_env_record* r) noexcept
 {
@@ -93,6 +99,19 @@ zolv_env_record* new_env_record(zolv_config cfg, TermManager* borrowed)
     throw;
   }
   return r;
+}
+
+// Environments are made from a configuration: there is no environment
+// to keep the reason of a failure, the configuration keeps it.
+template <class F>
+zolv_env creating(zolv_config cfg, F&& body) noexcept
+{
+  try {
+    return body();
+  } catch (...) {
+    if (zolv_config_record* c = cfg_rec(cfg)) store_current_error(c->last_error);
+    return zolv_env{nullptr};
+  }
 }
 
 }  // namespace
@@ -159,7 +178,7 @@ void zolv_destroy_config(zolv_config cfg) { delete cfg_rec(cfg); }
 
 zolv_env zolv_create_env(zolv_config cfg)
 {
-  return quiet(zolv_env{nullptr}, [cfg] {
+  return creating(cfg, [cfg] {
     zolv_env_record* r = new_env_record(cfg, nullptr);
     if (!r) return zolv_env{nullptr};
     try {
@@ -179,13 +198,19 @@ zolv_env zolv_create_shared_env(zolv_config cfg, zolv_env sibling)
 {
   zolv_env_record* s = rec(sibling);
   if (!s) return zolv_env{nullptr};
-  return quiet(zolv_env{nullptr}, [cfg, s] {
+  return creating(cfg, [cfg, s] {
     zolv_env_record* r = new_env_record(cfg, s->env->get_term_manager());
     if (!r) return zolv_env{nullptr};
     r->share = s->share;
     ++r->share->users;
     return zolv_env{r};
   });
+}
+
+const char* zolv_config_last_error_message(zolv_config cfg)
+{
+  zolv_config_record* c = cfg_rec(cfg);
+  return c ? c->last_error.c_str() : "";
 }
 
 void zolv_destroy_env(zolv_env e)

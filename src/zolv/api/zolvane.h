@@ -79,7 +79,8 @@ zolv_config zolv_create_default_config(const char *logic);
 int zolv_set_option(zolv_config cfg, const char *name, const char *value);
 void zolv_destroy_config(zolv_config cfg);
 
-/* A new environment with its own term manager; null on a bad option value.
+/* A new environment with its own term manager; null on a bad option value
+ * or another failure, whose reason zolv_config_last_error_message gives.
  * The configuration may be destroyed afterwards. */
 zolv_env zolv_create_env(zolv_config cfg);
 /* A new environment over the sibling's term manager: terms, types and
@@ -96,6 +97,10 @@ int zolv_reset_env(zolv_env env);
 int zolv_gc_env(zolv_env env, zolv_term *keep, size_t n);
 /* The text of the last failure on env; empty when none. Owned by env. */
 const char *zolv_last_error_message(zolv_env env);
+/* Why the last zolv_create_env or zolv_create_shared_env with cfg gave
+ * null; empty when none did (also for a null cfg). Owned by cfg, valid
+ * until its next such failure or its destruction. */
+const char *zolv_config_last_error_message(zolv_config cfg);
 /* New text (zolv_free), or null. */
 char *zolv_get_version(void);
 void zolv_free(void *p);

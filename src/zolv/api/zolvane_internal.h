@@ -63,6 +63,8 @@ struct ModelState {
 struct zolv_config_record {
   zolv::Configuration config;
   zolv::CConfigurationSetter setter;
+  // Why the last environment made from it could not be made.
+  std::string last_error;
 };
 
 struct zolv_env_record {

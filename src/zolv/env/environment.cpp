@@ -771,7 +771,9 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
   if (!itp_proof) {
     proof::Proof* p = dpll->get_unsat_proof();
     if (!p) throw error("no unsat proof for computing the interpolant");
-    // Mixedness does not depend on the A groups: rewrite once per check.
+    // Mixedness does not depend on the A groups: rewrite once per check,
+    // over the groups' symbols of now.
+    classifier->place_strays();
     if (auto* chain = dynamic_cast<dpll::proof::BooleanResolutionChain*>(p)) {
       itp::IeLocalProofBuilder builder(classifier);
       itp_proof = builder.make_ie_local(chain);

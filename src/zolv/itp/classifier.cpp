@@ -150,6 +150,20 @@ void AtomClassifier::add_atom_by_symbols(int atom, const Term* t)
 {
   by_symbols.insert(atom);
   GroupClassifier::add_atom_by_symbols(atom, t);
+  if (!has_atom(atom)) strays.insert(atom);
+}
+
+void AtomClassifier::place_strays()
+{
+  if (!solver) return;
+  std::vector<int> todo;
+  for (int atom : strays) todo.push_back(atom);
+  for (int atom : todo) {
+    const Term* t = solver->get_proxy_term(atom);
+    if (t && !has_atom(atom))
+      for (int g : get_compatible_groups(t, false)) add_atom(atom, g);
+    if (!t || has_atom(atom)) strays.erase(atom);
+  }
 }
 
 void AtomClassifier::push_level() { trail.push_back({-1, -1, nullptr}); }
@@ -166,16 +180,24 @@ void AtomClassifier::pop_level(bool atoms_stay)
       if (g.clauses.erase(a.clause)) dpll::Clause::release(const_cast<dpll::Clause*>(a.clause));
     } else if (g.atoms.erase(a.atom)) {
       update_symbols(g, a.atom, false);
-      if (atoms_stay && (by_symbols.find(a.atom) != by_symbols.end() || leader.find(a.atom) != leader.end()))
-        again.push_back(a.atom);
+      if (atoms_stay) again.push_back(a.atom);
     }
   }
-  // Over the groups as the pop leaves them, as if made now.
+  // Over the groups as the pop leaves them, as if made now. The engine
+  // keeps the popped formulas' atoms too, and the theories their lemmas
+  // over them, which may enter a later proof: one that no later formula
+  // places waits, in no group, to be placed by its symbols when a proof is
+  // interpolated (place_strays).
+  hsh::HashSet<int> seen;
   for (int atom : again) {
-    if (auto it = leader.find(atom); it != leader.end())
+    if (!seen.insert(atom).second) continue;
+    if (auto it = leader.find(atom); it != leader.end()) {
       add_atom_to_same_groups(atom, (*it).second);
-    else if (const Term* t = solver ? solver->get_proxy_term(atom) : nullptr)
-      add_atom_by_symbols(atom, t);
+    } else if (by_symbols.find(atom) != by_symbols.end()) {
+      if (const Term* t = solver ? solver->get_proxy_term(atom) : nullptr) add_atom_by_symbols(atom, t);
+    } else if (is_theory_atom(atom) && !has_atom(atom)) {
+      strays.insert(atom);
+    }
   }
   sets_built = false;
 }
@@ -199,9 +221,28 @@ void AtomClassifier::remove_atom(int atom)
     followers.erase(atom);
   }
   by_symbols.erase(atom);
+  strays.erase(atom);
   if (btpoint_atoms.erase(atom)) return;
   for (Group& g : groups)
     if (g.atoms.erase(atom)) update_symbols(g, atom, false);
+}
+
+bool AtomClassifier::is_theory_atom(int atom) const
+{
+  if (!solver || atom_is_btpoint(atom)) return false;
+  const Term* t = solver->get_proxy_term(atom);
+  if (!t || t->get_arity() == 0) return false;
+  TermManager* m = solver->get_term_manager();
+  if (t->symbol->get_output_type() != m->get_bool_type()) return false;
+  switch (m->get_tag(t->symbol)) {
+    case SymbolTag::TRUE:
+    case SymbolTag::FALSE:
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF: return false;
+    default: return true;
+  }
 }
 
 void AtomClassifier::update_symbols(Group& g, int atom, bool adding)

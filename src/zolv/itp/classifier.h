@@ -54,6 +54,11 @@ class AtomClassifier : public GroupClassifier {
   void add_atom(int atom, int group) override;
   void add_atom_to_same_groups(int atom, int other) override;
   void add_atom_by_symbols(int atom, const Term* t) override;
+  // Atoms placed by their symbols where no group's symbols covered them
+  // yet go where the groups' symbols now fit. Placement follows the
+  // symbols of the moment, and formulas asserted later bring more: a
+  // proof's atom in no group is taken for a mixed one, which it then is.
+  void place_strays();
   void add_clause(const dpll::Clause* c, int group);
   void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
   void add_temporary_A_atom(int atom) { temporary_A_atoms.insert(atom); }
@@ -98,6 +103,9 @@ class AtomClassifier : public GroupClassifier {
   int resolve_group(int g) const { return g < 0 ? current_group : g; }
   void build_symbols_sets();
   void update_symbols(Group& g, int atom, bool adding);
+  // A proxy of an atom the theories see (no connective, no constant, no
+  // label).
+  bool is_theory_atom(int atom) const;
   bool is_A_group(int g) const { return A_groups.find(g) != A_groups.end(); }
   template <class Symbols>
   bool term_is_pure(const Term* t, const Symbols& symbols, bool strict);
@@ -132,6 +140,9 @@ class AtomClassifier : public GroupClassifier {
   hsh::HashMap<int, std::vector<int>> followers;
   hsh::HashMap<int, int> leader;
   hsh::HashSet<int> by_symbols;
+  // Atoms in no group that a proof may still meet: by-symbol atoms no
+  // group's symbols covered when placed, a popped shallow level's atoms.
+  hsh::HashSet<int> strays;
 };
 
 }  // namespace itp

@@ -296,6 +296,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
 
 void LaSolverInterface::retract_atom(const Term* atom)
 {
+  release_kept_delayed();
   log(4, "LA") << "retract_atom: " << atom << endlog;
   int retracted;
   auto si = split_info_.find(atom);
@@ -366,6 +367,7 @@ void LaSolverInterface::retract_internal_constraints_upto(int k)
 
 bool LaSolverInterface::assume(TheoryLit lit)
 {
+  release_kept_delayed();
   const Term* a = lit.atom();
   auto si = split_info_.find(a);
   if (si != split_info_.end() && (si->second & SPLIT) && lit.is_negated()) {
@@ -398,6 +400,7 @@ bool LaSolverInterface::assume(TheoryLit lit)
 
 void LaSolverInterface::new_decision_level()
 {
+  release_kept_delayed();
   if (euf_fragment_) {
     euf_queue_.push_back(-1);
     ++euf_levels_;
@@ -413,6 +416,7 @@ void LaSolverInterface::new_decision_level()
 
 void LaSolverInterface::cancel_until(int level)
 {
+  release_kept_delayed();
   model_diseqs_.clear();
   if (euf_fragment_ && euf_levels_ > 0) {
     while (euf_levels_ > 0 && static_cast<std::size_t>(level) < level_sizes_.size() + euf_levels_) {
@@ -450,7 +454,11 @@ void LaSolverInterface::cancel_until(int level)
   }
 }
 
-void LaSolverInterface::push_backtrack_point() { simplex_->initialize(); }
+void LaSolverInterface::push_backtrack_point()
+{
+  release_kept_delayed();
+  simplex_->initialize();
+}
 
 // What was given at level 0 inside the scope goes with the manager's
 // retraction of the scope's atoms; the levels are undone by cancel_until.
@@ -469,8 +477,21 @@ void LaSolverInterface::check_integrality()
   }
 }
 
+void LaSolverInterface::release_kept_delayed()
+{
+  for (; delayed_kept_ > 0; --delayed_kept_) {
+    int id = simplex_->pop_constraint();
+    if (laz_) laz_->pop_constraint(id);
+  }
+}
+
 bool LaSolverInterface::check(bool approx)
 {
+  // Nothing asserted since a satisfiable complete check: its delayed
+  // constraints stay, and so does the model found over them (popping and
+  // pushing them again makes the integer layer search anew).
+  const bool kept = delayed_kept_ > 0 && pending_.empty() && !false_ieq_;
+  if (!kept) release_kept_delayed();
   if (false_ieq_) return false;
   bool ok = true;
   while (!pending_.empty() && ok) {
@@ -483,8 +504,9 @@ bool LaSolverInterface::check(bool approx)
     if (laz_) laz_->notify_pushed_constraint(c);
   }
   bool r = simplex_->check(approx);
-  int temp = 0;
-  if (r && !approx) {
+  int temp = delayed_kept_;
+  delayed_kept_ = 0;
+  if (r && !approx && !kept) {
     bool pushed_ok = true;
     for (int g : delayed_) {
       if (!pushed_ok) break;
@@ -569,7 +591,13 @@ bool LaSolverInterface::check(bool approx)
     pop_temporary();
     throw;
   }
-  pop_temporary();
+  // A complete check's model satisfies the delayed constraints only while
+  // they are there: moving values for the combination or the model (and
+  // the simplex's repair at a later check) could break them.
+  if (r && !approx)
+    delayed_kept_ = temp;
+  else
+    pop_temporary();
   return r;
 }
 
@@ -860,6 +888,7 @@ bool LaSolverInterface::is_interesting_interface_equality(const Term* a, const T
 
 bool LaSolverInterface::assume(TheoryEq* q)
 {
+  release_kept_delayed();
   if (!has_compound_vars_) return true;
   if (simplex_->inconsistent_) return false;
   std::deque<int>& target = euf_fragment_ ? euf_queue_ : (config_->delay_alien ? delayed_ : pending_);
@@ -1002,6 +1031,7 @@ TheorySolver::ModelKey LaSolverInterface::model_key(const Term* term, std::uint6
 
 void LaSolverInterface::push_euf_fragment()
 {
+  release_kept_delayed();
   while (!euf_queue_.empty()) {
     int a = euf_queue_.front();
     euf_queue_.pop_front();

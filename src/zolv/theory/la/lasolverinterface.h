@@ -155,6 +155,11 @@ class LaSolverInterface : public TheorySolver {
   int euf_levels_ = 0;
   int euf_exit_constraint_ = -1;
   int delayed_levels_ = 0;
+  // Delayed constraints a satisfiable complete check left pushed: the
+  // model that check found is the one the combination and the model store
+  // read, so it keeps satisfying them until the state next changes.
+  int delayed_kept_ = 0;
+  void release_kept_delayed();
   hsh::HashSet<TheoryLit> split_atoms_;
   hsh::HashSet<const Term*> iface_terms_;
   proof::Proof* last_proof_ = nullptr;

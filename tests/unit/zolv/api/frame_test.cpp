@@ -83,6 +83,54 @@ TEST(ApiFrame, Configurations)
   EXPECT_TRUE(ZOLV_ERROR_ENV(zolv_create_env(zolv_config{nullptr})));
 }
 
+// A failed environment leaves its reason with the configuration it was
+// made from: option values the setter only checks when it applies them.
+TEST(ApiFrame, FailedEnvironmentKeepsItsReason)
+{
+  struct Row {
+    const char* name;
+    const char* value;
+  } rows[] = {{"unsat_core_generation", "7"}, {"theory.interface_eq_policy", "9"}};
+  for (const Row& r : rows) {
+    zolv_config cfg = zolv_create_config();
+    EXPECT_STREQ(zolv_config_last_error_message(cfg), "");
+    ASSERT_EQ(zolv_set_option(cfg, r.name, r.value), 0) << r.name;
+    EXPECT_TRUE(ZOLV_ERROR_ENV(zolv_create_env(cfg))) << r.name;
+    const std::string reason = zolv_config_last_error_message(cfg);
+    EXPECT_NE(reason.find(r.name), std::string::npos) << reason;
+    EXPECT_NE(reason.find(r.value), std::string::npos) << reason;
+
+    zolv_config good = zolv_create_config();
+    zolv_env owner = zolv_create_env(good);
+    ASSERT_FALSE(ZOLV_ERROR_ENV(owner));
+    EXPECT_STREQ(zolv_config_last_error_message(good), "");
+    ASSERT_EQ(zolv_set_option(cfg, r.name, "1"), 0);
+    ASSERT_EQ(zolv_set_option(cfg, "verbosity", "1"), 0);
+    // A later success keeps the text, as an environment's does.
+    zolv_env later = zolv_create_shared_env(cfg, owner);
+    EXPECT_FALSE(ZOLV_ERROR_ENV(later)) << zolv_config_last_error_message(cfg);
+    EXPECT_EQ(zolv_config_last_error_message(cfg), reason);
+    EXPECT_STREQ(zolv_last_error_message(owner), "");
+    zolv_destroy_env(later);
+    zolv_destroy_env(owner);
+    zolv_destroy_config(good);
+    zolv_destroy_config(cfg);
+  }
+  // The same from a shared environment, with a configuration text.
+  zolv_config bad = zolv_parse_config("theory.interface_eq_policy = 9\n");
+  ASSERT_FALSE(ZOLV_ERROR_CONFIG(bad));
+  zolv_config good = zolv_create_config();
+  zolv_env owner = zolv_create_env(good);
+  EXPECT_TRUE(ZOLV_ERROR_ENV(zolv_create_shared_env(bad, owner)));
+  EXPECT_NE(std::string(zolv_config_last_error_message(bad)).find("theory.interface_eq_policy"), std::string::npos)
+      << zolv_config_last_error_message(bad);
+  EXPECT_STREQ(zolv_last_error_message(owner), "");
+  zolv_destroy_env(owner);
+  zolv_destroy_config(good);
+  zolv_destroy_config(bad);
+  EXPECT_STREQ(zolv_config_last_error_message(zolv_config{nullptr}), "");
+}
+
 TEST(ApiFrame, LastErrorMessageAndVersion)
 {
   Env e;

@@ -216,17 +216,17 @@ TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
 
 // Shallow mode: popped levels of distracting formulas (in random groups,
 // over any group's symbols, checked, their theory lemmas kept by the
-// engine) leave interpolants of the formulas that stay right.
-TEST(EnvEufInterpolation, ShallowPushPopSequences)
+// engine) leave interpolants of the formulas that stay right. The problems
+// come from the seeds after base.
+void shallow_push_pop_sequences(unsigned base)
 {
-  env_test::PeerAtEnd peer;
   Configuration cfg0;
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
   int checked = 0, problems = 0;
   std::mt19937 rng(9188);
   for (unsigned seed = 1; problems < 6 && seed < 200; ++seed) {
-    UfGen gen(m, env_test::sweep_seed(9300 + seed), 2 + static_cast<int>(seed % 2));
+    UfGen gen(m, env_test::sweep_seed(base + seed), 2 + static_cast<int>(seed % 2));
     UfProblem p = gen.problem();
     if (p.formulas.empty()) continue;
     ++problems;
@@ -266,6 +266,22 @@ TEST(EnvEufInterpolation, ShallowPushPopSequences)
   }
   EXPECT_GE(problems, 6);
   EXPECT_GT(checked, 10);
+}
+
+TEST(EnvEufInterpolation, ShallowPushPopSequences)
+{
+  env_test::PeerAtEnd peer;
+  shallow_push_pop_sequences(9300);
+}
+
+// Sequences whose final proof resolves on an equality only a popped level
+// asserted: the engine keeps it and the lemmas over it, and by the end the
+// groups' symbols cover it (it once was taken for an ie-local pivot, and
+// the proof below it held the input clauses).
+TEST(EnvEufInterpolation, ShallowPopKeepsAtomsOfLaterProofs)
+{
+  env_test::PeerAtEnd peer;
+  for (unsigned base : {9300u + 100401u, 9300u + 100403u, 9300u + 108002u}) shallow_push_pop_sequences(base);
 }
 
 }  // namespace

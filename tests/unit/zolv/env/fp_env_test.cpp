@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
+#include "env_support.h"
 #include "unit/zolv/env/model_check.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/fp/fp_random.h"
@@ -696,6 +698,170 @@ TEST(FpEnvironment, RefusalsComeBackAsErrors)
       ADD_FAILURE() << "decided with interpolation on";
     } catch (const zolv::Exception& e) {
       EXPECT_STREQ(e.what(), "can't produce proofs");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The floating-point constraints fix r = RTP (1 + 3/4 ulp rounds up, and
+// -1 - 3/4 ulp does not round down); (g r) apart from (g m) is then
+// unsatisfiable for m = RTP only. The answers are z3's.
+TEST(FpEnvironment, ModeFixedByArithmeticReachesFunctions)
+{
+  zolv::Configuration c0;
+  zolv::Environment owner(&c0);
+  TermManager& tm = *owner.get_term_manager();
+  const Term* r = tm.make_constant(tm.make_symbol("qr", tm.get_fprounding_type()));
+  const zolv::Symbol* g = tm.make_symbol("qg", tm.get_function_type({tm.get_fprounding_type()}, tm.get_int_type()));
+  const Term* rne = tm.make_fprounding_even();
+  auto num = [&](long n, long d) { return tm.make_fp_rat_number(zolv::QNumber(n, d), 8, 23, rne); };
+  const Term* one = num(1, 1);
+  const Term* bit = num(3, 33554432);
+  const Term* up = num(8388609, 8388608);
+  const std::vector<const Term*> fixed{
+      tm.make_equal(tm.make_fp_add(r, one, bit), up),
+      tm.make_not(tm.make_equal(tm.make_fp_add(r, tm.make_fp_neg(one), tm.make_fp_neg(bit)), tm.make_fp_neg(up)))};
+  const Term* ms[5] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                       tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
+  for (int k = 0; k < 5; ++k) {
+    for (bool model : {false, true}) {
+      zolv::Configuration cfg;
+      cfg.model_generation = model;
+      zolv::Environment env(&cfg, &tm);
+      for (const Term* f : fixed) env.assert_formula(f);
+      env.assert_formula(tm.make_not(tm.make_equal(tm.make_uninterpreted_function(g, {r}),
+                                                   tm.make_uninterpreted_function(g, {ms[k]}))));
+      EXPECT_EQ(env.check(), k == 2 ? 0 : 1) << "mode " << k << " model generation " << model;
+    }
+  }
+}
+
+// Rounding-mode variables under floating-point operations, equal and
+// apart from each other and from the mode constants, and under functions
+// into the integers and into the modes (so the equality solver holds
+// classes of modes that the floating-point solver decides). Each check
+// follows a popped level of more such literals. Verdicts against z3's;
+// every model (with the values of the applications) folds the formulas to
+// true. The floating-point solver's r = RTP once did not merge (g r) with
+// (g RTP): the equality solver declined atoms over mode constants, which
+// gave models refused as "Invalid model" and wrong satisfiable answers.
+TEST(FpEnvironment, RoundingModesUnderFunctionsAfterPop)
+{
+  zolv::Configuration c0;
+  zolv::Environment owner(&c0);
+  TermManager& tm = *owner.get_term_manager();
+  const zolv::DataType* F = tm.get_fp_type(3, 4);
+  const zolv::DataType* R = tm.get_fprounding_type();
+  std::vector<const Term*> rs, xs;
+  for (int i = 0; i < 3; ++i) rs.push_back(tm.make_constant(tm.make_symbol("pr" + std::to_string(i), R)));
+  for (int i = 0; i < 3; ++i) xs.push_back(tm.make_constant(tm.make_symbol("px" + std::to_string(i), F)));
+  const zolv::Symbol* g = tm.make_symbol("pg", tm.get_function_type({R}, tm.get_int_type()));
+  const zolv::Symbol* h = tm.make_symbol("ph", tm.get_function_type({R}, R));
+  const Term* ms[5] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                       tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
+  std::map<const Term*, const Term*> modes;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) modes[tm.make_equal(ms[i], ms[j])] = i == j ? tm.make_true() : tm.make_false();
+  std::mt19937 rng(env_test::sweep_seed(5));
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto rm = [&]() { return pick(3) ? rs[static_cast<std::size_t>(pick(3))] : ms[pick(5)]; };
+  auto rmu = [&]() { return pick(3) ? rm() : tm.make_uninterpreted_function(h, {rm()}); };
+  auto fpt = [&]() {
+    const Term* a = xs[static_cast<std::size_t>(pick(3))];
+    const Term* b = xs[static_cast<std::size_t>(pick(3))];
+    switch (pick(4)) {
+      case 0: return tm.make_fp_add(rm(), a, b);
+      case 1: return tm.make_fp_mul(rm(), a, b);
+      case 2: return tm.make_fp_sub(rm(), a, b);
+      default: return a;
+    }
+  };
+  auto atom = [&]() -> const Term* {
+    switch (pick(7)) {
+      case 0: return tm.make_equal(rm(), rm());
+      case 1: return tm.make_fp_equal(fpt(), fpt());
+      case 2: return tm.make_fp_lt(fpt(), fpt());
+      case 3: return tm.make_equal(fpt(), fpt());
+      case 4: return tm.make_equal(tm.make_uninterpreted_function(g, {rmu()}), tm.make_number(pick(3)));
+      case 5:
+        return tm.make_equal(tm.make_uninterpreted_function(g, {rmu()}), tm.make_uninterpreted_function(g, {rmu()}));
+      default: return tm.make_equal(rmu(), rmu());
+    }
+  };
+  auto lit = [&]() { return pick(2) ? tm.make_not(atom()) : atom(); };
+  std::vector<std::string> texts, ours;
+  // z3 leaves about half of these unknown however long it runs (functions
+  // over rounding modes): it answers the rest at once.
+  std::string script = "(set-option :print-success false)\n(set-option :timeout 300)\n";
+  int sat = 0, unsat = 0;
+  const int rounds = std::getenv("QORVY_SWEEPS") ? 1000 : 60;
+  for (int round = 0; round < rounds; ++round) {
+    const Term* all = tm.make_true();
+    for (int k = 0, n = 2 + pick(4); k < n; ++k) all = tm.make_and(all, pick(3) ? lit() : tm.make_or(lit(), lit()));
+    const std::string text = smt2(tm, all);
+    zolv::Configuration cfg;
+    cfg.model_generation = true;
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(all);
+    int verdict = -1;
+    std::map<const Term*, const Term*> model;
+    try {
+      env.push_backtrack_point();
+      for (int k = 0, n = 1 + pick(3); k < n; ++k) env.assert_formula(lit());
+      env.check();
+      env.pop_backtrack_point();
+      verdict = env.check();
+      if (verdict == 1) {
+        for (const Term* c : rs) model[c] = env.get_model_value(c);
+        for (const Term* c : xs) model[c] = env.get_model_value(c);
+        for (const Term* c : rs) {
+          for (const zolv::Symbol* f : {g, h}) {
+            const Term* a = tm.make_uninterpreted_function(f, {c});
+            model[a] = env.get_model_value(a);
+          }
+        }
+        for (const Term* c : ms)
+          for (const zolv::Symbol* f : {g, h}) {
+            const Term* a = tm.make_uninterpreted_function(f, {c});
+            model[a] = env.get_model_value(a);
+          }
+      }
+    } catch (const zolv::Exception& e) {
+      ADD_FAILURE() << "round " << round << ": " << e.what() << "\n" << text;
+      continue;
+    }
+    ASSERT_NE(verdict, -1) << text;
+    texts.push_back(text);
+    ours.push_back(verdict == 1 ? "sat" : "unsat");
+    (verdict == 1 ? sat : unsat)++;
+    script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
+    if (verdict != 1) continue;
+    // Substituted values of the arguments make applications of the model
+    // again: three rounds reach the values of nested ones.
+    const Term* v = folded(tm, folded(tm, folded(tm, all, model), model), model);
+    v = folded(tm, v, modes);
+    EXPECT_EQ(v, tm.make_true()) << "round " << round << ": the model folds the formula to " << v->to_str() << "\n"
+                                 << text;
+  }
+  EXPECT_GT(sat, rounds / 4);
+  EXPECT_GT(unsat, rounds / 20);
+  const std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 not installed";
+  if (const char* dump = std::getenv("QORVY_DUMP_Z3")) {
+    std::FILE* out = std::fopen(dump, "w");
+    if (out) {
+      std::fputs(script.c_str(), out);
+      std::fclose(out);
+    }
+  }
+  const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
+  ASSERT_EQ(lines.size(), texts.size()) << "z3 answered too little";
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (lines[k] != "unknown") {
+      EXPECT_EQ(lines[k], ours[k]) << texts[k];
     }
   }
 }
