@@ -255,12 +255,21 @@ lbool DpllSolver::add_theory_lemmas()
       cancel_until(0);
       unsat_level = 0;
     } else {
+      // The lowest level of a literal 1 is where the backjump goes. A lemma
+      // false there with both of its first literals at that level stays
+      // false after it, its watches both on false literals, unseen by
+      // propagation: such a lemma is the one to answer (one level lower,
+      // every lemma of the list has literal 0 unassigned).
+      auto level_of_lit = [this](const Clause* c, std::size_t k) {
+        return levels[static_cast<std::size_t>(var((*c)[k]))];
+      };
       Clause* best = conflicts[0];
-      for (Clause* c : conflicts)
-        if (levels[static_cast<std::size_t>(var((*c)[1]))] < levels[static_cast<std::size_t>(var((*best)[1]))])
-          best = c;
-      int l1 = levels[static_cast<std::size_t>(var((*best)[1]))];
-      int l0 = levels[static_cast<std::size_t>(var((*best)[0]))];
+      for (Clause* c : conflicts) {
+        int lc = level_of_lit(c, 1), lb = level_of_lit(best, 1);
+        if (lc < lb || (lc == lb && level_of_lit(c, 0) == lc && level_of_lit(best, 0) != lb)) best = c;
+      }
+      int l1 = level_of_lit(best, 1);
+      int l0 = level_of_lit(best, 0);
       int points = static_cast<int>(btpoint_lits.size());
       if (l0 == l1 && l1 - 1 >= 0 && l1 - 1 >= points) {
         if (logger->verbosity() >= 3) log(3) << "backtracking to level " << l1 - 1 << endlog;

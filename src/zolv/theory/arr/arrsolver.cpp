@@ -548,11 +548,11 @@ unsigned long Solver::row_pass(const Term* w, const Term* x, std::vector<RoWLemm
       if (!d_egraph->has_node(j)) continue;
       const Term* rj = rep(j);
       if (rj == i) continue;
-      RoWLemma l{w, rj};
-      if (!seen.insert(l).second) continue;
+      if (!seen.insert(RoWLemma{w, rj}).second) continue;
+      const RoWLemma l{w, row_index(w, j, rj)};
       out.push_back(l);
       d_row_lemmas.insert(l);
-      if (made && (!d_egraph->has_node(i) || rep(i) != rj)) made->push_back({w->get_child(0), rj});
+      if (made && (!d_egraph->has_node(i) || rep(i) != rj)) made->push_back({w->get_child(0), l.index});
       if (++count == limit) return count;
     }
   }
@@ -585,19 +585,40 @@ unsigned long Solver::row_chase(RowChase& chase, std::vector<RoWLemma>& out,
     if (!d_egraph->has_node(x)) continue;
     auto ws = class_writes.find(rep(x));
     if (ws == class_writes.end()) continue;
+    // j is the index of the lemma above: the representative of its class
+    // or a member a forgotten record named.
+    const Term* rj = d_egraph->has_node(j) ? rep(j) : j;
     for (const Term* w : ws->second) {
       const Term* i = w->get_child(1);
-      if (j == i) continue;
-      RoWLemma l{w, j};
-      if (!seen.insert(l).second) continue;
+      if (rj == i) continue;
+      if (!seen.insert(RoWLemma{w, rj}).second) continue;
+      const RoWLemma l{w, row_index(w, j, rj)};
       out.push_back(l);
       d_row_lemmas.insert(l);
       ++d_stats.row_type2;
-      if (!d_egraph->has_node(i) || rep(i) != j) made.push_back({w->get_child(0), j});
+      if (!d_egraph->has_node(i) || rep(i) != rj) made.push_back({w->get_child(0), l.index});
       if (++count == limit) return count;
     }
   }
   return count;
+}
+
+const Term* Solver::row_index(const Term* w, const Term* j, const Term* rj)
+{
+  // A record the engine dropped comes back over the terms it had: over the
+  // representative the index has now (a numeral once the search has chosen
+  // one) it would make a new read on every write below, and each such round
+  // of new reads, atoms and arithmetic rows would be kept for good.
+  if (j == rj || d_row_forgotten.empty()) return rj;
+  auto it = d_row_forgotten.find(RoWLemma{w, j});
+  if (it == d_row_forgotten.end()) return rj;
+  d_row_forgotten.erase(it);
+  return j;
+}
+
+void Solver::remove_row_lemma(const RoWLemma& l)
+{
+  if (d_row_lemmas.erase(l)) d_row_forgotten.insert(l);
 }
 
 bool Solver::model_wanted() const { return model_generation_on(config); }

@@ -119,7 +119,7 @@ class Solver : public ArrSolverBase {
   bool generate_const_lemmas(std::vector<ConstLemma>& out);
   // Forget an instance, so that it may be generated again.
   void remove_write_lemma(const WriteLemma& l) { d_write_lemmas.erase(l); }
-  void remove_row_lemma(const RoWLemma& l) { d_row_lemmas.erase(l); }
+  void remove_row_lemma(const RoWLemma& l);
   void remove_ext_lemma(const ExtLemma& l);
   void remove_const_lemma(const ConstLemma& l);
 
@@ -192,6 +192,9 @@ class Solver : public ArrSolverBase {
   // limit (0 none).
   unsigned long row_chase(RowChase& chase, std::vector<RoWLemma>& out, hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen,
                           unsigned long limit);
+  // The index a new record of w takes for a read index j whose class has
+  // representative rj: rj, unless (w, j) is a forgotten record.
+  const Term* row_index(const Term* w, const Term* j, const Term* rj);
   void write_structures(std::ostream& out, bool shallow);
   void remove_sort_dt(const DataType* t);
   bool add_foreign(const Term* t, bool tell);
@@ -236,6 +239,9 @@ class Solver : public ArrSolverBase {
   hsh::HashSet<const Term*> d_nonlinear;
   hsh::HashSet<WriteLemma, ArrLemma_hasher> d_write_lemmas;
   hsh::HashSet<RoWLemma, ArrLemma_hasher> d_row_lemmas;
+  // Read-over-write records the front forgot (the engine dropped their
+  // clauses), kept until they are made again.
+  hsh::HashSet<RoWLemma, ArrLemma_hasher> d_row_forgotten;
   hsh::HashSet<ExtLemma, ArrLemma_hasher> d_ext_lemmas;
   hsh::HashSet<ConstLemma, ArrLemma_hasher> d_const_lemmas;
 };

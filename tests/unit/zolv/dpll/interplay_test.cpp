@@ -201,6 +201,51 @@ TEST(DpllInterplay, TwoConflictingLemmasBacktrackOnce)
   EXPECT_TRUE(contains(*r, e.lit(a, true)));
 }
 
+// a and b at level 1, c at level 2. (~c or ~a) alone would backjump to
+// level 1 and assert ~c; (~a or ~b) is false at level 1 with both of its
+// watches, so the backjump must go below level 1 whatever the order of the
+// two lemmas, else the search goes on with a false clause that no
+// propagation looks at again.
+TEST(DpllInterplay, NoConflictingLemmaIsLeftFalseByTheBackjump)
+{
+  for (bool asserting_first : {true, false}) {
+    SCOPED_TRACE(asserting_first);
+    OpenSmallIntEngine e(3, 4, quiet());
+    auto& d = *e.dpll;
+    const zolv::Term* a = e.terms.le(0, 1);
+    const zolv::Term* b = e.terms.le(1, 1);
+    const zolv::Term* c = e.terms.le(2, 1);
+    d.new_decision_level();
+    d.unchecked_enqueue(e.lit(a), nullptr);
+    d.unchecked_enqueue(e.lit(b), nullptr);
+    d.new_decision_level();
+    d.unchecked_enqueue(e.lit(c), nullptr);
+    std::vector<zolv::TheoryLit> asserting{zolv::TheoryLit(c, true), zolv::TheoryLit(a, true)};
+    std::vector<zolv::TheoryLit> low{zolv::TheoryLit(a, true), zolv::TheoryLit(b, true)};
+    e.theory->add_lemma(asserting_first ? asserting : low);
+    e.theory->add_lemma(asserting_first ? low : asserting);
+    EXPECT_EQ(d.add_theory_lemmas(), zolv::l_True);
+    EXPECT_EQ(d.decision_level(), 0u);
+    ASSERT_EQ(e.theory->given_lemmas.size(), 2u);
+    for (const auto& l : e.theory->given_lemmas) {
+      bool open = false;
+      for (zolv::TheoryLit t : l) open |= d.value(e.lit(t.atom(), t.is_negated())) != zolv::l_False;
+      EXPECT_TRUE(open);
+    }
+    // The search from here finds a model of both lemmas.
+    EXPECT_EQ(d.propagate(), nullptr);
+    EXPECT_TRUE(d.solve());
+    for (const auto& l : e.theory->given_lemmas) {
+      bool sat = false;
+      for (zolv::TheoryLit t : l) {
+        zolv::lbool v = d.get_model_value(e.var_of(t.atom()));
+        sat |= v == (t.is_negated() ? zolv::l_False : zolv::l_True);
+      }
+      EXPECT_TRUE(sat);
+    }
+  }
+}
+
 TEST(DpllInterplay, UnitAndAssertingLemmas)
 {
   OpenSmallIntEngine e(2, 4, quiet());

@@ -1154,6 +1154,56 @@ TEST(ArrFront, ReadEqualityOfASymbolicWriteIndexIsOnlyPropagated)
   }
 }
 
+// A read-over-write lemma the engine dropped comes back over the read's own
+// index when that index has since been merged with a numeral, not over the
+// numeral: that would make new reads (and with them new atoms) each time
+// the clause is dropped and made again. A record never made takes the
+// representative as before.
+TEST(ArrFront, ADroppedReadOverWriteLemmaComesBackOverItsOwnIndex)
+{
+  for (bool retract : {true, false}) {
+    SCOPED_TRACE(retract);
+    ArrFixture f;
+    const Term* w = f.m.make_array_write(f.a, f.m.make_number(3), f.x);
+    const Term* rw = f.m.make_array_read(w, f.j);
+    f.assume(f.m.make_equal(rw, f.y), true);
+    EXPECT_TRUE(f.front->check(false));
+    f.take_lemmas();  // the write lemma
+    EXPECT_TRUE(f.front->check(false));
+    auto first = f.take_lemmas();
+    ASSERT_EQ(first.size(), 1u);
+    const std::vector<TheoryLit> over_j{
+        TheoryLit(f.m.make_equal(f.m.make_number(3), f.j)),
+        TheoryLit(f.m.make_equal(f.m.make_array_read(f.a, f.j), rw))};
+    EXPECT_EQ(first[0].first, over_j);
+    if (retract) f.front->retract_lemma(first[0].second.id);
+    // j becomes 5; a second read, at 5, needs its own record.
+    f.assume(f.m.make_equal(f.j, f.m.make_number(5)), true);
+    const Term* five = f.euf->get_solver()->get_representative(f.j);
+    ASSERT_NE(five, f.j);
+    EXPECT_TRUE(f.front->check(false));
+    auto again = f.take_lemmas();
+    if (!retract) {
+      EXPECT_TRUE(again.empty());
+      continue;
+    }
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].first, over_j);
+    // Dropped again while j is 5: back over j again.
+    f.front->retract_lemma(again[0].second.id);
+    EXPECT_TRUE(f.front->check(false));
+    auto third = f.take_lemmas();
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0].first, over_j);
+    // A read of w at another index merged with 5 shares the record.
+    const Term* k = f.c("k", f.I);
+    f.assume(f.m.make_equal(f.m.make_array_read(w, k), f.y), true);
+    f.assume(f.m.make_equal(k, f.j), true);
+    EXPECT_TRUE(f.front->check(false));
+    EXPECT_TRUE(f.take_lemmas().empty());
+  }
+}
+
 TEST(ArrFront, ExtensionalityLemmaFreshIndexRetractionAndPolarity)
 {
   for (int polarity = 0; polarity < 3; ++polarity) {
