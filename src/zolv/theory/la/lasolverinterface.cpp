@@ -941,6 +941,10 @@ void LaSolverInterface::build_model()
   // first, and a second build without them could give two arguments of a
   // function that the equality solver holds apart one value. Only those
   // still apart in the abstract model are kept.
+  // A build in the private model leaves the one-sided variables at their
+  // concrete values; the pairs are weighed, as the build will place them,
+  // in the abstract ones.
+  if (laz_ && laz_->model_state_ == 3) laz_->compute_abstract_redundancy_values();
   std::vector<la::Equation> apart;
   for (const la::Equation& eq : model_diseqs_) {
     DNumber sum;

@@ -823,6 +823,10 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
     // constraints popped after the check may take equations out.
     dioph_.build_model();
     dioph_model_taken_ = true;
+    // The last values were cleared with the search's records: without these
+    // the pairs compared before the next abstract model would see the
+    // one-sided variables at nothing.
+    compute_abstract_redundancy_values();
     return l_True;
   }
   if (r < 0) {
@@ -1043,10 +1047,6 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_ter
     }
   }
   la_solver_->clear_abstract_value_cache();
-  // Theory combination compares the one-sided variables too: they take
-  // here the values the concrete model will give them (from the same
-  // private values), or an equality they meet would go unseen.
-  if (model_state_ == 3) compute_abstract_redundancy_values();
   la::Solver* target = model_state_ == 3 ? bb_simplex_ : la_solver_;
   // In state 1 the values of substituted variables come from their
   // substitutions, whose tightened constraints are no longer asserted: a
@@ -1054,6 +1054,12 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_ter
   bool substituted = model_state_ == 1 && dioph_.size() != 0;
   if (allow_mutation && !substituted && target->interface_vars_.size() != 0 && target->model_mutation_enabled_)
     target->do_model_mutation(IntVarTest{mgr_, mapper_, &dioph_, model_state_ != 2});
+  // Theory combination compares the one-sided variables too: they take
+  // here the values the concrete model will give them, from the private
+  // values as the mutation left them (values taken before it would hold
+  // two terms apart that the model then makes equal), or an equality they
+  // meet would go unseen.
+  if (model_state_ == 3) compute_abstract_redundancy_values();
 }
 
 bool Solver::get_abstract_model_value(int var, DNumber* value)

@@ -284,6 +284,10 @@ class Solver {
   hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> lemma_seen_cuts_;
   std::vector<std::pair<int, std::vector<int>>> redundancy_records_;
   hsh::HashMap<int, QNumber> redundancy_values_;
+  // The one-sided variables' values from the private simplex's abstract
+  // values: what theory combination compares, and what a model build
+  // keeps apart. Kept current from the check that found the private model.
+  void compute_abstract_redundancy_values();
 
  private:
   bool is_integer_constraint(int c);
@@ -294,8 +298,6 @@ class Solver {
   // variables' values with value_of (false: no value, the entry is
   // skipped).
   void compute_redundancy_values(const std::function<bool(int, la::DNumber*)>& value_of);
-  // The same from the private simplex's abstract values.
-  void compute_abstract_redundancy_values();
   lbool run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool allow);
   void bb_take_conflict();
   proof::Proof* bb_branch_proof(int l, int r);

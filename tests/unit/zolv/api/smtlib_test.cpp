@@ -267,6 +267,35 @@ TEST(ApiSmtlib, FunctionsOfSumsMeetArithmeticEqualities)
   }
 }
 
+// Arrays by axiom instantiation over integers, where branch and bound
+// finds the model in its private simplex: theory combination compared the
+// variables that the private search leaves out (bounded on one side) at
+// values cleared with that search, held two terms apart that the model
+// gives one value, and the model build failed ("build_model: too many
+// iterations", the random scripts' seed 112383). z3 answers sat; with
+// models, the values are those of integers.
+TEST(ApiSmtlib, PrivateBranchAndBoundModelsKeepTheirOneSidedValuesInCombination)
+{
+  const char* text =
+      "(declare-fun i0 () Int)(declare-fun i1 () Int)(declare-fun i2 () Int)"
+      "(declare-fun a0 () (Array Int Int))(declare-fun a1 () (Array Int Int))(declare-fun a2 () (Array Int Int))"
+      "(declare-fun f (Int) Int)(declare-fun s ((Array Int Int)) Int)"
+      "(assert (= (and (let ((l1 i1)) (and (< (f 0) i2) (<= l1 1))) (= a2 (store a2 i1 (ite (= 0 i0) (select a2 0) "
+      "0))) (distinct 3 (f i1) (select a2 i0))) (= (> i1 (f 10)) (= (= ((as const (Array Int Int)) 7) (ite (= i2 "
+      "i0) a2 a0)) (distinct i2 (- i1 i2) (* (- 1) i0) i1)))))"
+      "(assert (= (let ((l3 (not (= (store a2 0 7) a1)))) (and (or (distinct 0 (ite (= (ite (= i0 0) a0 a2) a0) i1 "
+      "(ite (distinct 0 i1) (select a0 4) (select a0 i1))) (select a0 i2)) (distinct 0 i0) (distinct (- (+ i1 i2)) "
+      "(ite (= i2 (ite (= (s a1) 1) 1 i2)) (+ i0 i0) (s a1)) 0 (ite (distinct i0 0 (f 0)) (s a1) i1))) l3)) (xor (= "
+      "a1 a2) (<= (- i2) i1))))";
+  for (const char* models : {"false", "true"}) {
+    Env e(api_test::Options{{"theory.arr.mode", "1"}, {"model_generation", models}});
+    zolv_term f = zolv_from_smtlib2(e.env, text);
+    ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+    ASSERT_EQ(zolv_assert_formula(e.env, f), 0);
+    ASSERT_EQ(zolv_solve(e.env), ZOLV_SAT) << "models " << models << ": " << e.error();
+  }
+}
+
 }  // namespace
 
 // With the floating-point/bit-vector combination switched off, the two
