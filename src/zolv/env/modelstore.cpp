@@ -248,6 +248,15 @@ const Term* ModelStore::default_value(const DataType* type)
 
 const Term* ModelStore::get_abstract_model_value(const Term* t) { return get_abstract_model_value_of_type(type_of(t)); }
 
+// "@<k>", built by appending: GCC 12 at -O3 misreads "@" + std::to_string(k)
+// as an oversized copy.
+static std::string abstract_value_name(int k)
+{
+  std::string name = "@";
+  name += std::to_string(k);
+  return name;
+}
+
 const Term* ModelStore::get_abstract_model_value_of_type(const DataType* type)
 {
   if (type == d_mgr->get_bool_type()) return d_mgr->make_true();
@@ -270,7 +279,7 @@ const Term* ModelStore::get_abstract_model_value_of_type(const DataType* type)
       v = b->second;
     } else {
       for (int i = 0;; ++i) {
-        std::string name = "@" + std::to_string(i);
+        std::string name = abstract_value_name(i);
         const Symbol* s = d_mgr->get_signature()->get_symbol(name);
         if (!s) s = d_mgr->make_symbol(name, base);
         if (s->get_output_type() == base && s->arity == 0) {
@@ -803,7 +812,7 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
     return c;
   }
   for (;;) {
-    const Symbol* s = d_mgr->get_signature()->get_symbol("@" + std::to_string(c));
+    const Symbol* s = d_mgr->get_signature()->get_symbol(abstract_value_name(c));
     if (s && (s->get_output_type() != type || s->arity != 0)) {
       ++c;
       continue;
@@ -814,7 +823,7 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
     }
     break;
   }
-  const Term* v = d_mgr->make_constant(d_mgr->make_symbol("@" + std::to_string(c), type));
+  const Term* v = d_mgr->make_constant(d_mgr->make_symbol(abstract_value_name(c), type));
   add_model_constraint(make_interface_equality(d_mgr, t, v), true);
   return c;
 }
