@@ -828,6 +828,47 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
   });
 }
 
+// Two arrays tied by writes around a cycle: store(a, x, x) = store(b, x, x)
+// and store(a, y, y) = store(b, z, 1) with x, y, z apart make a and b agree
+// everywhere. The model's tree of writes leaves one tie out, and b, hung
+// below a write into it, took that write's element at its index, where a
+// holds the default: lemmas on demand over 4-bit indices refused the model
+// ("no model of the arrays", from random QF_AUFBV scripts). The same over
+// the integers, and with a and b set apart, which has no model.
+TEST(ArrayModels, ArraysTiedByWritesAroundACycleAgree)
+{
+  const ModelCase cases[] = {
+      {"4-bit: store(a, x, x) = store(b, x, x), store(a, y, y) = store(b, z, 1), x, y, z distinct", 1},
+      {"Int: store(a, x, x) = store(b, x, x), store(a, y, y) = store(b, z, 1), x, y, z distinct", 1},
+      {"4-bit: the same, a[z] != b[z]", 0},
+      {"Int: the same, a[x] != b[x]", 0},
+      {"4-bit: store(a, x, x) = store(b, x, x), store(a, y, y) = store(b, z, 1), x = 8, y = 15, z = 0", 1},
+  };
+  decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
+    const bool bits = c % 2 == 0;
+    const DataType* I = bits ? m->get_bv_type(4) : m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    auto num = [&](int n) { return bits ? m->make_bv_number(n, 4) : m->make_number(n); };
+    const Term *a = var("a", A), *b = var("b", A);
+    const Term *x = var("x", I), *y = var("y", I), *z = var("z", I);
+    auto wr = [&](const Term* t, const Term* i, const Term* v) { return m->make_array_write(t, i, v); };
+    auto eq = [&](const Term* u, const Term* v) { return m->make_equal(u, v); };
+    auto ne = [&](const Term* u, const Term* v) { return m->make_not(eq(u, v)); };
+    ModelFormula f;
+    f.vars = {a, b, x, y, z};
+    f.parts = {eq(wr(a, x, x), wr(b, x, x)), eq(wr(a, y, y), wr(b, z, num(1)))};
+    if (c == 4) {
+      f.parts.insert(f.parts.end(), {eq(x, num(8)), eq(y, num(15)), eq(z, num(0))});
+    } else {
+      f.parts.insert(f.parts.end(), {ne(x, y), ne(x, z), ne(y, z)});
+      if (c == 2) f.parts.push_back(ne(m->make_array_read(a, z), m->make_array_read(b, z)));
+      if (c == 3) f.parts.push_back(ne(m->make_array_read(a, x), m->make_array_read(b, x)));
+    }
+    return f;
+  });
+}
+
 // Indices the arithmetic leaves free share one value there. Theory
 // combination must still tell the equality solver of every such pair that
 // meets on one array class (reads of one class, writes on one base), in
