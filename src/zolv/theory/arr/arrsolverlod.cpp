@@ -211,7 +211,7 @@ bool ArraySolverLOD::do_tell_array_term(const Term* t, const Term* atom)
     if (write_atoms.find(t) != write_atoms.end()) return false;
     write_atoms[t] = atom;
     write_parents[t->get_child(0)].insert(t);
-    pending_write_lemmas.push_back(mgr->make_equal(mgr->make_array_read(t, t->get_child(1)), t->get_child(2)));
+    pending_write_lemmas.push_back({mgr->make_equal(mgr->make_array_read(t, t->get_child(1)), t->get_child(2)), t});
     if (model_computer) model_computer->notify(t->get_child(1));
     auto root = const_roots.find(t->get_child(0));
     if (root != const_roots.end()) const_roots[t] = root->second;
@@ -324,11 +324,11 @@ void ArraySolverLOD::pop_backtrack_point()
     pending_ext_lemmas.insert(pending_ext_lemmas.end(), given_ext_lemmas.begin() + e, given_ext_lemmas.end());
     given_ext_lemmas.resize(e);
   }
+  // Each lemma goes with its write, kept beside it: the simplifier may put
+  // the write's read second or inside a sum (x - w[i] = -1), so the
+  // lemma's first side says nothing of its write.
   for (std::size_t k = 0; k < pending_write_lemmas.size();) {
-    const Term* e = pending_write_lemmas[k];
-    const Term* read = mgr->is_array_read(e->get_child(0)->get_symbol(), nullptr, nullptr) ? e->get_child(0)
-                                                                                            : e->get_child(1);
-    if (write_atoms.find(read->get_child(0)) == write_atoms.end()) {
+    if (write_atoms.find(pending_write_lemmas[k].second) == write_atoms.end()) {
       pending_write_lemmas[k] = pending_write_lemmas.back();
       pending_write_lemmas.pop_back();
     } else {
@@ -360,9 +360,9 @@ TheorySolver::LemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
 {
   out.clear();
   if (!pending_write_lemmas.empty()) {
-    const Term* e = pending_write_lemmas.back();
+    const Term* e = pending_write_lemmas.back().first;
+    if (!given_marks.empty()) given_write_lemmas.push_back(pending_write_lemmas.back());
     pending_write_lemmas.pop_back();
-    if (!given_marks.empty()) given_write_lemmas.push_back(e);
     out.push_back(TheoryLit(e));
     ++num_write_lemmas;
     log(4) << "Generate Write Lemma: " << outtlit<TermManager, TheoryLit>(mgr, out[0]) << " ==> " << e->get_id()

@@ -119,7 +119,8 @@ class ArraySolverLOD {
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> read_atoms;
   std::vector<const Term*> read_terms;
   hsh::HashMap<const Term*, const Term*> write_atoms;
-  std::vector<const Term*> pending_write_lemmas;
+  // Write lemmas not handed out yet, each with its write.
+  std::vector<std::pair<const Term*, const Term*>> pending_write_lemmas;
   hsh::HashSet<const Term*> array_eqs;
   // Arrays that other symbols take as arguments (f(a), m[a]), by type, in
   // the order met; each pair of one type gets an extensionality lemma.
@@ -143,7 +144,7 @@ class ArraySolverLOD {
   std::vector<std::pair<const Term*, const Term*>> pending_ext_lemmas;
   // Write and extensionality lemmas handed out inside backtrack points, and
   // how many there were when each open point was pushed.
-  std::vector<const Term*> given_write_lemmas;
+  std::vector<std::pair<const Term*, const Term*>> given_write_lemmas;
   std::vector<std::pair<const Term*, const Term*>> given_ext_lemmas;
   std::vector<std::pair<std::size_t, std::size_t>> given_marks;
   std::vector<TheoryLit> trail;

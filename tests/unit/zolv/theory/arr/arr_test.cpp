@@ -1246,6 +1246,55 @@ TEST(ArrLod, RegistrationWitnessAndLemmaOrder)
   EXPECT_TRUE(lod->get_trail().empty());
 }
 
+// A write lemma is the equality of the write's read at its index and the
+// written value as the environment's simplifier builds it: the read of the
+// write may stand second, or inside a sum (store(a, i, x + 1) gives
+// x - store(a, i, x + 1)[i] = -1). Popping a backtrack point drops the
+// lemmas of writes no longer registered and took the write from the
+// lemma's first side: it read a numeral as that read and crashed, after a
+// check inside the point (random ALIA scripts, push, check, pop). Both
+// modes, each check's model evaluated, the last state by z3.
+TEST(ArrLod, ChecksInsideAndAfterABacktrackPointOverNormalisedWriteLemmas)
+{
+  std::string script;
+  for (int mode : {0, 1}) {
+    Configuration cfg;
+    cfg.theory.arr.mode = mode;
+    cfg.model_generation = true;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const DataType* I = m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    const Term *a = var("a", A), *b = var("b", A), *i = var("i", I), *j = var("j", I), *x = var("x", I);
+    const Term* one = m->make_number(1);
+    const Term* f1 = m->make_or(m->make_equal(m->make_array_write(a, i, m->make_plus(x, one)), b),
+                                m->make_equal(x, m->make_number(7)));
+    const Term* f2 = m->make_or(m->make_equal(m->make_array_read(b, j), x), m->make_not(m->make_leq(x, m->make_number(3))));
+    auto holds = [&](const std::vector<const Term*>& fs, const std::string& where) {
+      std::map<const Term*, const Term*> model;
+      for (const Term* v : {a, b, i, j, x}) model[v] = env.get_model_value(v);
+      for (const Term* f : fs) {
+        Val v = eval(m, f, model);
+        EXPECT_TRUE(v.kind == Val::BOOL && v.b) << where << " mode " << mode << ": " << f->to_str();
+      }
+    };
+    env.assert_formula(f1);
+    env.push_backtrack_point();
+    env.assert_formula(f2);
+    ASSERT_EQ(env.check(), 1) << mode;
+    holds({f1, f2}, "inside");
+    env.pop_backtrack_point();
+    ASSERT_EQ(env.check(), 1) << mode;
+    holds({f1}, "after the pop");
+    env.assert_formula(f2);
+    ASSERT_EQ(env.check(), 1) << mode;
+    holds({f1, f2}, "again");
+    script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  for (const std::string& answer : env_test::z3_answers(script)) EXPECT_EQ(answer, "sat");
+}
 
 // Without an equality solver to share, the lemmas-on-demand solver decides
 // array equalities in an E-graph of its own: a = b, b = c and a != c is a
