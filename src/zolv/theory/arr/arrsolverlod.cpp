@@ -569,31 +569,67 @@ bool ArraySolverLOD::check(bool approx)
     return false;
   }
   if (!build_internal_model()) return true;
+  const std::size_t lemmas_before = lemma_queue.size();
   euf::Solver* g = euf->get_solver();
-  // Arrays equal in EUF must stand on constant arrays with equal defaults.
-  // With finitely many indices every place may be written, and two such
-  // arrays may be equal whatever their defaults: no lemma there.
+  // Arrays equal in EUF must stand on constant arrays with equal defaults,
+  // or hold the same at every index. Over infinitely many indices some
+  // index is written on neither chain. Over finitely many, every place may
+  // be written; where the candidate leaves an index value u unwritten on
+  // both chains the lemma names it: equal arrays, no write index at u,
+  // equal defaults (store(const 1, z, z) = const 0 over 3-bit indices was
+  // found satisfiable without it).
   std::vector<const Term*> members;
   for (auto& [a, k] : const_roots) {
     if (!g || !g->has_node(a)) continue;
     const DataType* index = nullptr;
     mgr->is_array_type(a->get_symbol()->get_output_type(), &index, nullptr);
-    if (a != k && mgr->is_finite_domain_type(index, nullptr)) continue;
+    const bool finite = mgr->is_finite_domain_type(index, nullptr);
+    unsigned long width = 0;
+    if (finite && !mgr->is_bv_type(index, &width)) continue;
     const Term* m = compute_model_value(k->get_child(0));
     g->get_congruence_class(a, members);
     for (const Term* c : members) {
       if (c == a) continue;
       auto k2 = const_roots.find(c);
       if (k2 == const_roots.end()) continue;
-      if (mgr->is_finite_domain_type(index, nullptr) && c != k2->second) continue;
       if (compute_model_value(k2->second->get_child(0)) == m) continue;
+      std::vector<const Term*> written;
+      const Term* unwritten = nullptr;
+      if (finite) {
+        // The write indices of both chains down to their constants.
+        hsh::HashSet<const Term*> taken;
+        for (const Term* t : {a, c})
+          for (; mgr->is_array_write(t->get_symbol(), nullptr, nullptr); t = t->get_child(0)) {
+            written.push_back(t->get_child(1));
+            taken.insert(index_value(t->get_child(1)));
+          }
+        QNumber size;
+        mgr->is_finite_domain_type(index, &size);
+        for (QNumber u(0); u < size; u += 1) {
+          const Term* n = mgr->make_bv_number(u, width);
+          if (taken.find(n) == taken.end()) {
+            unwritten = n;
+            break;
+          }
+        }
+        if (!unwritten) continue;
+      }
       reason_terms.clear();
       euf::release(g->get_congruence_reason(a, c, reason_terms));
       lemma_lits.clear();
       for (const Term* r : reason_terms) lemma_lits.push_back(TheoryLit(r, true));
+      bool valid = false;
+      lemma_index_atoms.clear();
+      for (const Term* i : written) {
+        const Term* e = mgr->make_equal(i, unwritten);
+        valid = valid || e == mgr->make_true();
+        if (e == mgr->make_false() || !lemma_index_atoms.insert(e).second) continue;
+        lemma_lits.push_back(TheoryLit(e));
+        known_atoms.insert(e);
+      }
       const Term* e = mgr->make_equal(k->get_child(0), k2->second->get_child(0));
       if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
-      if (!lemma_lits.empty()) lemma_queue.push_back(lemma_lits);
+      if (!valid && !lemma_lits.empty()) lemma_queue.push_back(lemma_lits);
     }
   }
   egraph->push_checkpoint();
@@ -615,7 +651,10 @@ bool ArraySolverLOD::check(bool approx)
   for (auto& [r, atoms] : read_atoms) read_terms.push_back(r);
   for (TheoryLit l : trail)
     if (l != tlit_Undef && !l.is_negated() && is_array_eq(l.atom())) queue.push_back({l.atom(), nullptr, nullptr, DOWN});
-  if (read_terms.empty() && queue.empty()) return true;
+  if (read_terms.empty() && queue.empty()) {
+    if (lemma_queue.size() == lemmas_before) check_defaults();
+    return true;
+  }
   if (model_generation_on(config)) model_builder = new ModelBuilder(mgr, model_computer, g);
   assign_term_levels(read_terms);
   auto level_of = [this](const Term* t) {
@@ -666,7 +705,141 @@ bool ArraySolverLOD::check(bool approx)
     current = l;
   }
   if (!stopped && !check_queue()) hand_out();
+  if (lemma_queue.size() == lemmas_before) check_defaults();
   return true;
+}
+
+const Term* ArraySolverLOD::generic_index(const DataType* index, bool* none)
+{
+  // Over infinitely many indices some index is written nowhere: null
+  // stands for it. Over a bit-vector sort the least value that no index
+  // of a registered write or read takes in the candidate; none when they
+  // take them all (the reads then say what every array holds everywhere).
+  *none = false;
+  if (!mgr->is_finite_domain_type(index, nullptr)) return nullptr;
+  unsigned long width = 0;
+  QNumber size;
+  mgr->is_finite_domain_type(index, &size);
+  if (!mgr->is_bv_type(index, &width)) {
+    *none = true;
+    return nullptr;
+  }
+  auto known = generic_indices.find(index);
+  if (known != generic_indices.end()) {
+    *none = !known->second;
+    return known->second;
+  }
+  hsh::HashSet<const Term*> taken;
+  auto take = [&](const Term* i) {
+    if (i->get_symbol()->get_output_type() == index) taken.insert(index_value(i));
+  };
+  for (auto& [w, atom] : write_atoms) take(w->get_child(1));
+  for (auto& [r, atoms] : read_atoms) take(r->get_child(1));
+  const Term* free = nullptr;
+  for (QNumber u(0); u < size && !free; u += 1) {
+    const Term* n = mgr->make_bv_number(u, width);
+    if (taken.find(n) == taken.end()) free = n;
+  }
+  generic_indices[index] = free;
+  *none = !free;
+  return free;
+}
+
+void ArraySolverLOD::check_defaults()
+{
+  // Every constant array holds its default at an index no write or read
+  // names, and so does every array tied to it by writes (at other indices)
+  // and equalities: that default is passed along like a read at such an
+  // index. Two defaults of different value meeting on one array break the
+  // axioms wherever no read looks (store(store(a, x, 0), y, 0) =
+  // store(store(const 1, z, 0), w, 0) with store(a, z, 0) = const 0 was
+  // satisfiable). Only one lemma a check, after every other kind.
+  generic_indices.clear();
+  defaults_reached.clear();
+  std::deque<ToCheck> work;
+  for (auto& [k, n] : const_refs) {
+    const DataType* element = nullptr;
+    mgr->is_array_type(k->get_symbol()->get_output_type(), nullptr, &element);
+    if (!mgr->is_array_type(element, nullptr, nullptr)) work.push_back({k, k, nullptr, INIT});
+  }
+  euf::Solver* g = euf->get_solver();
+  std::vector<const Term*> members;
+  while (!work.empty()) {
+    if (termination_test && ++steps_since_poll >= 256) {
+      steps_since_poll = 0;
+      (*termination_test)();
+    }
+    ToCheck t = work.front();
+    work.pop_front();
+    const Term* b = t.current;
+    const DataType* index = nullptr;
+    mgr->is_array_type(b->get_symbol()->get_output_type(), &index, nullptr);
+    bool none = false;
+    const Term* u = generic_index(index, &none);
+    if (none) continue;
+    auto seen = defaults_reached.find(b);
+    if (seen != defaults_reached.end()) {
+      const Term* d1 = seen->second.read->get_child(0);
+      const Term* d2 = t.read->get_child(0);
+      if (compute_model_value(d1) == compute_model_value(d2)) continue;
+      std::vector<const Term*> eqs, idxs;
+      default_reason(seen->second, eqs, idxs);
+      default_reason(t, eqs, idxs);
+      lemma_lits.clear();
+      for (const Term* e : eqs) lemma_lits.push_back(TheoryLit(e, true));
+      lemma_index_atoms.clear();
+      bool valid = false;
+      if (u)
+        for (const Term* i : idxs) {
+          const Term* e = mgr->make_equal(i, u);
+          valid = valid || e == mgr->make_true();
+          if (e == mgr->make_false() || !lemma_index_atoms.insert(e).second) continue;
+          lemma_lits.push_back(TheoryLit(e));
+          known_atoms.insert(e);
+        }
+      const Term* e = mgr->make_equal(d1, d2);
+      valid = valid || e == mgr->make_true();
+      if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
+      if (!valid) lemma_queue.push_back(lemma_lits);
+      lemma_lits.clear();
+      return;
+    }
+    defaults_reached[b] = t;
+    if (mgr->is_array_write(b->get_symbol(), nullptr, nullptr)) work.push_back({t.read, b->get_child(0), b, DOWN});
+    auto parents = write_parents.find(b);
+    if (parents != write_parents.end())
+      for (const Term* w2 : parents->second)
+        if (lifts_reads(w2)) work.push_back({t.read, w2, b, UP});
+    if (egraph->has_node(b)) {
+      egraph->get_congruence_class(b, members);
+      for (const Term* c : members)
+        if (c != b) work.push_back({t.read, c, b, EQ});
+    }
+    if (g && g->has_node(b)) {
+      g->get_congruence_class(b, members);
+      for (const Term* c : members)
+        if (c != b && (!egraph->has_node(c) || !egraph->has_node(b) ||
+                       egraph->get_representative(b) != egraph->get_representative(c)))
+          work.push_back({t.read, c, b, EUF_EQ});
+    }
+  }
+}
+
+void ArraySolverLOD::default_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)
+{
+  while (t.previous) {
+    if (t.type == UP)
+      idxs.push_back(t.current->get_child(1));
+    else if (t.type == EQ)
+      euf::release(egraph->get_congruence_reason(t.current, t.previous, eqs));
+    else if (t.type == EUF_EQ)
+      euf::release(euf->get_solver()->get_congruence_reason(t.current, t.previous, eqs));
+    else if (t.type == DOWN)
+      idxs.push_back(t.previous->get_child(1));
+    auto at = defaults_reached.find(t.previous);
+    if (at == defaults_reached.end()) break;
+    t = at->second;
+  }
 }
 
 bool ArraySolverLOD::joined(const Term* t)
