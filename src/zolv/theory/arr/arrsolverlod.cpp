@@ -709,59 +709,63 @@ bool ArraySolverLOD::check(bool approx)
   return true;
 }
 
-const Term* ArraySolverLOD::generic_index(const DataType* index, bool* none)
+std::vector<const Term*> ArraySolverLOD::generic_indices(const DataType* index)
 {
   // Over infinitely many indices some index is written nowhere: null
-  // stands for it. Over a bit-vector sort the least value that no index
-  // of a registered write or read takes in the candidate; none when they
-  // take them all (the reads then say what every array holds everywhere).
-  *none = false;
-  if (!mgr->is_finite_domain_type(index, nullptr)) return nullptr;
+  // stands for it. Over a bit-vector sort the least value that no write
+  // index takes in the candidate, else (writes take them all, so they are
+  // no more than the writes) every value in turn.
+  if (!mgr->is_finite_domain_type(index, nullptr)) return {nullptr};
   unsigned long width = 0;
   QNumber size;
   mgr->is_finite_domain_type(index, &size);
-  if (!mgr->is_bv_type(index, &width)) {
-    *none = true;
-    return nullptr;
-  }
-  auto known = generic_indices.find(index);
-  if (known != generic_indices.end()) {
-    *none = !known->second;
-    return known->second;
-  }
+  if (!mgr->is_bv_type(index, &width)) return {};
   hsh::HashSet<const Term*> taken;
-  auto take = [&](const Term* i) {
-    if (i->get_symbol()->get_output_type() == index) taken.insert(index_value(i));
-  };
-  for (auto& [w, atom] : write_atoms) take(w->get_child(1));
-  for (auto& [r, atoms] : read_atoms) take(r->get_child(1));
-  const Term* free = nullptr;
-  for (QNumber u(0); u < size && !free; u += 1) {
+  for (auto& [w, atom] : write_atoms)
+    if (w->get_child(1)->get_symbol()->get_output_type() == index) taken.insert(index_value(w->get_child(1)));
+  std::vector<const Term*> all;
+  for (QNumber u(0); u < size; u += 1) {
     const Term* n = mgr->make_bv_number(u, width);
-    if (taken.find(n) == taken.end()) free = n;
+    if (taken.find(n) == taken.end()) return {n};
+    all.push_back(n);
   }
-  generic_indices[index] = free;
-  *none = !free;
-  return free;
+  return all;
 }
 
 void ArraySolverLOD::check_defaults()
 {
-  // Every constant array holds its default at an index no write or read
-  // names, and so does every array tied to it by writes (at other indices)
-  // and equalities: that default is passed along like a read at such an
-  // index. Two defaults of different value meeting on one array break the
-  // axioms wherever no read looks (store(store(a, x, 0), y, 0) =
+  // Every constant array holds its default at an index no write names, and
+  // so does every array tied to it by writes (at other indices) and
+  // equalities: that default is passed along like a read at such an index.
+  // Two defaults of different value meeting on one array break the axioms
+  // wherever no read looks (store(store(a, x, 0), y, 0) =
   // store(store(const 1, z, 0), w, 0) with store(a, z, 0) = const 0 was
   // satisfiable). Only one lemma a check, after every other kind.
-  generic_indices.clear();
+  std::vector<const DataType*> sorts;
+  hsh::HashSet<const DataType*> seen_sorts;
+  for (auto& [k, n] : const_refs) {
+    const DataType* index = nullptr;
+    const DataType* element = nullptr;
+    mgr->is_array_type(k->get_symbol()->get_output_type(), &index, &element);
+    if (!mgr->is_array_type(element, nullptr, nullptr) && seen_sorts.insert(index).second) sorts.push_back(index);
+  }
+  for (const DataType* index : sorts)
+    for (const Term* u : generic_indices(index))
+      if (pass_defaults(index, u)) return;
+}
+
+bool ArraySolverLOD::pass_defaults(const DataType* index, const Term* u)
+{
   defaults_reached.clear();
   std::deque<ToCheck> work;
   for (auto& [k, n] : const_refs) {
+    const DataType* ki = nullptr;
     const DataType* element = nullptr;
-    mgr->is_array_type(k->get_symbol()->get_output_type(), nullptr, &element);
-    if (!mgr->is_array_type(element, nullptr, nullptr)) work.push_back({k, k, nullptr, INIT});
+    mgr->is_array_type(k->get_symbol()->get_output_type(), &ki, &element);
+    if (ki == index && !mgr->is_array_type(element, nullptr, nullptr)) work.push_back({k, k, nullptr, INIT});
   }
+  // A write at u stops the default there (u null: at no write).
+  auto passes = [&](const Term* w) { return !u || index_value(w->get_child(1)) != u; };
   euf::Solver* g = euf->get_solver();
   std::vector<const Term*> members;
   while (!work.empty()) {
@@ -772,11 +776,6 @@ void ArraySolverLOD::check_defaults()
     ToCheck t = work.front();
     work.pop_front();
     const Term* b = t.current;
-    const DataType* index = nullptr;
-    mgr->is_array_type(b->get_symbol()->get_output_type(), &index, nullptr);
-    bool none = false;
-    const Term* u = generic_index(index, &none);
-    if (none) continue;
     auto seen = defaults_reached.find(b);
     if (seen != defaults_reached.end()) {
       const Term* d1 = seen->second.read->get_child(0);
@@ -800,16 +799,19 @@ void ArraySolverLOD::check_defaults()
       const Term* e = mgr->make_equal(d1, d2);
       valid = valid || e == mgr->make_true();
       if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
-      if (!valid) lemma_queue.push_back(lemma_lits);
+      bool queued = !valid && !lemma_lits.empty();
+      if (queued) lemma_queue.push_back(lemma_lits);
       lemma_lits.clear();
-      return;
+      if (queued) return true;
+      continue;
     }
     defaults_reached[b] = t;
-    if (mgr->is_array_write(b->get_symbol(), nullptr, nullptr)) work.push_back({t.read, b->get_child(0), b, DOWN});
+    if (mgr->is_array_write(b->get_symbol(), nullptr, nullptr) && passes(b))
+      work.push_back({t.read, b->get_child(0), b, DOWN});
     auto parents = write_parents.find(b);
     if (parents != write_parents.end())
       for (const Term* w2 : parents->second)
-        if (lifts_reads(w2)) work.push_back({t.read, w2, b, UP});
+        if (passes(w2) && lifts_reads(w2)) work.push_back({t.read, w2, b, UP});
     if (egraph->has_node(b)) {
       egraph->get_congruence_class(b, members);
       for (const Term* c : members)
@@ -823,6 +825,7 @@ void ArraySolverLOD::check_defaults()
           work.push_back({t.read, c, b, EUF_EQ});
     }
   }
+  return false;
 }
 
 void ArraySolverLOD::default_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)

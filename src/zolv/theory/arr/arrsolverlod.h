@@ -96,7 +96,8 @@ class ArraySolverLOD {
   // Constant arrays' defaults passed along writes and equalities at an
   // index nothing names; queues a lemma where two of different value meet.
   void check_defaults();
-  const Term* generic_index(const DataType* index, bool* none);
+  std::vector<const Term*> generic_indices(const DataType* index);
+  bool pass_defaults(const DataType* index, const Term* u);
   void default_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
   void add_index_literal(const Term* i1, const Term* i2, const Term* g);
   Logger& log(int level);
@@ -132,10 +133,8 @@ class ArraySolverLOD {
   hsh::HashSet<const Term*> foreign_arrays;
   hsh::HashMap<const DataType*, std::vector<const Term*>> foreign_by_type;
   hsh::HashMap<const Term*, const Term*> model_cache;
-  // Per check: the record of the default that reached each array first,
-  // and per finite index sort the index value no write or read takes.
+  // Per pass of the defaults: the record that reached each array first.
   hsh::HashMap<const Term*, ToCheck> defaults_reached;
-  hsh::HashMap<const DataType*, const Term*> generic_indices;
   // Per check: for a class of the equality solver holding reads, the member
   // that is no read (null when there is none), by representative.
   hsh::HashMap<const Term*, const Term*> read_class_member;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 
 #include "unit/zolv/env/model_check.h"
@@ -867,6 +868,161 @@ TEST(ArrayModels, ArraysTiedByWritesAroundACycleAgree)
     }
     return f;
   });
+}
+
+// A script for z3 with every constant array over a bit-vector index sort
+// replaced by an array fixed at each index, between resets: z3 (4.8.12)
+// finds store(store(const 1, x, 0), 3, 0) = const 0 over 2-bit indices
+// satisfiable, though two writes cannot cover four indices.
+std::string expand_bv_constant_arrays_once(const std::string& script);
+
+std::string expand_bv_constant_arrays(const std::string& script)
+{
+  const std::string reset = "(reset)\n";
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t next; (next = script.find(reset, at)) != std::string::npos; at = next + reset.size())
+    out += expand_bv_constant_arrays_once(script.substr(at, next - at)) + reset;
+  return out + expand_bv_constant_arrays_once(script.substr(at));
+}
+
+std::string expand_bv_constant_arrays_once(const std::string& script)
+{
+  static const std::regex constant(
+      R"(\(\(as const \(Array \(_ BitVec (\d+)\) (\(_ BitVec \d+\))\)\) (\(_ bv\d+ \d+\))\))");
+  std::string out, decls;
+  std::map<std::string, std::string> names;
+  auto begin = std::sregex_iterator(script.begin(), script.end(), constant);
+  std::size_t last = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    const std::smatch& mt = *it;
+    std::string& name = names[mt.str(0)];
+    if (name.empty()) {
+      name = "kc" + std::to_string(names.size());
+      int width = std::stoi(mt.str(1));
+      decls += "(declare-fun " + name + " () (Array (_ BitVec " + mt.str(1) + ") " + mt.str(2) + "))\n";
+      for (int v = 0; v < (1 << width); ++v)
+        decls += "(assert (= (select " + name + " (_ bv" + std::to_string(v) + " " + mt.str(1) + ")) " + mt.str(3) + "))\n";
+    }
+    out += script.substr(last, static_cast<std::size_t>(mt.position(0)) - last) + name;
+    last = static_cast<std::size_t>(mt.position(0) + mt.length(0));
+  }
+  out += script.substr(last);
+  // The declarations go after the logic line (or first when there is none).
+  std::size_t at = out.find("(set-logic");
+  at = at == std::string::npos ? 0 : out.find('\n', at) + 1;
+  return out.substr(0, at) + decls + out.substr(at);
+}
+
+// Arrays tied to constant arrays by writes and equalities hold the
+// constant's default wherever no write lands, so two constants of
+// different defaults joined that way leave no model unless writes cover
+// every index between them. Lemmas on demand compared defaults only
+// within one class, and not at all over bit-vector indices: the
+// unsatisfiable cases were decided sat (and their models refused). With
+// models and without, each sat model evaluated (where arrays written at
+// every index allow it), every verdict by z3 on the script with the
+// constant arrays spelt out index by index.
+TEST(ArrayModels, DefaultsOfConstantArraysMeetAcrossWritesAndEqualities)
+{
+  const ModelCase cases[] = {
+      {"2-bit: store(const 1, z, z) = const 0", 0},
+      {"2-bit: store(store(store(store(const 1, x, 0), y, 0), z, 0), w, 0) = const 0", 1},
+      {"2-bit: store(store(store(const 1, x, 0), y, 0), z, 0) = const 0", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = store(store(const 1, z, 0), w, 0), store(a, z, 0) = const 0", 0},
+      {"Int: store(store(a, x, 0), y, 0) = store(store(const 1, z, 0), w, 0), store(a, z, 0) = const 0", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = store(store(const 1, z, 0), w, 0), store(a, z, 1) = const 0", 0},
+      {"Int: store(a, x, 0) = store(b, y, 0), a = const 1, b = store(const 1, z, 0)", 1},
+      {"Int: store(a, x, 0) = store(b, y, 0), a = const 1, b = store(const 2, z, 0)", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = const 0, store(a, z, 1) = store(const 1, w, 1), x, y, z, w distinct", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = const 0, store(a, z, 0) = store(store(store(const 1, w, 0), x, 0), y, 0)", 0},
+      {"2-bit: store(store(a, x, 1), y, 1) = store(store(const 0, x, 1), y, 1), store(a, z, 0) = const 0", 1},
+  };
+  std::string script;
+  std::vector<std::string> labels, want;
+  for (bool models : {true, false}) {
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+      Configuration cfg;
+      cfg.theory.arr.mode = 1;
+      cfg.model_generation = models;
+      PollCounter bound(20000);
+      Environment env(&cfg);
+      TermManager* m = env.get_term_manager();
+      const bool bits = std::string(cases[c].label).rfind("2-bit", 0) == 0;
+      const DataType* I = bits ? m->get_bv_type(2) : m->get_int_type();
+      const DataType* A = m->get_array_type(I, I);
+      auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+      auto num = [&](int n) { return bits ? m->make_bv_number(n, 2) : m->make_number(n); };
+      auto cst = [&](int n) { return m->make_array_const(A, num(n)); };
+      auto wr = [&](const Term* t, const Term* i, const Term* v) { return m->make_array_write(t, i, v); };
+      auto eq = [&](const Term* u, const Term* v) { return m->make_equal(u, v); };
+      const Term *a = var("a", A), *b = var("b", A);
+      const Term *x = var("x", I), *y = var("y", I), *z = var("z", I), *w = var("w", I);
+      std::vector<const Term*> parts;
+      // Arrays written at every index compare by their entries only when
+      // the test's evaluator reads the writes over an infinite sort.
+      bool evaluate = true;
+      switch (c) {
+        case 0: parts = {eq(wr(cst(1), z, z), cst(0))}; break;
+        case 1:
+          parts = {eq(wr(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), w, num(0)), cst(0))};
+          evaluate = false;
+          break;
+        case 2: parts = {eq(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), cst(0))}; break;
+        case 3:
+        case 4:
+          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))), eq(wr(a, z, num(0)), cst(0))};
+          break;
+        case 5:
+          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))), eq(wr(a, z, num(1)), cst(0))};
+          break;
+        case 6:
+        case 7:
+          parts = {eq(wr(a, x, num(0)), wr(b, y, num(0))), eq(a, cst(1)), eq(b, wr(cst(c == 6 ? 1 : 2), z, num(0)))};
+          break;
+        case 8:
+          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)), eq(wr(a, z, num(1)), wr(cst(1), w, num(1))),
+                   m->make_not(eq(x, y)), m->make_not(eq(x, z)), m->make_not(eq(x, w)), m->make_not(eq(y, z)),
+                   m->make_not(eq(y, w)), m->make_not(eq(z, w))};
+          break;
+        case 9:
+          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)),
+                   eq(wr(a, z, num(0)), wr(wr(wr(cst(1), w, num(0)), x, num(0)), y, num(0)))};
+          break;
+        default:
+          parts = {eq(wr(wr(a, x, num(1)), y, num(1)), wr(wr(cst(0), x, num(1)), y, num(1))), eq(wr(a, z, num(0)), cst(0))};
+          break;
+      }
+      const Term* f = parts[0];
+      for (std::size_t n = 1; n < parts.size(); ++n) f = m->make_and(f, parts[n]);
+      env.assert_formula(f);
+      env.set_termination_test(&bound);
+      std::string label = std::string(cases[c].label) + (models ? " with models" : "");
+      int answer = -1;
+      try {
+        answer = env.check();
+      } catch (const zolv::TerminationTest::terminated&) {
+        ADD_FAILURE() << label << ": no answer within " << bound.stop_after << " polls";
+        continue;
+      }
+      EXPECT_EQ(answer, cases[c].want) << label;
+      if (answer == 1 && models) {
+        std::map<const Term*, const Term*> model;
+        for (const Term* v : {a, b, x, y, z, w}) model[v] = env.get_model_value(v);
+        if (evaluate) {
+          Val holds = eval(m, f, model);
+          EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+        }
+      }
+      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+      labels.push_back(label);
+      want.push_back(cases[c].want ? "sat" : "unsat");
+    }
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(expand_bv_constant_arrays(script));
+  ASSERT_EQ(z3.size(), want.size());
+  for (std::size_t n = 0; n < z3.size(); ++n) EXPECT_EQ(z3[n], want[n]) << labels[n];
 }
 
 // Indices the arithmetic leaves free share one value there. Theory
