@@ -585,17 +585,21 @@ bool ArraySolverLOD::check(bool approx)
     mgr->is_array_type(a->get_symbol()->get_output_type(), &index, nullptr);
     const bool finite = mgr->is_finite_domain_type(index, nullptr);
     unsigned long width = 0;
-    if (finite && !mgr->is_bv_type(index, &width)) continue;
+    // Other finite sorts (rounding modes) have no numerals to name an index
+    // by: only two constant arrays themselves are compared there.
+    const bool bits = finite && mgr->is_bv_type(index, &width);
+    if (finite && !bits && a != k) continue;
     const Term* m = compute_model_value(k->get_child(0));
     g->get_congruence_class(a, members);
     for (const Term* c : members) {
       if (c == a) continue;
       auto k2 = const_roots.find(c);
       if (k2 == const_roots.end()) continue;
+      if (finite && !bits && c != k2->second) continue;
       if (compute_model_value(k2->second->get_child(0)) == m) continue;
       std::vector<const Term*> written;
       const Term* unwritten = nullptr;
-      if (finite) {
+      if (bits) {
         // The write indices of both chains down to their constants.
         hsh::HashSet<const Term*> taken;
         for (const Term* t : {a, c})
