@@ -918,8 +918,10 @@ std::string expand_bv_constant_arrays_once(const std::string& script)
 // constant's default wherever no write lands, so two constants of
 // different defaults joined that way leave no model unless writes cover
 // every index between them. Lemmas on demand compared defaults only
-// within one class, and not at all over bit-vector indices: the
-// unsatisfiable cases were decided sat (and their models refused). With
+// within one class, and not at all over bit-vector indices; instantiation
+// only within one class of arrays standing on constants by writes alone,
+// and reads only where some existed: the unsatisfiable cases were decided
+// sat (and, on demand, their models refused). Both procedures, with
 // models and without, each sat model evaluated (where arrays written at
 // every index allow it), every verdict by z3 on the script with the
 // constant arrays spelt out index by index.
@@ -937,86 +939,103 @@ TEST(ArrayModels, DefaultsOfConstantArraysMeetAcrossWritesAndEqualities)
       {"2-bit: store(store(a, x, 0), y, 0) = const 0, store(a, z, 1) = store(const 1, w, 1), x, y, z, w distinct", 0},
       {"2-bit: store(store(a, x, 0), y, 0) = const 0, store(a, z, 0) = store(store(store(const 1, w, 0), x, 0), y, 0)", 0},
       {"2-bit: store(store(a, x, 1), y, 1) = store(store(const 0, x, 1), y, 1), store(a, z, 0) = const 0", 1},
+      {"2-bit: store(const 2, y, x) = store(store(a, 2, b[y]), z, x), b[y] != w, a = const 0", 0},
   };
   std::string script;
   std::vector<std::string> labels, want;
-  for (bool models : {true, false}) {
-    for (std::size_t c = 0; c < std::size(cases); ++c) {
-      Configuration cfg;
-      cfg.theory.arr.mode = 1;
-      cfg.model_generation = models;
-      PollCounter bound(20000);
-      Environment env(&cfg);
-      TermManager* m = env.get_term_manager();
-      const bool bits = std::string(cases[c].label).rfind("2-bit", 0) == 0;
-      const DataType* I = bits ? m->get_bv_type(2) : m->get_int_type();
-      const DataType* A = m->get_array_type(I, I);
-      auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
-      auto num = [&](int n) { return bits ? m->make_bv_number(n, 2) : m->make_number(n); };
-      auto cst = [&](int n) { return m->make_array_const(A, num(n)); };
-      auto wr = [&](const Term* t, const Term* i, const Term* v) { return m->make_array_write(t, i, v); };
-      auto eq = [&](const Term* u, const Term* v) { return m->make_equal(u, v); };
-      const Term *a = var("a", A), *b = var("b", A);
-      const Term *x = var("x", I), *y = var("y", I), *z = var("z", I), *w = var("w", I);
-      std::vector<const Term*> parts;
-      // Arrays written at every index compare by their entries only when
-      // the test's evaluator reads the writes over an infinite sort.
-      bool evaluate = true;
-      switch (c) {
-        case 0: parts = {eq(wr(cst(1), z, z), cst(0))}; break;
-        case 1:
-          parts = {eq(wr(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), w, num(0)), cst(0))};
-          evaluate = false;
-          break;
-        case 2: parts = {eq(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), cst(0))}; break;
-        case 3:
-        case 4:
-          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))), eq(wr(a, z, num(0)), cst(0))};
-          break;
-        case 5:
-          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))), eq(wr(a, z, num(1)), cst(0))};
-          break;
-        case 6:
-        case 7:
-          parts = {eq(wr(a, x, num(0)), wr(b, y, num(0))), eq(a, cst(1)), eq(b, wr(cst(c == 6 ? 1 : 2), z, num(0)))};
-          break;
-        case 8:
-          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)), eq(wr(a, z, num(1)), wr(cst(1), w, num(1))),
-                   m->make_not(eq(x, y)), m->make_not(eq(x, z)), m->make_not(eq(x, w)), m->make_not(eq(y, z)),
-                   m->make_not(eq(y, w)), m->make_not(eq(z, w))};
-          break;
-        case 9:
-          parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)),
-                   eq(wr(a, z, num(0)), wr(wr(wr(cst(1), w, num(0)), x, num(0)), y, num(0)))};
-          break;
-        default:
-          parts = {eq(wr(wr(a, x, num(1)), y, num(1)), wr(wr(cst(0), x, num(1)), y, num(1))), eq(wr(a, z, num(0)), cst(0))};
-          break;
-      }
-      const Term* f = parts[0];
-      for (std::size_t n = 1; n < parts.size(); ++n) f = m->make_and(f, parts[n]);
-      env.assert_formula(f);
-      env.set_termination_test(&bound);
-      std::string label = std::string(cases[c].label) + (models ? " with models" : "");
-      int answer = -1;
-      try {
-        answer = env.check();
-      } catch (const zolv::TerminationTest::terminated&) {
-        ADD_FAILURE() << label << ": no answer within " << bound.stop_after << " polls";
-        continue;
-      }
-      EXPECT_EQ(answer, cases[c].want) << label;
-      if (answer == 1 && models) {
-        std::map<const Term*, const Term*> model;
-        for (const Term* v : {a, b, x, y, z, w}) model[v] = env.get_model_value(v);
-        if (evaluate) {
-          Val holds = eval(m, f, model);
-          EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+  for (int mode : {0, 1}) {
+    for (bool models : {true, false}) {
+      for (std::size_t c = 0; c < std::size(cases); ++c) {
+        Configuration cfg;
+        cfg.theory.arr.mode = mode;
+        cfg.model_generation = models;
+        PollCounter bound(20000);
+        Environment env(&cfg);
+        TermManager* m = env.get_term_manager();
+        const bool bits = std::string(cases[c].label).rfind("2-bit", 0) == 0;
+        const DataType* I = bits ? m->get_bv_type(2) : m->get_int_type();
+        const DataType* A = m->get_array_type(I, I);
+        auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+        auto num = [&](int n) { return bits ? m->make_bv_number(n, 2) : m->make_number(n); };
+        auto cst = [&](int n) { return m->make_array_const(A, num(n)); };
+        auto wr = [&](const Term* t, const Term* i, const Term* v) { return m->make_array_write(t, i, v); };
+        auto eq = [&](const Term* u, const Term* v) { return m->make_equal(u, v); };
+        const Term *a = var("a", A), *b = var("b", A);
+        const Term *x = var("x", I), *y = var("y", I), *z = var("z", I), *w = var("w", I);
+        std::vector<const Term*> parts;
+        // Arrays written at every index compare by their entries only when
+        // the test's evaluator reads the writes over an infinite sort.
+        bool evaluate = true;
+        switch (c) {
+          case 0: parts = {eq(wr(cst(1), z, z), cst(0))}; break;
+          case 1:
+            parts = {eq(wr(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), w, num(0)), cst(0))};
+            evaluate = false;
+            break;
+          case 2: parts = {eq(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), cst(0))}; break;
+          case 3:
+          case 4:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))),
+                     eq(wr(a, z, num(0)), cst(0))};
+            break;
+          case 5:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))),
+                     eq(wr(a, z, num(1)), cst(0))};
+            break;
+          case 6:
+          case 7:
+            parts = {eq(wr(a, x, num(0)), wr(b, y, num(0))), eq(a, cst(1)), eq(b, wr(cst(c == 6 ? 1 : 2), z, num(0)))};
+            break;
+          case 8:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)), eq(wr(a, z, num(1)), wr(cst(1), w, num(1))),
+                     m->make_not(eq(x, y)), m->make_not(eq(x, z)), m->make_not(eq(x, w)), m->make_not(eq(y, z)),
+                     m->make_not(eq(y, w)), m->make_not(eq(z, w))};
+            break;
+          case 9:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)),
+                     eq(wr(a, z, num(0)), wr(wr(wr(cst(1), w, num(0)), x, num(0)), y, num(0)))};
+            break;
+          case 10:
+            parts = {eq(wr(wr(a, x, num(1)), y, num(1)), wr(wr(cst(0), x, num(1)), y, num(1))),
+                     eq(wr(a, z, num(0)), cst(0))};
+            break;
+          default: {
+            const Term* by = m->make_array_read(b, y);
+            parts = {eq(wr(cst(2), y, x), wr(wr(a, num(2), by), z, x)), m->make_not(eq(by, w)), eq(a, cst(0))};
+            break;
+          }
         }
+        const Term* f = parts[0];
+        for (std::size_t n = 1; n < parts.size(); ++n) f = m->make_and(f, parts[n]);
+        env.assert_formula(f);
+        env.set_termination_test(&bound);
+        std::string label =
+            std::string(cases[c].label) + " (mode " + std::to_string(mode) + (models ? ", with models)" : ")");
+        int answer = -1;
+        try {
+          answer = env.check();
+        } catch (const zolv::TerminationTest::terminated&) {
+          ADD_FAILURE() << label << ": no answer within " << bound.stop_after << " polls";
+          continue;
+        }
+        EXPECT_EQ(answer, cases[c].want) << label;
+        if (answer == 1 && models) {
+          std::map<const Term*, const Term*> model;
+          try {
+            for (const Term* v : {a, b, x, y, z, w}) model[v] = env.get_model_value(v);
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << label << ": " << e.what();
+            evaluate = false;
+          }
+          if (evaluate) {
+            Val holds = eval(m, f, model);
+            EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+          }
+        }
+        script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+        labels.push_back(label);
+        want.push_back(cases[c].want ? "sat" : "unsat");
       }
-      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
-      labels.push_back(label);
-      want.push_back(cases[c].want ? "sat" : "unsat");
     }
   }
   if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
