@@ -157,7 +157,8 @@ void ModelBuilder::build_structure()
   std::vector<std::vector<std::uint64_t>> children(n);
   for (std::uint64_t k = 0; k < n; ++k)
     if (def_write[k]) children[parent[k]].push_back(k);
-  std::vector<std::uint64_t> root_of(n, none);
+  std::vector<std::uint64_t>& root_of = tree_root;
+  root_of.assign(n, none);
   // Per class and read: the root it reaches, none when a tie stops it.
   std::vector<std::vector<char>> reaches(n);
   hsh::HashMap<const Term*, std::vector<std::uint64_t>> ties_above;
@@ -321,6 +322,18 @@ const Term* ModelBuilder::class_value(std::size_t k)
   return done[k];
 }
 
+const Term* ModelBuilder::root_base(std::size_t root)
+{
+  const Term* base = base_values[root];
+  return base ? base : computer->get_base_array_value(classes[root][0]->get_symbol()->get_output_type());
+}
+
+const Term* ModelBuilder::default_element(std::size_t root)
+{
+  const Term* base = root_base(root);
+  return mgr->is_array_const(base->get_symbol(), nullptr, nullptr) ? base->get_child(0) : nullptr;
+}
+
 const Term* ModelBuilder::assemble(std::size_t k, hsh::HashMap<std::uint64_t, const Term*>& done)
 {
   if (def_write[k]) {
@@ -329,11 +342,15 @@ const Term* ModelBuilder::assemble(std::size_t k, hsh::HashMap<std::uint64_t, co
     // holds at the write's index when a read says it.
     const Term* e = reverse_edge[k] ? edge_read[k] : def_write[k]->get_child(2);
     const Term* ev = e ? element_value(e, done) : nullptr;
+    // Written into with no read saying what this class holds at the index:
+    // the parent's element there is no fact about this class, and other
+    // classes tied to it around a cycle of writes and equalities, which
+    // the tree leaves out, take the default at that index. So does it.
+    if (!e && reverse_edge[k]) ev = default_element(tree_root[k]);
     if (!below || !ev) return below;
     return mgr->make_array_write(below, def_index[k], ev);
   }
-  const Term* base = base_values[k];
-  if (!base) base = computer->get_base_array_value(classes[k][0]->get_symbol()->get_output_type());
+  const Term* base = root_base(k);
   const Term* dflt = mgr->is_array_const(base->get_symbol(), nullptr, nullptr) ? base->get_child(0) : nullptr;
   std::vector<Entry> entries;
   for (auto& [iv, read] : root_entries[k]) {

@@ -51,6 +51,10 @@ class ModelBuilder {
   const Term* scalar_value(const Term* t);
   // The value of an element term: its class's value for arrays.
   const Term* element_value(const Term* e, hsh::HashMap<std::uint64_t, const Term*>& done);
+  // The base value of a tree's root and its default element (null when the
+  // base is no constant array).
+  const Term* root_base(std::size_t root);
+  const Term* default_element(std::size_t root);
   const Term* assemble(std::size_t k, hsh::HashMap<std::uint64_t, const Term*>& done);
 
   TermManager* mgr;
@@ -71,6 +75,7 @@ class ModelBuilder {
   std::vector<const Term*> def_index;
   std::vector<char> reverse_edge;
   std::vector<const Term*> edge_read;
+  std::vector<std::uint64_t> tree_root;
   std::vector<std::vector<std::pair<const Term*, const Term*>>> root_entries;
   hsh::HashMap<const Term*, std::vector<const Term*>> reads_of;
   std::vector<const Term*> read_arrays;  // keys of reads_of in registration order

@@ -3,6 +3,7 @@
 #include "zolv/theory/arr/arrsolver.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 
 #include "zolv/terms/termmanager.h"
@@ -876,7 +877,113 @@ bool Solver::generate_const_lemmas(std::vector<ConstLemma>& out)
       if (rv2 != rv) add(t, m, v, v2);
     }
   }
+  if (count == 0) return meet_defaults(out);
   return count > 0;
+}
+
+bool Solver::meet_defaults(std::vector<ConstLemma>& out)
+{
+  // Arrays tied to a constant array by writes and equalities hold its
+  // default at every index that no write between them names; the two
+  // steps above compare defaults only of arrays in one class that stand on
+  // constant arrays by writes alone, and reads only where they exist.
+  // store(store(a, x, 0), y, 0) = store(store(const 1, z, 0), w, 0) with
+  // store(a, z, 0) = const 0 was satisfiable. So each default is passed
+  // along writes (up and down) and classes from its constant, and two of
+  // different value meeting on one array give the lemma: the equalities of
+  // both paths, or equal defaults. Over infinitely many indices some index
+  // is written on neither path; over a bit-vector sort the lemma names an
+  // index value u, and is made again for the next u while the candidate
+  // still breaks it (n writes cannot take n + 1 values). Other finite
+  // sorts have no numerals to name an index by.
+  enum How { INIT, DOWN, UP, EQ };
+  struct Reach {
+    const Term* constant;
+    const Term* previous;
+    How how;
+  };
+  hsh::HashMap<const Term*, std::vector<const Term*>> parents;
+  for (auto& [w, n] : d_writes) parents[w->get_child(0)].push_back(w);
+  hsh::HashMap<const Term*, Reach> reached;
+  struct Item {
+    const Term* current;
+    Reach reach;
+  };
+  std::deque<Item> work;
+  for (auto& [c, n] : d_consts) {
+    const DataType* index = nullptr;
+    d_mgr->is_array_type(c->get_symbol()->get_output_type(), &index, nullptr);
+    unsigned long width = 0;
+    if (d_mgr->is_finite_domain_type(index, nullptr) && !d_mgr->is_bv_type(index, &width)) continue;
+    work.push_back({c, {c, nullptr, INIT}});
+  }
+  auto value_rep = [this](const Term* c) {
+    const Term* v = c->get_child(0);
+    return d_egraph->has_node(v) ? rep(v) : v;
+  };
+  // The equalities and write indices from t back to its constant.
+  auto path = [&](const Term* t, Reach r, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs) {
+    while (r.how != INIT) {
+      if (r.how == EQ) euf::release(d_egraph->get_congruence_reason(t, r.previous, eqs));
+      else idxs.push_back(r.how == UP ? t->get_child(1) : r.previous->get_child(1));
+      t = r.previous;
+      r = reached.find(t)->second;
+    }
+  };
+  auto by_id = [](const Term* a, const Term* b) { return a->get_id() < b->get_id(); };
+  std::vector<const Term*> members;
+  unsigned steps = 0;
+  while (!work.empty()) {
+    if ((++steps & 255) == 0) poll();
+    auto [b, r] = work.front();
+    work.pop_front();
+    auto seen = reached.find(b);
+    if (seen != reached.end()) {
+      const Term* c1 = seen->second.constant;
+      const Term* c2 = r.constant;
+      if (c1 == c2 || value_rep(c1) == value_rep(c2)) continue;
+      ConstLemma l{c1, c2, c1->get_child(0), c2->get_child(0)};
+      if (c2->get_id() < c1->get_id()) l = ConstLemma{c2, c1, c2->get_child(0), c1->get_child(0)};
+      l.by_path = true;
+      path(b, seen->second, l.reasons, l.indices);
+      path(b, r, l.reasons, l.indices);
+      for (auto* v : {&l.reasons, &l.indices}) {
+        std::sort(v->begin(), v->end(), by_id);
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+      }
+      const DataType* index = nullptr;
+      d_mgr->is_array_type(b->get_symbol()->get_output_type(), &index, nullptr);
+      unsigned long width = 0;
+      if (!d_mgr->is_bv_type(index, &width)) {
+        if (!d_const_lemmas.insert(l).second) continue;
+        out.push_back(std::move(l));
+        return true;
+      }
+      // u from 0 up to the number of indices (or the last value).
+      unsigned long last = l.indices.size();
+      if (width < 63) last = std::min(last, (1ul << width) - 1);
+      for (unsigned long u = 0; u <= last; ++u) {
+        l.at = d_mgr->make_bv_number(QNumber(static_cast<long>(u)), width);
+        bool valid = false;
+        for (const Term* i : l.indices) valid = valid || d_mgr->make_equal(i, l.at) == d_mgr->make_true();
+        if (valid || !d_const_lemmas.insert(l).second) continue;
+        out.push_back(std::move(l));
+        return true;
+      }
+      continue;
+    }
+    reached[b] = r;
+    if (d_mgr->is_array_write(b->get_symbol(), nullptr, nullptr)) work.push_back({b->get_child(0), {r.constant, b, DOWN}});
+    auto up = parents.find(b);
+    if (up != parents.end())
+      for (const Term* w : up->second) work.push_back({w, {r.constant, b, UP}});
+    if (d_egraph->has_node(b)) {
+      d_egraph->get_congruence_class(b, members);
+      for (const Term* m : members)
+        if (m != b && is_array(m)) work.push_back({m, {r.constant, b, EQ}});
+    }
+  }
+  return false;
 }
 
 void Solver::remove_ext_lemma(const ExtLemma& l) { d_ext_lemmas.erase(ExtLemma{l.first, l.second, {}}); }

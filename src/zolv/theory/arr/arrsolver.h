@@ -54,16 +54,25 @@ class Solver : public ArrSolverBase {
     std::vector<const Term*> diseqs;
     bool operator==(const ExtLemma& o) const { return first == o.first && second == o.second; }
   };
-  // first = second → first_value = second_value.
+  // first = second → first_value = second_value. A record of two constant
+  // arrays whose defaults meet through writes and equalities has those
+  // equalities as reasons instead (the two arrays need not be equal):
+  // reasons → first_value = second_value, or, over a bit-vector index
+  // sort, some index of the writes between them equal to at.
   struct ConstLemma {
     const Term* first;
     const Term* second;
     const Term* first_value;
     const Term* second_value;
+    std::vector<const Term*> reasons = {};
+    std::vector<const Term*> indices = {};
+    const Term* at = nullptr;
+    bool by_path = false;
     bool operator==(const ConstLemma& o) const
     {
       return first == o.first && second == o.second && first_value == o.first_value &&
-             second_value == o.second_value;
+             second_value == o.second_value && by_path == o.by_path && at == o.at && reasons == o.reasons &&
+             indices == o.indices;
     }
   };
   struct ArrLemma_hasher {
@@ -73,7 +82,10 @@ class Solver : public ArrSolverBase {
     std::uint64_t operator()(const ExtLemma& l) const { return h(l.first) * 31 + h(l.second); }
     std::uint64_t operator()(const ConstLemma& l) const
     {
-      return ((h(l.first) * 31 + h(l.second)) * 31 + h(l.first_value)) * 31 + h(l.second_value);
+      std::uint64_t k = ((h(l.first) * 31 + h(l.second)) * 31 + h(l.first_value)) * 31 + h(l.second_value);
+      k = k * 31 + h(l.at);
+      for (const Term* r : l.reasons) k = k * 31 + h(r);
+      return k;
     }
   };
   typedef hsh::HashMap<const Term*, std::uint64_t> InstTable;
@@ -207,6 +219,10 @@ class Solver : public ArrSolverBase {
   bool model_wanted() const;
   // The writes of the classes the model builder values by their own reads.
   void model_root_writes(hsh::HashSet<const Term*>& out);
+  // Passes the defaults of the constant arrays along writes and
+  // equalities; where two of different value meet, adds one record of
+  // them to out (true then).
+  bool meet_defaults(std::vector<ConstLemma>& out);
 
   ArrayStats d_stats;
   TermManager* d_mgr;

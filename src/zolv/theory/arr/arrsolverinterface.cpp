@@ -385,8 +385,25 @@ bool ArrSolverInterface::create_const_lemmas(const std::vector<arr::Solver::Cons
       pending_lemmas.pop_back();
       continue;
     }
-    const Term* aeq = make_interface_equality(d_mgr, l.first, l.second);
-    if (!is_true(aeq)) clause.push_back(TheoryLit(aeq, true));
+    if (l.by_path) {
+      // The equalities that tie the two constant arrays, and the write
+      // indices between them that may take the index value named.
+      for (const Term* r : l.reasons) clause.push_back(TheoryLit(r, true));
+      bool valid = false;
+      if (l.at)
+        for (const Term* i : l.indices) {
+          const Term* ieq = d_mgr->make_equal(i, l.at);
+          valid = valid || is_true(ieq);
+          if (!is_false(ieq)) clause.push_back(TheoryLit(ieq));
+        }
+      if (valid) {
+        pending_lemmas.pop_back();
+        continue;
+      }
+    } else {
+      const Term* aeq = make_interface_equality(d_mgr, l.first, l.second);
+      if (!is_true(aeq)) clause.push_back(TheoryLit(aeq, true));
+    }
     if (!is_false(veq)) clause.push_back(TheoryLit(veq));
     if (clause.empty()) {
       pending_lemmas.pop_back();

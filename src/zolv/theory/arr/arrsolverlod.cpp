@@ -211,7 +211,7 @@ bool ArraySolverLOD::do_tell_array_term(const Term* t, const Term* atom)
     if (write_atoms.find(t) != write_atoms.end()) return false;
     write_atoms[t] = atom;
     write_parents[t->get_child(0)].insert(t);
-    pending_write_lemmas.push_back(mgr->make_equal(mgr->make_array_read(t, t->get_child(1)), t->get_child(2)));
+    pending_write_lemmas.push_back({mgr->make_equal(mgr->make_array_read(t, t->get_child(1)), t->get_child(2)), t});
     if (model_computer) model_computer->notify(t->get_child(1));
     auto root = const_roots.find(t->get_child(0));
     if (root != const_roots.end()) const_roots[t] = root->second;
@@ -324,11 +324,11 @@ void ArraySolverLOD::pop_backtrack_point()
     pending_ext_lemmas.insert(pending_ext_lemmas.end(), given_ext_lemmas.begin() + e, given_ext_lemmas.end());
     given_ext_lemmas.resize(e);
   }
+  // Each lemma goes with its write, kept beside it: the simplifier may put
+  // the write's read second or inside a sum (x - w[i] = -1), so the
+  // lemma's first side says nothing of its write.
   for (std::size_t k = 0; k < pending_write_lemmas.size();) {
-    const Term* e = pending_write_lemmas[k];
-    const Term* read = mgr->is_array_read(e->get_child(0)->get_symbol(), nullptr, nullptr) ? e->get_child(0)
-                                                                                            : e->get_child(1);
-    if (write_atoms.find(read->get_child(0)) == write_atoms.end()) {
+    if (write_atoms.find(pending_write_lemmas[k].second) == write_atoms.end()) {
       pending_write_lemmas[k] = pending_write_lemmas.back();
       pending_write_lemmas.pop_back();
     } else {
@@ -360,9 +360,9 @@ TheorySolver::LemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
 {
   out.clear();
   if (!pending_write_lemmas.empty()) {
-    const Term* e = pending_write_lemmas.back();
+    const Term* e = pending_write_lemmas.back().first;
+    if (!given_marks.empty()) given_write_lemmas.push_back(pending_write_lemmas.back());
     pending_write_lemmas.pop_back();
-    if (!given_marks.empty()) given_write_lemmas.push_back(e);
     out.push_back(TheoryLit(e));
     ++num_write_lemmas;
     log(4) << "Generate Write Lemma: " << outtlit<TermManager, TheoryLit>(mgr, out[0]) << " ==> " << e->get_id()
@@ -569,31 +569,71 @@ bool ArraySolverLOD::check(bool approx)
     return false;
   }
   if (!build_internal_model()) return true;
+  const std::size_t lemmas_before = lemma_queue.size();
   euf::Solver* g = euf->get_solver();
-  // Arrays equal in EUF must stand on constant arrays with equal defaults.
-  // With finitely many indices every place may be written, and two such
-  // arrays may be equal whatever their defaults: no lemma there.
+  // Arrays equal in EUF must stand on constant arrays with equal defaults,
+  // or hold the same at every index. Over infinitely many indices some
+  // index is written on neither chain. Over finitely many, every place may
+  // be written; where the candidate leaves an index value u unwritten on
+  // both chains the lemma names it: equal arrays, no write index at u,
+  // equal defaults (store(const 1, z, z) = const 0 over 3-bit indices was
+  // found satisfiable without it).
   std::vector<const Term*> members;
   for (auto& [a, k] : const_roots) {
     if (!g || !g->has_node(a)) continue;
     const DataType* index = nullptr;
     mgr->is_array_type(a->get_symbol()->get_output_type(), &index, nullptr);
-    if (a != k && mgr->is_finite_domain_type(index, nullptr)) continue;
+    const bool finite = mgr->is_finite_domain_type(index, nullptr);
+    unsigned long width = 0;
+    // Other finite sorts (rounding modes) have no numerals to name an index
+    // by: only two constant arrays themselves are compared there.
+    const bool bits = finite && mgr->is_bv_type(index, &width);
+    if (finite && !bits && a != k) continue;
     const Term* m = compute_model_value(k->get_child(0));
     g->get_congruence_class(a, members);
     for (const Term* c : members) {
       if (c == a) continue;
       auto k2 = const_roots.find(c);
       if (k2 == const_roots.end()) continue;
-      if (mgr->is_finite_domain_type(index, nullptr) && c != k2->second) continue;
+      if (finite && !bits && c != k2->second) continue;
       if (compute_model_value(k2->second->get_child(0)) == m) continue;
+      std::vector<const Term*> written;
+      const Term* unwritten = nullptr;
+      if (bits) {
+        // The write indices of both chains down to their constants.
+        hsh::HashSet<const Term*> taken;
+        for (const Term* t : {a, c})
+          for (; mgr->is_array_write(t->get_symbol(), nullptr, nullptr); t = t->get_child(0)) {
+            written.push_back(t->get_child(1));
+            taken.insert(index_value(t->get_child(1)));
+          }
+        QNumber size;
+        mgr->is_finite_domain_type(index, &size);
+        for (QNumber u(0); u < size; u += 1) {
+          const Term* n = mgr->make_bv_number(u, width);
+          if (taken.find(n) == taken.end()) {
+            unwritten = n;
+            break;
+          }
+        }
+        if (!unwritten) continue;
+      }
       reason_terms.clear();
       euf::release(g->get_congruence_reason(a, c, reason_terms));
       lemma_lits.clear();
       for (const Term* r : reason_terms) lemma_lits.push_back(TheoryLit(r, true));
+      bool valid = false;
+      lemma_index_atoms.clear();
+      for (const Term* i : written) {
+        const Term* e = mgr->make_equal(i, unwritten);
+        valid = valid || e == mgr->make_true();
+        if (e == mgr->make_false() || !lemma_index_atoms.insert(e).second) continue;
+        lemma_lits.push_back(TheoryLit(e));
+        known_atoms.insert(e);
+      }
       const Term* e = mgr->make_equal(k->get_child(0), k2->second->get_child(0));
       if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
-      if (!lemma_lits.empty()) lemma_queue.push_back(lemma_lits);
+      if (!valid && !lemma_lits.empty()) lemma_queue.push_back(lemma_lits);
     }
   }
   egraph->push_checkpoint();
@@ -615,7 +655,10 @@ bool ArraySolverLOD::check(bool approx)
   for (auto& [r, atoms] : read_atoms) read_terms.push_back(r);
   for (TheoryLit l : trail)
     if (l != tlit_Undef && !l.is_negated() && is_array_eq(l.atom())) queue.push_back({l.atom(), nullptr, nullptr, DOWN});
-  if (read_terms.empty() && queue.empty()) return true;
+  if (read_terms.empty() && queue.empty()) {
+    if (lemma_queue.size() == lemmas_before) check_defaults();
+    return true;
+  }
   if (model_generation_on(config)) model_builder = new ModelBuilder(mgr, model_computer, g);
   assign_term_levels(read_terms);
   auto level_of = [this](const Term* t) {
@@ -666,7 +709,144 @@ bool ArraySolverLOD::check(bool approx)
     current = l;
   }
   if (!stopped && !check_queue()) hand_out();
+  if (lemma_queue.size() == lemmas_before) check_defaults();
   return true;
+}
+
+std::vector<const Term*> ArraySolverLOD::generic_indices(const DataType* index)
+{
+  // Over infinitely many indices some index is written nowhere: null
+  // stands for it. Over a bit-vector sort the least value that no write
+  // index takes in the candidate, else (writes take them all, so they are
+  // no more than the writes) every value in turn.
+  if (!mgr->is_finite_domain_type(index, nullptr)) return {nullptr};
+  unsigned long width = 0;
+  QNumber size;
+  mgr->is_finite_domain_type(index, &size);
+  if (!mgr->is_bv_type(index, &width)) return {};
+  hsh::HashSet<const Term*> taken;
+  for (auto& [w, atom] : write_atoms)
+    if (w->get_child(1)->get_symbol()->get_output_type() == index) taken.insert(index_value(w->get_child(1)));
+  std::vector<const Term*> all;
+  for (QNumber u(0); u < size; u += 1) {
+    const Term* n = mgr->make_bv_number(u, width);
+    if (taken.find(n) == taken.end()) return {n};
+    all.push_back(n);
+  }
+  return all;
+}
+
+void ArraySolverLOD::check_defaults()
+{
+  // Every constant array holds its default at an index no write names, and
+  // so does every array tied to it by writes (at other indices) and
+  // equalities: that default is passed along like a read at such an index.
+  // Two defaults of different value meeting on one array break the axioms
+  // wherever no read looks (store(store(a, x, 0), y, 0) =
+  // store(store(const 1, z, 0), w, 0) with store(a, z, 0) = const 0 was
+  // satisfiable). Only one lemma a check, after every other kind.
+  std::vector<const DataType*> sorts;
+  hsh::HashSet<const DataType*> seen_sorts;
+  for (auto& [k, n] : const_refs) {
+    const DataType* index = nullptr;
+    const DataType* element = nullptr;
+    mgr->is_array_type(k->get_symbol()->get_output_type(), &index, &element);
+    if (!mgr->is_array_type(element, nullptr, nullptr) && seen_sorts.insert(index).second) sorts.push_back(index);
+  }
+  for (const DataType* index : sorts)
+    for (const Term* u : generic_indices(index))
+      if (pass_defaults(index, u)) return;
+}
+
+bool ArraySolverLOD::pass_defaults(const DataType* index, const Term* u)
+{
+  defaults_reached.clear();
+  std::deque<ToCheck> work;
+  for (auto& [k, n] : const_refs) {
+    const DataType* ki = nullptr;
+    const DataType* element = nullptr;
+    mgr->is_array_type(k->get_symbol()->get_output_type(), &ki, &element);
+    if (ki == index && !mgr->is_array_type(element, nullptr, nullptr)) work.push_back({k, k, nullptr, INIT});
+  }
+  // A write at u stops the default there (u null: at no write).
+  auto passes = [&](const Term* w) { return !u || index_value(w->get_child(1)) != u; };
+  euf::Solver* g = euf->get_solver();
+  std::vector<const Term*> members;
+  while (!work.empty()) {
+    if (termination_test && ++steps_since_poll >= 256) {
+      steps_since_poll = 0;
+      (*termination_test)();
+    }
+    ToCheck t = work.front();
+    work.pop_front();
+    const Term* b = t.current;
+    auto seen = defaults_reached.find(b);
+    if (seen != defaults_reached.end()) {
+      const Term* d1 = seen->second.read->get_child(0);
+      const Term* d2 = t.read->get_child(0);
+      if (compute_model_value(d1) == compute_model_value(d2)) continue;
+      std::vector<const Term*> eqs, idxs;
+      default_reason(seen->second, eqs, idxs);
+      default_reason(t, eqs, idxs);
+      lemma_lits.clear();
+      for (const Term* e : eqs) lemma_lits.push_back(TheoryLit(e, true));
+      lemma_index_atoms.clear();
+      bool valid = false;
+      if (u)
+        for (const Term* i : idxs) {
+          const Term* e = mgr->make_equal(i, u);
+          valid = valid || e == mgr->make_true();
+          if (e == mgr->make_false() || !lemma_index_atoms.insert(e).second) continue;
+          lemma_lits.push_back(TheoryLit(e));
+          known_atoms.insert(e);
+        }
+      const Term* e = mgr->make_equal(d1, d2);
+      valid = valid || e == mgr->make_true();
+      if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
+      bool queued = !valid && !lemma_lits.empty();
+      if (queued) lemma_queue.push_back(lemma_lits);
+      lemma_lits.clear();
+      if (queued) return true;
+      continue;
+    }
+    defaults_reached[b] = t;
+    if (mgr->is_array_write(b->get_symbol(), nullptr, nullptr) && passes(b))
+      work.push_back({t.read, b->get_child(0), b, DOWN});
+    auto parents = write_parents.find(b);
+    if (parents != write_parents.end())
+      for (const Term* w2 : parents->second)
+        if (passes(w2) && lifts_reads(w2)) work.push_back({t.read, w2, b, UP});
+    if (egraph->has_node(b)) {
+      egraph->get_congruence_class(b, members);
+      for (const Term* c : members)
+        if (c != b) work.push_back({t.read, c, b, EQ});
+    }
+    if (g && g->has_node(b)) {
+      g->get_congruence_class(b, members);
+      for (const Term* c : members)
+        if (c != b && (!egraph->has_node(c) || !egraph->has_node(b) ||
+                       egraph->get_representative(b) != egraph->get_representative(c)))
+          work.push_back({t.read, c, b, EUF_EQ});
+    }
+  }
+  return false;
+}
+
+void ArraySolverLOD::default_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)
+{
+  while (t.previous) {
+    if (t.type == UP)
+      idxs.push_back(t.current->get_child(1));
+    else if (t.type == EQ)
+      euf::release(egraph->get_congruence_reason(t.current, t.previous, eqs));
+    else if (t.type == EUF_EQ)
+      euf::release(euf->get_solver()->get_congruence_reason(t.current, t.previous, eqs));
+    else if (t.type == DOWN)
+      idxs.push_back(t.previous->get_child(1));
+    auto at = defaults_reached.find(t.previous);
+    if (at == defaults_reached.end()) break;
+    t = at->second;
+  }
 }
 
 bool ArraySolverLOD::joined(const Term* t)

@@ -93,6 +93,12 @@ class ArraySolverLOD {
   void calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
   void read_over_read_lemma(const ToCheck& x, const ToCheck& t);
   void const_lemma(const ToCheck& t);
+  // Constant arrays' defaults passed along writes and equalities at an
+  // index nothing names; queues a lemma where two of different value meet.
+  void check_defaults();
+  std::vector<const Term*> generic_indices(const DataType* index);
+  bool pass_defaults(const DataType* index, const Term* u);
+  void default_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
   void add_index_literal(const Term* i1, const Term* i2, const Term* g);
   Logger& log(int level);
 
@@ -119,13 +125,16 @@ class ArraySolverLOD {
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> read_atoms;
   std::vector<const Term*> read_terms;
   hsh::HashMap<const Term*, const Term*> write_atoms;
-  std::vector<const Term*> pending_write_lemmas;
+  // Write lemmas not handed out yet, each with its write.
+  std::vector<std::pair<const Term*, const Term*>> pending_write_lemmas;
   hsh::HashSet<const Term*> array_eqs;
   // Arrays that other symbols take as arguments (f(a), m[a]), by type, in
   // the order met; each pair of one type gets an extensionality lemma.
   hsh::HashSet<const Term*> foreign_arrays;
   hsh::HashMap<const DataType*, std::vector<const Term*>> foreign_by_type;
   hsh::HashMap<const Term*, const Term*> model_cache;
+  // Per pass of the defaults: the record that reached each array first.
+  hsh::HashMap<const Term*, ToCheck> defaults_reached;
   // Per check: for a class of the equality solver holding reads, the member
   // that is no read (null when there is none), by representative.
   hsh::HashMap<const Term*, const Term*> read_class_member;
@@ -143,7 +152,7 @@ class ArraySolverLOD {
   std::vector<std::pair<const Term*, const Term*>> pending_ext_lemmas;
   // Write and extensionality lemmas handed out inside backtrack points, and
   // how many there were when each open point was pushed.
-  std::vector<const Term*> given_write_lemmas;
+  std::vector<std::pair<const Term*, const Term*>> given_write_lemmas;
   std::vector<std::pair<const Term*, const Term*>> given_ext_lemmas;
   std::vector<std::pair<std::size_t, std::size_t>> given_marks;
   std::vector<TheoryLit> trail;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 
 #include "unit/zolv/env/model_check.h"
@@ -828,6 +829,221 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
   });
 }
 
+// Two arrays tied by writes around a cycle: store(a, x, x) = store(b, x, x)
+// and store(a, y, y) = store(b, z, 1) with x, y, z apart make a and b agree
+// everywhere. The model's tree of writes leaves one tie out, and b, hung
+// below a write into it, took that write's element at its index, where a
+// holds the default: lemmas on demand over 4-bit indices refused the model
+// ("no model of the arrays", from random QF_AUFBV scripts). The same over
+// the integers, and with a and b set apart, which has no model.
+TEST(ArrayModels, ArraysTiedByWritesAroundACycleAgree)
+{
+  const ModelCase cases[] = {
+      {"4-bit: store(a, x, x) = store(b, x, x), store(a, y, y) = store(b, z, 1), x, y, z distinct", 1},
+      {"Int: store(a, x, x) = store(b, x, x), store(a, y, y) = store(b, z, 1), x, y, z distinct", 1},
+      {"4-bit: the same, a[z] != b[z]", 0},
+      {"Int: the same, a[x] != b[x]", 0},
+      {"4-bit: store(a, x, x) = store(b, x, x), store(a, y, y) = store(b, z, 1), x = 8, y = 15, z = 0", 1},
+  };
+  decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
+    const bool bits = c % 2 == 0;
+    const DataType* I = bits ? m->get_bv_type(4) : m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    auto num = [&](int n) { return bits ? m->make_bv_number(n, 4) : m->make_number(n); };
+    const Term *a = var("a", A), *b = var("b", A);
+    const Term *x = var("x", I), *y = var("y", I), *z = var("z", I);
+    auto wr = [&](const Term* t, const Term* i, const Term* v) { return m->make_array_write(t, i, v); };
+    auto eq = [&](const Term* u, const Term* v) { return m->make_equal(u, v); };
+    auto ne = [&](const Term* u, const Term* v) { return m->make_not(eq(u, v)); };
+    ModelFormula f;
+    f.vars = {a, b, x, y, z};
+    f.parts = {eq(wr(a, x, x), wr(b, x, x)), eq(wr(a, y, y), wr(b, z, num(1)))};
+    if (c == 4) {
+      f.parts.insert(f.parts.end(), {eq(x, num(8)), eq(y, num(15)), eq(z, num(0))});
+    } else {
+      f.parts.insert(f.parts.end(), {ne(x, y), ne(x, z), ne(y, z)});
+      if (c == 2) f.parts.push_back(ne(m->make_array_read(a, z), m->make_array_read(b, z)));
+      if (c == 3) f.parts.push_back(ne(m->make_array_read(a, x), m->make_array_read(b, x)));
+    }
+    return f;
+  });
+}
+
+// A script for z3 with every constant array over a bit-vector index sort
+// replaced by an array fixed at each index, between resets: z3 (4.8.12)
+// finds store(store(const 1, x, 0), 3, 0) = const 0 over 2-bit indices
+// satisfiable, though two writes cannot cover four indices.
+std::string expand_bv_constant_arrays_once(const std::string& script);
+
+std::string expand_bv_constant_arrays(const std::string& script)
+{
+  const std::string reset = "(reset)\n";
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t next; (next = script.find(reset, at)) != std::string::npos; at = next + reset.size())
+    out += expand_bv_constant_arrays_once(script.substr(at, next - at)) + reset;
+  return out + expand_bv_constant_arrays_once(script.substr(at));
+}
+
+std::string expand_bv_constant_arrays_once(const std::string& script)
+{
+  static const std::regex constant(
+      R"(\(\(as const \(Array \(_ BitVec (\d+)\) (\(_ BitVec \d+\))\)\) (\(_ bv\d+ \d+\))\))");
+  std::string out, decls;
+  std::map<std::string, std::string> names;
+  auto begin = std::sregex_iterator(script.begin(), script.end(), constant);
+  std::size_t last = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    const std::smatch& mt = *it;
+    std::string& name = names[mt.str(0)];
+    if (name.empty()) {
+      name = "kc" + std::to_string(names.size());
+      int width = std::stoi(mt.str(1));
+      decls += "(declare-fun " + name + " () (Array (_ BitVec " + mt.str(1) + ") " + mt.str(2) + "))\n";
+      for (int v = 0; v < (1 << width); ++v)
+        decls += "(assert (= (select " + name + " (_ bv" + std::to_string(v) + " " + mt.str(1) + ")) " + mt.str(3) + "))\n";
+    }
+    out += script.substr(last, static_cast<std::size_t>(mt.position(0)) - last) + name;
+    last = static_cast<std::size_t>(mt.position(0) + mt.length(0));
+  }
+  out += script.substr(last);
+  // The declarations go after the logic line (or first when there is none).
+  std::size_t at = out.find("(set-logic");
+  at = at == std::string::npos ? 0 : out.find('\n', at) + 1;
+  return out.substr(0, at) + decls + out.substr(at);
+}
+
+// Arrays tied to constant arrays by writes and equalities hold the
+// constant's default wherever no write lands, so two constants of
+// different defaults joined that way leave no model unless writes cover
+// every index between them. Lemmas on demand compared defaults only
+// within one class, and not at all over bit-vector indices; instantiation
+// only within one class of arrays standing on constants by writes alone,
+// and reads only where some existed: the unsatisfiable cases were decided
+// sat (and, on demand, their models refused). Both procedures, with
+// models and without, each sat model evaluated (where arrays written at
+// every index allow it), every verdict by z3 on the script with the
+// constant arrays spelt out index by index.
+TEST(ArrayModels, DefaultsOfConstantArraysMeetAcrossWritesAndEqualities)
+{
+  const ModelCase cases[] = {
+      {"2-bit: store(const 1, z, z) = const 0", 0},
+      {"2-bit: store(store(store(store(const 1, x, 0), y, 0), z, 0), w, 0) = const 0", 1},
+      {"2-bit: store(store(store(const 1, x, 0), y, 0), z, 0) = const 0", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = store(store(const 1, z, 0), w, 0), store(a, z, 0) = const 0", 0},
+      {"Int: store(store(a, x, 0), y, 0) = store(store(const 1, z, 0), w, 0), store(a, z, 0) = const 0", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = store(store(const 1, z, 0), w, 0), store(a, z, 1) = const 0", 0},
+      {"Int: store(a, x, 0) = store(b, y, 0), a = const 1, b = store(const 1, z, 0)", 1},
+      {"Int: store(a, x, 0) = store(b, y, 0), a = const 1, b = store(const 2, z, 0)", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = const 0, store(a, z, 1) = store(const 1, w, 1), x, y, z, w distinct", 0},
+      {"2-bit: store(store(a, x, 0), y, 0) = const 0, store(a, z, 0) = store(store(store(const 1, w, 0), x, 0), y, 0)", 0},
+      {"2-bit: store(store(a, x, 1), y, 1) = store(store(const 0, x, 1), y, 1), store(a, z, 0) = const 0", 1},
+      {"2-bit: store(const 2, y, x) = store(store(a, 2, b[y]), z, x), b[y] != w, a = const 0", 0},
+  };
+  std::string script;
+  std::vector<std::string> labels, want;
+  for (int mode : {0, 1}) {
+    for (bool models : {true, false}) {
+      for (std::size_t c = 0; c < std::size(cases); ++c) {
+        Configuration cfg;
+        cfg.theory.arr.mode = mode;
+        cfg.model_generation = models;
+        PollCounter bound(20000);
+        Environment env(&cfg);
+        TermManager* m = env.get_term_manager();
+        const bool bits = std::string(cases[c].label).rfind("2-bit", 0) == 0;
+        const DataType* I = bits ? m->get_bv_type(2) : m->get_int_type();
+        const DataType* A = m->get_array_type(I, I);
+        auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+        auto num = [&](int n) { return bits ? m->make_bv_number(n, 2) : m->make_number(n); };
+        auto cst = [&](int n) { return m->make_array_const(A, num(n)); };
+        auto wr = [&](const Term* t, const Term* i, const Term* v) { return m->make_array_write(t, i, v); };
+        auto eq = [&](const Term* u, const Term* v) { return m->make_equal(u, v); };
+        const Term *a = var("a", A), *b = var("b", A);
+        const Term *x = var("x", I), *y = var("y", I), *z = var("z", I), *w = var("w", I);
+        std::vector<const Term*> parts;
+        // Arrays written at every index compare by their entries only when
+        // the test's evaluator reads the writes over an infinite sort.
+        bool evaluate = true;
+        switch (c) {
+          case 0: parts = {eq(wr(cst(1), z, z), cst(0))}; break;
+          case 1:
+            parts = {eq(wr(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), w, num(0)), cst(0))};
+            evaluate = false;
+            break;
+          case 2: parts = {eq(wr(wr(wr(cst(1), x, num(0)), y, num(0)), z, num(0)), cst(0))}; break;
+          case 3:
+          case 4:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))),
+                     eq(wr(a, z, num(0)), cst(0))};
+            break;
+          case 5:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), wr(wr(cst(1), z, num(0)), w, num(0))),
+                     eq(wr(a, z, num(1)), cst(0))};
+            break;
+          case 6:
+          case 7:
+            parts = {eq(wr(a, x, num(0)), wr(b, y, num(0))), eq(a, cst(1)), eq(b, wr(cst(c == 6 ? 1 : 2), z, num(0)))};
+            break;
+          case 8:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)), eq(wr(a, z, num(1)), wr(cst(1), w, num(1))),
+                     m->make_not(eq(x, y)), m->make_not(eq(x, z)), m->make_not(eq(x, w)), m->make_not(eq(y, z)),
+                     m->make_not(eq(y, w)), m->make_not(eq(z, w))};
+            break;
+          case 9:
+            parts = {eq(wr(wr(a, x, num(0)), y, num(0)), cst(0)),
+                     eq(wr(a, z, num(0)), wr(wr(wr(cst(1), w, num(0)), x, num(0)), y, num(0)))};
+            break;
+          case 10:
+            parts = {eq(wr(wr(a, x, num(1)), y, num(1)), wr(wr(cst(0), x, num(1)), y, num(1))),
+                     eq(wr(a, z, num(0)), cst(0))};
+            break;
+          default: {
+            const Term* by = m->make_array_read(b, y);
+            parts = {eq(wr(cst(2), y, x), wr(wr(a, num(2), by), z, x)), m->make_not(eq(by, w)), eq(a, cst(0))};
+            break;
+          }
+        }
+        const Term* f = parts[0];
+        for (std::size_t n = 1; n < parts.size(); ++n) f = m->make_and(f, parts[n]);
+        env.assert_formula(f);
+        env.set_termination_test(&bound);
+        std::string label =
+            std::string(cases[c].label) + " (mode " + std::to_string(mode) + (models ? ", with models)" : ")");
+        int answer = -1;
+        try {
+          answer = env.check();
+        } catch (const zolv::TerminationTest::terminated&) {
+          ADD_FAILURE() << label << ": no answer within " << bound.stop_after << " polls";
+          continue;
+        }
+        EXPECT_EQ(answer, cases[c].want) << label;
+        if (answer == 1 && models) {
+          std::map<const Term*, const Term*> model;
+          try {
+            for (const Term* v : {a, b, x, y, z, w}) model[v] = env.get_model_value(v);
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << label << ": " << e.what();
+            evaluate = false;
+          }
+          if (evaluate) {
+            Val holds = eval(m, f, model);
+            EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+          }
+        }
+        script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+        labels.push_back(label);
+        want.push_back(cases[c].want ? "sat" : "unsat");
+      }
+    }
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(expand_bv_constant_arrays(script));
+  ASSERT_EQ(z3.size(), want.size());
+  for (std::size_t n = 0; n < z3.size(); ++n) EXPECT_EQ(z3[n], want[n]) << labels[n];
+}
+
 // A write lemma's read, read(store(a, i, x), i) = x, reaches the model of
 // the write's class whether or not telling the write registers that read
 // ("theory.arr.auto_wr_lemma"): over bit-vectors no arithmetic atom tells
@@ -1324,6 +1540,55 @@ TEST(ArrLod, RegistrationWitnessAndLemmaOrder)
   EXPECT_TRUE(lod->get_trail().empty());
 }
 
+// A write lemma is the equality of the write's read at its index and the
+// written value as the environment's simplifier builds it: the read of the
+// write may stand second, or inside a sum (store(a, i, x + 1) gives
+// x - store(a, i, x + 1)[i] = -1). Popping a backtrack point drops the
+// lemmas of writes no longer registered and took the write from the
+// lemma's first side: it read a numeral as that read and crashed, after a
+// check inside the point (random ALIA scripts, push, check, pop). Both
+// modes, each check's model evaluated, the last state by z3.
+TEST(ArrLod, ChecksInsideAndAfterABacktrackPointOverNormalisedWriteLemmas)
+{
+  std::string script;
+  for (int mode : {0, 1}) {
+    Configuration cfg;
+    cfg.theory.arr.mode = mode;
+    cfg.model_generation = true;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const DataType* I = m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    const Term *a = var("a", A), *b = var("b", A), *i = var("i", I), *j = var("j", I), *x = var("x", I);
+    const Term* one = m->make_number(1);
+    const Term* f1 = m->make_or(m->make_equal(m->make_array_write(a, i, m->make_plus(x, one)), b),
+                                m->make_equal(x, m->make_number(7)));
+    const Term* f2 = m->make_or(m->make_equal(m->make_array_read(b, j), x), m->make_not(m->make_leq(x, m->make_number(3))));
+    auto holds = [&](const std::vector<const Term*>& fs, const std::string& where) {
+      std::map<const Term*, const Term*> model;
+      for (const Term* v : {a, b, i, j, x}) model[v] = env.get_model_value(v);
+      for (const Term* f : fs) {
+        Val v = eval(m, f, model);
+        EXPECT_TRUE(v.kind == Val::BOOL && v.b) << where << " mode " << mode << ": " << f->to_str();
+      }
+    };
+    env.assert_formula(f1);
+    env.push_backtrack_point();
+    env.assert_formula(f2);
+    ASSERT_EQ(env.check(), 1) << mode;
+    holds({f1, f2}, "inside");
+    env.pop_backtrack_point();
+    ASSERT_EQ(env.check(), 1) << mode;
+    holds({f1}, "after the pop");
+    env.assert_formula(f2);
+    ASSERT_EQ(env.check(), 1) << mode;
+    holds({f1, f2}, "again");
+    script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  for (const std::string& answer : env_test::z3_answers(script)) EXPECT_EQ(answer, "sat");
+}
 
 // Without an equality solver to share, the lemmas-on-demand solver decides
 // array equalities in an E-graph of its own: a = b, b = c and a != c is a
