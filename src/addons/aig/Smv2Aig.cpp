@@ -10,6 +10,7 @@
 
 #include "addons/aig/Aig2Smv.h"
 #include "addons/aig/Smv2AigLatches.h"
+#include "addons/aig/Smv2AigWalk.h"
 #include "addons/aig/aig.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
@@ -308,70 +309,19 @@ unsigned expr_to_aig(Smv2Aig_ptr self, node_ptr root, bool root_next)
 node_ptr substitute(Smv2Aig_ptr self, node_ptr root, bool next_mode)
 {
   NodeMgr_ptr nodes = nodes_of(self->env);
-  std::unordered_map<node_ptr, node_ptr> memo[2];
-  struct Frame {
-    node_ptr n;
-    bool under;
-    bool expanded;
+  auto leaf = [&](node_ptr n, bool under, node_ptr &out) {
+    if (!is_var_node(n)) return false;
+    // Under next, inputs and frozen variables have no substitute: their
+    // next value is their value.
+    if (!next_mode || under) {
+      auto s = self->subst.find(n);
+      if (s != self->subst.end()) out = s->second;
+    }
+    return true;
   };
-  std::vector<Frame> stack{{root, false, false}};
-  std::vector<node_ptr> res;
-  while (!stack.empty()) {
-    Frame &f = stack.back();
-    node_ptr n = f.n;
-    const bool under = f.under;
-    if (n == nullptr) {
-      res.push_back(nullptr);
-      stack.pop_back();
-      continue;
-    }
-    auto hit = memo[under].find(n);
-    if (hit != memo[under].end()) {
-      res.push_back(hit->second);
-      stack.pop_back();
-      continue;
-    }
-    const int type = node_get_type(n);
-    node_ptr out = n;
-    if (is_var_node(n)) {
-      // Under next, inputs and frozen variables have no substitute: their
-      // next value is their value.
-      if (!next_mode || under) {
-        auto s = self->subst.find(n);
-        if (s != self->subst.end()) out = s->second;
-      }
-    }
-    else if (type == TRUE || type == FALSE || type == NUMBER || type == FAILURE) {
-      out = n;
-    }
-    else if (type == NEXT) {
-      if (!f.expanded) {
-        f.expanded = true;
-        stack.push_back({car(n), true, false});
-        continue;
-      }
-      out = res.back();
-      res.pop_back();
-      if (!next_mode) out = NodeMgr_find_node(nodes, NEXT, out, nullptr);
-    }
-    else {
-      if (!f.expanded) {
-        f.expanded = true;
-        stack.push_back({cdr(n), under, false});
-        stack.push_back({car(n), under, false});
-        continue;
-      }
-      node_ptr r = res.back();
-      res.pop_back();
-      node_ptr l = res.back();
-      res.pop_back();
-      out = (l == car(n) && r == cdr(n)) ? n : NodeMgr_find_node(nodes, type, l, r);
-    }
-    memo[under][n] = out;
-    res.push_back(out);
-    stack.pop_back();
-  }
-  return res.back();
+  return smv2aig_rewrite(nodes, root, leaf, [&](node_ptr inner) {
+    return next_mode ? inner : NodeMgr_find_node(nodes, NEXT, inner, nullptr);
+  });
 }
 
 void commit_layer(Smv2Aig_ptr self)

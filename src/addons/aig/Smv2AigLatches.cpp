@@ -5,6 +5,7 @@
 // turning one variable back into constraints, and next values are inlined
 // into each other in dependency order. Every walk uses an explicit stack.
 #include "addons/aig/Smv2AigLatches.h"
+#include "addons/aig/Smv2AigWalk.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -200,72 +201,19 @@ node_ptr distribute_next(Ctx &c, node_ptr root)
 {
   if (root == nullptr) return nullptr;
   NodeMgr_ptr nodes = nodes_of(c.env);
-  std::unordered_map<node_ptr, node_ptr> memo[2];
-  struct Frame {
-    node_ptr n;
-    bool under;
-    bool expanded;
-  };
-  std::vector<Frame> stack{{root, false, false}};
-  std::vector<node_ptr> res;
-  while (!stack.empty()) {
-    Frame &f = stack.back();
-    node_ptr n = f.n;
-    const bool under = f.under;
-    if (n == nullptr) {
-      res.push_back(nullptr);
-      stack.pop_back();
-      continue;
-    }
-    auto hit = memo[under].find(n);
-    if (hit != memo[under].end()) {
-      res.push_back(hit->second);
-      stack.pop_back();
-      continue;
-    }
+  auto leaf = [&](node_ptr n, bool under, node_ptr &out) {
     const int t = node_get_type(n);
-    node_ptr out = n;
     if (is_name(n) || t == ARRAY) {
       // Under next every name but a constant keeps its next: array
       // elements and names that are no variables are not looked into.
       if (under && !(is_name(n) && SymbTable_is_symbol_constant(c.st, n)))
         out = NodeMgr_find_node(nodes, NEXT, n, nullptr);
+      return true;
     }
-    else if (t == NEXT) {
-      if (under || is_name(car(n))) {
-        out = n;
-      }
-      else {
-        if (!f.expanded) {
-          f.expanded = true;
-          stack.push_back({car(n), true, false});
-          continue;
-        }
-        out = res.back();
-        res.pop_back();
-      }
-    }
-    else if (t == FAILURE || t == FALSE || t == TRUE || t == NUMBER) {
-      out = n;
-    }
-    else {
-      if (!f.expanded) {
-        f.expanded = true;
-        stack.push_back({cdr(n), under, false});
-        stack.push_back({car(n), under, false});
-        continue;
-      }
-      node_ptr r = res.back();
-      res.pop_back();
-      node_ptr l = res.back();
-      res.pop_back();
-      out = (l == car(n) && r == cdr(n)) ? n : NodeMgr_find_node(nodes, t, l, r);
-    }
-    memo[under][n] = out;
-    res.push_back(out);
-    stack.pop_back();
-  }
-  return res.back();
+    // next(next(...)) and next of a name stay as they are.
+    return t == NEXT && (under || is_name(car(n)));
+  };
+  return smv2aig_rewrite(nodes, root, leaf, [](node_ptr inner) { return inner; });
 }
 
 bool accept(Ctx &c, node_ptr x, node_ptr value)
