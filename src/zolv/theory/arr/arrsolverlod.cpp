@@ -835,14 +835,7 @@ bool ArraySolverLOD::pass_defaults(const DataType* index, const Term* u)
 void ArraySolverLOD::default_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)
 {
   while (t.previous) {
-    if (t.type == UP)
-      idxs.push_back(t.current->get_child(1));
-    else if (t.type == EQ)
-      euf::release(egraph->get_congruence_reason(t.current, t.previous, eqs));
-    else if (t.type == EUF_EQ)
-      euf::release(euf->get_solver()->get_congruence_reason(t.current, t.previous, eqs));
-    else if (t.type == DOWN)
-      idxs.push_back(t.previous->get_child(1));
+    step_reason(t, eqs, idxs);
     auto at = defaults_reached.find(t.previous);
     if (at == defaults_reached.end()) break;
     t = at->second;
@@ -1002,17 +995,24 @@ bool ArraySolverLOD::check_queue()
   return pass_lemmas.size() == before;
 }
 
+// What one step of a propagation path rests on: an index passed along a
+// write, or the equalities that join two arrays.
+void ArraySolverLOD::step_reason(const ToCheck& t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)
+{
+  if (t.type == UP)
+    idxs.push_back(t.current->get_child(1));
+  else if (t.type == EQ)
+    euf::release(egraph->get_congruence_reason(t.current, t.previous, eqs));
+  else if (t.type == EUF_EQ)
+    euf::release(euf->get_solver()->get_congruence_reason(t.current, t.previous, eqs));
+  else if (t.type == DOWN)
+    idxs.push_back(t.previous->get_child(1));
+}
+
 void ArraySolverLOD::calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)
 {
   while (t.previous) {
-    if (t.type == UP)
-      idxs.push_back(t.current->get_child(1));
-    else if (t.type == EQ)
-      euf::release(egraph->get_congruence_reason(t.current, t.previous, eqs));
-    else if (t.type == EUF_EQ)
-      euf::release(euf->get_solver()->get_congruence_reason(t.current, t.previous, eqs));
-    else if (t.type == DOWN)
-      idxs.push_back(t.previous->get_child(1));
+    step_reason(t, eqs, idxs);
     const Term* v = index_value(t.read->get_child(1));
     auto at = reached.find(t.previous);
     if (at == reached.end()) break;

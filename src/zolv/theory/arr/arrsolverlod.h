@@ -91,6 +91,7 @@ class ArraySolverLOD {
   bool joined(const Term* t);
   bool lifts_reads(const Term* w);
   void calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
+  void step_reason(const ToCheck& t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
   void read_over_read_lemma(const ToCheck& x, const ToCheck& t);
   void const_lemma(const ToCheck& t);
   // Constant arrays' defaults passed along writes and equalities at an
