@@ -227,12 +227,9 @@ void AtomClassifier::remove_atom(int atom)
     if (g.atoms.erase(atom)) update_symbols(g, atom, false);
 }
 
-bool AtomClassifier::is_theory_atom(int atom) const
+// A Boolean term that is no connective: what a theory decides.
+static bool is_theory_formula(TermManager* m, const Term* t)
 {
-  if (!solver || atom_is_btpoint(atom)) return false;
-  const Term* t = solver->get_proxy_term(atom);
-  if (!t || t->get_arity() == 0) return false;
-  TermManager* m = solver->get_term_manager();
   if (t->symbol->get_output_type() != m->get_bool_type()) return false;
   switch (m->get_tag(t->symbol)) {
     case SymbolTag::TRUE:
@@ -245,22 +242,20 @@ bool AtomClassifier::is_theory_atom(int atom) const
   }
 }
 
+bool AtomClassifier::is_theory_atom(int atom) const
+{
+  if (!solver || atom_is_btpoint(atom)) return false;
+  const Term* t = solver->get_proxy_term(atom);
+  if (!t || t->get_arity() == 0) return false;
+  return is_theory_formula(solver->get_term_manager(), t);
+}
+
 void AtomClassifier::update_symbols(Group& g, int atom, bool adding)
 {
   if (!solver) return;
   const Term* t = solver->get_proxy_term(atom);
   if (!t) return;
-  TermManager* m = solver->get_term_manager();
-  if (t->symbol->get_output_type() != m->get_bool_type()) return;
-  switch (m->get_tag(t->symbol)) {
-    case SymbolTag::TRUE:
-    case SymbolTag::FALSE:
-    case SymbolTag::AND:
-    case SymbolTag::OR:
-    case SymbolTag::NOT:
-    case SymbolTag::IFF: return;
-    default: break;
-  }
+  if (!is_theory_formula(solver->get_term_manager(), t)) return;
   // The distinct symbols of the term, interpreted ones included.
   hsh::HashSet<const Symbol*> symbols;
   hsh::HashSet<const Term*> seen;
