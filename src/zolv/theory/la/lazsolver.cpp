@@ -6,6 +6,7 @@
 #include "zolv/terms/symboltag.h"
 #include "zolv/terms/term.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/itpclassifier.h"
 #include "zolv/utils/exception.h"
 
 namespace zolv::laz {
@@ -362,6 +363,10 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
   }
   log(4) << "non-integral solution found,"
          << " determining constraints for B&B" << endlog;
+  if (proofs_enabled_ && build_branch_and_bound_clause_from_mixed(classifier)) {
+    ++num_extended_bb_lemmas_;
+    return true;
+  }
   if (config_->laz_cuts_from_proofs_mode != 0 && cuts_countdown_ != 0) {
     if (--cuts_countdown_ == 0) {
       cuts_countdown_ = cuts_period_;
@@ -379,6 +384,63 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
   build_branch_and_bound_clause_from_var();
   ++num_bb_lemmas_;
   return true;
+}
+
+// With proofs the relaxation keeps the reals of the mixed equations, and
+// splits on single integers need not end: x < r < x + 1 with r = i holds
+// for every x at some fractional i. The integer sum an inequality (or an
+// equation) leaves once those reals are replaced is split instead; each
+// side then follows from the asserted constraints by plain combination.
+// Under interpolation only sums within one group are split.
+bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* classifier)
+{
+  if (mixed_checked_.empty() || mixed_pivots_.empty()) return false;
+  bool has_int = false;
+  if (mixed_equations(&has_int) != mixed_checked_) return false;
+  const auto& stack = la_solver_->constraint_stack_;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    int c = stack[i].first;
+    if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+    const la::LinearTerm& lt = get_linear_term(c);
+    if (lt.op_ == la::LinearTerm::NE) continue;
+    Equation row;
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
+    bool changed = false;
+    for (std::size_t j = 0; j < mixed_pivots_.size(); ++j) {
+      if (sgn(row.get_coeff(mixed_pivot_vars_[j])) == 0) continue;
+      row.substitute_var(mixed_pivot_vars_[j], mixed_pivots_[j]);
+      changed = true;
+    }
+    if (!changed) continue;
+    Equation sum;
+    QNumber l(1l);
+    bool over_ints = true;
+    for (const la::Equation::VarCoeff& vc : row.coeffs()) {
+      if (sgn(vc.coeff) == 0) continue;
+      over_ints = over_ints && is_int_var(vc.var) && !dioph_.is_artificial_var(vc.var);
+      if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
+      sum.add_var(vc.coeff, vc.var);
+    }
+    if (!over_ints || sum.coeffs().empty()) continue;
+    if (l != 1) sum.mult(l);
+    DNumber v;
+    for (const la::Equation::VarCoeff& vc : sum.coeffs()) v += la_solver_->value(vc.var) * vc.coeff;
+    if (sgn(v.k()) == 0 && v.q().is_integer()) continue;
+    const Term* s = sum_term(sum, false);
+    // Interpolants need the split's atoms within one group.
+    if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
+    QNumber f = v.floor();
+    log(4) << "building B&B clause from mixed equations: " << sum << endlog;
+    bb_clause_.clear();
+    bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
+    bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
+    bb_clause_extended_ = true;
+    mark_extended_bb_constraint(bb_clause_[0]);
+    mark_extended_bb_constraint(bb_clause_[1]);
+    violated_vars_.clear();
+    return true;
+  }
+  return false;
 }
 
 bool Solver::get_branch_and_bound_clause(std::vector<const Term*>* out, bool* extended)
@@ -601,8 +663,6 @@ std::vector<int> Solver::mixed_equations(bool* has_int)
 
 bool Solver::check_mixed_equalities(bool system_changed)
 {
-  // The proofs have no step for the real combination.
-  if (proofs_enabled_) return true;
   bool has_int = false;
   std::vector<int> mixed = mixed_equations(&has_int);
   // Only reals: no combination leaves integers alone.
@@ -652,6 +712,9 @@ bool Solver::check_mixed_equalities(bool system_changed)
     bool has_vars = false;
     for (const la::Equation::VarCoeff& vc : dst.coeffs()) has_vars = has_vars || sgn(vc.coeff) != 0;
     const QNumber* k = dst.get_constant();
+    // The proofs have no step for the real combination: with them the
+    // split of branch_and_bound settles such an equation.
+    if (proofs_enabled_) continue;
     if (k && (has_vars ? !k->is_integer() : sgn(*k) != 0)) {
       sources.insert(sources.end(), ids.begin(), ids.end());
       std::sort(sources.begin(), sources.end());

@@ -123,6 +123,7 @@ class Solver {
   void build_branch_and_bound_clause_from_var();
   void build_branch_and_bound_clause_from_unsat_proof();
   void build_branch_and_bound_clause_from_defining_constraint();
+  bool build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* classifier);
   bool equation_is_good_for_bb(int slack) const;
   bool var_is_good_for_bb(int var) const;
 

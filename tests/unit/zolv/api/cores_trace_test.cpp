@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "api_support.h"
 #include "support/shared_data.h"
@@ -389,6 +390,106 @@ TEST(ApiCores, Refusals)
     for (zolv_term t : four) want.insert(t.repr);
     EXPECT_EQ(got, want);
     EXPECT_EQ(log.calls, 1);
+  }
+}
+
+// Integers tied to reals by equations, with proofs on (proofs, cores by
+// proofs, interpolants): the integer layer kept the reals and branched on
+// single integers, which never ends on x < r < x + 1 with r = i (some
+// fractional i fits every x); the first row is the same with is_int. Every
+// row must be answered before a stop far past the time it takes. Verdicts,
+// cores and interpolants are checked by z3; where z3 runs out of time
+// (the second row), by our default options, which take the reals out
+// before the integers are branched on.
+int stop_after_deadline(void* data)
+{
+  return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(data) ? 1 : 0;
+}
+
+std::string answer_of(const std::string& script)
+{
+  std::string z;
+  if (!z3_path().empty())
+    for (const std::string& l : zolv_test::run_script(z3_path(), {"-smt2", "-T:10"}, script + "(check-sat)\n"))
+      z += l + "\n";
+  if (z == "sat\n" || z == "unsat\n") return z;
+  Env e;
+  zolv_term t = zolv_from_smtlib2(e.env, script.c_str());
+  if (ZOLV_ERROR_TERM(t) || zolv_assert_formula(e.env, t) != 0) return "error: " + e.error();
+  int r = zolv_solve(e.env);
+  return r == ZOLV_SAT ? "sat\n" : r == ZOLV_UNSAT ? "unsat\n" : "unknown\n";
+}
+
+TEST(ApiCores, MixedIntegerRealEquationsEndUnderProofs)
+{
+  struct Row {
+    const char* decls;
+    std::vector<const char*> asserts;
+    zolv_result verdict;
+  } rows[] = {
+      {"(declare-fun i0 () Int)(declare-fun p () Bool)", {"(not (is_int (ite p 1.5 (to_real i0))))"}, ZOLV_SAT},
+      {"(declare-fun x () Int)(declare-fun i () Int)(declare-fun r () Real)",
+       {"(< (to_real x) r)", "(< r (+ (to_real x) 1.0))", "(= r (to_real i))"},
+       ZOLV_UNSAT},
+      {"(declare-fun x () Int)(declare-fun i () Int)(declare-fun r () Real)",
+       {"(<= (+ (to_real x) 0.25) r)", "(<= r (+ (to_real x) 0.75))", "(= r (to_real (* 3 i)))"},
+       ZOLV_UNSAT},
+      {"(declare-fun x () Int)(declare-fun i () Int)(declare-fun r () Real)",
+       {"(< (to_real x) r)", "(< r (+ (to_real x) 2.0))", "(= r (to_real i))"},
+       ZOLV_SAT},
+      {"(declare-fun x () Int)(declare-fun i () Int)(declare-fun r () Real)(declare-fun s () Real)",
+       {"(= r (+ s 0.5))", "(= (* 2.0 r) (to_real (* 2 x)))", "(= s (to_real i))"},
+       ZOLV_UNSAT},
+  };
+  const char* modes[][2] = {{"proof_generation", "true"}, {"unsat_core_generation", "1"}, {"interpolation", "true"}};
+  for (const Row& r : rows) {
+    std::string all = r.decls;
+    for (const char* a : r.asserts) all += std::string("(assert ") + a + ")";
+    EXPECT_EQ(answer_of(all), r.verdict == ZOLV_SAT ? "sat\n" : "unsat\n") << all;
+    for (const auto& mode : modes) {
+      SCOPED_TRACE(all + " " + mode[0]);
+      Env e(api_test::Options{{mode[0], mode[1]}});
+      const bool itp = std::string(mode[0]) == "interpolation";
+      int ga = itp ? zolv_create_itp_group(e.env) : 0, gb = itp ? zolv_create_itp_group(e.env) : 0;
+      std::vector<zolv_term> A, B;
+      for (std::size_t k = 0; k < r.asserts.size(); ++k) {
+        std::string text = std::string(k == 0 ? r.decls : "") + "(assert " + r.asserts[k] + ")";
+        zolv_term t = zolv_from_smtlib2(e.env, text.c_str());
+        ASSERT_FALSE(ZOLV_ERROR_TERM(t)) << text << ": " << e.error();
+        // The first assertion makes B, the others A: the integers a split
+        // is on stay in A (a split over both groups has no interpolant).
+        const bool in_b = k == 0 && r.asserts.size() > 1;
+        if (itp) {
+          ASSERT_EQ(zolv_set_itp_group(e.env, in_b ? gb : ga), 0);
+        }
+        ASSERT_EQ(zolv_assert_formula(e.env, t), 0) << e.error();
+        (in_b ? B : A).push_back(t);
+      }
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      ASSERT_EQ(zolv_set_termination_test(e.env, stop_after_deadline, &deadline), 0);
+      ASSERT_EQ(zolv_solve(e.env), r.verdict) << e.error();
+      ASSERT_EQ(zolv_set_termination_test(e.env, nullptr, nullptr), 0);
+      if (r.verdict != ZOLV_UNSAT) continue;
+      if (std::string(mode[0]) == "unsat_core_generation") {
+        size_t n = 0;
+        zolv_term* core = zolv_get_unsat_core(e.env, &n);
+        ASSERT_NE(core, nullptr) << e.error();
+        std::vector<zolv_term> cs(core, core + n);
+        zolv_free(core);
+        std::string text = zolv_test::z3_spelling(text_of(zolv_to_smtlib2(e.env, conjunction(e.env, cs))));
+        EXPECT_EQ(answer_of(text), "unsat\n") << text;
+      }
+      if (itp && !B.empty()) {
+        zolv_term i = zolv_get_interpolant(e.env, &ga, 1);
+        ASSERT_FALSE(ZOLV_ERROR_TERM(i)) << e.error();
+        zolv_term ca = conjunction(e.env, A), cb = conjunction(e.env, B);
+        std::string a_not_i =
+            zolv_test::z3_spelling(text_of(zolv_to_smtlib2(e.env, zolv_make_and(e.env, ca, zolv_make_not(e.env, i)))));
+        std::string i_b = zolv_test::z3_spelling(text_of(zolv_to_smtlib2(e.env, zolv_make_and(e.env, i, cb))));
+        EXPECT_EQ(answer_of(a_not_i), "unsat\n") << a_not_i;
+        EXPECT_EQ(answer_of(i_b), "unsat\n") << i_b;
+      }
+    }
   }
 }
 
