@@ -409,8 +409,9 @@ int stop_after_deadline(void* data)
 std::string answer_of(const std::string& script)
 {
   std::string z;
+  // z3 answers these at once or not at all: a short limit keeps the run short.
   if (!z3_path().empty())
-    for (const std::string& l : zolv_test::run_script(z3_path(), {"-smt2", "-T:10"}, script + "(check-sat)\n"))
+    for (const std::string& l : zolv_test::run_script(z3_path(), {"-smt2", "-T:3"}, script + "(check-sat)\n"))
       z += l + "\n";
   if (z == "sat\n" || z == "unsat\n") return z;
   Env e;
