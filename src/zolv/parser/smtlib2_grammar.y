@@ -411,7 +411,10 @@ attribute_value
   | '(' TK_UNDERSCORE SYMBOL num_list ')'
       {
         std::string s = std::string("(_ ") + $3;
-        for (const zolv::QNumber& q : *$4) s += " " + q.to_str();
+        for (const zolv::QNumber& q : *$4) {
+          s += ' ';
+          s += q.to_str();
+        }
         s += ")";
         $$ = P->str(std::move(s));
       }

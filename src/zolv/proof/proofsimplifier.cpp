@@ -388,6 +388,13 @@ void ProofSimplifier::debug_dump(const Proof* p, std::ostream& out)
   };
   std::vector<Item> todo{{p, 0, std::string(), false}};
   auto text = [](std::string s) { return Item{nullptr, 0, std::move(s), true}; };
+  // " <literal>\n", by appending (GCC 12 misreads the concatenation).
+  auto spaced = [](int lit) {
+    std::string s = " ";
+    s += std::to_string(lit);
+    s += '\n';
+    return s;
+  };
   while (!todo.empty()) {
     Item it = std::move(todo.back());
     todo.pop_back();
@@ -405,7 +412,7 @@ void ProofSimplifier::debug_dump(const Proof* p, std::ostream& out)
       out << "(res\n";
       todo.push_back(text(")"));
       todo.push_back({b->right(), it.depth + 1, std::string(), false});
-      todo.push_back(text(" " + std::to_string(dimacs(b->pivot())) + "\n"));
+      todo.push_back(text(spaced(dimacs(b->pivot()))));
       todo.push_back({b->left(), it.depth + 1, std::string(), false});
       continue;
     }
@@ -415,7 +422,7 @@ void ProofSimplifier::debug_dump(const Proof* p, std::ostream& out)
       const auto& steps = c->get_steps();
       for (std::size_t i = steps.size(); i-- > 0;) {
         todo.push_back({steps[i].second, it.depth + 1, std::string(), false});
-        todo.push_back(text(" " + std::to_string(dimacs(steps[i].first)) + "\n"));
+        todo.push_back(text(spaced(dimacs(steps[i].first))));
       }
       todo.push_back({c->get_first(), it.depth + 1, std::string(), false});
       continue;

@@ -18,7 +18,11 @@ Logger& FpBvDpllCombination::log(int level)
 
 const Term* FpBvDpllCombination::make_bit_var(const Term* t, std::size_t i)
 {
-  const std::string name = "." + std::to_string(t->get_id()) + "[" + std::to_string(i) + "]";
+  std::string name = ".";
+  name += std::to_string(t->get_id());
+  name += '[';
+  name += std::to_string(i);
+  name += ']';
   return d_mgr->make_constant(d_mgr->make_unique_symbol(name, d_mgr->get_bool_type()));
 }
 

@@ -165,7 +165,8 @@ std::string AigWordClausifier::list_text(const AigList& l) const
 {
   std::string s = "[";
   for (std::size_t i = l.size(); i-- > 0;) {
-    s += l[i] ? " " + std::to_string(AigManager::aig_node(l[i])->id) : " <NULL>";
+    s += ' ';
+    s += l[i] ? std::to_string(AigManager::aig_node(l[i])->id) : "<NULL>";
     s += ",";
   }
   return s + " ]";

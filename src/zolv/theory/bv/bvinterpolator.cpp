@@ -93,7 +93,9 @@ bool is_bvop(TermManager* tm, const Term* t, SymbolTag::tag tag) { return tm->ge
 
 std::string tlit_to_str(TermManager* tm, TheoryLit l)
 {
-  return (l.is_negated() ? "!" : "") + tm->to_shallow_str_literal(l.atom());
+  std::string s = l.is_negated() ? "!" : "";
+  s += tm->to_shallow_str_literal(l.atom());
+  return s;
 }
 
 // ---------------------------------------------------------------- bit level

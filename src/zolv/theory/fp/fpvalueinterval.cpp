@@ -78,7 +78,13 @@ void FpValueInterval::pop()
 std::string FpValueInterval::to_str() const
 {
   if (!is_set()) return "[EMPTY]";
-  return "[" + lower.back().to_str() + ":" + upper.back().to_str() + "]" + std::to_string(history.size());
+  std::string s = "[";
+  s += lower.back().to_str();
+  s += ':';
+  s += upper.back().to_str();
+  s += ']';
+  s += std::to_string(history.size());
+  return s;
 }
 
 std::ostream& operator<<(std::ostream& out, const FpValueInterval& i) { return out << i.to_str(); }
