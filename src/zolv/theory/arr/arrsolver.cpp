@@ -902,9 +902,6 @@ bool Solver::meet_defaults(std::vector<ConstLemma>& out)
     const Term* previous;
     How how;
   };
-  hsh::HashMap<const Term*, std::vector<const Term*>> parents;
-  for (auto& [w, n] : d_writes) parents[w->get_child(0)].push_back(w);
-  hsh::HashMap<const Term*, Reach> reached;
   struct Item {
     const Term* current;
     Reach reach;
@@ -917,6 +914,12 @@ bool Solver::meet_defaults(std::vector<ConstLemma>& out)
     if (d_mgr->is_finite_domain_type(index, nullptr) && !d_mgr->is_bv_type(index, &width)) continue;
     work.push_back({c, {c, nullptr, INIT}});
   }
+  // Called at every complete check that found no other constant-array
+  // lemma: without a constant array there is nothing to pass along.
+  if (work.empty()) return false;
+  hsh::HashMap<const Term*, std::vector<const Term*>> parents;
+  for (auto& [w, n] : d_writes) parents[w->get_child(0)].push_back(w);
+  hsh::HashMap<const Term*, Reach> reached;
   auto value_rep = [this](const Term* c) {
     const Term* v = c->get_child(0);
     return d_egraph->has_node(v) ? rep(v) : v;

@@ -622,15 +622,7 @@ bool ArraySolverLOD::check(bool approx)
       euf::release(g->get_congruence_reason(a, c, reason_terms));
       lemma_lits.clear();
       for (const Term* r : reason_terms) lemma_lits.push_back(TheoryLit(r, true));
-      bool valid = false;
-      lemma_index_atoms.clear();
-      for (const Term* i : written) {
-        const Term* e = mgr->make_equal(i, unwritten);
-        valid = valid || e == mgr->make_true();
-        if (e == mgr->make_false() || !lemma_index_atoms.insert(e).second) continue;
-        lemma_lits.push_back(TheoryLit(e));
-        known_atoms.insert(e);
-      }
+      const bool valid = push_index_literals(written, unwritten);
       const Term* e = mgr->make_equal(k->get_child(0), k2->second->get_child(0));
       if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
       if (!valid && !lemma_lits.empty()) lemma_queue.push_back(lemma_lits);
@@ -790,16 +782,7 @@ bool ArraySolverLOD::pass_defaults(const DataType* index, const Term* u)
       default_reason(t, eqs, idxs);
       lemma_lits.clear();
       for (const Term* e : eqs) lemma_lits.push_back(TheoryLit(e, true));
-      lemma_index_atoms.clear();
-      bool valid = false;
-      if (u)
-        for (const Term* i : idxs) {
-          const Term* e = mgr->make_equal(i, u);
-          valid = valid || e == mgr->make_true();
-          if (e == mgr->make_false() || !lemma_index_atoms.insert(e).second) continue;
-          lemma_lits.push_back(TheoryLit(e));
-          known_atoms.insert(e);
-        }
+      bool valid = push_index_literals(idxs, u);
       const Term* e = mgr->make_equal(d1, d2);
       valid = valid || e == mgr->make_true();
       if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
@@ -830,6 +813,23 @@ bool ArraySolverLOD::pass_defaults(const DataType* index, const Term* u)
     }
   }
   return false;
+}
+
+bool ArraySolverLOD::push_index_literals(const std::vector<const Term*>& idxs, const Term* u)
+{
+  // "Some write index is u", one literal per distinct equality; true when
+  // one of them holds by itself (the lemma is then valid, not needed).
+  bool valid = false;
+  lemma_index_atoms.clear();
+  if (!u) return false;
+  for (const Term* i : idxs) {
+    const Term* e = mgr->make_equal(i, u);
+    valid = valid || e == mgr->make_true();
+    if (e == mgr->make_false() || !lemma_index_atoms.insert(e).second) continue;
+    lemma_lits.push_back(TheoryLit(e));
+    known_atoms.insert(e);
+  }
+  return valid;
 }
 
 void ArraySolverLOD::default_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)

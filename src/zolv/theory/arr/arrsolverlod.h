@@ -92,6 +92,9 @@ class ArraySolverLOD {
   bool lifts_reads(const Term* w);
   void calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
   void step_reason(const ToCheck& t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
+  // Adds to lemma_lits "i = u" for each write index i (none when u is
+  // null); true when one holds outright.
+  bool push_index_literals(const std::vector<const Term*>& idxs, const Term* u);
   void read_over_read_lemma(const ToCheck& x, const ToCheck& t);
   void const_lemma(const ToCheck& t);
   // Constant arrays' defaults passed along writes and equalities at an
