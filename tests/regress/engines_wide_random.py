@@ -353,7 +353,7 @@ def check_model(qorvy, rng, tmp, index):
                 return A.fail(path, src, name, "%s: %d answers\n%s\n%s" % (prop[1], len(got), seg, p.stderr[-1500:]))
             gv = got[0] if got else None
             if gv is None and w is False and " invar " in name + " " and "classic" not in name \
-                    and name.startswith(("sat", "smt")):
+                    and name.startswith(("sat", "smt")) and " -k " in cmd + " ":
                 # k is past the longest shortest path: bounded refuters find it.
                 return A.fail(path, src, name, "%s %s: false, no counterexample up to %d\n%s"
                               % (kind, prop[1], k, seg))

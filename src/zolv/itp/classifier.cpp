@@ -100,6 +100,15 @@ void AtomClassifier::add_atom(int atom, int group)
     throw Exception(e);
   }
   ensure_group(g);
+  if (followers.find(atom) == followers.end()) {
+    // The common case, no followers: no work list.
+    Group& grp = groups[static_cast<std::size_t>(g)];
+    const bool fresh = grp.atoms.insert(atom).second;
+    update_symbols(grp, atom, true);
+    if (fresh && !trail.empty()) trail.push_back({g, atom, nullptr});
+    sets_built = false;
+    return;
+  }
   std::vector<int> todo{atom};
   while (!todo.empty()) {
     const int a = todo.back();

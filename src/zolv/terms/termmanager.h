@@ -138,6 +138,12 @@ class TermManager {
   bool is_fprounding_plus_inf(const Symbol* s) const { return s == rounding[2]; }
   bool is_fprounding_minus_inf(const Symbol* s) const { return s == rounding[3]; }
   bool is_fprounding_away(const Symbol* s) const { return s == rounding[4]; }
+  // Any of the five rounding-mode constants.
+  bool is_fprounding_constant(const Symbol* s) const
+  {
+    return is_fprounding_even(s) || is_fprounding_zero(s) || is_fprounding_plus_inf(s) ||
+           is_fprounding_minus_inf(s) || is_fprounding_away(s);
+  }
   bool is_atom(const Term* t) const;
   bool is_function_type(const DataType* t, std::vector<const DataType*>* args = nullptr,
                         const DataType** result = nullptr) const;

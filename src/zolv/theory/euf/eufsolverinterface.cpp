@@ -140,12 +140,6 @@ bool EufSolverInterface::words_shared() const
   return d_finite_sorts && d_config->parent && d_config->parent->bv.enabled;
 }
 
-bool EufSolverInterface::is_rounding_constant(const Symbol* s) const
-{
-  return d_mgr->is_fprounding_even(s) || d_mgr->is_fprounding_zero(s) || d_mgr->is_fprounding_plus_inf(s) ||
-         d_mgr->is_fprounding_minus_inf(s) || d_mgr->is_fprounding_away(s);
-}
-
 bool EufSolverInterface::floats_shared() const { return d_config->parent && d_config->parent->fp.enabled; }
 
 bool EufSolverInterface::in_fragment(const Term* atom)
@@ -172,7 +166,7 @@ bool EufSolverInterface::in_fragment(const Term* atom)
     // The rounding-mode constants are the values of their sort, as
     // numerals are of theirs: declined, r = RTP from the floating-point
     // solver never merged (g r) with (g RTP).
-    if (d_mgr->is_term_ite(s, nullptr) || d_mgr->is_number(s, nullptr) || (is_rounding_constant(s) && floats_shared())) {
+    if (d_mgr->is_term_ite(s, nullptr) || d_mgr->is_number(s, nullptr) || (floats_shared() && d_mgr->is_fprounding_constant(s))) {
       d_fragment[t] = 1;
       stack.pop_back();
       continue;

@@ -94,7 +94,6 @@ class EufSolverInterface : public EufSolverBase {
   bool arithmetic_shared() const;
   bool words_shared() const;
   bool floats_shared() const;
-  bool is_rounding_constant(const Symbol* s) const;
   bool in_fragment(const Term* atom);
   bool is_array_symbol(const Symbol* s) const;
   bool enabled_dyn_ack() const { return d_config->dyn_ack != 0; }

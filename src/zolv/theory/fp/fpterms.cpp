@@ -8,9 +8,7 @@ namespace fp {
 
 bool is_concrete_rounding(const TermManager* tm, const Term* t)
 {
-  const Symbol* s = t->get_symbol();
-  return tm->is_fprounding_even(s) || tm->is_fprounding_zero(s) || tm->is_fprounding_plus_inf(s) ||
-         tm->is_fprounding_minus_inf(s) || tm->is_fprounding_away(s);
+  return tm->is_fprounding_constant(t->get_symbol());
 }
 
 bool is_terminal(const TermManager* tm, const Term* t)

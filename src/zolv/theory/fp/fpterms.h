@@ -12,7 +12,7 @@
 namespace zolv {
 namespace fp {
 
-// One of the four rounding-mode constants.
+// One of the five rounding-mode constants.
 bool is_concrete_rounding(const TermManager* tm, const Term* t);
 // Arity 0, an if-then-else, array read, conversion from a bit-vector or an
 // uninterpreted application.

@@ -700,6 +700,9 @@ bool Solver::check_mixed_equalities(bool system_changed)
       pivot_sources.push_back(std::move(sources));
       continue;
     }
+    // The proofs have no step for the real combination: with them the
+    // split of branch_and_bound settles such an equation.
+    if (proofs_enabled_) continue;
     // Over integers alone: integral coefficients, then dioph_'s
     // substitutions and the gcd; a fractional constant has no solution.
     QNumber l(1l);
@@ -712,9 +715,6 @@ bool Solver::check_mixed_equalities(bool system_changed)
     bool has_vars = false;
     for (const la::Equation::VarCoeff& vc : dst.coeffs()) has_vars = has_vars || sgn(vc.coeff) != 0;
     const QNumber* k = dst.get_constant();
-    // The proofs have no step for the real combination: with them the
-    // split of branch_and_bound settles such an equation.
-    if (proofs_enabled_) continue;
     if (k && (has_vars ? !k->is_integer() : sgn(*k) != 0)) {
       sources.insert(sources.end(), ids.begin(), ids.end());
       std::sort(sources.begin(), sources.end());
