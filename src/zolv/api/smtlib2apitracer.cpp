@@ -235,7 +235,9 @@ std::string SmtLib2ApiTracer::term_ref(const Term* term)
 {
   if (d_global) {
     do_print_formula(term);
-    return "." + std::to_string(term->get_id());
+    std::string ref = ".";
+    ref += std::to_string(term->get_id());
+    return ref;
   }
   std::ostringstream s;
   d_printer.print_term(s, term, false);
