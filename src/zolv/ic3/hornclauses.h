@@ -10,6 +10,7 @@
 #include <istream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zolv/parser/smtlib2parser.h"
@@ -57,8 +58,17 @@ class Smt2HornParser : public SmtLib2Parser {
   const Term* make_exists_term(const std::vector<const Term*>& vars, const Term* body) override;
   // The base reader's parse; the quantifier error keeps its bare text.
   const Term* parse(std::istream& in) override;
+  // Outside HORN scripts, a ":next" naming a declared constant of another
+  // sort than the annotated variable's is refused where it stands.
+  void annotate_term(const Term* term, const Attributes& attrs) override;
+  // The symbol name a ":next" value gives (vertical bars dropped); throws
+  // for a value of one bar.
+  static std::string next_symbol_name(const std::string& value);
 
+  // One clause of the asserted formula; a conjunctive head is refused.
   void make_horn_clause(const Term* term, HornClause& clause);
+  // The clauses of the asserted formula: one per conjunct of a head.
+  void make_horn_clauses(const Term* term, std::vector<HornClause>& out);
   const Term* split_forall(const Term* term, HornTermSet& vars);
   bool is_forall(const Symbol* s) const { return d_forall_syms.find(s) != d_forall_syms.end(); }
   bool is_relation(const Term* t) const;
@@ -74,6 +84,11 @@ class Smt2HornParser : public SmtLib2Parser {
   std::vector<HornClause> clauses;
 
  private:
+  typedef std::vector<std::pair<const Term*, bool>> Literals;  // bool: negative
+  bool mentions_relation(const Term* root) const;
+  void flatten(const Term* m, bool neg, Literals& out) const;
+  void make_clause(const Literals& lits, const HornTermSet& vars, HornClause& clause);
+
   int d_counter = 1;
   HornTermSet d_known_vars;
   HornTermSet d_bound_vars;

@@ -5,8 +5,10 @@
 #include "zolv/ic3/cnfmanager.h"
 #include "zolv/ic3/smtabstractor.h"
 #include "zolv/ic3/unroller.h"
+#include "zolv/theory/arr/arrsolverinterface.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
+#include "zolv/theory/fp/fpsolverinterface.h"
 #include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/theorymanager.h"
 #include "zolv/proof/proofsimplifier.h"
@@ -19,11 +21,16 @@ IC3ZolvSolver::IC3ZolvSolver(ModelManager* model, const Configuration* config, b
   proof::install_proof_simplifier();
   d_dpll = std::make_unique<DpllSolver>(&d_config.dpll, d_tm);
   if (!boolean_only) {
-    // The solver factories are read while the manager is built.
+    // The solver factories are read while the manager is built. Every slot
+    // the environment fills is filled here too: a slot left to its stand-in
+    // takes the theory's atoms without deciding them (array reads over
+    // writes would be free values).
     EufSolverFactory euf;
     LaSolverFactory la(&euf);
     BvSolverFactory bv(&la);
-    d_theory = std::make_unique<TheoryManager>(&d_config.theory, d_tm, d_dpll.get(), &bv);
+    FpSolverFactory fp(&bv);
+    ArrSolverFactory arr(&fp);
+    d_theory = std::make_unique<TheoryManager>(&d_config.theory, d_tm, d_dpll.get(), &arr);
     d_dpll->set_theory_manager(d_theory.get());
   }
 }

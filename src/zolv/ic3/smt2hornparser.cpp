@@ -58,6 +58,27 @@ const Term* Smt2HornParser::parse(std::istream& in)
   }
 }
 
+std::string Smt2HornParser::next_symbol_name(const std::string& value)
+{
+  if (value.empty() || value[0] != '|') return value;
+  if (value.size() < 2 || value.back() != '|') throw Exception("bad value for :next annotation: ") << value;
+  return value.substr(1, value.size() - 2);
+}
+
+void Smt2HornParser::annotate_term(const Term* term, const Attributes& attrs)
+{
+  if (!horn_logic)
+    for (const auto& [key, value] : attrs) {
+      if (key != ":next") continue;
+      const Symbol* s = mgr_->get_signature()->get_symbol(next_symbol_name(value));
+      const DataType* want = term->get_symbol()->get_output_type();
+      if (s && s->arity == 0 && s->get_output_type() != want)
+        throw ParserInterface::error("next-state variable " + value + " has sort " + s->get_output_type()->to_str() +
+                                     ", not the sort " + want->to_str() + " of its state variable");
+    }
+  SmtLib2Parser::annotate_term(term, attrs);
+}
+
 const Term* Smt2HornParser::make_fresh_variable(const DataType* type)
 {
   if (!horn_logic) return SmtLib2Parser::make_fresh_variable(type);
@@ -84,8 +105,7 @@ void Smt2HornParser::assert_formula(const Term* t)
     SmtLib2Parser::assert_formula(t);
     return;
   }
-  clauses.emplace_back();
-  make_horn_clause(t, clauses.back());
+  make_horn_clauses(t, clauses);
 }
 
 const Term* Smt2HornParser::new_variable(const DataType* type)
@@ -151,33 +171,100 @@ const Term* Smt2HornParser::split_forall(const Term* term, HornTermSet& vars)
   return term;
 }
 
+bool Smt2HornParser::mentions_relation(const Term* root) const
+{
+  HornTermSet seen;
+  std::vector<const Term*> stack{root};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (is_relation(t) && t->get_symbol()->get_output_type() == mgr_->get_bool_type()) return true;
+    for (std::size_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return false;
+}
+
+// The literals whose disjunction the matrix is: disjunctions (and negated
+// conjunctions) flattened, negations pushed into the polarity.
+void Smt2HornParser::flatten(const Term* m, bool neg, Literals& out) const
+{
+  const SymbolTag::tag t_and = SymbolTag::AND, t_or = SymbolTag::OR, t_not = SymbolTag::NOT;
+  std::vector<std::pair<const Term*, bool>> work{{m, neg}};
+  while (!work.empty()) {
+    auto [t, n] = work.back();
+    work.pop_back();
+    SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
+    if ((!n && tag == t_or) || (n && tag == t_and)) {
+      for (std::size_t i = 0; i < t->get_arity(); ++i) work.emplace_back(t->get_child(i), n);
+    } else if (tag == t_not) {
+      work.emplace_back(t->get_child(0), !n);
+    } else {
+      out.emplace_back(t, n);
+    }
+  }
+}
+
+void Smt2HornParser::make_horn_clauses(const Term* term, std::vector<HornClause>& out)
+{
+  if (term->get_symbol()->get_output_type() != mgr_->get_bool_type())
+    throw Exception("make_horn_clause: term is not of Bool type");
+  HornTermSet vars;
+  const Term* m = split_forall(term, vars);
+  // A head that is a conjunction of applications, (=> B (and (P x) (Q x))),
+  // stands for one clause per conjunct with the same body; read as a
+  // literal it would be a constraint over the relations, that is a query.
+  std::vector<Literals> pending(1);
+  flatten(m, false, pending.back());
+  std::vector<Literals> done;
+  while (!pending.empty()) {
+    Literals lits = std::move(pending.back());
+    pending.pop_back();
+    std::size_t at = lits.size();
+    for (std::size_t i = 0; i < lits.size() && at == lits.size(); ++i) {
+      const SymbolTag::tag tag = mgr_->get_tag(lits[i].first->get_symbol());
+      const bool conj = lits[i].second ? tag == SymbolTag::OR : tag == SymbolTag::AND;
+      if (conj && mentions_relation(lits[i].first)) at = i;
+    }
+    if (at == lits.size()) {
+      done.push_back(std::move(lits));
+      continue;
+    }
+    const auto [conj, neg] = lits[at];
+    for (std::size_t c = conj->get_arity(); c-- > 0;) {
+      Literals split(lits.begin(), lits.begin() + static_cast<std::ptrdiff_t>(at));
+      split.insert(split.end(), lits.begin() + static_cast<std::ptrdiff_t>(at) + 1, lits.end());
+      flatten(conj->get_child(c), neg, split);
+      pending.push_back(std::move(split));
+    }
+  }
+  for (std::size_t i = done.size(); i-- > 0;) {
+    out.emplace_back();
+    make_clause(done[i], vars, out.back());
+  }
+}
+
 void Smt2HornParser::make_horn_clause(const Term* term, HornClause& clause)
 {
   // Inside a parse the base reader adds the line to the text.
   if (term->get_symbol()->get_output_type() != mgr_->get_bool_type())
     throw Exception("make_horn_clause: term is not of Bool type");
-  d_bound_vars.clear();
-  const Term* m = split_forall(term, d_bound_vars);
+  HornTermSet vars;
+  const Term* m = split_forall(term, vars);
+  Literals lits;
+  flatten(m, false, lits);
+  make_clause(lits, vars, clause);
+}
+
+void Smt2HornParser::make_clause(const Literals& lits, const HornTermSet& vars, HornClause& clause)
+{
+  d_bound_vars = vars;
   clause.head = nullptr;
   clause.constraint = mgr_->make_true();
   clause.body.clear();
   clause.locals.clear();
-
-  const SymbolTag::tag t_and = SymbolTag::AND, t_or = SymbolTag::OR, t_not = SymbolTag::NOT;
-  std::vector<std::pair<const Term*, bool>> work;  // bool: negative
-  if (mgr_->get_tag(m->get_symbol()) == t_not)
-    work.emplace_back(m->get_child(0), true);
-  else
-    work.emplace_back(m, false);
-  while (!work.empty()) {
-    auto [t, neg] = work.back();
-    work.pop_back();
-    SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
-    if ((!neg && tag == t_or) || (neg && tag == t_and)) {
-      for (std::size_t i = 0; i < t->get_arity(); ++i) work.emplace_back(t->get_child(i), neg);
-    } else if (tag == t_not) {
-      work.emplace_back(t->get_child(0), !neg);
-    } else if (is_relation(t)) {
+  for (const auto& [t, neg] : lits) {
+    if (is_relation(t)) {
       if (!neg) {
         if (clause.head) throw Exception("make_horn_clause: clause is not horn");
         clause.head = t;
@@ -233,6 +320,10 @@ void Smt2HornParser::make_horn_clause(const Term* term, HornClause& clause)
       d_quantifier_error = true;
       throw error(s_quantifier_error);
     }
+    // An application below another operator (an ite, an equivalence, an
+    // argument) is neither head nor body.
+    if (is_relation(t) && t->get_symbol()->get_output_type() == mgr_->get_bool_type())
+      throw Exception("make_horn_clause: clause is not horn");
     for (std::size_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
   }
   purify_floors(clause);

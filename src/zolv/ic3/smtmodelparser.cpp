@@ -176,14 +176,17 @@ void SmtModelParser::parse(std::istream& in)
         check_true_val(key, value);
         ts.params.push_back(t);
       } else if (key == ":next") {
-        std::string name = value;
-        if (!name.empty() && name[0] == '|') {
-          if (name.size() < 2 || name.back() != '|') throw Exception("bad value for :next annotation: ") << value;
-          name = name.substr(1, name.size() - 2);
-        }
+        const std::string name = Smt2HornParser::next_symbol_name(value);
         const Symbol* s = local.get_signature()->get_symbol(name);
         if (!s) s = local.make_symbol(name, lt->get_symbol()->get_output_type());
         if (s->arity != 0) throw Exception("bad value for :next annotation: ") << value;
+        // The reader refuses this where it stands; a copy declared after
+        // its annotation is met only here.
+        if (s->get_output_type() != lt->get_symbol()->get_output_type())
+          throw Exception("next-state variable ") << value << " has sort " << s->get_output_type()->to_str()
+                                                  << ", not the sort "
+                                                  << lt->get_symbol()->get_output_type()->to_str()
+                                                  << " of its state variable";
         const Term* n = tm->copy_term(local, local.make_constant(s));
         ts.statevars.emplace_back(t, n);
       } else if (key == ":kzeno-time-var") {

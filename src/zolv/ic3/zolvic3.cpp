@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "zolv/api/zolvane_internal.h"
+#include "zolv/ic3/evidence.h"
 #include "zolv/ic3/modelencoder.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/smtmodelparser.h"
@@ -23,6 +24,8 @@ namespace {
 
 using namespace zolv;
 using namespace zolv::ic3;
+
+bool s_verdict_checks = true;
 
 class CSearchBoundCallback : public Prover::SearchBoundCallback {
  public:
@@ -52,7 +55,10 @@ struct Ic3Record {
   std::vector<std::pair<const Term*, int>> bounds;
   lbool status = l_Undef;
   int last_prop = -1;
+  int mode = -1;
   Witness witness;
+  // The witness of the last verdict, as the reader gets it.
+  std::vector<std::vector<const Term*>> evidence;
   std::string error;
   double last_time = 0;
   std::uint64_t last_mem = 0;
@@ -90,6 +96,62 @@ struct Ic3Record {
     nexts.insert(n);
     statevars.push_back(c);
     return std::string();
+  }
+
+  // A parameter keeps its value along a run, whatever the declarations
+  // say: one declared as an input becomes a state variable, and every
+  // parameter variable's next copy equals it.
+  std::string freeze_params()
+  {
+    for (const Term* p : params) {
+      if (!tm->is_constant(p->get_symbol())) continue;
+      auto it = next_of.find(p);
+      const Term* n = nullptr;
+      if (it != next_of.end()) {
+        n = it->second;
+      } else {
+        if (nexts.count(p)) return "Parameter " + std::string(p->get_symbol()->name) + " is a next-state variable";
+        const std::string base = ".{param-next}" + std::string(p->get_symbol()->name);
+        std::string name = base;
+        for (int i = 1; tm->get_signature()->get_symbol(name); ++i) name = base + "." + std::to_string(i);
+        n = tm->make_constant(tm->make_symbol(name, p->get_symbol()->get_output_type()));
+        std::string refusal = add_state_var(p, n);
+        if (!refusal.empty()) return refusal;
+      }
+      const bool boolean = p->get_symbol()->get_output_type() == tm->get_bool_type();
+      trans = tm->make_and(trans, boolean ? tm->make_iff(n, p) : tm->make_equal(n, p));
+    }
+    return std::string();
+  }
+
+  // The witness of a verdict on property i, fetched and translated once;
+  // then re-checked on the system: the empty text when it stands, else
+  // why the verdict is not given.
+  std::string confirm(int i, bool holds)
+  {
+    evidence.clear();
+    witness.clear();
+    if (holds ? !prover->get_final_invariant(witness) : !prover->get_counterexample_trace(witness))
+      return holds ? "no invariant could be built" : "no counterexample could be built";
+    model->set_witness(i, holds ? Property::HOLDS : Property::VIOLATED, witness);
+    // An empty list ends the witness for a reader, hiding what follows: an
+    // empty clause is written as false, an empty state as true.
+    AigManager* aig = model->get_aig_manager();
+    for (Cube& c : witness) {
+      if (c.empty()) c.push_back(holds ? aig->aig_false() : aig->aig_true());
+      evidence.emplace_back();
+      for (Expr e : c) evidence.back().push_back(model->term(e));
+    }
+    witness.clear();
+    if (!s_verdict_checks) return std::string();
+    const TermProperty& p = props[static_cast<std::size_t>(i)];
+    // A liveness verdict's witness is over the k-liveness encoding (or a
+    // lasso); parameter synthesis holds for a region, not an invariant.
+    if (p.kind != Property::INVARIANT) return std::string();
+    if (holds && (mode == ProverMode::PARAM || mode == ProverMode::PARAM_ABS)) return std::string();
+    EvidenceChecker check(tm);
+    return holds ? check.check_invariant(description(), p.term, evidence)
+                 : check.check_trace(description(), p.term, evidence);
   }
 
   TransitionSystem description() const
@@ -206,6 +268,7 @@ Logger& handle_logger(zolv_ic3 h) { return rec(h)->logger; }
 OptionsManager& handle_options(zolv_ic3 h) { return rec(h)->options; }
 SmtModelManager& handle_model(zolv_ic3 h) { return *rec(h)->model; }
 Prover* handle_prover(zolv_ic3 h) { return rec(h)->prover.get(); }
+void set_verdict_checks(bool on) { s_verdict_checks = on; }
 }  // namespace zolv::ic3
 
 extern "C" {
@@ -479,6 +542,10 @@ int zolv_ic3_init(zolv_ic3 h, int mode)
   if (!r->init) return fail(r, "Missing init formula");
   if (!r->trans) return fail(r, "Missing trans formula");
   return guarded(r, -1, [&] {
+    {
+      std::string refusal = r->freeze_params();
+      if (!refusal.empty()) return fail(r, refusal.c_str());
+    }
     // One walk over the formulas serves the encoder and, when it leaves
     // them as they are, the model.
     const RelationScan scan = scan_relation(r->tm, r->init, r->trans, r->props);
@@ -505,6 +572,7 @@ int zolv_ic3_init(zolv_ic3 h, int mode)
       for (const auto& [t, b] : r->bounds)
         r->model->set_kzeno_bound(static_cast<std::uint64_t>(static_cast<std::int64_t>(b)), t);
     }
+    r->mode = mode;
     r->prover.reset(new_ic3_prover(&r->logger, r->model.get(), &r->options, static_cast<ProverMode::Mode>(mode)));
     if (!r->prover) return fail(r, "Error initializing IC3 solver");
     if (r->callback) r->prover->set_search_bound_callback(r->callback.get());
@@ -532,6 +600,22 @@ int zolv_ic3_prove(zolv_ic3 h, int i)
       r->last_prop = -1;
       return fail(r, "selected algorithm returned unknown", -4);
     }
+    std::string refusal;
+    try {
+      refusal = r->confirm(i, res == l_True);
+    } catch (const std::exception& e) {
+      // A witness that cannot be built (a model that fails) is no evidence.
+      refusal = e.what();
+      if (refusal.empty()) refusal = "the witness could not be built";
+    }
+    if (!refusal.empty()) {
+      r->status = l_Undef;
+      r->last_prop = -1;
+      r->evidence.clear();
+      r->error = std::string("unknown: the engine answered ") + (res == l_True ? "holds" : "violated") +
+                 " without evidence (" + refusal + ")";
+      return -4;
+    }
     r->status = res;
     r->last_prop = i;
     return res == l_True ? 0 : 1;
@@ -554,46 +638,27 @@ zolv_term* zolv_ic3_witness(zolv_ic3 h)
 {
   Ic3Record* r = rec(h);
   if (!r) return nullptr;
-  r->witness.clear();
   // A prove that ended with an error leaves no property to attach a witness
   // to, whatever an earlier prove left as the status.
   if (r->status == l_Undef || !r->prover || r->last_prop < 0) {
     r->error = "status of IC3 solver is undef";
     return nullptr;
   }
-  zolv_term* out = guarded(r, static_cast<zolv_term*>(nullptr), [&]() -> zolv_term* {
-    const bool holds = r->status == l_True;
-    if (holds ? !r->prover->get_final_invariant(r->witness) : !r->prover->get_counterexample_trace(r->witness)) {
-      r->error = holds ? "error retrieving witness" : "error computing counterexample trace";
-      return nullptr;
-    }
-    r->model->set_witness(r->last_prop, holds ? Property::HOLDS : Property::VIOLATED, r->witness);
-    // An empty list ends the witness for a reader, hiding what follows: an
-    // empty clause is written as false, an empty state as true.
-    AigManager* aig = r->model->get_aig_manager();
-    for (Cube& c : r->witness)
-      if (c.empty()) c.push_back(holds ? aig->aig_false() : aig->aig_true());
+  // The prove that gave the verdict fetched its witness.
+  return guarded(r, static_cast<zolv_term*>(nullptr), [&]() -> zolv_term* {
     std::size_t n = 2;
-    for (const Cube& c : r->witness) n += c.size() + 1;
-    std::vector<const Term*> terms;
-    terms.reserve(n);
-    for (const Cube& c : r->witness) {
-      for (Expr e : c) terms.push_back(r->model->term(e));
-      terms.push_back(nullptr);
-    }
-    terms.push_back(nullptr);
-    terms.push_back(nullptr);
+    for (const auto& c : r->evidence) n += c.size() + 1;
     zolv_term* arr = static_cast<zolv_term*>(std::malloc(n * sizeof(zolv_term)));
     if (!arr) throw Exception("malloc() failed");
-    for (std::size_t i = 0; i < n; ++i) arr[i] = mk(terms[i]);
+    std::size_t k = 0;
+    for (const auto& c : r->evidence) {
+      for (const Term* t : c) arr[k++] = mk(t);
+      arr[k++] = mk(nullptr);
+    }
+    arr[k++] = mk(nullptr);
+    arr[k++] = mk(nullptr);
     return arr;
   });
-  if (!out) {
-    r->witness.clear();
-    if (r->error != "error retrieving witness" && r->error != "error computing counterexample trace")
-      r->last_prop = -1;
-  }
-  return out;
 }
 
 char** zolv_ic3_stats(zolv_ic3 h)

@@ -17,5 +17,8 @@ SmtModelManager& handle_model(zolv_ic3 h);
 class Prover;
 // The engine of the last initialisation, or null.
 Prover* handle_prover(zolv_ic3 h);
+// Every verdict is re-checked before a prove gives it (on by default);
+// only tests of the witness plumbing with stand-in engines turn it off.
+void set_verdict_checks(bool on);
 
 }  // namespace zolv::ic3

@@ -243,10 +243,14 @@ static void running(zolv_env env)
   w = zolv_ic3_witness(h);
   CHECK(w != NULL && w[0].repr == NULL && w[1].repr == NULL);
   zolv_free(w);
-  /* An engine that cannot give its witness. */
+  /* An engine that cannot give its witness: no verdict without it. */
   ic3_stub_set(1, IC3_STUB_WITNESS_FAILS);
-  CHECK(zolv_ic3_prove(h, 0) == 0);
-  CHECK(zolv_ic3_witness(h) == NULL && text_is(h, "error retrieving witness"));
+  CHECK(zolv_ic3_prove(h, 0) == -4 &&
+        text_is(h, "unknown: the engine answered holds without evidence (no invariant could be built)"));
+  CHECK(zolv_ic3_witness(h) == NULL && text_is(h, "status of IC3 solver is undef"));
+  ic3_stub_set(0, IC3_STUB_WITNESS_FAILS);
+  CHECK(zolv_ic3_prove(h, 0) == -4 &&
+        text_is(h, "unknown: the engine answered violated without evidence (no counterexample could be built)"));
   /* Gave up. */
   ic3_stub_set(2, IC3_STUB_LISTS);
   CHECK(zolv_ic3_prove(h, 0) == -4 && text_is(h, "selected algorithm returned unknown"));

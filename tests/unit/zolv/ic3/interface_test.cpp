@@ -68,14 +68,18 @@ class StubProver : public Prover {
 
 Prover* make_stub(Logger*, SmtModelManager* m, OptionsManager*) { return new StubProver(m); }
 
+// The stub's witnesses show the plumbing, not evidence: verdicts are not
+// re-checked while it is registered.
 struct StubRegistered {
   StubRegistered()
   {
     register_prover(Engine::IC3Sat, make_stub);
     register_prover(Engine::IC3Smt, make_stub);
+    set_verdict_checks(false);
   }
   ~StubRegistered()
   {
+    set_verdict_checks(true);
     // The Boolean engine and IC3 modulo theories are built in.
     register_prover(Engine::IC3Sat, new_ic3sat_prover);
     register_prover(Engine::IC3Smt, new_ic3smt_prover);

@@ -1,0 +1,346 @@
+// Verdicts of the transition-system engines on systems where a wrong
+// answer is easy to get: arrays read over writes, Horn clauses with a
+// conjunction of heads, parameters declared on inputs, ill-sorted next-state
+// copies; and the rule that no verdict leaves a prove without evidence that
+// was checked on the system.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "unit/zolv/ic3/ic3smt_check.h"
+#include "zolv/ic3/ic3smt.h"
+#include "zolv/ic3/prover.h"
+#include "zolv/ic3/zolvic3_internal.h"
+
+using namespace zolv;
+using namespace zolv::ic3;
+using namespace ic3smt_check;
+
+namespace {
+
+// The answer of one mode on a system text, with the checks z3 makes of a
+// holding or violated answer; mode 4 is bounded, IC3 gets 30 frames.
+struct ModeRun {
+  int init = -1;
+  Outcome o;
+};
+
+ModeRun run_mode(const System& s, int mode, int bmc_bound = 4)
+{
+  ModeRun m;
+  Env e;
+  Handle h(e);
+  EXPECT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+  if (mode == 4) zolv_ic3_setopt(h, "bmc.max_k", std::to_string(bmc_bound).c_str());
+  zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+  m.init = zolv_ic3_init(h, mode);
+  if (m.init != 0) {
+    m.o.error = h.error();
+    return m;
+  }
+  m.o = run(e, h, 0);
+  // Parameter synthesis hands out a region, not an invariant.
+  if (mode != 2 && mode != 3) check_answer(e, h, s, 0, m.o, s.name + " mode " + std::to_string(mode));
+  return m;
+}
+
+System system_of(const std::string& name, const std::string& text)
+{
+  System s;
+  s.name = name;
+  s.text = text;
+  // The variables as the file reader of the checks finds them.
+  const std::string path = testing::TempDir() + "verdict_" + name + ".smt2";
+  {
+    std::ofstream out(path);
+    out << text;
+  }
+  s = read_system_file(path, name);
+  std::remove(path.c_str());
+  return s;
+}
+
+// A parameter the file declares on an input is a state variable of the
+// handle, with a next copy of the engine's making.
+System frozen(System s, const std::string& name)
+{
+  for (std::size_t i = 0; i < s.inputs.size(); ++i)
+    if (s.inputs[i].first == name) {
+      s.cur.push_back(s.inputs[i]);
+      s.next.push_back("|.{param-next}" + name + "|");
+      s.inputs.erase(s.inputs.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  return s;
+}
+
+const char* kArrays =
+    "(declare-fun a () (Array Int Int))(declare-fun a.next () (Array Int Int))\n"
+    "(declare-fun i () Int)(declare-fun i.next () Int)\n"
+    "(declare-fun bad () Bool)(declare-fun bad.next () Bool)\n"
+    "(define-fun sa () (Array Int Int) (! a :next a.next))\n"
+    "(define-fun si () Int (! i :next i.next))\n"
+    "(define-fun sbad () Bool (! bad :next bad.next))\n"
+    "(define-fun T () Bool (! (and (= a.next a) (= i.next i) (= bad.next bad)) :trans true))\n"
+    "(define-fun P () Bool (! (not bad) :invar-property 0))\n";
+
+}  // namespace
+
+TEST(Ic3Verdicts, ReadOverWriteInTheInitialCondition)
+{
+  // The only initial condition reads back a value the write did not put
+  // there: no initial state, so the property holds. The twin whose write
+  // and read agree starts in a bad state.
+  const System empty = system_of(
+      "row_empty", std::string(kArrays) + "(define-fun I () Bool (! (= (select (store a i 3) i) 5) :init true))\n");
+  const System bad = system_of(
+      "row_bad", std::string(kArrays) + "(define-fun I () Bool (! (and bad (= (select (store a i 3) i) 3)) :init true))\n");
+  for (int mode : {0, 1, 4, 5}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const ModeRun m = run_mode(empty, mode);
+    if (m.init != 0) continue;  // a mode that does not take arrays
+    EXPECT_NE(m.o.rc, 1) << m.o.error;
+    if (mode == 1) {
+      EXPECT_EQ(m.o.rc, 0) << m.o.error;
+    }
+    const ModeRun v = run_mode(bad, mode);
+    ASSERT_EQ(v.init, 0) << v.o.error;
+    EXPECT_EQ(v.o.rc, 1) << v.o.error;
+  }
+}
+
+TEST(Ic3Verdicts, ConjunctiveHornHeadIsOneClausePerConjunct)
+{
+  const std::string decl = "(set-logic HORN)(declare-fun P (Int) Bool)\n";
+  const std::string fact = "(assert (forall ((x Int)) (=> (= x 0) (and (P x) (P (+ x 1))))))\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int want;  // 0 holds, 1 violated
+  };
+  // Without a query there is no transition relation either: the reader
+  // refuses the problem (its two facts are one initial clause).
+  {
+    Env e;
+    Handle h(e);
+    const std::string alone = decl + fact + "(check-sat)\n";
+    EXPECT_EQ(zolv_ic3_from_smtlib2(h, alone.c_str()), -1);
+    EXPECT_EQ(h.error(), "transition relation not found");
+  }
+  const std::string step = "(assert (forall ((x Int) (y Int)) (=> (and (P x) (= y (+ x 2)) (< x 10)) (P y))))\n";
+  const Case cases[] = {
+      {"no query reachable", decl + fact + step + "(assert (forall ((x Int)) (=> (and (P x) (< x 0)) false)))\n", 0},
+      {"second conjunct reached", decl + fact + step + "(assert (forall ((x Int)) (=> (and (P x) (= x 1)) false)))\n", 1},
+      {"odd values reached", decl + fact + step + "(assert (forall ((x Int)) (=> (and (P x) (= x 7)) false)))\n", 1},
+  };
+  for (const Case& c : cases)
+    for (int mode : {0, 1, 4, 5}) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, c.text.c_str()), 0) << h.error();
+      zolv_ic3_setopt(h, "bmc.max_k", "8");
+      ASSERT_EQ(zolv_ic3_init(h, mode), 0) << h.error();
+      const int rc = zolv_ic3_prove(h, 0);
+      if (mode == 4 && c.want == 0)
+        EXPECT_EQ(rc, -4) << h.error();
+      else
+        EXPECT_EQ(rc, c.want) << h.error();
+    }
+  // A relation read as the argument of another is neither head nor body.
+  Env e;
+  Handle h(e);
+  const std::string arg = decl + "(declare-fun Q (Bool) Bool)\n(assert (forall ((x Int)) (=> (= x 0) (Q (P x)))))\n";
+  EXPECT_EQ(zolv_ic3_from_smtlib2(h, arg.c_str()), -1);
+  EXPECT_EQ(h.error(), "make_horn_clause: clause is not horn (line: 3)");
+}
+
+TEST(Ic3Verdicts, ParametersKeepTheirValueAlongARun)
+{
+  // a is declared a parameter but not a state variable. Frozen, x copies a
+  // and y can never see x and not a together; as an input changing at
+  // every step, a = true then false reaches y.
+  const System boolean = frozen(system_of("param_bool",
+                                   "(declare-fun x () Bool)(declare-fun x.next () Bool)\n"
+                                   "(declare-fun y () Bool)(declare-fun y.next () Bool)(declare-fun a () Bool)\n"
+                                   "(define-fun sx () Bool (! x :next x.next))\n"
+                                   "(define-fun sy () Bool (! y :next y.next))\n"
+                                   "(define-fun pa () Bool (! a :param true))\n"
+                                   "(define-fun I () Bool (! (and (not x) (not y)) :init true))\n"
+                                   "(define-fun T () Bool (! (and (= x.next a) (= y.next (and x (not a)))) "
+                                   ":trans true))\n"
+                                   "(define-fun P () Bool (! (not y) :invar-property 0))\n"), "a");
+  for (int mode : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const ModeRun m = run_mode(boolean, mode);
+    ASSERT_EQ(m.init, 0) << m.o.error;
+    EXPECT_EQ(m.o.rc, mode == 4 ? -4 : 0) << m.o.error;
+    if (mode == 2 || mode == 3) {
+      // Every value of a is good.
+      ASSERT_EQ(m.o.witness.size(), 1u);
+      ASSERT_EQ(m.o.witness[0].size(), 1u);
+      EXPECT_EQ(m.o.witness[0][0], "true");
+    }
+  }
+  // The integer twin: x grows by p at every step; the region is p >= 0.
+  const System integer = frozen(system_of("param_int",
+                                   "(declare-fun x () Int)(declare-fun x.next () Int)(declare-fun p () Int)\n"
+                                   "(define-fun sx () Int (! x :next x.next))\n"
+                                   "(define-fun pp () Int (! p :param true))\n"
+                                   "(define-fun I () Bool (! (= x 0) :init true))\n"
+                                   "(define-fun T () Bool (! (= x.next (+ x p)) :trans true))\n"
+                                   "(define-fun P () Bool (! (>= x 0) :invar-property 0))\n"), "p");
+  const ModeRun m = run_mode(integer, 2);
+  ASSERT_EQ(m.init, 0) << m.o.error;
+  ASSERT_EQ(m.o.rc, 0) << m.o.error;
+  ASSERT_EQ(m.o.witness.size(), 1u);
+  ASSERT_EQ(m.o.witness[0].size(), 1u);
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  const std::vector<std::string> same =
+      z3("(declare-fun p () Int)(assert (not (= " + m.o.witness[0][0] + " (>= p 0))))(check-sat)");
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_EQ(same[0], "unsat") << m.o.witness[0][0];
+}
+
+TEST(Ic3Format, IllSortedNextIsRefusedWithItsLine)
+{
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"declared before",
+       "(declare-fun x () Int)(declare-fun x.next () Bool)\n\n(define-fun sx () Int (! x :next x.next))\n"
+       "(define-fun I () Bool (! (= x 0) :init true))\n",
+       "next-state variable x.next has sort Bool, not the sort Int of its state variable (line: 3)"},
+      {"declared after",
+       "(declare-fun x () Int)\n(define-fun sx () Int (! x :next x.next))\n(declare-fun x.next () Bool)\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env e;
+    Handle h(e);
+    EXPECT_EQ(zolv_ic3_from_smtlib2(h, c.text.c_str()), -1);
+    if (!c.error.empty())
+      EXPECT_EQ(h.error(), c.error);
+    else
+      EXPECT_NE(h.error(), "");
+  }
+}
+
+namespace {
+
+// An engine that answers as told and hands out the witness it is given,
+// or none, or throws where a back end without a model would.
+enum class Witnessing { Given, None, NoModel };
+lbool s_answer = l_Undef;
+Witnessing s_how = Witnessing::Given;
+std::vector<std::vector<std::string>> s_lists;
+
+class TellingProver : public Prover {
+ public:
+  explicit TellingProver(SmtModelManager* m) : model(m) {}
+  lbool prove(int) override { return s_answer; }
+  bool lists(Witness& out)
+  {
+    if (s_how == Witnessing::None) return false;
+    if (s_how == Witnessing::NoModel) throw Exception("no model of the arrays could be built");
+    TermManager* tm = model->get_term_manager();
+    out.clear();
+    for (const auto& list : s_lists) {
+      out.emplace_back();
+      for (const std::string& l : list) {
+        const Symbol* s = tm->get_signature()->get_symbol(l.substr(0, l.find(' ')));
+        const Term* v = tm->make_constant(s);
+        const Term* lit = l.find(' ') == std::string::npos
+                              ? v
+                              : tm->make_equal(v, tm->make_number(std::stoi(l.substr(l.find(' ') + 1))));
+        out.back().push_back(model->expr(lit));
+      }
+    }
+    return true;
+  }
+  bool get_counterexample_trace(Witness& out) override { return lists(out); }
+  bool get_final_invariant(Witness& out) override { return lists(out); }
+  Stats get_stats() override { return Stats(); }
+  SmtModelManager* model;
+};
+
+Prover* make_telling(Logger*, SmtModelManager* m, OptionsManager*) { return new TellingProver(m); }
+
+}  // namespace
+
+TEST(Ic3Verdicts, NoVerdictWithoutCheckedEvidence)
+{
+  // x counts from 0 while below 3; the property x <= 2 fails at step 3.
+  // A literal "x n" is x = n.
+  register_prover(Engine::IC3Smt, make_telling);
+  struct Restore {
+    ~Restore() { register_prover(Engine::IC3Smt, new_ic3smt_prover); }
+  } restore;
+  struct Case {
+    const char* name;
+    lbool answer;
+    Witnessing how;
+    std::vector<std::vector<std::string>> lists;
+    int rc;
+    std::string error;
+  };
+  const std::string u = "unknown: the engine answered ";
+  const Case cases[] = {
+      {"violated with a run", l_False, Witnessing::Given, {{"x 0"}, {"x 1"}, {"x 2"}, {"x 3"}}, 1, ""},
+      {"violated, no counterexample", l_False, Witnessing::None, {}, -4,
+       u + "violated without evidence (no counterexample could be built)"},
+      {"violated, the back end has no model", l_False, Witnessing::NoModel, {}, -4,
+       u + "violated without evidence (no model of the arrays could be built)"},
+      {"violated, a step skipped", l_False, Witnessing::Given, {{"x 0"}, {"x 2"}, {"x 3"}}, -4,
+       u + "violated without evidence (the counterexample does not replay on the system)"},
+      {"violated, ends inside the property", l_False, Witnessing::Given, {{"x 0"}, {"x 1"}}, -4,
+       u + "violated without evidence (the counterexample does not replay on the system)"},
+      {"holds, no invariant", l_True, Witnessing::None, {}, -4,
+       u + "holds without evidence (no invariant could be built)"},
+      {"holds, invariant misses the start", l_True, Witnessing::Given, {{"x 5"}}, -4,
+       u + "holds without evidence (the invariant misses an initial state)"},
+      {"holds, invariant not closed", l_True, Witnessing::Given, {{"x 0"}}, -4,
+       u + "holds without evidence (the invariant is not closed under the transition relation)"},
+      {"holds, invariant too weak", l_True, Witnessing::Given, {}, -4,
+       u + "holds without evidence (the invariant does not imply the property)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env e;
+    e.declare("(declare-fun x () Int)(declare-fun x.next () Int)");
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_add_state_var(h, e.term("x"), e.term("x.next")), 0);
+    zolv_ic3_set_init(h, e.term("(= x 0)"));
+    zolv_ic3_set_trans(h, e.term("(= x.next (ite (< x 3) (+ x 1) x))"));
+    zolv_ic3_add_invar_property(h, e.term("(<= x 2)"));
+    ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+    s_answer = c.answer;
+    s_how = c.how;
+    s_lists = c.lists;
+    EXPECT_EQ(zolv_ic3_prove(h, 0), c.rc);
+    EXPECT_EQ(h.error(), c.error);
+    zolv_term* w = zolv_ic3_witness(h);
+    EXPECT_EQ(w != nullptr, c.rc >= 0);
+    zolv_free(w);
+  }
+  // With the property x <= 3 the invariant x <= 3 stands.
+  Env e;
+  e.declare("(declare-fun x () Int)(declare-fun x.next () Int)");
+  Handle h(e);
+  ASSERT_EQ(zolv_ic3_add_state_var(h, e.term("x"), e.term("x.next")), 0);
+  zolv_ic3_set_init(h, e.term("(= x 0)"));
+  zolv_ic3_set_trans(h, e.term("(= x.next (ite (< x 3) (+ x 1) x))"));
+  zolv_ic3_add_invar_property(h, e.term("(<= x 3)"));
+  ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+  s_answer = l_True;
+  s_how = Witnessing::Given;
+  s_lists = {{"x 0", "x 1", "x 2", "x 3"}};
+  EXPECT_EQ(zolv_ic3_prove(h, 0), 0) << h.error();
+}
