@@ -1,6 +1,12 @@
 // Encoding of a rewritten Horn problem into the term-level model.
 #include "zolv/ic3/hornmanager.h"
 
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
@@ -33,9 +39,107 @@ void HornManager::parse(std::istream& in)
   init(&local, reader.clauses);
 }
 
+namespace {
+
+// Whether the rewriting is bound to end with a clause of two or more body
+// applications, told from the clauses' relations alone, before any term is
+// built (resolution over a deep non-recursive problem can take long to get
+// there). It follows the rewriter: clauses of equal signature are one; a
+// relation with one definition that does not read itself is resolved away
+// once every such relation its definition reads is; the others stay. A
+// relation no clause derives is empty (the clauses that read it go), which
+// can only make fewer problems refused. A rule left over makes the one
+// relation of the final form recursive, so no later resolution removes it.
+bool stays_nonlinear(TermManager* tm, const std::vector<HornClause>& clauses)
+{
+  typedef const Symbol* Rel;
+  auto live = [&](const HornClause& c) { return c.constraint != tm->make_false(); };
+  // The derivable relations, by a least fixpoint.
+  std::unordered_set<Rel> derivable;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const HornClause& c : clauses) {
+      if (!c.head || !live(c) || derivable.count(c.head->get_symbol())) continue;
+      bool all = true;
+      for (const Term* b : c.body) all = all && derivable.count(b->get_symbol());
+      if (all) {
+        derivable.insert(c.head->get_symbol());
+        changed = true;
+      }
+    }
+  }
+  // One clause per signature (head and body relations) among those kept.
+  std::vector<const HornClause*> kept;
+  {
+    std::set<std::vector<std::uint64_t>> seen;
+    for (const HornClause& c : clauses) {
+      if (!live(c)) continue;
+      bool gone = false;
+      std::vector<std::uint64_t> sig{c.head ? c.head->get_symbol()->id + 1 : 0};
+      for (const Term* b : c.body) {
+        gone = gone || !derivable.count(b->get_symbol());
+        sig.push_back(b->get_symbol()->id);
+      }
+      if (!gone && seen.insert(sig).second) kept.push_back(&c);
+    }
+  }
+  std::unordered_map<Rel, std::vector<const HornClause*>> defs;
+  for (const HornClause* c : kept)
+    if (c->head) defs[c->head->get_symbol()].push_back(c);
+  auto single = [&](Rel r) -> const HornClause* {
+    auto it = defs.find(r);
+    if (it == defs.end() || it->second.size() != 1) return nullptr;
+    for (const Term* b : it->second[0]->body)
+      if (b->get_symbol() == r) return nullptr;
+    return it->second[0];
+  };
+  // Resolved away: one definition, and every relation with one definition
+  // that it reads is resolved away first (never on a cycle).
+  std::unordered_map<Rel, int> state;  // 1 being decided, 2 resolved, 3 stays
+  std::function<bool(Rel)> resolved = [&](Rel r) -> bool {
+    auto it = state.find(r);
+    if (it != state.end()) return it->second == 2;
+    const HornClause* d = single(r);
+    if (!d) {
+      state[r] = 3;
+      return false;
+    }
+    state[r] = 1;
+    bool ok = true;
+    for (const Term* b : d->body)
+      if (single(b->get_symbol()) && !resolved(b->get_symbol())) ok = false;
+    state[r] = ok ? 2 : 3;
+    return ok;
+  };
+  // The applications a body application becomes (saturated).
+  const long cap = 1L << 20;
+  std::unordered_map<Rel, long> weight;
+  std::function<long(Rel)> weigh = [&](Rel r) -> long {
+    if (!resolved(r)) return 1;
+    auto w = weight.find(r);
+    if (w != weight.end()) return w->second;
+    long sum = 0;
+    for (const Term* b : single(r)->body) sum = std::min(cap, sum + weigh(b->get_symbol()));
+    weight[r] = sum;
+    return sum;
+  };
+  bool wide = false, rule = false;
+  for (const HornClause* c : kept) {
+    if (c->head && resolved(c->head->get_symbol())) continue;
+    long sum = 0;
+    for (const Term* b : c->body) sum = std::min(cap, sum + weigh(b->get_symbol()));
+    if (sum >= 2) wide = true;
+    if (c->head && sum >= 1) rule = true;
+  }
+  return wide && rule;
+}
+
+}  // namespace
+
 void HornManager::init(TermManager* tm, const std::vector<HornClause>& clauses)
 {
   (*d_logger)("IC3") << loglevel(3) << "initializing from " << clauses.size() << " horn clauses" << endlog;
+  if (stays_nonlinear(tm, clauses)) throw Exception("non-unary clause found");
   HornRewriter::Options ro;
   ro.binary = ro.collapse = ro.single = true;
   ro.optimization_level = d_options->horn.optimization_level;

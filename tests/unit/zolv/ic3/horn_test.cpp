@@ -921,6 +921,69 @@ TEST(HornManager, UnsafeStaysUnsafe)
   }
 }
 
+// A problem that stays non-linear whatever the rewriting is refused before
+// the rewriter builds anything (resolution over deep non-recursive problems
+// took up to a minute to reach the same refusal); one whose second
+// application is resolved away is read.
+TEST(HornManager, NonLinearRefusedBeforeRewriting)
+{
+  const std::string base =
+      "(set-logic HORN)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)(declare-fun R (Int) Bool)"
+      "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
+      "(assert (forall ((x Int) (y Int)) (=> (and (P x) (= y (+ x 1))) (P y))))"
+      "(assert (forall ((x Int)) (=> (and (P x) (> x 2)) (Q x))))"
+      "(assert (forall ((x Int)) (=> (= x 1) (R x))))"
+      "(assert (forall ((x Int)) (=> (and (R x) (< x 0)) false)))";
+  struct Case {
+    const char* name;
+    std::string rule;
+    bool refused;
+  };
+  const Case cases[] = {
+      // Q stands for P once resolved: R reads P twice and loops.
+      {"two applications stay", "(assert (forall ((x Int) (y Int)) (=> (and (R x) (Q y)) (R (+ x y)))))", true},
+      // The only non-linear body reads Q, defined by a fact alone.
+      {"resolved to a fact",
+       "(declare-fun F (Int) Bool)(assert (forall ((x Int)) (=> (= x 4) (F x))))"
+       "(assert (forall ((x Int) (y Int)) (=> (and (R x) (F y)) (R (+ x y)))))",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Logger lg;
+    std::ostringstream logtext;
+    lg.set_out(&logtext);
+    lg.set_verbosity(3);
+    lg.enable_section("IC3");
+    TermManager M;
+    StdTermSimplifier msimp(&M);
+    M.set_simplifier(&msimp);
+    M.enable_simplifications(true);
+    struct Unhook {
+      TermManager& m;
+      ~Unhook() { m.set_simplifier(nullptr); }
+    } unhook{M};
+    SmtModelManager model(&M);
+    OptionsManager om;
+    HornManager hm(&lg, &model, &om);
+    std::istringstream in(base + c.rule);
+    std::string error;
+    try {
+      hm.parse(in);
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    if (c.refused) {
+      EXPECT_EQ(error, "non-unary clause found");
+      // Nothing was resolved or merged before the refusal.
+      EXPECT_EQ(logtext.str().find("via resolution"), std::string::npos) << logtext.str();
+      EXPECT_EQ(logtext.str().find("collapsed"), std::string::npos) << logtext.str();
+    } else {
+      EXPECT_EQ(error, "");
+    }
+  }
+}
+
 // Each rewriting step keeps z3's Horn verdict: the clause list after every
 // step, printed as a HORN script, gets the same answer wherever z3 decides
 // within 10 s. The lra-ts and lia-lin files (the small ones by default,
