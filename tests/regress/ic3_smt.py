@@ -158,6 +158,8 @@ def shell_texts(d):
     r = run(go + ["check_invar_ic3 -n 1", "execute_traces -e smt 1"], d)
     done = [a or b for a, b in DONE.findall(r.out)]
     check(len(done) == 1, "trace replayed by the SMT executor", r.out + r.err)
+    # The bounds searched are progress, printed with -v only (below).
+    check("no proof or counterexample found" not in r.out, "no bound lines at verbosity 0", r.out)
 
     r = run(go + ["check_invar_ic3 -v 1 -n 1"], d)
     check("Checking invariant properties via internal zolvic3 library" in r.out + r.err, "-v 1 log", r.out + r.err)

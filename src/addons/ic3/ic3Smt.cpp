@@ -433,6 +433,8 @@ int Ic3_smt_check_invar_property_extended(TamrixEnv_ptr env, Prop_ptr prop, cons
   int index = -1;
   if (!setup_solver(env, c, rp, 1, &index)) return 1;
   if (opts->verbosity > 0) (void)zolv_ic3_set_verbosity(c.handle, opts->verbosity);
+  // The bounds searched so far are progress, shown with -v only.
+  if (opts->verbosity == 0) (void)zolv_ic3_set_search_bound_callback(c.handle, nullptr, nullptr);
   if (set_option(env, c, "ic3core.max_frames", opts->max_frames) != 0) return 1;
   const int r = setup != nullptr ? setup(&c.handle, c.enc, index, setup_data) : 0;
   if (r != IC3_SMT_SETUP_INITIALISED && init_engine(env, c, opts->abstraction ? 1 : 0) != 0) return 1;
