@@ -433,15 +433,20 @@ TEST(HornCompetition, ReadAndBmc)
   const char* pick = std::getenv("QORVY_HORN_FILES");
   std::map<std::string, int> violated, unknown, errors;
   int refused = 0;
+  int safe_seen = 0;
   for (const ChcFile& f : files) {
     if (pick && f.rel.find(pick) == std::string::npos) continue;
     SCOPED_TRACE(f.rel);
     std::string text = slurp(f.path);
     std::string dir = f.rel.substr(0, f.rel.find('/'));
-    // By default the files up to 60 kB are read and the unsafe ones up to
-    // 25 kB proved; the larger ones take seconds each under the sanitizers.
+    // By default the files up to 60 kB are read, the unsafe ones up to
+    // 25 kB proved, and every other safe one up to 25 kB and the safe ones
+    // with arrays searched (a violation there is a wrong answer); the
+    // larger ones take seconds each under the sanitizers.
     if (!sweep && !pick && text.size() > 60000) continue;
-    const bool run_bmc = sweep || pick || (f.expected == "unsat" && text.size() < 25000);
+    const bool safe_sample = f.expected == "sat" && ((text.size() < 25000 && safe_seen++ % 2 == 0) ||
+                                                     dir == "lia-lin-arr");
+    const bool run_bmc = sweep || pick || (f.expected == "unsat" && text.size() < 25000) || safe_sample;
     int max_k = sweep || pick ? 30 : 10;
     if (const char* k = std::getenv("QORVY_HORN_MAXK")) max_k = std::atoi(k);
     int limit = sweep || pick ? 60 : 10;
