@@ -7,12 +7,14 @@ finite and the explicit state graph is the oracle.  Integers are set by
 ASSIGN or by TRANS choosing between two expressions; reals step by sums of
 halves and integer multiples; FROZENVAR integer parameters and integer IVARs
 (bounded by TRANS) feed the updates.  Linear arithmetic: +, -, * by
-constants, comparisons, case and ?:.
+constants, comparisons, case and ?:; some constants and coefficients lie
+past 2^31 (written as constant sums and products).
 Properties: INVARSPEC (also over inputs) and LTLSPEC of the forms G a, F a,
 G F a, F G a, X a and G (a -> X b) over states.
 
 Engines: zolv_check_invar_bmc -a een-sorensson (also -e), falsification
-(also -i and -K 2), dual, zigzag, interpolants, interp_seq; check_invar_ic3
+(also -i and -K 2), dual, zigzag, interpolants, interp_seq (each run with
+a time limit; no answer at all is a failure); check_invar_ic3
 -i and check_ltlspec_klive -i, each also with abstraction (-a 1);
 zolv_check_ltlspec_bmc and zolv_check_ltlspec_sbmc_inc.  A proof must
 match a true oracle, a counterexample a false one; bounded refuters must find
@@ -35,6 +37,10 @@ import engines_agree_random as A
 import engines_wide_random as W
 
 INPUT_W = 2
+# Constants and coefficients past 2^31 with their exact values.
+BIG = [("(2000000000 + 2000000000)", 4000000000), ("(-2000000000 - 2000000000)", -4000000000),
+       ("(50000 * 50000)", 2500000000), ("(-(-2147483647 - 1))", 2**31),
+       ("((2000000000 + 2000000001) - 2000000000 - 2000000000)", 1)]
 
 
 def fr(v):
@@ -57,6 +63,12 @@ class Gen:
         r = self.rng
         opts = self.ints + self.frozen + (self.inputs if inp else [])
         if r.random() < 0.3 or not opts:
+            if r.random() < 0.15:
+                # Constants past the 32-bit range, spelled as constant
+                # expressions (a literal cannot exceed it): exact on the SMT
+                # routes, never wrapped.
+                t, c = r.choice(BIG)
+                return (t, lambda s, i, c=c: c)
             c = r.randint(-3, 3)
             return (str(c) if c >= 0 else "(%d)" % c, lambda s, i, c=c: c)
         n = r.choice(opts)
@@ -75,6 +87,9 @@ class Gen:
             b = self.iexpr(d - 1, inp)
             return ("(%s - %s)" % (a[0], b[0]), lambda s, i: a[1](s, i) - b[1](s, i))
         if k == 2:
+            if r.random() < 0.15:
+                t, c = r.choice(BIG)
+                return ("(%s * %s)" % (t, a[0]), lambda s, i: c * a[1](s, i))
             c = r.choice([-2, -1, 2, 3])
             return ("(%d * %s)" % (c, a[0]), lambda s, i: c * a[1](s, i))
         if k == 3:
@@ -374,8 +389,11 @@ def check_model(qorvy, rng, tmp, index):
         ("fals", "zolv_check_invar_bmc -a falsification -k %d" % k, "inv", True),
         ("dual", "zolv_check_invar_bmc -a dual -k %d" % k, "inv", True),
         ("zigzag", "zolv_check_invar_bmc -a zigzag -k %d" % k, "inv", True),
-        ("interp", "zolv_check_invar_bmc -a interpolants -k %d" % k, "inv", False),
-        ("interp_seq", "zolv_check_invar_bmc -a interp_seq -k %d" % k, "inv", False),
+        # Both interpolation algorithms begin each bound with a plain bounded
+        # check from the initial states: they too find every violation
+        # within k.
+        ("interp", "zolv_check_invar_bmc -a interpolants -k %d" % k, "inv", True),
+        ("interp_seq", "zolv_check_invar_bmc -a interp_seq -k %d" % k, "inv", True),
         ("fals -i", "zolv_check_invar_bmc -a falsification -i -k %d" % k, "inv", True),
         ("fals -K 2", "zolv_check_invar_bmc -a falsification -K 2 -k %d" % k, "inv", True),
         ("es -e", "zolv_check_invar_bmc -a een-sorensson -e -k %d" % k, "inv", True),
@@ -394,7 +412,9 @@ def check_model(qorvy, rng, tmp, index):
         cmds = ["go_zolv"]
         for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
-        p, err = session(qorvy, path, cmds)
+        # A hang is a failure: the interpolation runs get a limit of their
+        # own, well above what these small models take.
+        p, err = session(qorvy, path, cmds, timeout=60 if name.startswith("interp") else 120)
         if err:
             return fail(path, src, name, err)
         if p.returncode != 0 and re.search(REFUSED, p.stderr):
@@ -412,6 +432,9 @@ def check_model(qorvy, rng, tmp, index):
             if gv is None:
                 if must_find and w is False and d is not None and d <= k:
                     return fail(path, src, name, "property %d: violation at depth %d missed\n%s" % (i, d, seg))
+                if name.startswith("interp") and not re.search(r"no counterexample or proof found", seg):
+                    # Neither a verdict nor the algorithm's own open answer.
+                    return fail(path, src, name, "property %d: no answer\n%s" % (i, seg))
                 tally(name + " unknown")
                 continue
             if gv != w:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "core/enc/BoolEncClient.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bool/BoolEnc.h"
+#include "core/utils/AtomicFile.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -64,6 +66,7 @@ struct Writer {
   BddEnc_ptr bdd;
   TypeChecker_ptr tc;
   SymbLayer_ptr layer;
+  bool failed = false;  // a part could not be written: the file is not kept
 
   // ---- Timed names ---------------------------------------------------------------
 
@@ -402,6 +405,7 @@ struct Writer {
       });
       if (!ok || body == nullptr) {
         StreamMgr_print_error(streams_of(env), "write_defines_at_time: Flattening failed\n");
+        failed = true;
         continue;
       }
       SymbType_ptr t = type_of(body);
@@ -422,9 +426,13 @@ int Zolvane_write_model_flat(TamrixEnv_ptr env, const char *filename)
   ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
   BddEnc_ptr bdd = ZolvEnc_get_bdd_enc(enc);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd));
-  FILE *out = stdout;
+  // A named file appears only when the whole model was written: an error
+  // on the way (an operation the format cannot express) leaves none.
+  std::unique_ptr<AtomicFile> file;
+  FILE *out = nullptr;
   if (filename != nullptr) {
-    out = std::fopen(filename, "w");
+    file = std::make_unique<AtomicFile>(filename);
+    out = file->stream();
     if (out == nullptr) {
       StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", filename);
       return 1;
@@ -432,15 +440,14 @@ int Zolvane_write_model_flat(TamrixEnv_ptr env, const char *filename)
   } else {
     out = StreamMgr_get_output_stream(streams_of(env));
   }
-  struct Close {
+  struct Flush {
     FILE *f;
     bool own;
-    ~Close()
+    ~Flush()
     {
-      if (own) std::fclose(f);
-      else std::fflush(f);
+      if (!own) std::fflush(f);
     }
-  } close{out, filename != nullptr};
+  } flush{out, filename != nullptr};
 
   SymbLayer_ptr layer = SymbTable_create_layer(st, kScratchLayer, SYMB_LAYER_POS_BOTTOM);
   struct Scratch {
@@ -492,6 +499,15 @@ int Zolvane_write_model_flat(TamrixEnv_ptr env, const char *filename)
   for (int i = 0; i < k; ++i) {
     std::fprintf(out, "\n# TRANS at step %d-%d\n", i, i + 1);
     w.write_booleanized(out, SexpFsm_get_trans(fsm), i);
+  }
+  if (file == nullptr) return w.failed ? 1 : 0;
+  if (w.failed) {
+    StreamMgr_print_error(streams_of(env), "The model was not written to \"%s\".\n", filename);
+    return 1;
+  }
+  if (const int err = file->commit(); err != 0) {
+    StreamMgr_print_error(streams_of(env), "Unable to write file \"%s\": %s.\n", filename, std::strerror(err));
+    return 1;
   }
   return 0;
 }

@@ -321,7 +321,9 @@ node_ptr compile_flatten_rewrite_word_toint_cast(TamrixEnv_ptr env, node_ptr exp
   node_ptr sign_clear = fresh(EQUAL, select(width - 1), bit1(0));
   node_ptr p = sum(width - 1, false);
   node_ptr q = sum(width - 1, true);
-  return fresh(CASE, fresh(COLON, sign_clear, p), fresh(UMINUS, fresh(PLUS, q, number(1)), nullptr));
+  // -q - 1 rather than -(q + 1): q + 1 is 2^31 for the least 32-bit word,
+  // which no integer constant holds.
+  return fresh(CASE, fresh(COLON, sign_clear, p), fresh(MINUS, fresh(UMINUS, q, nullptr), number(1)));
 }
 
 void error_bit_selection_assignment_not_supported(TamrixEnv_ptr env, node_ptr expr)

@@ -603,6 +603,11 @@ void ErrorMgr_error_div_by_zero(ErrorMgr_ptr self, node_ptr expr)
   located_with_node(self, "Division by zero: ", expr);
 }
 
+void ErrorMgr_error_integer_out_of_range(ErrorMgr_ptr self, node_ptr expr)
+{
+  located_with_node(self, "integer constant out of range: ", expr);
+}
+
 void ErrorMgr_error_lhs_of_index_is_not_array(ErrorMgr_ptr self)
 {
   located_text(self, "left hand side of index sub-scripting is not an array");

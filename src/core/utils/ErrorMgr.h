@@ -250,6 +250,9 @@ void ErrorMgr_set_bug_report_hook(const char *(*hook)(void));
 [[noreturn]] void ErrorMgr_error_div_by_nonconst(ErrorMgr_ptr self,
                                                  node_ptr expr);
 [[noreturn]] void ErrorMgr_error_div_by_zero(ErrorMgr_ptr self, node_ptr expr);
+// A constant operation whose exact value a 32-bit integer cannot hold: the
+// framework's integers do not wrap around.
+[[noreturn]] void ErrorMgr_error_integer_out_of_range(ErrorMgr_ptr self, node_ptr expr);
 [[noreturn]] void ErrorMgr_error_lhs_of_index_is_not_array(ErrorMgr_ptr self);
 [[noreturn]] void ErrorMgr_error_array_out_of_bounds(ErrorMgr_ptr self,
                                                      int index, int low,

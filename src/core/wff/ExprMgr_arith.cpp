@@ -33,11 +33,16 @@ struct Ctx {
   {
     return NodeMgr_find_node(nodes, type, l, r);
   }
-  node_ptr number(int64_t v) const
+  node_ptr number(int64_t v) const { return ExprMgr_number(self, static_cast<int32_t>(v)); }
+  // The exact value when a NUMBER holds it, else the operation unfolded: a
+  // wrapped constant would disagree with the same arithmetic over
+  // variables (exact for the solver's integers; refused by the finite
+  // encodings, whose leaf operations check the range).
+  node_ptr fold(int64_t v, int type, node_ptr l, node_ptr r = nullptr) const
   {
-    // The language's integers are 32-bit and wrap around.
-    return ExprMgr_number(self, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
+    return fits32(v) ? number(v) : find(type, l, r);
   }
+  static bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
   node_ptr word(int type, WordNumber_ptr v) const { return find(type, (node_ptr)v); }
 };
 
@@ -78,8 +83,8 @@ SymbType_ptr type_of(SymbTable_ptr table, node_ptr expr)
   return Wff_expression_type(table, expr, nullptr);
 }
 
-// Truncating quotient and remainder in 64 bits: the least integer divided by
-// -1 gives itself and 0 after the 32-bit reduction, with no trap.
+// Truncating quotient and remainder in 64 bits, so that the least integer
+// divided by -1 does not trap (its quotient is then left unfolded).
 void divide32(int32_t a, int32_t b, int64_t &q, int64_t &r)
 {
   q = (int64_t)a / (int64_t)b;
@@ -93,7 +98,7 @@ void divide32(int32_t a, int32_t b, int64_t &q, int64_t &r)
 node_ptr ExprMgr_plus(ExprMgr_ptr self, node_ptr a, node_ptr b)
 {
   Ctx c(self);
-  if (is_num(a) && is_num(b)) return c.number((int64_t)node_get_int(a) + node_get_int(b));
+  if (is_num(a) && is_num(b)) return c.fold((int64_t)node_get_int(a) + node_get_int(b), PLUS, a, b);
   if (same_words(a, b)) return c.word(node_get_type(a), WordNumberMgr_plus(c.words, wn(a), wn(b)));
   if (is_num(a, 0) || is_zero_word(a)) return b;
   if (is_num(b, 0) || is_zero_word(b)) return a;
@@ -103,7 +108,7 @@ node_ptr ExprMgr_plus(ExprMgr_ptr self, node_ptr a, node_ptr b)
 node_ptr ExprMgr_minus(ExprMgr_ptr self, node_ptr a, node_ptr b)
 {
   Ctx c(self);
-  if (is_num(a) && is_num(b)) return c.number((int64_t)node_get_int(a) - node_get_int(b));
+  if (is_num(a) && is_num(b)) return c.fold((int64_t)node_get_int(a) - node_get_int(b), MINUS, a, b);
   if (same_words(a, b)) return c.word(node_get_type(a), WordNumberMgr_minus(c.words, wn(a), wn(b)));
   if (is_num(a, 0) || is_zero_word(a)) return ExprMgr_unary_minus(self, b);
   if (is_num(b, 0) || is_zero_word(b)) return a;
@@ -113,7 +118,7 @@ node_ptr ExprMgr_minus(ExprMgr_ptr self, node_ptr a, node_ptr b)
 node_ptr ExprMgr_times(ExprMgr_ptr self, node_ptr a, node_ptr b)
 {
   Ctx c(self);
-  if (is_num(a) && is_num(b)) return c.number((int64_t)node_get_int(a) * node_get_int(b));
+  if (is_num(a) && is_num(b)) return c.fold((int64_t)node_get_int(a) * node_get_int(b), TIMES, a, b);
   if (same_words(a, b)) return c.word(node_get_type(a), WordNumberMgr_times(c.words, wn(a), wn(b)));
   if (is_num(a, 0) || is_num(b, 0)) return c.number(0);
   if (is_zero_word(a)) return a;
@@ -130,7 +135,7 @@ node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b)
     if (node_get_int(b) == 0) ErrorMgr_error_div_by_zero(c.errors, b);
     int64_t q, r;
     divide32(node_get_int(a), node_get_int(b), q, r);
-    return c.number(q);
+    return c.fold(q, DIVIDE, a, b);
   }
   if (same_words(a, b)) {
     if (WordNumber_is_zero(wn(b))) ErrorMgr_error_div_by_zero(c.errors, b);
@@ -150,7 +155,7 @@ node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b)
     if (node_get_int(b) == 0) ErrorMgr_error_div_by_zero(c.errors, b);
     int64_t q, r;
     divide32(node_get_int(a), node_get_int(b), q, r);
-    return c.number(r);
+    return c.fold(r, MOD, a, b);
   }
   if (same_words(a, b)) {
     if (WordNumber_is_zero(wn(b))) ErrorMgr_error_div_by_zero(c.errors, b);
@@ -163,7 +168,7 @@ node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b)
 node_ptr ExprMgr_unary_minus(ExprMgr_ptr self, node_ptr a)
 {
   Ctx c(self);
-  if (is_num(a)) return c.number(-(int64_t)node_get_int(a));
+  if (is_num(a)) return c.fold(-(int64_t)node_get_int(a), UMINUS, a);
   if (is_word(a)) return c.word(node_get_type(a), WordNumberMgr_unary_minus(c.words, wn(a)));
   return c.find(UMINUS, a, nullptr);
 }
@@ -481,7 +486,12 @@ namespace {
 node_ptr step(ExprMgr_ptr self, node_ptr constant, bool up)
 {
   Ctx c(self);
-  if (is_num(constant)) return c.number((int64_t)node_get_int(constant) + (up ? 1 : -1));
+  if (is_num(constant)) {
+    const int64_t v = (int64_t)node_get_int(constant) + (up ? 1 : -1);
+    if (!Ctx::fits32(v))
+      ErrorMgr_error_integer_out_of_range(c.errors, c.find(up ? PLUS : MINUS, constant, c.number(1)));
+    return c.number(v);
+  }
   WordNumber_ptr one = WordNumberMgr_integer_to_word_number(c.words, 1, width(constant));
   return c.word(node_get_type(constant), up ? WordNumberMgr_plus(c.words, wn(constant), one)
                                             : WordNumberMgr_minus(c.words, wn(constant), one));
@@ -495,7 +505,11 @@ node_ptr ExprMgr_minus_one(ExprMgr_ptr self, node_ptr constant) { return step(se
 node_ptr ExprMgr_plus_number(ExprMgr_ptr self, node_ptr constant, node_ptr number)
 {
   Ctx c(self);
-  if (is_num(constant)) return c.number((int64_t)node_get_int(constant) + node_get_int(number));
+  if (is_num(constant)) {
+    const int64_t v = (int64_t)node_get_int(constant) + node_get_int(number);
+    if (!Ctx::fits32(v)) ErrorMgr_error_integer_out_of_range(c.errors, c.find(PLUS, constant, number));
+    return c.number(v);
+  }
   WordNumber_ptr n =
       WordNumberMgr_signed_integer_to_word_number(c.words, node_get_int(number), width(constant));
   return ExprMgr_plus(self, constant, c.word(node_get_type(constant), n));

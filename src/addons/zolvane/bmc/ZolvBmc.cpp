@@ -20,6 +20,7 @@
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcDump.h"
 #include "core/bmc/bmcUtils.h"
+#include "core/utils/AtomicFile.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -475,12 +476,15 @@ int zolv_bmc_dump_to_file(ZolvEnc_ptr enc, node_ptr expr, const char *file, int 
   char *text = zolv_to_smtlib1(ZolvEnc_get_environment(enc), t);
   if (text == nullptr) return 0;
   int err = 0;
-  FILE *f = std::fopen(file, "w");
-  if (f == nullptr) err = errno;
-  else {
-    const size_t len = std::strlen(text);
-    if (std::fwrite(text, 1, len, f) != len) err = errno != 0 ? errno : EIO;
-    if (std::fclose(f) != 0 && err == 0) err = errno;
+  {
+    // Whole or not at all: a failed write leaves no truncated problem.
+    AtomicFile f(file);
+    if (f.stream() == nullptr) err = errno != 0 ? errno : EIO;
+    else {
+      const size_t len = std::strlen(text);
+      if (std::fwrite(text, 1, len, f.stream()) != len) err = errno != 0 ? errno : EIO;
+      else err = f.commit();
+    }
   }
   zolv_free(text);
   if (err != 0) {

@@ -150,6 +150,13 @@ Outcome parse(TamrixEnv_ptr env, int argc, char **argv, Prop_Type type, Switches
           err(env, "Dump format can be specified only once.\n\n");
           return ERROR;
         }
+        // An unknown name is the user's mistake, not an internal error of
+        // the format converter.
+        if (strcasecmp(util_optarg, "zolvane") != 0 && strcasecmp(util_optarg, "smtlib") != 0) {
+          StreamMgr_print_error(streams(env), "'%s' is not a dump format: valid formats are zolvane and smtlib.\n",
+                                util_optarg);
+          return ERROR;
+        }
         s.fmt = util_optarg;
         s.have_fmt = true;
         break;
@@ -232,8 +239,8 @@ int dump_format(TamrixEnv_ptr env, const Switches &s)
 int usage_invar(TamrixEnv_ptr env)
 {
   err(env,
-      "\nUsage: zolv_check_invar_bmc [-h] [ -n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o "
-      "filename] [-a alg] [-i] [-k max_len] [-K step_size] [-e]\n  -h \t\tPrints the command usage.\n  -u \t\tDisables "
+      "\nUsage: zolv_check_invar_bmc [-h] [ -n idx | -p \"formula\" | -P \"name\"] [-u] [-d] [-f \"zolvane\" | \"smtlib\"] "
+      "[-o filename] [-a alg] [-i] [-k max_len] [-K step_size] [-e]\n  -h \t\tPrints the command usage.\n  -u \t\tDisables "
       "SMT solver invocation.\n  -n idx\tChecks the INVAR property specified with <idx>.\n  -p \"formula\"\tChecks the "
       "specified INVAR propositional property.\n  -P \"name\"\tChecks the INVAR property with name <name>.\n\t\tIf no "
       "property is specified, checks all INVAR properties.\n  -a alg\tUses the specified algorithm. Valid values are: "
@@ -246,38 +253,40 @@ int usage_invar(TamrixEnv_ptr env)
       "algorithm\n  -o filename\tInstead of checking the property the SMT problems are dumped\n\t\tinto file "
       "<filename> with an additional suffix ('_bmc_classic' for classic\n\t\talgorithm, '_bmc_base_n' for een-sorensson "
       "base problem and '_bmc_step_n'\n\t\tfor een-sorensson step problem where 'n' is the length of\n\t\ta path taken "
-      "into account.\n  -d \t\tSelects the dumping format. Valid values are: zolvane and smtlib.\n");
+      "into account.\n  -d \t\tDumps the SMT problems into the file named by the variable\n\t\tbmc_invar_dimacs_filename "
+      "(with the suffixes of -o).\n  -f format\tSelects the dumping format. Valid values are: zolvane and smtlib.\n"
+      "\t\tIf not specified, variable zolv_dump_format is taken.\n");
   return 1;
 }
 
 int usage_ltl(TamrixEnv_ptr env)
 {
   err(env,
-      "\nUsage: zolv_check_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback] [-d "
-      "\"zolvane\" | \"smtlib\"] [-o filename]\n  -h \t\tPrints the command usage.\n  -u \t\tDisables SMT solver "
+      "\nUsage: zolv_check_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback] [-u] [-t "
+      "max_timespan] [-d] [-f \"zolvane\" | \"smtlib\"] [-o filename]\n  -h \t\tPrints the command usage.\n  -u \t\tDisables SMT solver "
       "invocation.\n  -t max_timespan\t\tShows theory lemmas up to max_timespan.\n  -n idx\tChecks the LTL property "
       "specified with <idx>.\n  -p \"formula\"\tChecks the specified LTL property.\n  -P \"name\"\tChecks the INVAR "
       "property with name <name>.\n\t\tIf no property is specified, checks all LTL properties.\n  -k max_length\tChecks "
       "the property using <max_length> value instead of using the\n\t\tvariable <bmc_length> value.\n  -l "
       "loopback\tChecks the property using <loopback> value instead of using the\n\t\tvariable <bmc_loopback> value.\n "
-      " -o filename\tUses <filename> as file to dump the generated problem. <filename> may contain patterns.\n\n  -d "
-      "\t\tSelects the dumping format. Valid values are: zolvane and smtlib.\n");
+      " -o filename\tUses <filename> as file to dump the generated problem. <filename> may contain patterns.\n  -d "
+      "\t\tDumps the problem into the file named by the variable bmc_dimacs_filename.\n  -f format\tSelects the "
+      "dumping format. Valid values are: zolvane and smtlib.\n\t\tIf not specified, variable zolv_dump_format is "
+      "taken.\n");
   return 1;
 }
 
 int usage_fp(TamrixEnv_ptr env)
 {
   err(env,
-      "\nUsage: zolv_check_fp_bmc [-h [-n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o "
-      "filename] [-1] [-k max_len] \n  -h \t\tPrints the command usage.\n  -n idx\tChecks the INVAR property specified "
-      "with <idx>.\n  -p \"formula\"\tChecks the specified INVAR propositional property.\n  -P \"name\"\tChecks the "
-      "INVAR property with name <name>.\n  -u \t\tDisables SMT solver invocation.\n  -k max_len\tUpper bound for the "
-      "search.\n  -o filename\tInstead of checking the property the SMT problems are dumpt\n  -d format\tUses <format> "
-      "as dumping format for the generated problem. 'zolvane' and 'smtlib' are currently supported.\n\n  -1 \t\tChecks "
-      "only one problem at given length k\n\t\tinto file <filename> with an additional suffix ('_bmc_classic' for "
-      "classic\n\t\talgorithm, '_bmc_base_n' for een-sorensson base problem and '_bmc_step_n'\n\t\tfor een-sorensson "
-      "step problem where 'n' is the length of\n\t\ta path taken into account.\n  -d \t\tSelects the dumping format. "
-      "Valid values are: zolvane and smtlib.\n");
+      "\nUsage: zolv_check_fp_bmc [-h] [-n idx | -p \"formula\" | -P \"name\"] [-u] [-f \"zolvane\" | \"smtlib\"] "
+      "[-o filename] [-1] [-k max_len] \n  -h \t\tPrints the command usage.\n  -n idx\tChecks the INVAR property "
+      "specified with <idx>.\n  -p \"formula\"\tChecks the specified INVAR propositional property.\n  -P \"name\"\t"
+      "Checks the INVAR property with name <name>.\n  -u \t\tDisables SMT solver invocation.\n  -k max_len\tUpper "
+      "bound for the search.\n  -1 \t\tChecks only one problem at given length k\n  -o filename\tInstead of checking "
+      "the property the SMT problems are dumped\n\t\tinto file <filename> with an additional suffix.\n  -f format\t"
+      "Selects the dumping format. Valid values are: zolvane and smtlib.\n\t\tIf not specified, variable "
+      "zolv_dump_format is taken.\n");
   return 1;
 }
 
@@ -376,13 +385,15 @@ int Zolv_CommandGenCheckLtlSpecBmc(TamrixEnv_ptr env, int argc, char **argv)
 int usage_sere(TamrixEnv_ptr env)
 {
   err(env,
-      "\nUsage: zolv_check_serespec_bmc [-h | -p \"formula\" | -P \"name\"] [-k max_length] [-d \"zolvane\" | "
-      "\"smtlib\"] [-o filename]\n  -h \t\tPrints the command usage.\n  -u \t\tDisables SMT solver invocation.\n  -t "
+      "\nUsage: zolv_check_serespec_bmc [-h | -p \"formula\" | -P \"name\"] [-k max_length] [-u] [-t max_timespan] "
+      "[-d] [-f \"zolvane\" | \"smtlib\"] [-o filename]\n  -h \t\tPrints the command usage.\n  -u \t\tDisables SMT solver invocation.\n  -t "
       "max_timespan\t\tShows theory lemmas up to max_timespan.\n  -p \"formula\"\tChecks the specified LTL "
       "property.\n  -P \"name\"\tChecks the INVAR property with name <name>.\n\t\tIf no property is specified, checks "
       "all LTL properties.\n  -k max_length\tChecks the property using <max_length> value instead of using the\n\t\t"
       "variable <bmc_length> value.\n  -o filename\tUses <filename> as file to dump the generated problem. <filename> "
-      "may contain patterns.\n\n  -d \t\tSelects the dumping format. Valid values are: zolvane and smtlib.\n");
+      "may contain patterns.\n  -d \t\tDumps the problem into the file named by the variable bmc_dimacs_filename.\n"
+      "  -f format\tSelects the dumping format. Valid values are: zolvane and smtlib.\n\t\tIf not specified, variable "
+      "zolv_dump_format is taken.\n");
   return 1;
 }
 

@@ -29,6 +29,16 @@ using namespace zolvbmc;
 namespace {
 
 
+bool has_unbounded(SymbTable_ptr st)
+{
+  Set_t tags = SymbTable_get_type_tags(st);
+  bool unbounded = false;
+  for (int tag : {SYMB_TYPE_INTEGER, SYMB_TYPE_REAL, SYMB_TYPE_CONTINUOUS})
+    unbounded = unbounded || Set_IsMember(tags, (Set_Element_t)NODE_FROM_INT(tag));
+  Set_ReleaseSet(tags);
+  return unbounded;
+}
+
 bool has_words(SymbTable_ptr st)
 {
   Set_t tags = SymbTable_get_type_tags(st);
@@ -240,6 +250,14 @@ int itp_loop(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr i0, node_ptr extra, Ba
   node_ptr step = ExprMgr_and(e, ZolvBmc_Model_GetPathNoInit(e2.enc, fsm, 1), ExprMgr_and(e, ex(0), ex(1)));
   node_ptr r = i0;
   bool widened = false;
+  // Over unbounded integers and reals the interpolants may form an ascending
+  // chain that never closes (each widening adds states, the formula grows
+  // and each solve takes longer): after this many widenings the bound gives
+  // no conclusion and the next bound, whose interpolants are stronger, is
+  // tried. Such models of the tests close within five. A finite model's
+  // chain ends, so it keeps no limit.
+  const int max_widenings = has_unbounded(st) ? 8 : -1;
+  int widenings = 0;
   for (;;) {
     ZolvEnc_reset_assertions(e2.enc);
     const int ga = new_group(e2.enc, s2, true, __func__);
@@ -272,6 +290,7 @@ int itp_loop(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr i0, node_ptr extra, Ba
     assert_term(env, s2, jt);
     assert_expr(e2.enc, ExprMgr_not(e, r));
     if (solve(e2.enc) == 1) {
+      if (max_widenings >= 0 && ++widenings > max_widenings) return 0;
       r = ExprMgr_or(e, r, j);
       widened = true;
       logn(env, 4, "R = %N\n", r);

@@ -5,6 +5,7 @@
 #include "core/compile/symb_table/ResolveSymbol.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -117,10 +118,10 @@ class Qualifier {
     if (index == nullptr) return nullptr;
     if (node_get_type(index) == NUMBER) return NodeMgr_find_atom(d_nodes, index);
     if (node_get_type(index) == UMINUS && car(index) != nullptr && node_get_type(car(index)) == NUMBER) {
-      // Integer constants wrap around.
+      // The least integer has no negation among the constants.
       const int v = node_get_int(car(index));
-      const int negated = static_cast<int>(0u - static_cast<unsigned>(v));
-      return find(NUMBER, NODE_FROM_INT(negated), nullptr);
+      if (v == INT_MIN) return index;
+      return find(NUMBER, NODE_FROM_INT(-v), nullptr);
     }
     return index;
   }

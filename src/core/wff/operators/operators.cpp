@@ -37,11 +37,14 @@ inline bool is_truth(node_ptr n)
   return n != nullptr && (node_get_type(n) == TRUE || node_get_type(n) == FALSE);
 }
 
-node_ptr number(const Managers &m, int64_t value)
+// The exact result of op on the operands; one a 32-bit integer cannot hold
+// is refused rather than wrapped around (the same arithmetic is exact where
+// the model's integers are unbounded).
+node_ptr number(const Managers &m, int64_t value, int op, node_ptr l, node_ptr r = nullptr)
 {
-  // Reduce modulo 2^32 and read back as signed: the language's integers wrap.
-  int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-  return NodeMgr_find_node(m.nodes, NUMBER, NODE_FROM_INT(v), nullptr);
+  if (value < INT32_MIN || value > INT32_MAX)
+    ErrorMgr_error_integer_out_of_range(m.errors, NodeMgr_find_node(m.nodes, op, l, r));
+  return NodeMgr_find_node(m.nodes, NUMBER, NODE_FROM_INT(static_cast<int32_t>(value)), nullptr);
 }
 
 node_ptr truth(const Managers &m, bool v)
@@ -77,7 +80,7 @@ bool ansi_division(TamrixEnv_ptr env)
 }
 
 // Quotient and remainder of a / b (b != 0) in 64 bits, so that the least
-// integer divided by -1 does not trap; results are reduced by the caller.
+// integer divided by -1 does not trap; results are range-checked by the caller.
 void divide(int64_t a, int64_t b, bool ansi, int64_t &q, int64_t &r)
 {
   q = a / b;
@@ -175,21 +178,21 @@ node_ptr node_plus(node_ptr n1, node_ptr n2, TamrixEnv_ptr env)
 {
   Managers m = managers(env);
   NUMBERS_OR_REPORT(m, "+", n1, n2);
-  return number(m, (int64_t)node_get_int(n1) + node_get_int(n2));
+  return number(m, (int64_t)node_get_int(n1) + node_get_int(n2), PLUS, n1, n2);
 }
 
 node_ptr node_minus(node_ptr n1, node_ptr n2, TamrixEnv_ptr env)
 {
   Managers m = managers(env);
   NUMBERS_OR_REPORT(m, "-", n1, n2);
-  return number(m, (int64_t)node_get_int(n1) - node_get_int(n2));
+  return number(m, (int64_t)node_get_int(n1) - node_get_int(n2), MINUS, n1, n2);
 }
 
 node_ptr node_times(node_ptr n1, node_ptr n2, TamrixEnv_ptr env)
 {
   Managers m = managers(env);
   NUMBERS_OR_REPORT(m, "*", n1, n2);
-  return number(m, (int64_t)node_get_int(n1) * node_get_int(n2));
+  return number(m, (int64_t)node_get_int(n1) * node_get_int(n2), TIMES, n1, n2);
 }
 
 namespace {
@@ -205,7 +208,7 @@ node_ptr quotient_or_remainder(node_ptr n1, node_ptr n2, TamrixEnv_ptr env,
     ErrorMgr_error_not_proper_numbers(m.errors, op, n1, n2);
   int64_t q, r;
   divide(node_get_int(n1), node_get_int(n2), ansi_division(env), q, r);
-  return number(m, want_quotient ? q : r);
+  return number(m, want_quotient ? q : r, want_quotient ? DIVIDE : MOD, n1, n2);
 }
 
 enum class Cmp { LT, LE, GT, GE };
@@ -241,7 +244,7 @@ node_ptr node_unary_minus(node_ptr n, node_ptr ignored, TamrixEnv_ptr env)
   Managers m = managers(env);
   if (n != nullptr && node_is_failure(n)) return n;
   if (!is_number(n)) ErrorMgr_error_not_proper_number(m.errors, "- (unary)", n);
-  return number(m, -(int64_t)node_get_int(n));
+  return number(m, -(int64_t)node_get_int(n), UMINUS, n);
 }
 
 node_ptr node_lt(node_ptr n1, node_ptr n2, TamrixEnv_ptr env)

@@ -161,6 +161,7 @@ class FlatEvaluator {
       case EQUAL: return boolean(eval(car(e)).v == eval(cdr(e)).v);
       case NOTEQUAL: return boolean(eval(car(e)).v != eval(cdr(e)).v);
       case PLUS: r.kind = Value::kInt; r.v = eval(car(e)).v + eval(cdr(e)).v; return r;
+      case MINUS: r.kind = Value::kInt; r.v = eval(car(e)).v - eval(cdr(e)).v; return r;
       case UMINUS: r.kind = Value::kInt; r.v = -eval(car(e)).v; return r;
       case BIT_SELECTION: {
         Value w = eval(car(e));

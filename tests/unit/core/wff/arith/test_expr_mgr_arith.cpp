@@ -75,13 +75,22 @@ void check(const std::vector<Case> &cases)
 TEST_F(ArithTest, ArithmeticFoldsAndDropsNeutralOperands)
 {
   check({
-      {"32-bit wrap of +", [&] { return ExprMgr_plus(exprs, num(INT_MAX), num(1)); },
-       [&] { return num(INT_MIN); }},
-      {"32-bit wrap of -", [&] { return ExprMgr_minus(exprs, num(INT_MIN), num(1)); },
-       [&] { return num(INT_MAX); }},
-      {"32-bit wrap of *", [&] { return ExprMgr_times(exprs, num(65536), num(65536)); },
-       [&] { return num(0); }},
+      // Past 32 bits the operation stays unfolded (exact for the solver's
+      // integers, refused by the finite encodings), never wrapped.
+      {"+ past 32 bits", [&] { return ExprMgr_plus(exprs, num(INT_MAX), num(1)); },
+       [&] { return node(PLUS, num(INT_MAX), num(1)); }},
+      {"- past 32 bits", [&] { return ExprMgr_minus(exprs, num(INT_MIN), num(1)); },
+       [&] { return node(MINUS, num(INT_MIN), num(1)); }},
+      {"* past 32 bits", [&] { return ExprMgr_times(exprs, num(65536), num(65536)); },
+       [&] { return node(TIMES, num(65536), num(65536)); }},
       {"negation of least", [&] { return ExprMgr_unary_minus(exprs, num(INT_MIN)); },
+       [&] { return node(UMINUS, num(INT_MIN), nullptr); }},
+      {"least / -1", [&] { return ExprMgr_divide(exprs, num(INT_MIN), num(-1)); },
+       [&] { return node(DIVIDE, num(INT_MIN), num(-1)); }},
+      {"least mod -1", [&] { return ExprMgr_mod(exprs, num(INT_MIN), num(-1)); }, [&] { return num(0); }},
+      {"+ to the greatest", [&] { return ExprMgr_plus(exprs, num(INT_MAX - 1), num(1)); },
+       [&] { return num(INT_MAX); }},
+      {"* to the least", [&] { return ExprMgr_times(exprs, num(-65536), num(32768)); },
        [&] { return num(INT_MIN); }},
       {"word +", [&] { return ExprMgr_plus(exprs, word(250, 8), word(10, 8)); },
        [&] { return word(4, 8); }},
@@ -121,7 +130,7 @@ TEST_F(ArithTest, DivisionTruncatesWhateverTheOption)
         {"7 / -2", [&] { return ExprMgr_divide(exprs, num(7), num(-2)); }, [&] { return num(-3); }},
         {"7 mod -2", [&] { return ExprMgr_mod(exprs, num(7), num(-2)); }, [&] { return num(1); }},
         {"least / -1", [&] { return ExprMgr_divide(exprs, num(INT_MIN), num(-1)); },
-         [&] { return num(INT_MIN); }},
+         [&] { return node(DIVIDE, num(INT_MIN), num(-1)); }},
         {"least mod -1", [&] { return ExprMgr_mod(exprs, num(INT_MIN), num(-1)); },
          [&] { return num(0); }},
         {"unsigned words", [&] { return ExprMgr_divide(exprs, word(7, 4), word(2, 4)); },
@@ -361,13 +370,22 @@ TEST_F(ArithTest, ConstantQueriesAndSteps)
   EXPECT_TRUE(ExprMgr_is_equal_to_zero(exprs, sword(0, 8)));
   EXPECT_FALSE(ExprMgr_is_equal_to_zero(exprs, word(1, 8)));
   check({
-      {"int +1 wraps", [&] { return ExprMgr_plus_one(exprs, num(INT_MAX)); }, [&] { return num(INT_MIN); }},
       {"word +1 wraps", [&] { return ExprMgr_plus_one(exprs, word(15, 4)); }, [&] { return word(0, 4); }},
       {"word -1 wraps", [&] { return ExprMgr_minus_one(exprs, sword(0, 4)); }, [&] { return sword(15, 4); }},
       {"int + n", [&] { return ExprMgr_plus_number(exprs, num(4), num(-6)); }, [&] { return num(-2); }},
       {"word + negative n", [&] { return ExprMgr_plus_number(exprs, word(4, 4), num(-6)); },
        [&] { return word(14, 4); }},
+      {"int +1 to the greatest", [&] { return ExprMgr_plus_one(exprs, num(INT_MAX - 1)); },
+       [&] { return num(INT_MAX); }},
   });
+  // A step past the 32-bit range has no constant to give.
+  EXPECT_NE(error_of([&] { ExprMgr_plus_one(exprs, num(INT_MAX)); }).find("integer constant out of range: 2147483647 + 1"),
+            std::string::npos);
+  EXPECT_NE(error_of([&] { ExprMgr_minus_one(exprs, num(INT_MIN)); }).find("integer constant out of range: -2147483648 - 1"),
+            std::string::npos);
+  EXPECT_NE(error_of([&] { ExprMgr_plus_number(exprs, num(INT_MIN), num(-1)); })
+                .find("integer constant out of range: -2147483648 + -1"),
+            std::string::npos);
 }
 
 TEST_F(ArithTest, FloorOfIntegersIsTheOperand)

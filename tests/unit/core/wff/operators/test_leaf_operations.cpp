@@ -53,23 +53,58 @@ struct NumberCase {
   int expected;
 };
 
-TEST_F(LeafOps, NumbersWrapAroundAt32Bits)
+TEST_F(LeafOps, NumbersFoldExactlyWithin32Bits)
 {
   const NumberCase cases[] = {
       {"plus", node_plus, 2, 3, 5},
-      {"plus overflow", node_plus, INT_MAX, 1, INT_MIN},
-      {"minus underflow", node_minus, INT_MIN, 1, INT_MAX},
+      {"plus to the greatest", node_plus, INT_MAX - 1, 1, INT_MAX},
+      {"minus to the least", node_minus, INT_MIN + 1, 1, INT_MIN},
       {"minus", node_minus, 3, 10, -7},
       {"times", node_times, -6, 7, -42},
-      {"times wraps to zero", node_times, 65536, 65536, 0},
-      {"times overflow", node_times, INT_MAX, 2, -2},
-      {"negation of least", node_unary_minus, INT_MIN, 0, INT_MIN},
+      {"times to the least", node_times, -65536, 32768, INT_MIN},
+      {"negation of greatest", node_unary_minus, INT_MAX, 0, -INT_MAX},
       {"negation", node_unary_minus, 5, 0, -5},
   };
   for (const NumberCase &c : cases) {
     node_ptr r = c.op(num(c.a), num(c.b), env);
     EXPECT_EQ(r, num(c.expected)) << c.name;
   }
+}
+
+// A result no 32-bit integer holds is refused with the operation, never
+// wrapped around (the same arithmetic is exact over unbounded integers).
+TEST_F(LeafOps, NumbersOutOfRangeAreRefused)
+{
+  const struct {
+    LeafOp op;
+    int a, b;
+    const char *text;
+  } cases[] = {
+      {node_plus, INT_MAX, 1, "integer constant out of range: 2147483647 + 1"},
+      {node_minus, INT_MIN, 1, "integer constant out of range: -2147483648 - 1"},
+      {node_times, 65536, 65536, "integer constant out of range: 65536 * 65536"},
+      {node_times, INT_MAX, 2, "integer constant out of range: 2147483647 * 2"},
+      {node_unary_minus, INT_MIN, 0, "integer constant out of range: "},
+      {node_divide, INT_MIN, -1, "integer constant out of range: -2147483648 / -1"},
+  };
+  // Under the old rule the remainder of -5 by the least integer is
+  // -5 + least, below the range.
+  const bool ansi = opt_use_ansi_c_div_op(opts);
+  for (const auto &c : cases) {
+    std::rewind(errors);
+    ASSERT_EQ(ftruncate(fileno(errors), 0), 0);
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { c.op(num(c.a), num(c.b), env); })) << c.text;
+    EXPECT_NE(err().find(c.text), std::string::npos) << c.text << ": " << err();
+  }
+  // The remainder of that quotient is 0 and folds.
+  EXPECT_EQ(node_mod(num(INT_MIN), num(-1), env), num(0));
+  ASSERT_TRUE(ansi);
+  EXPECT_EQ(node_mod(num(-5), num(INT_MIN), env), num(-5));
+  old_division();
+  std::rewind(errors);
+  ASSERT_EQ(ftruncate(fileno(errors), 0), 0);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { node_mod(num(-5), num(INT_MIN), env); }));
+  EXPECT_NE(err().find("integer constant out of range: -5 mod -2147483648"), std::string::npos) << err();
 }
 
 struct DivisionCase {
@@ -86,7 +121,6 @@ const DivisionCase kDivisions[] = {
     {6, 3, 2, 0, 2, 0},
     {-6, 3, -2, 0, -2, 0},
     {0, -5, 0, 0, 0, 0},
-    {INT_MIN, -1, INT_MIN, 0, INT_MIN, 0},
     {INT_MIN, 1, INT_MIN, 0, INT_MIN, 0},
     {INT_MAX, INT_MIN, 0, INT_MAX, 0, INT_MAX},
     {INT_MIN, INT_MAX, -1, -1, -2, INT_MAX - 1},
@@ -122,6 +156,14 @@ TEST_F(LeafOps, DivisionAgreesWithTheDivisionIdentityOnRandomOperands)
       int32_t a = k % 2 ? any(gen) : small(gen);
       int32_t b = k % 3 ? small(gen) : any(gen);
       if (b == 0) continue;
+      // Operands whose exact quotient or remainder a 32-bit integer cannot
+      // hold are refused (NumbersOutOfRangeAreRefused), not wrapped.
+      long long eq = (long long)a / b, er = (long long)a - (long long)b * eq;
+      if (!ansi && er < 0) {
+        eq -= 1;
+        er += b;
+      }
+      if (eq < INT_MIN || eq > INT_MAX || er < INT_MIN || er > INT_MAX) continue;
       int32_t q = node_get_int(node_divide(num(a), num(b), env));
       int32_t r = node_get_int(node_mod(num(a), num(b), env));
       uint32_t back = (uint32_t)b * (uint32_t)q + (uint32_t)r;
