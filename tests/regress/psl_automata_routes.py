@@ -150,7 +150,9 @@ def check_evaluator():
 def check_ba(qorvy, tmp):
     problems = []
     for v in BA_VARIANTS:
-        for p, want in TOGGLE_PROPS:
+        for i, (p, want) in enumerate(TOGGLE_PROPS):
+            if not SWEEP and v not in ("-t", "-r -t") and i % 2 == 1:
+                continue  # the SAT method of the second scheme on all, the rest on half
             if "-m" in v.split() and "[" in p:
                 continue  # the monolithic translation has its own repetition cases
             # One property per model: a property the reader refuses leaves
@@ -191,6 +193,25 @@ def check_texts(qorvy, tmp):
                         problems.append("%s | %s on %s: %s for a false property" % (cmd, engine, p, got))
                 elif got != [("true" if want else "false")]:
                     problems.append("%s | %s on %s: %s\n%s" % (cmd, engine, p, got, r2.err[-400:]))
+    return problems
+
+
+def check_direct(qorvy, tmp):
+    """The framework's PSL routes on the same properties: the BDD check
+    exactly, the automaton BMC only by its refutations."""
+    problems = []
+    for p, want in TOGGLE_PROPS:
+        model = TOGGLE + "PSLSPEC %s;\n" % p
+        r = run(qorvy, tmp, model, ["go", "check_pslspec"], "direct")
+        got = VERDICT.findall(r.out)
+        # The framework's LTL route refuses [=] and [->] by name.
+        refused = not got and "requires features that are not yet available" in r.err + r.out
+        if not refused and got != [("true" if want else "false")]:
+            problems.append("check_pslspec on %s: %s\n%s" % (p, got, r.err[-400:]))
+        r = run(qorvy, tmp, model, ["go_bmc", "sugar_check_pslspec_bmc -k 8"], "direct")
+        got = VERDICT.findall(r.out)
+        if (want and "false" in got) or (not want and got != ["false"]):
+            problems.append("sugar_check_pslspec_bmc on %s: %s\n%s" % (p, got, r.err[-400:]))
     return problems
 
 
@@ -280,7 +301,8 @@ def main():
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="psl_automata_routes.")
     groups = [("evaluator", check_evaluator), ("check_pslspec_ba", lambda: check_ba(a.qorvy, tmp)),
-              ("SONF texts", lambda: check_texts(a.qorvy, tmp)), ("memo", lambda: check_memo(a.qorvy, tmp)),
+              ("SONF texts", lambda: check_texts(a.qorvy, tmp)),
+              ("direct routes", lambda: check_direct(a.qorvy, tmp)), ("memo", lambda: check_memo(a.qorvy, tmp)),
               ("cases", lambda: check_cases(a.qorvy, tmp))]
     passed = failed = 0
     for name, fn in groups:
