@@ -30,7 +30,7 @@ import road_enum as R
 # check may need long bounds on true properties, and a time-out counts as
 # no answer (never as a wrong one). Under QORVY_SWEEPS they run without.
 BDD_VARIANTS = ["-b", "-a -b", "-b -f", "-b -t", "-b -l", "-b -m", "-b -r", "-b -r -t", "-b -s"]
-SAT_VARIANTS = ["", "-a", "-f", "-t", "-s"] + (["-l", "-m", "-r"] if os.environ.get("QORVY_SWEEPS") else [])
+SAT_VARIANTS = ["", "-a", "-f", "-t", "-s", "-r"] + (["-l", "-m", "-r -t"] if os.environ.get("QORVY_SWEEPS") else [])
 LIMIT = "" if os.environ.get("QORVY_SWEEPS") else " -e 1"
 SAT = re.compile(r"The formula is (satisfiable|unsatisfiable)")
 
@@ -81,22 +81,24 @@ def check_model(qorvy, rng, tmp, index):
     want = [P.ltl_holds(x, m, f, False) for _, _, (f, _, _) in props]
     # -s: some path satisfies f exactly when !f does not hold.
     want_s = [not P.ltl_holds(x, m, ("not", f), False) for _, _, (f, _, _) in props]
-    cmds = ["go", "build_boolean_model", "bmc_setup"]
-    runs = []
-    for i in range(len(props)):
-        for v in BDD_VARIANTS + [v + LIMIT for v in SAT_VARIANTS]:
+    # Each variant in a process of its own: the SONF encodings are memoised
+    # for the run, and a variant after another would reuse its encodings.
+    results = []
+    for v in BDD_VARIANTS + [v + LIMIT for v in SAT_VARIANTS]:
+        cmds = ["go", "build_boolean_model", "bmc_setup"]
+        for i in range(len(props)):
             # The verdict goes to the log (standard error), the time-out
             # line to standard output: both streams are cut.
             cmds += ["check_pslspec_ba %s -n %d" % (v, i), "echo ==END==", "echo -2 ==END=="]
-            runs.append((i, v))
-    p, err = session(qorvy, path, cmds, timeout=600)
-    if err or p.returncode != 0:
-        return A.fail(path, src, "check_pslspec_ba", err or "exit %d\n%s" % (p.returncode, p.stderr[-2500:]))
-    segs = p.stdout.split("==END==")[:-1]
-    errsegs = p.stderr.split("==END==")[:-1]
-    if len(segs) != len(runs) or len(errsegs) != len(runs):
-        return A.fail(path, src, "check_pslspec_ba", "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
-    for (i, v), seg, eseg in zip(runs, segs, errsegs):
+        p, err = session(qorvy, path, cmds, timeout=600)
+        if err or p.returncode != 0:
+            return A.fail(path, src, "check_pslspec_ba %s" % v, err or "exit %d\n%s" % (p.returncode, p.stderr[-2500:]))
+        segs = p.stdout.split("==END==")[:-1]
+        errsegs = p.stderr.split("==END==")[:-1]
+        if len(segs) != len(props) or len(errsegs) != len(props):
+            return A.fail(path, src, "check_pslspec_ba %s" % v, "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
+        results += [((i, v), segs[i], errsegs[i]) for i in range(len(props))]
+    for (i, v), seg, eseg in results:
         if "-m" in v.split() and not props[i][2][2]:
             # The monolithic encoding translates the whole formula, which
             # refuses next_e (as sugar_check_pslspec_bmc does).

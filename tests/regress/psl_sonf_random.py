@@ -3,7 +3,8 @@
 
 Random small models and random PSL properties (the generators of
 psl_bmc_random.py, plus suffix implications over SEREs with stars,
-disjunctions and fusions). Each property is compiled with its negation (-x)
+disjunctions, fusions, counts [*n], ranges, [=n] and [->n], strong and weak
+consequences). Each property is compiled with its negation (-x)
 by psl_printSONFSMV and psl_printSONFSMV_date07, with this add-on's SERE
 automata and with the automata add-on's (-l), with observers and without
 (-a). Each text is appended to the model and the printed LTLSPEC is checked
@@ -50,7 +51,14 @@ def sere_suffix(gen, rng):
     def sere(d):
         if d <= 0 or rng.random() < 0.3:
             return gen.bexpr(1)
-        k = rng.randint(0, 5)
+        k = rng.randint(0, 6)
+        if k == 6:
+            # Counted repetitions: [*n] (n may be 0: a nullable item), ranges,
+            # [=n] and [->n].
+            b = gen.bexpr(0)
+            lo = rng.randint(0, 2)
+            return rng.choice(["%s[*%d]" % (b, lo), "%s[*%d:%d]" % (b, lo, lo + rng.randint(0, 2)),
+                               "%s[=%d]" % (b, lo + 1), "%s[->%d]" % (b, lo + 1)])
         if k <= 1:
             return "%s ; %s" % (sere(d - 1), sere(d - 1))
         if k == 2:
@@ -70,8 +78,10 @@ def sere_suffix(gen, rng):
             return sere(d)
         return "%s ; %s" % (gen.bexpr(1), sere(d))
     k = rng.randint(0, 5)
+    # Strong and weak consequences alike.
+    strong = rng.choice(["", "!"])
     if k == 0:
-        return "always ({%s} |-> {%s})" % (nonempty(2), nonempty(1))
+        return "always ({%s} |-> {%s}%s)" % (nonempty(2), nonempty(1), strong)
     if k == 1:
         # (An empty premise under |=> obliges the next cycle here, as
         # {r ; TRUE} |-> c says; the automaton BMC drops it.)
@@ -79,7 +89,7 @@ def sere_suffix(gen, rng):
     if k == 2:
         return "never {%s}" % nonempty(2)
     if k == 3:
-        return "always (%s -> ({%s} |-> {%s}))" % (gen.bexpr(1), nonempty(2), nonempty(1))
+        return "always (%s -> ({%s} |-> {%s}%s))" % (gen.bexpr(1), nonempty(2), nonempty(1), strong)
     if k == 4:
         return "eventually! {%s}" % nonempty(2)
     return "always {%s}" % nonempty(1)
@@ -147,16 +157,14 @@ def main():
                 if expected is None:
                     continue
                 base = model + "PSLSPEC %s;\n" % prop
-                files = []
-                cmds = ["go"]
                 for vi, (cmd, opts) in enumerate(variants):
+                    # Each route in a process of its own: the encoding memo
+                    # of one would otherwise serve the next.
                     fn = os.path.join(workdir, "sonf%d.txt" % vi)
                     if os.path.exists(fn):
                         os.remove(fn)
-                    files.append(fn)
-                    cmds.append("%s -x %s -n 0 -o %s" % (cmd, opts, fn))
-                out, err = qorvy_run(args.qorvy, workdir, "m.smv", base, cmds)
-                for (cmd, opts), fn in zip(variants, files):
+                    out, err = qorvy_run(args.qorvy, workdir, "m.smv", base,
+                                         ["go", "%s -x %s -n 0 -o %s" % (cmd, opts, fn)])
                     label = "%s %s on %r (model %d)" % (cmd, opts, prop, mi)
                     if not os.path.exists(fn):
                         failed += 1

@@ -254,21 +254,25 @@ def main():
             else:
                 passed += 1
 
-        # An encoding is kept per formula whatever the library: compiled with
+        # An encoding is kept per formula and automata library: compiled with
         # the automata add-on and then with this add-on's automata, the
-        # second text reuses the first's block and its names.
+        # second text has an encoding of its own (the one a fresh process
+        # gives); the same library twice reuses the first block and its names.
         cmd = 'psl_printSONFSMV_date07 -x -p "always ({{a;b}[*] ; c} |-> {d})"'
-        for fn in ("lib1.txt", "lib2.txt"):
+        for fn in ("lib1.txt", "lib2.txt", "lib3.txt", "fresh2.txt"):
             if os.path.exists(os.path.join(workdir, fn)):
                 os.remove(os.path.join(workdir, fn))
-        run(args.qorvy, workdir, "go\n%s -l -o lib1.txt\n%s -o lib2.txt\nquit\n" % (cmd, cmd))
-        with open(os.path.join(workdir, "lib1.txt")) as f:
-            lib1 = f.read()
-        with open(os.path.join(workdir, "lib2.txt")) as f:
-            lib2 = f.read()
+        run(args.qorvy, workdir, "go\n%s -l -o lib1.txt\n%s -o lib2.txt\n%s -l -o lib3.txt\nquit\n" % (cmd, cmd, cmd))
+        run(args.qorvy, workdir, "go\n%s -o fresh2.txt\nquit\n" % cmd)
+        texts = {}
+        for fn in ("lib1.txt", "lib2.txt", "lib3.txt", "fresh2.txt"):
+            with open(os.path.join(workdir, fn)) as f:
+                texts[fn] = f.read()
         block = lambda t: t[t.find("-- MODULE for SOS property"):t.find("-- OBSERVERS")]
-        if "q_SC_L_1_" not in lib2 or "q_SC_L_2_" in lib2 or block(lib1) != block(lib2):
-            fail("library memo: the second compilation built a new encoding\n%s\n---\n%s" % (lib1, lib2))
+        if "q_SC_L_2_" not in texts["lib2.txt"] or canon(block(texts["lib2.txt"])) != canon(block(texts["fresh2.txt"])) \
+                or block(texts["lib1.txt"]) != block(texts["lib3.txt"]):
+            fail("library memo: the encodings of the two libraries are mixed up\n%s" %
+                 "\n---\n".join(texts[k] for k in sorted(texts)))
         else:
             passed += 1
 

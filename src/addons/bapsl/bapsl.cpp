@@ -196,6 +196,9 @@ int BaPsl_Cmd_check_pslspec_ba(TamrixEnv_ptr env, int argc, char **argv)
   if (o.construction_timeout < 0 || o.search_timeout < 0) return usage();
   if (argc != util_optind) return usage();
   if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return leave(1);
+  // The BDD fair states need the BDD model (go_bmc builds only the Boolean one).
+  if (o.use_bdd && Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0)
+    return leave(1);
   const bool no_compassion =
       !TamrixEnv_has_value(env, ENV_FLAT_HIERARCHY) ||
       FlatHierarchy_get_compassion(FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY))) == nullptr;

@@ -368,6 +368,13 @@ BaPslFairResult fair_by_sat(TamrixEnv_ptr env, Timer &t, node_ptr form, const st
     L = NodeMgr_find_node(nodes, AND, L, spec);
   }
   FlatHierarchy_set_ltlspec(hier.h, nullptr);
+  // The tableau's constraints block the paths they reject (an encoding
+  // forbids the step that would complete a refuted match), so the product
+  // has dead ends, and a bounded path that ends in one is no path of the
+  // model. A witness must therefore be infinite: L or F FALSE is refuted only
+  // by paths on which G TRUE holds, which bounded search takes only as loops.
+  node_ptr never = NodeMgr_find_node(nodes, F, NodeMgr_find_node(nodes, FALSE, nullptr, nullptr), nullptr);
+  L = NodeMgr_find_node(nodes, OR, L, never);
 
   BaseEnc_commit_layer(BASE_ENC(bool_enc), kTableauLayer);
   BaseEnc_commit_layer(BASE_ENC(bdd_enc), kTableauLayer);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
@@ -21,6 +22,7 @@ enum Tok { T_END, T_ARROW, T_COMMA, T_AMP, T_ACCEPT, T_LABEL, T_IDENT, T_STRING 
 struct Token {
   Tok kind;
   std::string text;
+  int line = 0;
 };
 
 ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER); }
@@ -36,49 +38,55 @@ std::vector<Token> scan(TamrixEnv_ptr env, const std::string &s)
 {
   std::vector<Token> out;
   size_t i = 0;
+  int line = 1;
   const size_t n = s.size();
+  // Lines are counted as the scan passes them, so every token knows its own.
+  auto advance = [&](size_t to) {
+    for (; i < to; ++i)
+      if (s[i] == '\n') ++line;
+  };
   auto illegal = [&]() { ErrorMgr_rpterr(errmgr_of(env), "Illegal character in parsing abw\n"); };
   while (i < n) {
     const unsigned char c = (unsigned char)s[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\n') {
-      ++i;
+      advance(i + 1);
     } else if (s.compare(i, 3, "/--") == 0) {
       const size_t end = s.find("--/", i + 3);
       if (end == std::string::npos) {
         StreamMgr_print_error(streams_of(env), "\n Warning: There is no terminator for multiline comment!");
-        i = n;
+        advance(n);
       } else {
-        i = end + 3;
+        advance(end + 3);
       }
     } else if (s.compare(i, 2, "--") == 0) {
       const size_t end = s.find('\n', i);
-      i = end == std::string::npos ? n : end + 1;
+      advance(end == std::string::npos ? n : end + 1);
     } else if (s.compare(i, 2, "->") == 0) {
-      out.push_back({T_ARROW, ""});
+      out.push_back({T_ARROW, "", line});
       i += 2;
     } else if (c == ',') {
-      out.push_back({T_COMMA, ""});
+      out.push_back({T_COMMA, "", line});
       ++i;
     } else if (c == '&') {
-      out.push_back({T_AMP, ""});
+      out.push_back({T_AMP, "", line});
       ++i;
     } else if (ident_start(c)) {
       size_t j = i + 1;
       while (j < n && ident_char((unsigned char)s[j])) ++j;
       std::string word = s.substr(i, j - i);
       Tok k = word == "AcceptStates" ? T_ACCEPT : word == "Label" ? T_LABEL : T_IDENT;
-      out.push_back({k, word});
+      out.push_back({k, word, line});
       i = j;
     } else if (c == '"') {
       const size_t end = s.find('"', i + 1);
       if (end == std::string::npos) illegal();
-      out.push_back({T_STRING, s.substr(i + 1, end - i - 1)});
-      i = end + 1;
+      out.push_back({T_STRING, s.substr(i + 1, end - i - 1), line});
+      advance(end + 1);
     } else {
       illegal();
     }
   }
-  out.push_back({T_END, ""});
+  out.push_back({T_END, "", line});
   return out;
 }
 
@@ -88,6 +96,7 @@ struct Parsed {
     std::string source;
     std::vector<std::string> targets;  // file order
     std::string label;
+    int line;  // of the label
   };
   std::vector<Trans> transitions;  // file order
   std::vector<std::string> accepting;  // file order
@@ -128,7 +137,9 @@ Parsed parse(TamrixEnv_ptr env, const std::vector<Token> &t)
       tr.targets.push_back(expect(T_IDENT).text);
     }
     expect(T_LABEL);
-    tr.label = expect(T_STRING).text;
+    const Token &label = expect(T_STRING);
+    tr.label = label.text;
+    tr.line = label.line;
     p.transitions.push_back(tr);
   } while (t[i].kind == T_IDENT);
   expect(T_ACCEPT);
@@ -141,15 +152,52 @@ Parsed parse(TamrixEnv_ptr env, const std::vector<Token> &t)
   return p;
 }
 
+// Whether text reads as a PSL expression. The PSL parser's own message
+// would name a line of the model, not of the ABW file, so it is kept off the
+// error stream; the caller reports the ABW file and line instead.
+bool label_parses(TamrixEnv_ptr env, const std::string &text)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  FILE *sink = std::fopen("/dev/null", "w");
+  struct Restore {
+    StreamMgr_ptr s;
+    FILE *old = nullptr;
+    FILE *sink = nullptr;
+    ~Restore()
+    {
+      if (sink == nullptr) return;
+      StreamMgr_reset_error_stream(s);
+      StreamMgr_set_error_stream(s, old);
+      std::fclose(sink);
+    }
+  } restore{streams};
+  if (sink != nullptr) {
+    restore.old = StreamMgr_reset_error_stream(streams);
+    restore.sink = sink;
+    StreamMgr_set_error_stream(streams, sink);
+  }
+  node_ptr tree = nullptr;
+  const char *argv[] = {text.c_str()};
+  return Parser_read_psl_from_string(env, 1, argv, &tree) == 0 && tree != nullptr;
+}
+
 }  // namespace
 
-Sugar_Automaton_ptr ABW_ReadFromFile(TamrixEnv_ptr env, FILE *file)
+Sugar_Automaton_ptr ABW_ReadFromFile(TamrixEnv_ptr env, FILE *file, const char *name)
 {
   std::string text;
   char buf[4096];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof(buf), file)) > 0) text.append(buf, got);
   const Parsed p = parse(env, scan(env, text));
+  // A label that does not parse would drop its edge's condition later on:
+  // the whole file is refused before anything is built.
+  for (const Parsed::Trans &tr : p.transitions) {
+    if (label_parses(env, tr.label)) continue;
+    StreamMgr_print_error(streams_of(env), "%s:%d: the label \"%s\" is not a PSL expression\n",
+                          name != nullptr ? name : "ABW file", tr.line, tr.label.c_str());
+    ErrorMgr_tamrix_exit(errmgr_of(env), 1);
+  }
 
   struct Hold {
     Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
@@ -226,7 +274,7 @@ int CommandReadABW(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams_of(env), "Unable to open file %s\n", name.c_str());
     return 1;
   }
-  Sugar_Automaton_ptr a = ABW_ReadFromFile(env, file.f);
+  Sugar_Automaton_ptr a = ABW_ReadFromFile(env, file.f, name.c_str());
   Sugar_AutomatonPrint(a, streams_of(env), 10);
   Sugar_AutomatonFree(a);
   return 0;

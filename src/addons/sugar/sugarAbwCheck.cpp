@@ -126,11 +126,11 @@ bool bmc_set_up(TamrixEnv_ptr env)
 
 // Reads the automaton of file and takes its split breakpoint encoding;
 // none after the reader's own message.
-Sugar_Automaton_SMV_ptr read_encoding(TamrixEnv_ptr env, FILE *file)
+Sugar_Automaton_SMV_ptr read_encoding(TamrixEnv_ptr env, FILE *file, const char *file_name)
 {
   const clock_t t0 = clock();
   AutHold aut;
-  aut.a = ABW_ReadFromFile(env, file);
+  aut.a = ABW_ReadFromFile(env, file, file_name);
   if (aut.a == nullptr) return nullptr;
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: ABWstructure: %.4f\n", seconds_since(t0));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm_of(env))));
@@ -208,7 +208,7 @@ void ABWBmcPurgeABWVariables(TamrixEnv_ptr env)
 }
 
 int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc_length, int must_solve,
-                       int dump_type, int negate, const char *dump_name)
+                       int dump_type, int negate, const char *dump_name, const char *file_name)
 {
   (void)dump_type;
   (void)negate;
@@ -217,7 +217,7 @@ int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc
   // A layer left by a check abandoned elsewhere would refuse every name.
   ABWBmcPurgeABWVariables(env);
   SmvHold smv{env};
-  smv.s = read_encoding(env, file);
+  smv.s = read_encoding(env, file, file_name);
   if (smv.s == nullptr) return 1;
   LayerGuard layer{env, true};
   ABWBmcDeclareABWVariables(env, smv.s);
@@ -304,13 +304,13 @@ int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc
 }
 
 int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unrolling, int completeness_check,
-                        int standard_interface)
+                        int standard_interface, const char *file_name)
 {
   (void)standard_interface;
   const clock_t start = clock();
   ABWBmcPurgeABWVariables(env);
   SmvHold smv{env};
-  smv.s = read_encoding(env, file);
+  smv.s = read_encoding(env, file, file_name);
   if (smv.s == nullptr) return 1;
   LayerGuard layer{env, true};
   ABWBmcDeclareABWVariables(env, smv.s);
@@ -469,7 +469,7 @@ int ABW_CommandCheckPSLSpecBmc(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams_of(env), "Unable to open file %s\n", file_name.s);
     return 1;
   }
-  return ABW_BmcGenSolvePsl(env, file.f, k, l, 1, 1, 0, negate, file_name.s);
+  return ABW_BmcGenSolvePsl(env, file.f, k, l, 1, 1, 0, negate, file_name.s, file_name.s);
 }
 
 int ABWBmc_CommandHJLZigzagInc(TamrixEnv_ptr env, int argc, char **argv)
@@ -489,8 +489,7 @@ int ABWBmc_CommandHJLZigzagInc(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams_of(env), "Unable to open file %s\n", file_name.s);
     return 1;
   }
-  (void)ABW_BmcGenSolveSBMC(env, file.f, k, virtual_unrolling, 1, standard_interface);
-  return 0;
+  return ABW_BmcGenSolveSBMC(env, file.f, k, virtual_unrolling, 1, standard_interface, file_name.s);
 }
 
 int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
@@ -531,7 +530,7 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
     return 1;
   }
   AutHold aut;
-  aut.a = ABW_ReadFromFile(env, in.f);
+  aut.a = ABW_ReadFromFile(env, in.f, in_name.s);
   if (aut.a == nullptr) return 1;
   StreamMgr_print_error(streams, "The ABW:\n");
   Sugar_AutomatonPrint(aut.a, streams, 5);
@@ -598,7 +597,7 @@ int ABW_CommandGetVISNBW(TamrixEnv_ptr env, int argc, char **argv)
   }
   clock_t t0 = clock();
   AutHold aut;
-  aut.a = ABW_ReadFromFile(env, in.f);
+  aut.a = ABW_ReadFromFile(env, in.f, in_name.s);
   if (aut.a == nullptr) return 1;
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: ABWstructure: %.4f\n", seconds_since(t0));
   t0 = clock();

@@ -17,10 +17,11 @@ void ABWBmcPurgeABWVariables(TamrixEnv_ptr env);
 // available. A satisfiable bound registers its trace when counter_examples
 // is set.
 int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc_length, int must_solve,
-                       int dump_type, int negate, const char *dump_name);
+                       int dump_type, int negate, const char *dump_name, const char *file_name = nullptr);
 // The framework's incremental checker on !G F Rempty over the product.
+// file_name, when given, is named in the reader's messages.
 int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unrolling, int completeness_check,
-                        int standard_interface);
+                        int standard_interface, const char *file_name = nullptr);
 
 int ABW_CommandCheckPSLSpecBmc(TamrixEnv_ptr env, int argc, char **argv);
 int ABWBmc_CommandHJLZigzagInc(TamrixEnv_ptr env, int argc, char **argv);

@@ -671,7 +671,7 @@ int ABWBmc_CommandMakeMHGraph(TamrixEnv_ptr env, int argc, char **argv)
   SmvHold smv{env};
   {
     const clock_t t0 = clock();
-    Sugar_Automaton_ptr a = ABW_ReadFromFile(env, file.f);
+    Sugar_Automaton_ptr a = ABW_ReadFromFile(env, file.f, file_name.s);
     if (a == nullptr) return 1;
     std::unique_ptr<Sugar_Automaton, void (*)(Sugar_Automaton_ptr)> hold(a, Sugar_AutomatonFree);
     if (verbose(env)) std::fprintf(out, "\nDEBUG: ABWstructure: %.4f\n", seconds_since(t0));

@@ -409,7 +409,7 @@ int ABW_CommandPrintSMVNew(TamrixEnv_ptr env, int argc, char **argv)
       if (a != nullptr) Sugar_AutomatonFree(a);
     }
   } aut;
-  aut.a = ABW_ReadFromFile(env, in.f);
+  aut.a = ABW_ReadFromFile(env, in.f, in_name.c_str());
   StreamMgr_print_error(s, "The ABW:\n");
   Sugar_AutomatonPrint(aut.a, s, 5);
   char buf[4096];

@@ -6,6 +6,8 @@
 // INIT, INVAR, TRANS and an LTLSPEC.
 #include "addons/sugar/sugarSonf.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -558,6 +560,16 @@ struct ListHold {
   ~ListHold() { free_list(nm, l); }
 };
 
+// The constraints of the text (the split LTL part, the automata blocks)
+// block the steps they reject, so a finite path of the product may end in a
+// dead end and witness nothing. A counterexample to !(rest) must be an
+// infinite path: with JUSTICE TRUE bounded search takes only loops (an
+// LTLSPEC F FALSE asks for that by itself), and BDD fair states are as before.
+void print_infinite_only(FILE *out)
+{
+  std::fprintf(out, "-- witnesses are infinite paths (the constraints block what they reject)\nJUSTICE\n\tTRUE\n\n");
+}
+
 int date_internal(TamrixEnv_ptr env, node_ptr formula, int negate, int complete, int observers, int use_tarn,
                   bool addon, BoolEnc_ptr enc)
 {
@@ -627,6 +639,7 @@ int date_internal(TamrixEnv_ptr env, node_ptr formula, int negate, int complete,
     std::fprintf(out, "LTLSPEC \n\t!(");
     print_n(env, rest);
     std::fprintf(out, ");\n\n");
+    print_infinite_only(out);
   } else {
     std::fprintf(out, "LTLSPEC \n\tF FALSE;\n");
   }
@@ -742,6 +755,7 @@ int fmcad_internal(TamrixEnv_ptr env, node_ptr formula, int negate, int complete
     std::fprintf(out, "\nLTLSPEC \n\t!(");
     print_n(env, spec);
     std::fprintf(out, ");\n");
+    print_infinite_only(out);
   } else {
     std::fprintf(out, "LTLSPEC \n\tF FALSE;\n");
   }
@@ -885,6 +899,24 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
   UtilsCmdOutput output(env, a.have_file ? a.file.c_str() : nullptr, a.pager);
   if (output.open("Unable to open file \"%s\".\n", "a") != 0) return 1;
   if (a.have_file) StreamMgr_print_output(streams_of(env), "Output to file: %s\n", a.file.c_str());
+  // The text is written to memory and copied out only when the compilation
+  // has succeeded: one that stops half-way (an automaton that cannot be
+  // built) leaves no partial model behind.
+  struct Buffer {
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *f = nullptr;
+    ~Buffer()
+    {
+      if (f != nullptr) std::fclose(f);
+      std::free(data);
+    }
+  } buffer;
+  buffer.f = open_memstream(&buffer.data, &buffer.size);
+  if (buffer.f == nullptr) {
+    StreamMgr_print_error(streams_of(env), "%s: no memory for the text\n", who);
+    return 1;
+  }
   // Streams are swapped by reset and set: setting over a file closes it,
   // and neither the earlier stream nor ours is the swap's to close.
   struct Restore {
@@ -898,11 +930,9 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
       StreamMgr_set_output_stream(s, old);
     }
   } restore{streams_of(env)};
-  if (output.redirected()) {
-    restore.old = StreamMgr_reset_output_stream(restore.s);
-    restore.active = true;
-    StreamMgr_set_output_stream(restore.s, output.stream());
-  }
+  restore.old = StreamMgr_reset_output_stream(restore.s);
+  restore.active = true;
+  StreamMgr_set_output_stream(restore.s, buffer.f);
   node_ptr f = formula_of(env, a, who, &result);
   if (f == nullptr) return result == 0 ? 1 : result;
   if (a.addon && !TamrixEnv_has_value(env, ENV_BOOL_ENCODER)) {
@@ -918,9 +948,12 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
     r = a.addon ? psl_print_SONF_automata_addon(env, f, a.negate, a.complete, a.observers, a.tarn, a.sonf, 0)
                 : psl_print_SONF(env, f, a.negate, a.complete, a.observers, a.tarn, a.sonf, 0);
   }
-  std::fflush(output.stream());
   // A refusal is the compiler's result; a compilation is the command's success.
-  return r == 1 ? 1 : 0;
+  if (r == 1) return 1;
+  std::fflush(buffer.f);
+  if (buffer.size > 0) std::fwrite(buffer.data, 1, buffer.size, output.stream());
+  std::fflush(output.stream());
+  return 0;
 }
 
 }  // namespace

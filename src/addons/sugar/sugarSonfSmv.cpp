@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/automata/AutomataLabel.h"
@@ -24,6 +25,7 @@
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/parser/psl/pslCoreConv.h"
+#include "core/parser/psl/pslLimits.h"
 #include "core/parser/psl/pslNode.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
@@ -318,6 +320,101 @@ Sugar_Automaton_ptr formula_automaton(TamrixEnv_ptr env, node_ptr f)
   return a;
 }
 
+// Counted repetitions rewritten into the operators the automata library
+// builds, so that its route decides what the default one does: r[*n] is a
+// concatenation of n copies, r[*lo:hi] adds hi-lo copies of (empty | r), the
+// empty word being {FALSE}[*]; b[->n] repeats {!b[*] ; b} and b[=n] follows
+// that with !b[*]. Powers are balanced concatenations: the library copies its
+// operands at every operation, and a balanced tree keeps the total at
+// n log n where a chain would be quadratic.
+class CountUnroller {
+ public:
+  CountUnroller(TamrixEnv_ptr env) : env_(env), nm_(nodes_of(env)) {}
+
+  node_ptr run(node_ptr q)
+  {
+    if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
+    auto hit = memo_.find(q);
+    if (hit != memo_.end()) return hit->second;
+    node_ptr res;
+    if (node_get_type(q) == PSL_SERE_REPEAT && car(q) != nullptr) res = repeat(q);
+    else if (PslNode_is_propositional(q)) res = q;
+    else res = psl_new_node(nm_, node_get_type(q), run(car(q)), run(cdr(q)));
+    memo_[q] = res;
+    return res;
+  }
+
+ private:
+  node_ptr braced(node_ptr b) { return psl_node_make_sere_propositional(nm_, b); }
+  node_ptr star_of(node_ptr b) { return psl_node_make_sere_star(nm_, braced(b)); }
+  node_ptr empty_word() { return star_of(psl_node_make_false(nm_)); }
+  node_ptr cat(node_ptr a, node_ptr b) { return psl_node_make_sere_concat(nm_, a, b); }
+  node_ptr alt(node_ptr a, node_ptr b) { return psl_node_make_sere_compound(nm_, a, OR, b); }
+
+  node_ptr power(node_ptr r, long n)
+  {
+    if (n <= 0) return empty_word();
+    if (n == 1) return r;
+    node_ptr half = power(r, n / 2);
+    node_ptr rest = n % 2 == 0 ? half : cat(half, r);
+    return cat(half, rest);
+  }
+  node_ptr range(node_ptr r, long lo, long hi)
+  {
+    if (hi == lo) return power(r, lo);
+    node_ptr up = power(alt(empty_word(), r), hi - lo);
+    return lo == 0 ? up : cat(power(r, lo), up);
+  }
+  long number(node_ptr q, node_ptr c)
+  {
+    long v = psl_node_number_get_value(c);
+    if (v < 0 || v > PSL_MAX_UNROLL) {
+      StreamMgr_nprint_error(streams_of(env_), (MasterPrinter_ptr)TamrixEnv_get_value(env_, ENV_WFF_PRINTER),
+                             "Error in: %N\n", q);
+      ErrorMgr_error_invalid_numeric_value((ErrorMgr_ptr)TamrixEnv_get_value(env_, ENV_ERROR_MANAGER), (int)v,
+                                           "Repetition counts above " PSL_MAX_UNROLL_TEXT " are not supported.");
+    }
+    return v;
+  }
+  // The counts of q: false when q has none of the two forms.
+  bool counts(node_ptr q, long *lo, long *hi)
+  {
+    node_ptr c = psl_node_sere_repeated_get_count(q);
+    if (c == nullptr) return *lo = *hi = 1, true;
+    if (node_get_type(c) == NUMBER) return *lo = *hi = number(q, c), true;
+    if (node_get_type(c) == PSL_BOUNDS && type_of(car(c)) == NUMBER && type_of(cdr(c)) == NUMBER) {
+      *lo = number(q, car(c));
+      *hi = number(q, cdr(c));
+      return *lo <= *hi;
+    }
+    return false;
+  }
+  node_ptr repeat(node_ptr q)
+  {
+    const int op = psl_node_sere_repeated_get_op(q);
+    node_ptr operand = car(car(q));
+    node_ptr c = psl_node_sere_repeated_get_count(q);
+    long lo = 0, hi = 0;
+    if (op == PSL_REP_STAR || op == PSL_REP_PLUS) {
+      node_ptr r = run(operand);
+      if (c == nullptr) return psl_new_node(nm_, node_get_type(q), psl_new_node(nm_, op, r, nullptr), nullptr);
+      if (op == PSL_REP_PLUS || !counts(q, &lo, &hi)) return q;
+      return range(r == nullptr ? braced(psl_node_make_true(nm_)) : r, lo, hi);
+    }
+    node_ptr b = psl_node_sere_repeated_get_expr(q);
+    if ((op != PSL_REP_GOTO && op != PSL_REP_EQUAL) || b == nullptr || !PslNode_is_propositional(b) ||
+        !counts(q, &lo, &hi))
+      return q;
+    node_ptr nb = psl_new_node(nm_, NOT, b, nullptr);
+    node_ptr hits = range(cat(star_of(nb), braced(b)), lo, hi);
+    return op == PSL_REP_GOTO ? hits : cat(hits, star_of(nb));
+  }
+
+  TamrixEnv_ptr env_;
+  NodeMgr_ptr nm_;
+  std::unordered_map<node_ptr, node_ptr> memo_;
+};
+
 Automaton_ptr addon_automaton(TamrixEnv_ptr env, node_ptr r)
 {
   auto a = (Automaton_ptr)sugar_automata_addon_memoized(env, r);
@@ -330,7 +427,7 @@ Automaton_ptr addon_automaton(TamrixEnv_ptr env, node_ptr r)
       if (m != nullptr) AutomataManager_destroy(m);
     }
   } hold{m};
-  a = Automaton_create_from_sere(m, r);
+  a = Automaton_create_from_sere(m, CountUnroller(env).run(r));
   if (a == nullptr) return nullptr;
   owned().env = env;
   owned().addon.emplace_back(m, a);
@@ -345,7 +442,10 @@ node_ptr list_internal(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr sonf_list, 
   std::vector<Sugar_Automaton_SMV_ptr> result;
   for (node_ptr l = sonf_list; l != nullptr; l = cdr(l)) {
     node_ptr f = car(l);
-    node_ptr key = NodeMgr_find_node(nm, GOTO, f, NODE_FROM_INT(use_tarn));
+    // The two libraries build different automata (and names): the memo
+    // tells them apart, or one route would silently reuse the other's.
+    node_ptr key = NodeMgr_find_node(nm, GOTO, NodeMgr_find_node(nm, GOTO, f, NODE_FROM_INT(use_tarn)),
+                                     NODE_FROM_INT(addon && use_tarn != 1 ? 1 : 0));
     auto memo = (Sugar_Automaton_SMV_ptr)sos_automata_memoized(env, key);
     if (memo != nullptr) {
       result.push_back(memo);

@@ -33,6 +33,7 @@ const int kMaxDepth = 2000;
 struct Ctx {
   TamrixEnv_ptr env;
   int depth = 0;
+  bool strong_noted = false;  // the strong-consequence line is printed once
 };
 
 struct DepthGuard {
@@ -189,11 +190,23 @@ bool accepts_empty(Sugar_Automaton_ptr a)
   return false;
 }
 
+// A weak SERE consequence would need the matches that never end; it is read
+// as the strong one, and the user is told once per translation (an SMV
+// comment, as the line may land in a printed model).
+void note_strong(Ctx &c)
+{
+  if (c.strong_noted) return;
+  c.strong_noted = true;
+  StreamMgr_print_output((StreamMgr_ptr)TamrixEnv_get_value(c.env, ENV_STREAM_MANAGER),
+                         "-- a SERE consequence of a suffix implication is read in its strong form (1)\n");
+}
+
 // Every match of p that ends on a letter starts the consequence on that
 // letter (next: on the letter after it).
 Aut implication(Ctx &c, Aut p, node_ptr cons, bool next)
 {
   const bool sere_cons = psl_node_is_sere(cons);
+  if (sere_cons) note_strong(c);
   Aut q = sere_cons ? sere(c, cons) : gen(c, cons);
   if (next) {
     Aut t = one_true_letter();
@@ -213,6 +226,7 @@ Aut violation(Ctx &c, Aut p, node_ptr cons, bool next)
 {
   Aut q;
   if (psl_node_is_sere(cons)) {
+    note_strong(c);
     Aut cs = sere(c, cons);
     if (next) {
       Aut t = one_true_letter();

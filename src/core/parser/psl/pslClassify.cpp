@@ -261,7 +261,10 @@ bool psl_node_is_unbound_star_free(TamrixEnv_ptr env, PslNode_ptr s)
     if (s == nullptr || is_leaf_or_id(s)) return true;
     if (s->type == PSL_SERE_REPEAT) {
       if (!psl_node_sere_is_star_count(s)) return false;
-      if (!is(s->right, NUMBER)) expected_number(env, s);
+      // A range of two numbers is as bounded as a single count.
+      PslNode_ptr count = s->right;
+      const bool range = is(count, PSL_BOUNDS) && is(count->left, NUMBER) && is(count->right, NUMBER);
+      if (!range && !is(count, NUMBER)) expected_number(env, s);
     }
     if (!psl_node_is_unbound_star_free(env, s->left)) return false;
     s = s->right;

@@ -327,6 +327,18 @@ PslExpr psl_expr_make_repeated_sere(TamrixEnv_ptr env, int op, PslExpr s, PslExp
 {
   if (s.klass != KLASS_NONE) require(env, s, KLASS_SEQUENCE);
   if (count.klass != KLASS_NONE) require(env, count, KLASS_NUMERIC_RANGE);
+  // A range whose low bound is above its high one counts nothing: refused
+  // rather than read as some repetition.
+  PslNode_ptr c = count.psl_node;
+  if (c != nullptr && c->type == PSL_BOUNDS && c->left != nullptr && c->right != nullptr &&
+      c->left->type == NUMBER && c->right->type == NUMBER &&
+      NODE_TO_INT(c->left->left) > NODE_TO_INT(c->right->left)) {
+    StreamMgr_print_error((StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER),
+                          "\nRepetition range [%d:%d]: the low bound is above the high one.\n",
+                          NODE_TO_INT(c->left->left), NODE_TO_INT(c->right->left));
+    psl_yyerror("empty repetition range.");
+    ErrorMgr_tamrix_exit((ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER), 1);
+  }
   return make(KLASS_SEQUENCE, node(env, PSL_TOK_SEREREPEATED, node(env, op, s.psl_node, nullptr),
                                    count.psl_node));
 }
