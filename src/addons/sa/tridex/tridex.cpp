@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -92,6 +93,20 @@ bool known_element(const TridexTaskInfo *task, const char *n)
          std::strcmp(n, "obslist") == 0 || std::strcmp(n, "obs") == 0;
 }
 
+// A probability: a whole decimal number from 0 to 1 (blanks around it
+// allowed).
+bool read_probability(const std::string &text, double *value)
+{
+  const char *begin = text.c_str();
+  char *end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin) return false;
+  while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (*end != '\0' || !std::isfinite(v) || v < 0.0 || v > 1.0) return false;
+  *value = v;
+  return true;
+}
+
 void start_element(void *user, const unsigned char *uname, const unsigned char **attrs)
 {
   TridexTaskInfo *task = static_cast<TridexTaskInfo *>(user);
@@ -100,6 +115,8 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
   if (std::strcmp(name, "fm") == 0) {
     TridexFailureMode fm;
     bool has_name = false;
+    bool has_probability = false;
+    std::string probability;
     for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
       const char *a = reinterpret_cast<const char *>(attrs[i]);
       const std::string text = attr_text(attrs[i + 1]);
@@ -113,7 +130,8 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
         fm.has_nominal = true;
       }
       else if (!task->ocas && std::strcmp(a, "probability") == 0) {
-        fm.probability = std::strtod(v, nullptr);
+        probability = v;
+        has_probability = true;
       }
       else if (!task->ocas && std::strcmp(a, "variable") == 0) {
         fm.variable = v;
@@ -131,6 +149,21 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     if (!fm.has_nominal) {
       StreamMgr_print_error(streams, "Missing attribute: nominal_value\n");
       task->parse_error = true;
+    }
+    // Checked after the loop: the name may follow the probability.
+    if (has_probability && !read_probability(probability, &fm.probability)) {
+      StreamMgr_print_error(streams,
+                            "Error: task file \"%s\": failure mode \"%s\" has probability \"%s\", not a number "
+                            "from 0 to 1\n",
+                            task->file.c_str(), fm.name.c_str(), probability.c_str());
+      task->parse_error = true;
+    }
+    // A second entry would give the mode two monitors and two basic events.
+    if (has_name && task->fm_index.count(fm.name) != 0) {
+      StreamMgr_print_error(streams, "Error: task file \"%s\": failure mode \"%s\" is listed twice\n",
+                            task->file.c_str(), fm.name.c_str());
+      task->parse_error = true;
+      return;
     }
     task->fm_index[fm.name] = task->fms.size();
     task->fms.push_back(std::move(fm));
@@ -187,6 +220,7 @@ int TRIDEX_task_load(TridexTaskInfo *task, const char *file_name)
   task->monitor_index.clear();
   task->observables.clear();
   task->parse_error = false;
+  task->file = file_name;
   char buf[1024];
   for (;;) {
     const size_t n = std::fread(buf, 1, sizeof buf, f);
