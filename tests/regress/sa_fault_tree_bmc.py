@@ -656,6 +656,19 @@ def test_primes(models, seed):
             check(got is not None and {frozenset(n for n, _ in t) for t in got} == minimal(cuts) and
                   all(v for t in got for _, v in t), tag + ": monotone: implicants = minimal cut sets", out[-2000:])
     check(monotone_rows > 0, "primes: some row is monotone")
+    # Every prime, not only a cover: (a & !b) | (b & c) has the consensus
+    # a & c as a third prime, which no cover needs.
+    write("prc.smv", "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % v for v in "abc") + "ASSIGN\n" +
+          "".join("  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n" % (v, v, v) for v in "abc"))
+    write("prc.xml", task_xml([(v, "0.1") for v in "abc"]))
+    onset = {frozenset(c) for c in ("a", "ac", "bc", "abc")}
+    want = brute_primes(["a", "b", "c"], onset)
+    check(frozenset({("a", True), ("c", True)}) in want, "primes: the consensus is a prime")
+    for session in ([], ["set sa_ft_layering 1"], ["set sa_ft_dcoi 1"]):
+        out, err, _ = run(session + ["read_model -i prc.smv", "go", 'compute_prime_implicants "(a & !b) | (b & c)"'],
+                          ["-sa_tridex_task", "prc.xml"])
+        check(printed_primes(out) == want, "primes %s: every prime of (a & !b) | (b & c)" % " ".join(session),
+              out[-2000:] + err[-500:] + "\nwant %s" % sorted(map(sorted, want)))
     # Layered evaluations prune states above a known cut set, which holds for
     # minimal cut sets only: here {fm0, fm1} is reached only after one of
     # them alone (input failure modes), and the implicants are {fm0}, {fm1}.
