@@ -9,7 +9,13 @@ answers computed here.
   from the initial state, computed here. The probability written as a python
   function by -S equals the exact sum over all failure assignments and the
   BDD route's within 1e-12. Each cut set is found once over all bounds: one
-  counterexample per CUT SETS entry, all distinct, all reachable.
+  counterexample per CUT SETS entry, all distinct, all reachable. Every
+  other row and the pump run every route with -N (the cut sets of more
+  failures drop out); the SAT routes also run on the model loaded by
+  go_bmc alone, and a Boolean-only model whose failure modes read inputs
+  runs them all.
+- Task files listing a failure mode twice or giving one a text that is no
+  probability, per random row: every route refuses them.
 - The "_bdd" routes with a short -k: the layered completion finds the rest.
 - -e: every trace file is read back and executed by execute_traces; it
   reaches the event with exactly its cut set's failures; reused traces add
@@ -19,7 +25,8 @@ answers computed here.
   300 failure modes; SBMC's completeness check.
 - compute_prime_implicants against the prime implicants, computed here by
   enumeration, of "a reachable event state has this configuration"; on the
-  monotone rows they are the minimal cut sets; NOT events, -e, prefixes.
+  monotone rows they are the minimal cut sets; every prime, consensus
+  terms included; NOT events, -e, prefixes.
 - OCAS mode: task-file messages, the sa_ft_dcoi refusal, the OCAS XML
   against ft.xml, random rows by BDD and BMC against explicit search.
 
