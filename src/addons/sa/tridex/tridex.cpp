@@ -39,6 +39,8 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trans/bdd/BddHold.h"
 #include "core/trans/bdd/BddTrans.h"
@@ -377,9 +379,12 @@ const char *const kModelClass = "Model Class";
 // Each monitor goes right after the last bit of the variables its failure
 // mode reads: a monitor far from its failure mode in the order makes the
 // reachable states (where the two are tied) exponential in the monitors.
-void place_monitors(BddEnc_ptr enc, const std::vector<std::pair<node_ptr, Set_t>> &anchors)
+// With a base order, the variables are put back in it (a commit may have
+// reshuffled them to the layers' order) and the monitors placed into it.
+void place_monitors(BddEnc_ptr enc, const std::vector<std::pair<node_ptr, Set_t>> &anchors,
+                    NodeList_ptr base = nullptr)
 {
-  NodeList_ptr order = BddEnc_get_var_ordering(enc, true);
+  NodeList_ptr order = base != nullptr ? NodeList_copy(base) : BddEnc_get_var_ordering(enc, true);
   auto owner = [](node_ptr b) { return node_get_type(b) == BIT ? car(b) : b; };
   std::set<node_ptr> monitors;
   for (const auto &a : anchors) monitors.insert(a.first);
@@ -841,8 +846,41 @@ int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
     g_guess.declared = true;
   }
   if (!g_guess.committed_bdd) {
+    // A commit whose new variables must go before old ones puts every
+    // variable back in the layers' order, the failure monitors away from
+    // their failure modes, at the cost of a reshuffle of all the BDDs: in a
+    // group after all others the guess variables go last and nothing moves.
+    // Then each goes after the variables its observable reads (the
+    // detection condition ties the two), the rest of the order kept.
+    NodeList_ptr before = BddEnc_get_var_ordering(enc, true);
+    {
+      OrdGroups_ptr groups = BddEnc_get_ord_groups(enc);
+      const int last = OrdGroups_create_group(groups);
+      for (const auto &obs : task->observables)
+        OrdGroups_add_variable(groups, NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, obs.guess_var.c_str())),
+                               last);
+    }
     BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kGuessLayer);
     BaseEnc_commit_layer(BASE_ENC(enc), kGuessLayer);
+    std::vector<std::pair<node_ptr, Set_t>> anchors;
+    ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    for (const auto &obs : task->observables) {
+      node_ptr g = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, obs.guess_var.c_str()));
+      Set_t deps = nullptr;
+      // An observable that does not parse is reported by its command.
+      (void)ErrorMgr_protect(errors, [&] {
+        const char *words[] = {"guess", obs.name.c_str()};
+        node_ptr parsed = nullptr;
+        if (Parser_ReadCmdFromString(env, 2, words, "SIMPWFF ", ";\n", &parsed) == 0 && parsed != nullptr &&
+            node_get_type(parsed) == SIMPWFF)
+          deps = Formula_GetDependencies(st, Compile_FlattenSexp(st, car(parsed), nullptr), nullptr);
+      });
+      anchors.emplace_back(g, deps);
+    }
+    if (!anchors.empty()) place_monitors(enc, anchors, before);
+    for (auto &a : anchors)
+      if (a.second != nullptr) Set_ReleaseSet(a.second);
+    NodeList_destroy(before);
     g_guess.committed_bdd = true;
   }
   g_guess.added[kind] = true;
