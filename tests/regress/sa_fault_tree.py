@@ -579,6 +579,19 @@ def test_task_files():
          "Warning: The tag desc is not valid and will be ignored.\nWarning: The tag desc is not valid and will be ignored.\n", True),
         ('<tridex><fmlist><fm name="a"', "Error: ", False),
     ]
+    # A failure mode listed twice, probabilities that are no number from 0
+    # to 1 (named with the file, the mode and the text), and ones that are.
+    dup = '<fm name="a" nominal_value="FALSE" probability="0.1"/>'
+    cases.append(('<tridex><fmlist>%s%s</fmlist></tridex>' % (dup, dup.replace("0.1", "0.2")),
+                  'Error: task file "tf4.xml": failure mode "a" is listed twice\n', False))
+    for value, ok in (("1.5", False), ("-0.3", False), ("abc", False), ("", False), ("0.5x", False), ("nan", False),
+                      ("inf", False), ("1e400", False), ("0", True), ("1", True), ("1e-3", True), (" 0.25 ", True)):
+        i = len(cases)
+        msg = ("" if ok else 'Error: task file "tf%d.xml": failure mode "a" has probability "%s", not a number from 0 to 1\n'
+               % (i, value))
+        # The probability first: the mode's name is known only after it.
+        cases.append(('<tridex><fmlist><fm probability="%s" name="a" nominal_value="FALSE"/></fmlist></tridex>' % value,
+                      msg, ok))
     for i, (text, msg, ok) in enumerate(cases):
         write("tf%d.xml" % i, text)
         out, err, _ = run(["read_model -i tf.smv", "go", "show_fault_variables"], ["-sa_tridex_task", "tf%d.xml" % i])

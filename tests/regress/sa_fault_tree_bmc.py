@@ -9,7 +9,13 @@ answers computed here.
   from the initial state, computed here. The probability written as a python
   function by -S equals the exact sum over all failure assignments and the
   BDD route's within 1e-12. Each cut set is found once over all bounds: one
-  counterexample per CUT SETS entry, all distinct, all reachable.
+  counterexample per CUT SETS entry, all distinct, all reachable. Every
+  other row and the pump run every route with -N (the cut sets of more
+  failures drop out); the SAT routes also run on the model loaded by
+  go_bmc alone, and a Boolean-only model whose failure modes read inputs
+  runs them all.
+- Task files listing a failure mode twice or giving one a text that is no
+  probability, per random row: every route refuses them.
 - The "_bdd" routes with a short -k: the layered completion finds the rest.
 - -e: every trace file is read back and executed by execute_traces; it
   reaches the event with exactly its cut set's failures; reused traces add
@@ -19,7 +25,8 @@ answers computed here.
   300 failure modes; SBMC's completeness check.
 - compute_prime_implicants against the prime implicants, computed here by
   enumeration, of "a reachable event state has this configuration"; on the
-  monotone rows they are the minimal cut sets; NOT events, -e, prefixes.
+  monotone rows they are the minimal cut sets; every prime, consensus
+  terms included; NOT events, -e, prefixes.
 - OCAS mode: task-file messages, the sa_ft_dcoi refusal, the OCAS XML
   against ft.xml, random rows by BDD and BMC against explicit search.
 
@@ -134,45 +141,54 @@ def close(a, b):
     return a is not None and b is not None and abs(a - b) <= 1e-12 * max(abs(a), abs(b), 1e-300)
 
 
-# Session options of a route.
+# Session options of a route and the models it builds: the SAT routes
+# also on the model loaded by go_bmc alone.
 SESSIONS = {
-    "plain": [],
-    "layered": ["set sa_ft_layering 1"],
-    "dcoi": ["set sa_ft_dcoi 1"],
-    "dcoi_layered": ["set sa_ft_dcoi 1", "set sa_ft_layering 1"],
+    "plain": ([], ["go", "go_bmc"]),
+    "layered": (["set sa_ft_layering 1"], ["go", "go_bmc"]),
+    "dcoi": (["set sa_ft_dcoi 1"], ["go", "go_bmc"]),
+    "dcoi_layered": (["set sa_ft_dcoi 1", "set sa_ft_layering 1"], ["go", "go_bmc"]),
+    "bmc_alone": ([], ["go_bmc"]),
 }
 
 ROUTES = [
     # (name, session, command template)
-    ("bdd", "plain", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc", "plain", "compute_fault_tree_bmc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc_inc", "plain", "compute_fault_tree_bmc_inc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("sbmc_inc", "plain", "compute_fault_tree_sbmc_inc -k {k} -c -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("sbmc_inc_B", "plain", "compute_fault_tree_sbmc_inc -k {k} -B -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("layered", "layered", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc_bdd", "layered", "compute_fault_tree_bmc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc_inc_bdd", "layered", "compute_fault_tree_bmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("sbmc_inc_bdd", "layered", "compute_fault_tree_sbmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("dcoi", "dcoi", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("dcoi_layered", "dcoi_layered", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("dcoi_bmc_bdd", "dcoi_layered", "compute_fault_tree_bmc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bdd", "plain", "compute_fault_tree {N} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc", "plain", "compute_fault_tree_bmc {N} -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_inc", "plain", "compute_fault_tree_bmc_inc {N} -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc", "plain", "compute_fault_tree_sbmc_inc {N} -k {k} -c -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_B", "plain", "compute_fault_tree_sbmc_inc {N} -k {k} -B -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("layered", "layered", "compute_fault_tree {N} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_bdd", "layered", "compute_fault_tree_bmc_bdd {N} -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_inc_bdd", "layered", "compute_fault_tree_bmc_inc_bdd {N} -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_bdd", "layered", "compute_fault_tree_sbmc_inc_bdd {N} -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("dcoi", "dcoi", "compute_fault_tree {N} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("dcoi_layered", "dcoi_layered", "compute_fault_tree {N} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("dcoi_bmc_bdd", "dcoi_layered", "compute_fault_tree_bmc_bdd {N} -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
     ("dcoi_sbmc_inc_bdd", "dcoi_layered",
-     "compute_fault_tree_sbmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+     "compute_fault_tree_sbmc_inc_bdd {N} -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_alone", "bmc_alone", "compute_fault_tree_bmc {N} -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_inc_alone", "bmc_alone", "compute_fault_tree_bmc_inc {N} -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_alone", "bmc_alone", "compute_fault_tree_sbmc_inc {N} -k {k} -c -t -p -S -x {dir}/p_ \"{tle}\""),
 ]
 
 
-def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact):
+def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact, bound=-1):
+    """Every route on one model; with bound >= 0 each runs with -N bound and
+    the cut sets of more failures drop out."""
+    if bound >= 0:
+        cuts = {c for c in cuts if len(c) <= bound}
     mcs = minimal(cuts)
     results = {}
     full = {}
-    for session, opts in SESSIONS.items():
+    for session, (opts, build) in SESSIONS.items():
         routes = [r for r in ROUTES if r[1] == session]
         cmds = []
         for name, _, tmpl in routes:
             d = os.path.join("out", tag.replace(" ", "_"), name)
             os.makedirs(os.path.join(base.WORK, d), exist_ok=True)
-            cmds.append(tmpl.format(dir=d, tle=tle, k=k, short=short))
-        pre = opts + ["read_model -i " + smv, "go", "go_bmc"]
+            cmds.append(tmpl.format(dir=d, tle=tle, k=k, short=short, N="" if bound < 0 else "-N %d" % bound))
+        pre = opts + ["read_model -i " + smv] + build
         segs, err, _ = segments(pre + cmds, ["-sa_tridex_task", xml])
         segs = segs[len(pre):]
         for (name, _, _), cmd, out in zip(routes, cmds, segs):
@@ -191,7 +207,7 @@ def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact):
                 found = out.count("  is false\n")
                 check(found == entries(out, "CUT SETS") == len(b[0][1]),
                       "%s %s: one counterexample per distinct cut set" % (tag, name), detail)
-            if name == "sbmc_inc":
+            if name in ("sbmc_inc", "sbmc_inc_alone"):
                 # -c: either the completeness check ends the search or it runs to -k.
                 ended = ("-- induction complete\n" in err and re.search(
                     r"-- terminating with bound \d+\.\n-- specification .*  is true\n", out) is not None and
@@ -229,10 +245,44 @@ def test_random(models, seed):
         k = depth(m)
         short = rng.randint(0, max(0, k - 1))
         probs = {"_PROB_" + m.names[i]: float(m.probs[i]) for i in range(m.n)}
-        exact = float(base.exact_probability(m, minimal(cuts)))
-        print("%s: %d failure modes, depth %d, -k %d for the _bdd routes, %d minimal cut sets" %
-              (tag, m.n, k, short, len(minimal(cuts))))
-        check_routes(tag, "b%d.smv" % idx, "b%d.xml" % idx, m.bad_text(), cuts, k, short, probs, exact)
+        # -N on every other row, drawn apart so that the rows stay as they were.
+        bound = random.Random(seed * 1009 + idx).choice([0, 1, 1, 2]) if idx % 2 == 1 else -1
+        bounded = {c for c in cuts if bound < 0 or len(c) <= bound}
+        exact = float(base.exact_probability(m, minimal(bounded)))
+        print("%s: %d failure modes, depth %d, -k %d for the _bdd routes, -N %d, %d minimal cut sets" %
+              (tag, m.n, k, short, bound, len(minimal(bounded))))
+        check_routes(tag, "b%d.smv" % idx, "b%d.xml" % idx, m.bad_text(), cuts, k, short, probs, exact, bound)
+        check_task_refusals(tag, random.Random(seed * 7919 + idx), m, "b%d.smv" % idx, k)
+
+
+# Texts that are no probability, each refused with the file, the mode and the text.
+BAD_PROBABILITIES = ["1.5", "-0.3", "abc", "", "0.1.2", "nan", "2e0"]
+
+
+def check_task_refusals(tag, rng, m, smv, k):
+    """A task file listing one failure mode twice, or giving one a text
+    that is no probability, is refused by the BDD and the SAT routes alike,
+    with the file and the mode named, and nothing is computed."""
+    dup = rng.randrange(m.n)
+    fms = [(m.names[i], str(float(m.probs[i]))) for i in range(m.n)]
+    bad = rng.randrange(m.n)
+    value = rng.choice(BAD_PROBABILITIES)
+    files = {
+        "dup": (fms[:dup + 1] + [(m.names[dup], "0.25")] + fms[dup + 1:],
+                'Error: task file "%s_dup.xml": failure mode "%s" is listed twice\n' % (smv, m.names[dup])),
+        "prob": ([(n, value if i == bad else p) for i, (n, p) in enumerate(fms)],
+                 'Error: task file "%s_prob.xml": failure mode "%s" has probability "%s", not a number from 0 to 1\n'
+                 % (smv, m.names[bad], value)),
+    }
+    for kind, (rows, msg) in files.items():
+        xml = "%s_%s.xml" % (smv, kind)
+        write(xml, task_xml(rows))
+        cmds = ['compute_fault_tree -p "%s"' % m.bad_text(), 'compute_fault_tree_bmc_inc -k %d "%s"' % (k, m.bad_text()),
+                'compute_fault_tree_sbmc_inc -N 1 -k %d "%s"' % (k, m.bad_text())]
+        out, err, _ = run(["read_model -i " + smv, "go", "go_bmc"] + cmds + ["echo REACHED"], ["-sa_tridex_task", xml])
+        check(err.count(msg) == len(cmds) and "CUT SETS" not in out and "Probability" not in out and "REACHED" in out,
+              "%s: a task file with %s refused by each route" % (tag, "a duplicate" if kind == "dup" else "probability " + value),
+              out[-1500:] + err[-1500:] + "\nwant " + msg)
 
 
 PUMP_PROBS = {"p1_stuck": 0.001, "p2_stuck": 0.002, "v_open": 0.0001}
@@ -252,6 +302,40 @@ def test_pump():
     probs = {"_PROB_" + n: p for n, p in PUMP_PROBS.items()}
     # Every state is one step from the initial one.
     check_routes("pump", "pump.smv", "pump.xml", "!flow", cuts, 1, 0, probs, exact)
+    # -N 1 keeps v_open alone on every route (the SAT routes once gave p1 and p2 too).
+    check_routes("pump -N 1", "pump.smv", "pump.xml", "!flow", cuts, 1, 0, probs, c, 1)
+    # -N 0: only the empty configuration would do, and it does not reach the event.
+    check_routes("pump -N 0", "pump.smv", "pump.xml", "!flow", cuts, 1, 0, probs, 0.0, 0)
+
+
+BOOLEAN_ONLY = """MODULE main
+IVAR
+  i0 : boolean;
+  i1 : boolean;
+  i2 : boolean;
+VAR
+  y : boolean;
+ASSIGN
+  init(y) := FALSE;
+  next(y) := case fm0 & fm1 : TRUE; TRUE : y; esac;
+DEFINE
+  fm0 := i0;
+  fm1 := i1;
+  fm2 := i2;
+"""
+
+
+def test_boolean_only():
+    """Only Boolean variables and failure modes over inputs: go_bmc alone
+    leaves the model out of the BDD encoding, which the SAT routes need for
+    their cut sets (they stopped with "y" undefined)."""
+    write("bool.smv", BOOLEAN_ONLY)
+    probs = {"fm0": 0.1, "fm1": 0.2, "fm2": 0.3}
+    write("bool.xml", task_xml(sorted((n, str(p)) for n, p in probs.items())))
+    # One step sets any histories; y needs fm0 and fm1 together, fm2 is free.
+    cuts = {frozenset(["fm0", "fm1"]), frozenset(["fm0", "fm1", "fm2"])}
+    check_routes("boolean only", "bool.smv", "bool.xml", "y", cuts, 1, 0, {"_PROB_" + n: p for n, p in probs.items()},
+                 probs["fm0"] * probs["fm1"])
 
 
 def trace_states(text):
@@ -579,6 +663,19 @@ def test_primes(models, seed):
             check(got is not None and {frozenset(n for n, _ in t) for t in got} == minimal(cuts) and
                   all(v for t in got for _, v in t), tag + ": monotone: implicants = minimal cut sets", out[-2000:])
     check(monotone_rows > 0, "primes: some row is monotone")
+    # Every prime, not only a cover: (a & !b) | (b & c) has the consensus
+    # a & c as a third prime, which no cover needs.
+    write("prc.smv", "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % v for v in "abc") + "ASSIGN\n" +
+          "".join("  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n" % (v, v, v) for v in "abc"))
+    write("prc.xml", task_xml([(v, "0.1") for v in "abc"]))
+    onset = {frozenset(c) for c in ("a", "ac", "bc", "abc")}
+    want = brute_primes(["a", "b", "c"], onset)
+    check(frozenset({("a", True), ("c", True)}) in want, "primes: the consensus is a prime")
+    for session in ([], ["set sa_ft_layering 1"], ["set sa_ft_dcoi 1"]):
+        out, err, _ = run(session + ["read_model -i prc.smv", "go", 'compute_prime_implicants "(a & !b) | (b & c)"'],
+                          ["-sa_tridex_task", "prc.xml"])
+        check(printed_primes(out) == want, "primes %s: every prime of (a & !b) | (b & c)" % " ".join(session),
+              out[-2000:] + err[-500:] + "\nwant %s" % sorted(map(sorted, want)))
     # Layered evaluations prune states above a known cut set, which holds for
     # minimal cut sets only: here {fm0, fm1} is reached only after one of
     # them alone (input failure modes), and the implicants are {fm0}, {fm1}.
@@ -860,6 +957,7 @@ def main():
     os.makedirs(os.path.join(base.WORK, "out"), exist_ok=True)
     try:
         test_pump()
+        test_boolean_only()
         test_edges()
         test_traces()
         test_step_event_traces()

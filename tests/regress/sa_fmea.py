@@ -515,6 +515,34 @@ def test_detection_pump():
           "detection: OCAS refusal", out + err)
 
 
+def test_detection_keeps_order():
+    """Fault detection leaves the variable order as the fault tree placed
+    it (the guess variables' commit once put every history monitor at the
+    bottom, which made detection exponential in the failure modes), and
+    puts each guess variable after the variables its observable reads."""
+    n = 6
+    v = "".join("  f%d : boolean;\n  c%d : 0..3;\n" % (i, i) for i in range(n))
+    a = "".join("  init(f%d) := FALSE;\n  next(f%d) := f%d ? TRUE : {FALSE, TRUE};\n"
+                "  init(c%d) := 0;\n  next(c%d) := f%d ? c%d : (c%d + 1) mod 4;\n" % ((i,) * 8) for i in range(n))
+    write("chan.smv", "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  working := count(%s);\n" %
+          (v, a, ", ".join("!f%d" % i for i in range(n))))
+    obs = ["f%d" % i for i in range(n)]
+    write("chan.xml", ft.task_xml([(o, "0.01") for o in obs], "  <obslist>\n%s  </obslist>\n" %
+                                  "".join('    <obs name="%s"/>\n' % o for o in obs)))
+    cfg = " & ".join(("" if i in (0, 2) else "!") + "f%d" % i for i in range(n))
+    out, err, _ = run(["read_model -i chan.smv", "go", 'compute_fault_tree "working < 4"', "write_order -o out/ord1.txt",
+                       'compute_fault_detection "%s"' % cfg, "write_order -o out/ord2.txt"] +
+                      ['check_ctlspec -p "AG ((%s) -> AF %s)"' % (cfg, o) for o in obs], ["-sa_tridex_task", "chan.xml"])
+    verdicts = re.findall(r"-- specification .* is (true|false)", out)
+    check(len(verdicts) == n and detection_block(out) == [o for o, t in zip(obs, verdicts) if t == "true"] == ["f0", "f2"],
+          "detection order: means = check_ctlspec", out[-2000:] + err[-1000:])
+    first, second = read("out/ord1.txt").split(), read("out/ord2.txt").split()
+    guesses = [x for x in second if x.startswith("_guess_var_")]
+    check([x for x in second if not x.startswith("_guess_var_")] == first and len(guesses) == n and
+          all(second[second.index(g) - 1] == "f%d" % i for i, g in enumerate(guesses)),
+          "detection order: kept, each guess after its observable", "%s\n%s" % (first, second))
+
+
 # ---- Dynamic tables ---------------------------------------------------------------
 
 def history_graph(m, edges=None):
@@ -899,6 +927,7 @@ def main():
         test_switches()
         test_isolation()
         test_detection_pump()
+        test_detection_keeps_order()
         test_detection(a.models // 2, a.seed + 1)
         test_dynamic(a.models // 2, a.seed + 2)
         test_allocations()

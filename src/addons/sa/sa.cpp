@@ -20,7 +20,9 @@
 #include "core/cmd/cmd.h"
 #include "core/fsm/compileBuild.h"
 #include "core/node/node.h"
+#include "core/compile/compileLayers.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/BaseEnc.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/opt/opt.h"
@@ -808,6 +810,13 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
   else if (engine != 3) {
     StreamMgr_print_error(streams, "Error: no model check for engine kind %d\n", engine);
     return 1;
+  }
+  if ((engine == 1 || engine == 2) && TamrixEnv_has_value(env, ENV_BDD_ENCODER)) {
+    // The cut sets are BDDs over the model's variables, which the Boolean
+    // model alone (go_bmc without go) leaves out of the BDD encoding when
+    // every variable is Boolean.
+    BaseEnc_ptr bdd = BASE_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+    if (!BaseEnc_layer_occurs(bdd, MODEL_LAYER_NAME)) BaseEnc_commit_layer(bdd, MODEL_LAYER_NAME);
   }
   const bool ocas = SA_ocas_mode(env);
   if ((ocas ? OCAS_read_task_file(env) : TRIDEX_read_task_file(env)) != 0) {

@@ -105,6 +105,7 @@ struct BmcRequest {
   int k = 10;
   int loopback = 0;
   int max_cut_sets = 0;
+  int max_failures = -1;  // -N: at most this many failures per configuration
   bool gen_tree = false;
   bool ordered = true;
   bool print_traces = false;
@@ -133,7 +134,28 @@ struct Search {
   node_ptr bltl = nullptr;
   std::vector<node_ptr> failures;
   std::vector<node_ptr> blocking;  // NOT of each cut set, in the order found
+  int max_failures = -1;
 };
+
+// At most s.max_failures of the failure variables true at time k (true
+// without a bound): the running counts "at most j so far", one shared node
+// per variable and count. The failure variables latch, so a bound at the
+// last step of a path holds at every step of it.
+be_ptr failure_bound_at(const Search &s, int k)
+{
+  const int n = s.max_failures;
+  if (n < 0 || static_cast<size_t>(n) >= s.failures.size()) return Be_Truth(s.be_mgr);
+  std::vector<be_ptr> le(static_cast<size_t>(n) + 1, Be_Truth(s.be_mgr));
+  for (node_ptr v : s.failures) {
+    be_ptr x = BeEnc_name_to_timed(s.be_enc, v, k);
+    if (x == nullptr) continue;
+    for (size_t j = le.size(); j-- > 0;) {
+      be_ptr off = Be_And(s.be_mgr, Be_Not(s.be_mgr, x), le[j]);
+      le[j] = j == 0 ? off : Be_Or(s.be_mgr, off, Be_And(s.be_mgr, x, le[j - 1]));
+    }
+  }
+  return le.back();
+}
 
 // The failure variables at time k as CNF variables: the solver decides
 // failure modes first.
@@ -219,6 +241,7 @@ int find_mcs_bmc(Search &s, int k, int loopback)
   if (!announce_bound(s.env, k, loopback, &la, loop_text, sizeof loop_text)) return -1;
   be_ptr prob = Bmc_Gen_LtlProblem(s.be_fsm, s.bltl, k, la);
   for (node_ptr b : s.blocking) prob = Be_And(s.be_mgr, prob, blocking_at(s, b, k));
+  prob = Be_And(s.be_mgr, prob, failure_bound_at(s, k));
   const char *name = get_sat_solver(opts_of(s.env));
   SolverHold solver;
   solver.solver = Sat_CreateNonIncSolver(s.env, name);
@@ -269,6 +292,7 @@ int find_mcs_bmc_inc(Search &s, IncState &st, const std::vector<node_ptr> &pendi
   if (st.tableau_at != k) {
     be_ptr tableau = Bmc_Tableau_GetLtlTableau(s.be_fsm, s.bltl, k, la);
     Bmc_Utils_add_be_into_inc_solver_positively(st.solver, st.group, tableau, s.be_enc);
+    Bmc_Utils_add_be_into_inc_solver_positively(st.solver, st.group, failure_bound_at(s, k), s.be_enc);
     st.tableau_at = k;
   }
   for (node_ptr b : pending)
@@ -466,6 +490,7 @@ int find_mcs_sbmc_inc(Search &s, SbmcState &sb, const std::vector<node_ptr> &pen
     sbmc_MS_force_true(sb.ms, Be_Iff(mgr, last_state(k), Be_Truth(mgr)));
     sbmc_MS_force_constraint_list(sb.ms, sbmc_dependent(enc, sb.f0, static_cast<unsigned>(k), sb.svs, sb.in_loop,
                                                         sb.loop_exists, sb.map));
+    sbmc_MS_force_true(sb.ms, failure_bound_at(s, sbmc_real_k(k)));
   }
   // Blocking at r(k) in the volatile group; with -B permanently, and again
   // at every earlier time when the same bound is searched again.
@@ -655,6 +680,7 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   ComputeVariableListBdd(env, s.enc, is_failure_var, &s.failures, &cube_raw, &other_raw);
   Bdd cube(s.dd, cube_raw), other(s.dd, other_raw);
   if (s.failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
+  s.max_failures = rq.max_failures;
 
   // NOT F TLE: it stays in the database after the command.
   s.check = Prop_create_partial(env, Wff_make_not(nodes, Wff_make_eventually(nodes, tle)), Prop_Ltl);
@@ -814,6 +840,8 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
       all.reset(EvaluateSpecLayered(env, s.enc, fsm, tle, s.failures, other.f, all.f));
     }
     StreamMgr_print_output(streams, "done!\n");
+    // The completion reads off every reachable configuration.
+    if (rq.max_failures >= 0) all.reset(sa_bound_failures(s.enc, all.f, s.failures, rq.max_failures));
   }
   const int r = sa_ft_present_cut_sets(env, s.enc, tle, all.f, s.failures, cube.f, trace_kind, rq.prefix, &reuse,
                                        rq.gen_tree, rq.ordered && !rq.dynamic, nullptr, tree);
@@ -944,6 +972,7 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
     rq.k = o.bmc_length;
     rq.loopback = o.loopback;
     rq.max_cut_sets = o.max_cut_sets;
+    rq.max_failures = o.max_failures;
     rq.gen_tree = o.gen_tree;
     rq.ordered = o.ordered;
     rq.print_traces = o.print_traces;

@@ -1,9 +1,10 @@
 // compute_prime_implicants: the prime implicants, over the failure
 // variables, of the set of failure configurations under which a reachable
-// state satisfies the top-level event. The primes of the configuration BDD
-// come from the BDD package; negated failures appear as "NOT " events.
+// state satisfies the top-level event: every prime of the configuration
+// BDD, not only a cover of it; negated failures appear as "NOT " events.
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,62 @@ bool is_false_value(TamrixEnv_ptr env, node_ptr v)
   return v != nullptr && ExprMgr_is_false(EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)), v);
 }
 
+// Every prime implicant of f as a cube, by the expansion at the top
+// variable x: the primes without x are those of f|!x & f|x; a prime with
+// the literal !x (x) is one of f|!x (f|x) that is no implicant of the other
+// cofactor, or dropping the literal would leave an implicant. Memoised per
+// node: the configuration sets are small, their primes shared.
+class AllPrimes {
+public:
+  explicit AllPrimes(DDMgr_ptr dd) : dd_(dd) {}
+  AllPrimes(const AllPrimes &) = delete;
+  AllPrimes &operator=(const AllPrimes &) = delete;
+  ~AllPrimes()
+  {
+    for (auto &e : memo_) {
+      bdd_free(dd_, e.first);
+      for (bdd_ptr c : e.second) bdd_free(dd_, c);
+    }
+  }
+  // New references, owned by the caller.
+  std::vector<bdd_ptr> of(bdd_ptr f)
+  {
+    std::vector<bdd_ptr> r;
+    for (bdd_ptr c : primes(f)) r.push_back(bdd_dup(c));
+    return r;
+  }
+
+private:
+  const std::vector<bdd_ptr> &primes(bdd_ptr f)
+  {
+    auto known = memo_.find(f);
+    if (known != memo_.end()) return known->second;
+    std::vector<bdd_ptr> out;
+    if (bdd_is_true(dd_, f)) {
+      out.push_back(bdd_true(dd_));
+    }
+    else if (!bdd_is_false(dd_, f)) {
+      SaBdd x(dd_, bdd_new_var_with_index(dd_, bdd_index(dd_, f)));
+      SaBdd nx(dd_, bdd_not(dd_, x.f));
+      SaBdd f1(dd_, bdd_cofactor(dd_, f, x.f)), f0(dd_, bdd_cofactor(dd_, f, nx.f));
+      SaBdd both(dd_, bdd_and(dd_, f0.f, f1.f));
+      for (bdd_ptr c : primes(both.f)) out.push_back(bdd_dup(c));
+      for (int side = 0; side < 2; ++side) {
+        const SaBdd &mine = side == 0 ? f0 : f1;
+        const SaBdd &other = side == 0 ? f1 : f0;
+        const SaBdd &lit = side == 0 ? nx : x;
+        // The memo's entries stay where they are while it grows.
+        for (bdd_ptr c : primes(mine.f))
+          if (bdd_leq(dd_, c, other.f) == 0) out.push_back(bdd_and(dd_, lit.f, c));
+      }
+    }
+    return memo_.emplace(bdd_dup(f), std::move(out)).first->second;
+  }
+
+  DDMgr_ptr dd_;
+  std::unordered_map<bdd_ptr, std::vector<bdd_ptr>> memo_;
+};
+
 }  // namespace
 
 // The implicant set of the prime cubes of f over the failure variables,
@@ -69,10 +126,9 @@ Set_t build_primes_set(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr f, const std::
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
   Set_t set = Set_MakeEmpty();
-  array_t *primes = bdd_compute_primes(dd, f);
-  *cubes = primes != nullptr ? array_size(primes) : 0;
-  for (int i = 0; i < *cubes; ++i) {
-    bdd_ptr cube = array_fetch(bdd_ptr, primes, i);
+  const std::vector<bdd_ptr> primes = AllPrimes(dd).of(f);
+  *cubes = static_cast<int>(primes.size());
+  for (bdd_ptr cube : primes) {
     std::vector<node_ptr> eqs;
     for (node_ptr v : failures) {
       bdd_ptr x = BddEnc_expr_to_bdd(enc, v, nullptr);
@@ -101,7 +157,6 @@ Set_t build_primes_set(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr f, const std::
     }
     bdd_free(dd, cube);
   }
-  if (primes != nullptr) array_free(primes);
   return set;
 }
 

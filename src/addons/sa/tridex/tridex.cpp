@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,6 +39,8 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trans/bdd/BddHold.h"
 #include "core/trans/bdd/BddTrans.h"
@@ -92,6 +95,20 @@ bool known_element(const TridexTaskInfo *task, const char *n)
          std::strcmp(n, "obslist") == 0 || std::strcmp(n, "obs") == 0;
 }
 
+// A probability: a whole decimal number from 0 to 1 (blanks around it
+// allowed).
+bool read_probability(const std::string &text, double *value)
+{
+  const char *begin = text.c_str();
+  char *end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin) return false;
+  while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (*end != '\0' || !std::isfinite(v) || v < 0.0 || v > 1.0) return false;
+  *value = v;
+  return true;
+}
+
 void start_element(void *user, const unsigned char *uname, const unsigned char **attrs)
 {
   TridexTaskInfo *task = static_cast<TridexTaskInfo *>(user);
@@ -100,6 +117,8 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
   if (std::strcmp(name, "fm") == 0) {
     TridexFailureMode fm;
     bool has_name = false;
+    bool has_probability = false;
+    std::string probability;
     for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
       const char *a = reinterpret_cast<const char *>(attrs[i]);
       const std::string text = attr_text(attrs[i + 1]);
@@ -113,7 +132,8 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
         fm.has_nominal = true;
       }
       else if (!task->ocas && std::strcmp(a, "probability") == 0) {
-        fm.probability = std::strtod(v, nullptr);
+        probability = v;
+        has_probability = true;
       }
       else if (!task->ocas && std::strcmp(a, "variable") == 0) {
         fm.variable = v;
@@ -131,6 +151,21 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     if (!fm.has_nominal) {
       StreamMgr_print_error(streams, "Missing attribute: nominal_value\n");
       task->parse_error = true;
+    }
+    // Checked after the loop: the name may follow the probability.
+    if (has_probability && !read_probability(probability, &fm.probability)) {
+      StreamMgr_print_error(streams,
+                            "Error: task file \"%s\": failure mode \"%s\" has probability \"%s\", not a number "
+                            "from 0 to 1\n",
+                            task->file.c_str(), fm.name.c_str(), probability.c_str());
+      task->parse_error = true;
+    }
+    // A second entry would give the mode two monitors and two basic events.
+    if (has_name && task->fm_index.count(fm.name) != 0) {
+      StreamMgr_print_error(streams, "Error: task file \"%s\": failure mode \"%s\" is listed twice\n",
+                            task->file.c_str(), fm.name.c_str());
+      task->parse_error = true;
+      return;
     }
     task->fm_index[fm.name] = task->fms.size();
     task->fms.push_back(std::move(fm));
@@ -187,6 +222,7 @@ int TRIDEX_task_load(TridexTaskInfo *task, const char *file_name)
   task->monitor_index.clear();
   task->observables.clear();
   task->parse_error = false;
+  task->file = file_name;
   char buf[1024];
   for (;;) {
     const size_t n = std::fread(buf, 1, sizeof buf, f);
@@ -343,9 +379,12 @@ const char *const kModelClass = "Model Class";
 // Each monitor goes right after the last bit of the variables its failure
 // mode reads: a monitor far from its failure mode in the order makes the
 // reachable states (where the two are tied) exponential in the monitors.
-void place_monitors(BddEnc_ptr enc, const std::vector<std::pair<node_ptr, Set_t>> &anchors)
+// With a base order, the variables are put back in it (a commit may have
+// reshuffled them to the layers' order) and the monitors placed into it.
+void place_monitors(BddEnc_ptr enc, const std::vector<std::pair<node_ptr, Set_t>> &anchors,
+                    NodeList_ptr base = nullptr)
 {
-  NodeList_ptr order = BddEnc_get_var_ordering(enc, true);
+  NodeList_ptr order = base != nullptr ? NodeList_copy(base) : BddEnc_get_var_ordering(enc, true);
   auto owner = [](node_ptr b) { return node_get_type(b) == BIT ? car(b) : b; };
   std::set<node_ptr> monitors;
   for (const auto &a : anchors) monitors.insert(a.first);
@@ -807,8 +846,41 @@ int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
     g_guess.declared = true;
   }
   if (!g_guess.committed_bdd) {
+    // A commit whose new variables must go before old ones puts every
+    // variable back in the layers' order, the failure monitors away from
+    // their failure modes, at the cost of a reshuffle of all the BDDs: in a
+    // group after all others the guess variables go last and nothing moves.
+    // Then each goes after the variables its observable reads (the
+    // detection condition ties the two), the rest of the order kept.
+    NodeList_ptr before = BddEnc_get_var_ordering(enc, true);
+    {
+      OrdGroups_ptr groups = BddEnc_get_ord_groups(enc);
+      const int last = OrdGroups_create_group(groups);
+      for (const auto &obs : task->observables)
+        OrdGroups_add_variable(groups, NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, obs.guess_var.c_str())),
+                               last);
+    }
     BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kGuessLayer);
     BaseEnc_commit_layer(BASE_ENC(enc), kGuessLayer);
+    std::vector<std::pair<node_ptr, Set_t>> anchors;
+    ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    for (const auto &obs : task->observables) {
+      node_ptr g = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, obs.guess_var.c_str()));
+      Set_t deps = nullptr;
+      // An observable that does not parse is reported by its command.
+      (void)ErrorMgr_protect(errors, [&] {
+        const char *words[] = {"guess", obs.name.c_str()};
+        node_ptr parsed = nullptr;
+        if (Parser_ReadCmdFromString(env, 2, words, "SIMPWFF ", ";\n", &parsed) == 0 && parsed != nullptr &&
+            node_get_type(parsed) == SIMPWFF)
+          deps = Formula_GetDependencies(st, Compile_FlattenSexp(st, car(parsed), nullptr), nullptr);
+      });
+      anchors.emplace_back(g, deps);
+    }
+    if (!anchors.empty()) place_monitors(enc, anchors, before);
+    for (auto &a : anchors)
+      if (a.second != nullptr) Set_ReleaseSet(a.second);
+    NodeList_destroy(before);
     g_guess.committed_bdd = true;
   }
   g_guess.added[kind] = true;

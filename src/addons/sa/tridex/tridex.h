@@ -38,6 +38,7 @@ struct TridexTaskInfo {
   std::vector<TridexObservable> observables;
   bool parse_error = false;
   bool ocas = false;  // an OCAS task file: failure modes only, no probabilities
+  std::string file;   // the file being read, for the messages
 };
 
 // The current task records; none until a task file was read.
