@@ -515,6 +515,64 @@ LANG = [
 ]
 
 
+# Declarations too large to encode: refused with a message before anything
+# is made for them (a range of 2*10^9 values used to run the process out of
+# memory), with every algorithm.
+SIZES = [
+    ("VAR x : 0..2000000000;\nCONSTRAINT x > 5", "line 1: Range 0..2000000000 of x is too large (at most 1048576 values)"),
+    ("VAR b : boolean;\n  a : array 0..100000000 of boolean;\nCONSTRAINT a[0]",
+     "line 2: Array size 100000001 of a is too large (at most 100000 elements)"),
+    ("VAR a : array 0..1000 of array -5..995 of boolean;\nCONSTRAINT a[0][0]",
+     "line 1: Array size 1002001 of a is too large (at most 100000 elements)"),
+    ("VAR a : array 0..3 of -2147483647..2147483647;\nCONSTRAINT a[0] = 1",
+     "line 1: Range -2147483647..2147483647 of a is too large (at most 1048576 values)"),
+    ("VAR x : 0..1048575; a : array 1..100 of array 1..1000 of boolean;\nCONSTRAINT x > 5 & a[1][1]", None),
+]
+
+
+def sizes(qorvy, d):
+    for k, (src, msg) in enumerate(SIZES):
+        write(d, "s%d.hreltl" % k, src)
+        algs = ["-o s.smv"] + (["", "-a bmc", "-a fair_bdd", "-a ic3"] if msg is not None else [])
+        for a in algs:
+            o, e = one(qorvy, "check_hreltlspec %s -i s%d.hreltl" % (a, k), d)
+            if msg is None:
+                check("RC=0" in o, "accepted expected for %r\n%s" % (src, e[-2000:]))
+                continue
+            check("RC=1" in o and msg in e and "internal error" not in e.lower(),
+                  "%s: message %r for %r, got\n%s" % (a, msg, src, e[-2000:]))
+
+
+def flat_lists(qorvy, d):
+    """Long operand lists of one associative operator are no deep nesting;
+    real nesting beyond the bound is still refused."""
+    names = ["v%d" % i for i in range(64)]
+    decls = "VAR\n" + "".join("%s : boolean;\n" % v for v in names)
+    ops = [names[k % 64] for k in range(2500)]
+    cases = [
+        (decls + "CONSTRAINT " + " & ".join(ops), "", "satisfiable"),
+        (decls + "CONSTRAINT " + " | ".join(ops) + " & !v0", "", "satisfiable"),
+        (decls + "CONSTRAINT (" + " & ".join(ops) + ") & !v63", "", "unsatisfiable"),
+        ("VAR c : continuous;\n" + decls[4:] + "CONSTRAINT G (der(c) <= 1) & " + " & ".join(ops), "", "satisfiable"),
+        ("VAR i : 0..3;\nCONSTRAINT " + " + ".join("i" for _ in range(2500)) + " = 0", "-o f.smv", None),
+        ("VAR r : real;\nCONSTRAINT " + " * ".join("r" for _ in range(2500)) + " = 1", "-o f.smv", None),
+    ]
+    for k, (src, opt, want) in enumerate(cases):
+        write(d, "flat%d.hreltl" % k, src + "\n")
+        o, e = one(qorvy, "check_hreltlspec %s -i flat%d.hreltl" % (opt, k), d)
+        check("RC=0" in o and "nested deeper" not in e, "flat list %d refused:\n%s" % (k, e[-1500:]))
+        if want is not None:
+            check(verdict(o) == [want], "flat list %d: %s expected, got %s" % (k, want, verdict(o)))
+    # 2100 levels of negation are nesting.
+    write(d, "deep.hreltl", "VAR v : boolean;\nCONSTRAINT " + "!(" * 2100 + "v" + ")" * 2100 + "\n")
+    o, e = one(qorvy, "check_hreltlspec -o f.smv -i deep.hreltl", d)
+    check("RC=1" in o and "expression nested deeper than 2000" in e, "deep nesting accepted:\n%s" % e[-1500:])
+    # A flat list whose operand is ill-typed names that operand's node.
+    write(d, "flatbad.hreltl", decls + "CONSTRAINT " + " & ".join(ops[:2100]) + " & (v1 = 1) & v2\n")
+    o, e = one(qorvy, "check_hreltlspec -o f.smv -i flatbad.hreltl", d)
+    check("RC=1" in o and "Left type is boolean and right type is integer" in e, "ill-typed operand:\n%s" % e[-1500:])
+
+
 def language(qorvy, d):
     cmds = []
     for k, (src, _, _) in enumerate(LANG):
@@ -845,6 +903,8 @@ def main():
         hybrid(a.qorvy, d)
         kinds(a.qorvy, d)
         language(a.qorvy, d)
+        sizes(a.qorvy, d)
+        flat_lists(a.qorvy, d)
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, a.seed)

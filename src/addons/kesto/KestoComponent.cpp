@@ -279,6 +279,49 @@ static node_ptr convert_event_to_boolean(TamrixEnv_ptr env, node_ptr type)
   return type;
 }
 
+// A constant bound of a port's range, when it is written as one.
+static bool constant_bound(node_ptr n, long long *v)
+{
+  if (n == nullptr) return false;
+  if (node_get_type(n) == NUMBER) {
+    *v = node_get_int(n);
+    return true;
+  }
+  if (node_get_type(n) == UMINUS && constant_bound(car(n), v)) {
+    *v = -*v;
+    return true;
+  }
+  return false;
+}
+
+// Every array element is a port of its own and a range is expanded into
+// its values: sizes the framework refuses are refused here first, located in
+// the kzs text (the framework's message would name no file).
+static void check_port_size(TamrixEnv_ptr env, node_ptr declaration, node_ptr name, node_ptr type)
+{
+  long long elements = 1;
+  for (node_ptr t = type; t != nullptr; t = cdr(t)) {
+    const int k = node_get_type(t);
+    if (k != ARRAY_TYPE && k != TWODOTS) return;
+    node_ptr range = k == TWODOTS ? t : car(t);
+    long long low = 0, high = 0;
+    if (range == nullptr || node_get_type(range) != TWODOTS || !constant_bound(car(range), &low) ||
+        !constant_bound(cdr(range), &high))
+      return;
+    const long long size = high >= low ? high - low + 1 : 0;
+    if (k == TWODOTS) {
+      if (size > COMPILE_MAX_RANGE_VALUES)
+        Kesto_warning_or_error_message(env, false, "Error at line %d: range %lld..%lld of %N is too large (at most %d values)\n",
+                                       node_get_lineno(declaration), low, high, name, COMPILE_MAX_RANGE_VALUES);
+      return;
+    }
+    elements *= size;
+    if (elements > COMPILE_MAX_ARRAY_ELEMENTS)
+      Kesto_warning_or_error_message(env, false, "Error at line %d: array size %lld of %N is too large (at most %d elements)\n",
+                                     node_get_lineno(declaration), elements, name, COMPILE_MAX_ARRAY_ELEMENTS);
+  }
+}
+
 void KestoComponent_declare_interface_var(KestoComponent_ptr self, node_ptr declaration)
 {
   TamrixEnv_ptr env = self->env;
@@ -318,6 +361,7 @@ void KestoComponent_declare_interface_var(KestoComponent_ptr self, node_ptr decl
   } else {
     kind = is_event_type(type) ? 2 : 0;
   }
+  check_port_size(env, declaration, name, type);
   node_ptr converted = convert_event_to_boolean(env, type);
   SymbLayer_ptr layer = interface_layer(self);
   SymbType_ptr st = Compile_InstantiateType(self->symb_table, layer, name, converted, nullptr, true);

@@ -105,6 +105,23 @@ int array_bound(const Env &e, node_ptr bound, node_ptr context)
   return compile_flatten_get_int(v);
 }
 
+// The element variables of an array type, its nested arrays expanded.
+long long array_elements(SymbType_ptr type)
+{
+  if (!SymbType_is_array(type)) return 1;
+  const long long low = SymbType_get_array_lower_bound(type), high = SymbType_get_array_upper_bound(type);
+  if (high < low) return 0;
+  return (high - low + 1) * array_elements(SymbType_get_array_subtype(type));
+}
+
+[[noreturn]] void too_large_array(const Env &e, node_ptr name, long long size)
+{
+  ErrorMgr_start_parsing_err(e.errors);
+  StreamMgr_nprint_error(e.streams, e.printer, "Array size %lld of '%N' is too large (at most %d elements)\n", size,
+                         name, COMPILE_MAX_ARRAY_ELEMENTS);
+  ErrorMgr_finish_parsing_err(e.errors);
+}
+
 }  // namespace
 
 SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr type,
@@ -142,6 +159,13 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       }
       const int low = node_get_int(lo), high = node_get_int(hi);
       if (low > high) ErrorMgr_error_empty_range(e.errors, name, low, high);
+      // The range is expanded into its list of values.
+      if ((long long)high - low >= COMPILE_MAX_RANGE_VALUES) {
+        ErrorMgr_start_parsing_err(e.errors);
+        StreamMgr_nprint_error(e.streams, e.printer, "Range %d..%d of '%N' is too large (at most %d values)\n", low,
+                               high, name, COMPILE_MAX_RANGE_VALUES);
+        ErrorMgr_finish_parsing_err(e.errors);
+      }
       node_ptr range = CompileFlatten_expand_range(e.env, low, high);
       flatten_declare_constants_within_list(st, layer, range);
       return SymbType_create(e.env, SYMB_TYPE_ENUM, range);
@@ -159,8 +183,17 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       node_ptr range = car(type);
       const int low = array_bound(e, car(range), context);
       const int high = array_bound(e, cdr(range), context);
+      // Every element becomes a variable of its own: a size the encodings
+      // cannot hold is refused before anything is allocated for it.
+      const long long size = high >= low ? (long long)high - low + 1 : 0;
+      if (size > COMPILE_MAX_ARRAY_ELEMENTS) too_large_array(e, name, size);
       SymbType_ptr element = Compile_InstantiateType(st, layer, e.find(ARRAY, name, e.number(low)), cdr(type),
                                                      context, false);
+      const long long inner = SymbType_is_array(element) ? array_elements(element) : 1;
+      if (size * inner > COMPILE_MAX_ARRAY_ELEMENTS) {
+        SymbType_destroy(element);
+        too_large_array(e, name, size * inner);
+      }
       return SymbType_create_array(element, low, high);
     }
 

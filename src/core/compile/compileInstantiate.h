@@ -62,8 +62,17 @@ void compileFlattenProcessRecur(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr as
 
 // ---- Declarations of an instance ----------------------------------------
 
+// The most element variables a bounded array type may have, nested arrays
+// expanded (each element is a variable of its own in every encoding).
+#define COMPILE_MAX_ARRAY_ELEMENTS 100000
+// The most values a range type may have (it is expanded into the list of
+// its values).
+#define COMPILE_MAX_RANGE_VALUES (1 << 20)
+
 // The symbol type of a declaration of name (resolved, for messages and
-// element types); errors are located errors.
+// element types); errors are located errors. An array of more elements
+// than COMPILE_MAX_ARRAY_ELEMENTS, or a range of more values than
+// COMPILE_MAX_RANGE_VALUES, is refused before any is declared.
 SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr type,
                                      node_ptr context, bool expand_bounded_arrays);
 // Declares a variable of the kind (0 state, 1 frozen, 2 input), bounded

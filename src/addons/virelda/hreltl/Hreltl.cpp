@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addons/virelda/hreltl/hreltlNodes.h"
+#include "core/compile/compileInstantiate.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
@@ -215,6 +216,41 @@ static void declare_enum_constants(Hreltl_ptr self, node_ptr type)
   }
 }
 
+// The checks expand a range into its values and an array into one variable
+// per element: sizes the framework refuses are refused here, in the terms
+// of the HRELTL text, before anything is built for them.
+static void check_type_size(Hreltl_ptr self, node_ptr decl, node_ptr name, node_ptr type)
+{
+  long long elements = 1;
+  for (node_ptr t = type; t != nullptr; t = cdr(t)) {
+    const int k = node_get_type(t);
+    if (k != TWODOTS && k != ARRAY) break;
+    node_ptr range = k == TWODOTS ? t : car(t);
+    if (range == nullptr || node_get_type(range) != TWODOTS || car(range) == nullptr || cdr(range) == nullptr ||
+        node_get_type(car(range)) != NUMBER || node_get_type(cdr(range)) != NUMBER)
+      break;
+    const long long low = node_get_int(car(range)), high = node_get_int(cdr(range));
+    const long long size = high >= low ? high - low + 1 : 0;
+    const bool range_too_large = k == TWODOTS && size > COMPILE_MAX_RANGE_VALUES;
+    if (k == ARRAY) elements *= size;
+    const bool array_too_large = elements > COMPILE_MAX_ARRAY_ELEMENTS;
+    if (range_too_large || array_too_large) {
+      StreamMgr_ptr streams = streams_of(self->env);
+      StreamMgr_flush_streams(streams);
+      StreamMgr_print_error(streams, "\n");
+      if (node_get_lineno(decl) != 0) StreamMgr_print_error(streams, "line %d: ", node_get_lineno(decl));
+      if (array_too_large)
+        StreamMgr_nprint_error(streams, printer_of(self->env), "Array size %lld of %N is too large (at most %d elements)\n",
+                               elements, name, COMPILE_MAX_ARRAY_ELEMENTS);
+      else
+        StreamMgr_nprint_error(streams, printer_of(self->env), "Range %lld..%lld of %N is too large (at most %d values)\n",
+                               low, high, name, COMPILE_MAX_RANGE_VALUES);
+      ErrorMgr_tamrix_exit(errmgr_of(self->env), 1);
+    }
+    if (k == TWODOTS) break;
+  }
+}
+
 static void compile_decls(Hreltl_ptr self, int section, node_ptr decls)
 {
   // The parse lists hold the last declaration first; adding from the back
@@ -233,6 +269,7 @@ static void compile_decls(Hreltl_ptr self, int section, node_ptr decls)
       // A user's mistake, not a fault of the system: no bug report.
       ErrorMgr_tamrix_exit(em, 1);
     }
+    check_type_size(self, *it, name, type);
     if (node_get_type(type) == SCALAR) declare_enum_constants(self, type);
     if (section == VAR) Hreltl_add_state_var(self, name, type);
     else if (section == IVAR) Hreltl_add_input_var(self, name, type);

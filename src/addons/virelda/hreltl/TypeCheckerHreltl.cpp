@@ -2,6 +2,8 @@
 // specification, with the error reports of ill-typed expressions.
 #include "addons/virelda/hreltl/hreltl.h"
 
+#include <vector>
+
 #include "addons/virelda/hreltl/hreltlNodes.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
@@ -97,9 +99,68 @@ node_ptr check_in(Ctx &c, node_ptr e, node_ptr parent = nullptr)
   return t;
 }
 
+// A binary node of an associative operator (a unary PLUS or TIMES, with no
+// right operand, is not).
+bool is_chain_node(node_ptr n)
+{
+  const int k = node_get_type(n);
+  if (k == PLUS || k == TIMES) return cdr(n) != nullptr;
+  return k == AND || k == OR || k == XOR || k == XNOR || k == IFF;
+}
+
+// The type of one node of a chain from the types of its two operands, with
+// the report the recursive check gives for that node.
+node_ptr chain_step(Ctx &c, node_ptr e, node_ptr a, node_ptr b)
+{
+  const int k = node_get_type(e);
+  if (k == PLUS || k == TIMES) {
+    node_ptr g = Hreltl_get_greater_type(c.env, a, b);
+    if (g == nullptr || !is_numeric(g)) fail_two(c, e, a, b);
+    return g;
+  }
+  node_ptr boolean = shared(c.env, BOOLEAN);
+  if (a != boolean || b != boolean) fail_two(c, e, a, b);
+  return boolean;
+}
+
+// Nodes of one associative operator nested in each other are one list of
+// operands to the user (a parsed a & b & ... is a deep binary tree): they
+// are walked with an explicit stack, left operand first as the recursive
+// check does, and only the operands of other kinds count a nesting level.
+node_ptr check_chain(Ctx &c, node_ptr e)
+{
+  const int kind = node_get_type(e);
+  struct Frame {
+    node_ptr n;
+    int done;  // operands typed so far
+  };
+  std::vector<Frame> stack{{e, 0}};
+  std::vector<node_ptr> types;
+  while (!stack.empty()) {
+    Frame &f = stack.back();
+    if (f.done == 2) {
+      node_ptr b = types.back();
+      types.pop_back();
+      node_ptr a = types.back();
+      types.pop_back();
+      node_ptr n = f.n;
+      stack.pop_back();
+      types.push_back(chain_step(c, n, a, b));
+      continue;
+    }
+    node_ptr operand = f.done == 0 ? car(f.n) : cdr(f.n);
+    node_ptr parent = f.n;
+    ++f.done;
+    if (operand != nullptr && node_get_type(operand) == kind && is_chain_node(operand)) stack.push_back({operand, 0});
+    else types.push_back(check_in(c, operand, parent));
+  }
+  return types.back();
+}
+
 node_ptr check(Ctx &c, node_ptr e)
 {
   TamrixEnv_ptr env = c.env;
+  if (is_chain_node(e)) return check_chain(c, e);
   node_ptr boolean = shared(env, BOOLEAN);
   Hreltl_ptr spec = c.self->spec;
   switch (node_get_type(e)) {
