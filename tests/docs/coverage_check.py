@@ -61,9 +61,12 @@ def main():
     check(len(commands) > 50, "help lists the commands (%d found)" % len(commands))
     named = {}
     for c, text in texts.items():
+        # Lines of fenced blocks: command files shown with cat.
+        code = "\n".join(re.findall(r"^```[^\n]*\n(.*?)^```", text, re.M | re.S))
         for cmd in commands:
-            # `cmd` or `cmd -switch ...`: the name as a whole word at the start of code.
-            if re.search(r"`%s[` ]" % re.escape(cmd), text) or re.search(r"^%s( |$)" % re.escape(cmd), text, re.M):
+            # `cmd` or `cmd -switch ...` in the text, or a line of a block
+            # beginning with the command.
+            if re.search(r"`%s[` ]" % re.escape(cmd), text) or re.search(r"^%s( |$)" % re.escape(cmd), code, re.M):
                 named.setdefault(cmd, []).append(c)
     groups = {}
     for cmd in commands:
