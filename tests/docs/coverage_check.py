@@ -7,7 +7,7 @@ its commands. Also: the README stays short (at most 130 lines), its table
 of chapters names every chapter and nothing else, and every relative link
 of the README and the chapters reaches a file.
 
-  coverage_check.py --qorvy PATH --top DIR
+  coverage_check.py --qorvy PATH --top DIR [--min-commands N]
 """
 
 import argparse
@@ -49,6 +49,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--top", required=True)
+    ap.add_argument("--min-commands", type=int, default=50, help="fewer means help was not read")
     args = ap.parse_args()
     docs = os.path.join(args.top, "docs")
     chapters = sorted(f for f in os.listdir(docs) if f.endswith(".md"))
@@ -58,7 +59,7 @@ def main():
             texts[c] = f.read()
 
     commands = help_commands(args.qorvy)
-    check(len(commands) > 50, "help lists the commands (%d found)" % len(commands))
+    check(len(commands) >= args.min_commands, "help lists the commands (%d found)" % len(commands))
     named = {}
     for c, text in texts.items():
         # Lines of fenced blocks: command files shown with cat.

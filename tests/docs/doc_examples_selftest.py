@@ -2,9 +2,12 @@
 """The guide's example runner on made-up guides: a matching example passes,
 "..." elides any run of lines (none included) and nothing else, a changed
 line, a missing or an extra line, a nonzero status and a hang fail, and
-blocks that are not "console" are not run.
+blocks that are not "console" are not run. The coverage check on a made-up
+shell: a command (and so a group) no chapter names fails, a name that is
+only a word of the text does not count, a chapter missing from the
+README's table fails.
 
-  doc_examples_selftest.py doc_examples.py
+  doc_examples_selftest.py doc_examples.py coverage_check.py
 """
 
 import os
@@ -39,6 +42,43 @@ CASES = [
 ]
 
 
+FAKE_HELP = """#!/bin/sh
+# The shell's help listing of a made-up tool.
+printf '%-35s%-35s\\n' go check_invar
+printf '%-35s%-35s\\n' zolv_check quit
+printf '%s\\n' "$EXTRA"
+"""
+
+COVERAGE = [
+    # (extra command, chapter text, README table, should pass)
+    ("", "Run `go`, then `check_invar -n 0`.\n\n```\nzolv_check -k 2\nquit\n```\n", "[A](docs/a.md)\n", True),
+    ("new_cmd", "Run `go`, then `check_invar -n 0`.\n\n```\nzolv_check\nquit\n```\n", "[A](docs/a.md)\n", False),
+    ("", "Run `go`, then `check_invar`.\n\nzolv_check in prose\n```\nquit\n```\n", "[A](docs/a.md)\n", False),
+    ("", "Run `go`, `check_invar`, `zolv_check` and `quit`.\n", "no table\n", False),
+]
+
+
+def coverage_cases(checker, work):
+    failures = 0
+    qorvy = os.path.join(work, "help-qorvy")
+    with open(qorvy, "w") as f:
+        f.write(FAKE_HELP)
+    os.chmod(qorvy, 0o755)
+    for i, (extra, chapter, readme, ok) in enumerate(COVERAGE):
+        top = os.path.join(work, "cov%d" % i)
+        os.makedirs(os.path.join(top, "docs"))
+        with open(os.path.join(top, "docs", "a.md"), "w") as f:
+            f.write("# A\n\n" + chapter)
+        with open(os.path.join(top, "README.md"), "w") as f:
+            f.write("# R\n\n" + readme)
+        p = subprocess.run([sys.executable, checker, "--qorvy", qorvy, "--top", top, "--min-commands", "4"], env=dict(os.environ, EXTRA=extra),
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        if (p.returncode == 0) != ok:
+            failures += 1
+            print("FAIL: coverage case %d: status %d, expected %s\n%s" % (i, p.returncode, "pass" if ok else "fail", p.stdout))
+    return failures
+
+
 def main():
     runner = sys.argv[1]
     failures = 0
@@ -69,7 +109,8 @@ def main():
         if p.returncode == 0:
             failures += 1
             print("FAIL: a guide without examples passes")
-    print("%d passed, %d failed" % (len(CASES) + 1 - failures, failures))
+        failures += coverage_cases(sys.argv[2], work)
+    print("%d passed, %d failed" % (len(CASES) + 1 + len(COVERAGE) - failures, failures))
     return 1 if failures else 0
 
 
