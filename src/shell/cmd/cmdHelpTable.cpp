@@ -512,7 +512,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "usage: unalias [-h] alias_names\n   -h \t\tPrints the command usage.\n"},
     {"help",
      "COMMAND= help   Provides on-line information on commands\n\n"
-     "usage: help [-a] [-h] [command]\n   -h \t\tPrints the command usage.\n   -a \t\tPrints help for all internal (hidden) commands.\n\nWithout a command lists the commands; with one shows its manual page\nthrough the pager of environment variable PAGER.\n"},
+     "usage: help [-a] [-h] [command]\n   -h \t\tPrints the command usage.\n   -a \t\tPrints help for all internal (hidden) commands.\n\nWithout a command lists the commands; with one shows its manual page\nthrough the pager of environment variable PAGER.\n\nThe user's guide, one chapter per kind of question with examples to run,\nis in docs/ of the sources and share/doc/qorvy of an installed qorvy\n(README.md there has its table of chapters).\n"},
     {"source",
      "COMMAND= source   Executes a sequence of commands from a file\n\n"
      "usage: source [-h] [-p] [-s] [-x] file_name [args]\n\nReads and executes the commands of a file, stopping at the first that\nfails. The file is searched along option open_path.\n\nCommand options:\n\t-h Prints the command usage.\n\t-p Supplies prompt before reading each line.\n\t-s Silently ignores nonexistent file.\n\t-x Echoes each line as it is executed.\n"},

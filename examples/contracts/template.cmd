@@ -1,0 +1,3 @@
+set kesto_discrete_time
+kesto_print_implementation_template -i examples/contracts/pipeline.kzs
+quit

@@ -1,0 +1,3 @@
+go_zolv
+write_vmt_model -i "c != 5" -o counter.vmt
+quit

@@ -1,0 +1,3 @@
+set on_failure_script_quits 1
+check_ercspec -n 0
+quit

@@ -1,0 +1,3 @@
+go
+compute_fmea_table -N 2 "!flow"
+quit

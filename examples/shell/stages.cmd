@@ -1,0 +1,8 @@
+read_model
+flatten_hierarchy
+show_vars
+encode_variables
+build_model
+print_reachable_states
+write_flat_model -o flat.smv
+quit

@@ -1,0 +1,6 @@
+; Floating-point remainder: refused.
+(set-logic QF_FP)
+(declare-fun x () (_ FloatingPoint 8 24))
+(declare-fun r () Real)
+(assert (fp.eq (fp.rem x x) x))
+(check-sat)
