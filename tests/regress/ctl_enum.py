@@ -103,7 +103,7 @@ class Graph:
         node_set = set(nodes)
         edges = {n: [(c, d) for c in sorted(self.succ[n]) for d in range(self.n_in) if (c, d) in node_set]
                  for n in nodes}
-        sccs = tarjan(nodes, edges)
+        sccs = fsm_enum.tarjan(nodes, edges)
         good = set()
         for c in sccs:
             members = set(c)
@@ -223,42 +223,6 @@ class Graph:
         s = self.sat(f)
         return all(a in s for a in self.o.init if a in self.fair())
 
-
-def tarjan(nodes, edges):
-    order, low, on_stack, stack, sccs = {}, {}, set(), [], []
-    count = 0
-    for root in nodes:
-        if root in order:
-            continue
-        work = [(root, 0)]
-        while work:
-            n, k = work.pop()
-            if k == 0:
-                order[n] = low[n] = count
-                count += 1
-                stack.append(n)
-                on_stack.add(n)
-            if k < len(edges[n]):
-                work.append((n, k + 1))
-                w = edges[n][k]
-                if w not in order:
-                    work.append((w, 0))
-                elif w in on_stack:
-                    low[n] = min(low[n], order[w])
-                continue
-            if low[n] == order[n]:
-                c = []
-                while True:
-                    w = stack.pop()
-                    on_stack.discard(w)
-                    c.append(w)
-                    if w == n:
-                        break
-                sccs.append(c)
-            if work:
-                parent = work[-1][0]
-                low[parent] = min(low[parent], low[n])
-    return sccs
 
 
 # ---- Running qorvy and reading its answers ----------------------------------

@@ -73,6 +73,45 @@ def value(e, cur, nxt):
 
 # ---- Models -----------------------------------------------------------------
 
+def tarjan(nodes, edges):
+    """Strongly connected components of the graph (edges: node -> list of
+    successors), iteratively, each a list of nodes."""
+    order, low, on_stack, stack, sccs = {}, {}, set(), [], []
+    count = 0
+    for root in nodes:
+        if root in order:
+            continue
+        work = [(root, 0)]
+        while work:
+            n, k = work.pop()
+            if k == 0:
+                order[n] = low[n] = count
+                count += 1
+                stack.append(n)
+                on_stack.add(n)
+            if k < len(edges[n]):
+                work.append((n, k + 1))
+                w = edges[n][k]
+                if w not in order:
+                    work.append((w, 0))
+                elif w in on_stack:
+                    low[n] = min(low[n], order[w])
+                continue
+            if low[n] == order[n]:
+                c = []
+                while True:
+                    w = stack.pop()
+                    on_stack.discard(w)
+                    c.append(w)
+                    if w == n:
+                        break
+                sccs.append(c)
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[n])
+    return sccs
+
+
 class Model:
     def __init__(self, rng):
         self.latches = ["b%d" % k for k in range(rng.randint(1, 4))]
@@ -183,42 +222,7 @@ class Oracle:
             cur.update(self.inputs[n[1]])
             return value(j, cur, {})
 
-        # Tarjan's strongly connected components, iteratively.
-        order, low, comp, on_stack, stack = {}, {}, {}, set(), []
-        count = [0]
-        sccs = []
-        for root in nodes:
-            if root in order:
-                continue
-            work = [(root, 0)]
-            while work:
-                n, k = work.pop()
-                if k == 0:
-                    order[n] = low[n] = count[0]
-                    count[0] += 1
-                    stack.append(n)
-                    on_stack.add(n)
-                if k < len(edges[n]):
-                    work.append((n, k + 1))
-                    w = edges[n][k]
-                    if w not in order:
-                        work.append((w, 0))
-                    elif w in on_stack:
-                        low[n] = min(low[n], order[w])
-                    continue
-                if low[n] == order[n]:
-                    c = []
-                    while True:
-                        w = stack.pop()
-                        on_stack.discard(w)
-                        comp[w] = len(sccs)
-                        c.append(w)
-                        if w == n:
-                            break
-                    sccs.append(c)
-                if work:
-                    parent = work[-1][0]
-                    low[parent] = min(low[parent], low[n])
+        sccs = tarjan(nodes, edges)
         fair_nodes = set()
         for c in sccs:
             members = set(c)

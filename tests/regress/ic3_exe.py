@@ -323,6 +323,12 @@ def test_portfolio(d):
     check(not r.ok, "a bad first character: the command fails", r.err)
     r = y("silent3", ["check_invar_ic3 -Y -n 1"], stop=True)
     check(not r.ok and "error 3 while executing pelkor" in r.err, "no solution and exit 3", r.err)
+    # Every engine's reason reaches the user, not only the exit status.
+    r = y("reasons", ["check_invar_ic3 -Y -n 1"], stop=True)
+    check(not r.ok and "while executing pelkor" in r.err
+          and "pelkor-portfolio: ic3: the prover stopped with an error" in r.err
+          and "pelkor-portfolio: bmc: ended by signal 9" in r.err
+          and "pelkor-portfolio: no engine gave an answer" in r.err, "no answer: each engine's reason shown", r.err)
     r = y("cut", ["check_invar_ic3 -Y -n 2"], stop=True)
     check(not r.ok and "error -1 while executing pelkor" in r.err, "a witness cut short: -1", r.err)
     r = y("nowitness", ["check_invar_ic3 -Y -n 2"])

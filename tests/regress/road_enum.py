@@ -33,7 +33,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from ctl_enum import tarjan  # noqa: E402
+from fsm_enum import tarjan  # noqa: E402
 
 TALLY = {}
 ENUMS = (("red", "green", "blue"), ("idle", "busy"), ("s0", "s1", "s2", "s3", "s4"))

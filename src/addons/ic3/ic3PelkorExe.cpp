@@ -33,6 +33,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "portfolio/runner.h"
 #include "zolv/utils/os.h"
 
 namespace {
@@ -174,33 +175,22 @@ struct Conversion {
   Conversion &operator=(const Conversion &) = delete;
 };
 
-bool write_all(int fd, const char *data, size_t size)
-{
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The portfolio's part of pelkor_subprocess_communicate as a callback.
 class PortfolioTalk : public zolv::os::SubprocessCommunicateFunc {
  public:
-  PortfolioTalk(const std::string &model, FILE *out, Ic3PortfolioAnswer *answer)
-      : d_model(model), d_out(out), d_answer(answer)
+  PortfolioTalk(const std::string &model, FILE *out, FILE *err, Ic3PortfolioAnswer *answer)
+      : d_model(model), d_out(out), d_err(err), d_answer(answer)
   {
   }
   int operator()(int in_fd, int out_fd, int err_fd) override
   {
-    return pelkor_subprocess_communicate(in_fd, out_fd, err_fd, d_model, d_out, d_answer);
+    return pelkor_subprocess_communicate(in_fd, out_fd, err_fd, d_model, d_out, d_err, d_answer);
   }
 
  private:
   const std::string &d_model;
   FILE *d_out;
+  FILE *d_err;
   Ic3PortfolioAnswer *d_answer;
 };
 
@@ -475,7 +465,7 @@ Trace_ptr Ic3_aiger_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, I
   StreamMgr_ptr streams = streams_of(env);
   StreamMgr_flush_streams(streams);
   Ic3PortfolioAnswer answer;
-  PortfolioTalk talk(model, StreamMgr_get_output_stream(streams), &answer);
+  PortfolioTalk talk(model, StreamMgr_get_output_stream(streams), StreamMgr_get_error_stream(streams), &answer);
   zolv::os::SubprocessOpts so;
   so.flags = 7;
   const int res = zolv::os::subprocess_popen(exe.c_str(), argv.data(), talk, so);
@@ -520,7 +510,47 @@ bool ic3_par_getline(FILE *file, std::string &line)
   }
 }
 
-int pelkor_subprocess_communicate(int in_fd, int out_fd, int err_fd, const std::string &model, FILE *out,
+int ic3_par_read_progress(FILE *child_err, FILE *out, FILE *err)
+{
+  std::unique_ptr<Ic3ParBoundMap, void (*)(Ic3ParBoundMap *)> bounds(ic3_par_boundmap_create(),
+                                                                      ic3_par_boundmap_destroy);
+  bool broken = false;
+  std::string line;
+  for (;;) {
+    const bool whole = ic3_par_getline(child_err, line);
+    if (!whole && line.empty()) return broken ? -1 : 0;
+    if (!broken && whole && line.size() >= 3 && line[0] == '.') {
+      std::fprintf(out, "-- solution found by engine %s\n", line.c_str() + 2);
+      std::fflush(out);
+      return 1;
+    }
+    if (!broken && whole && line[0] == 'u') {
+      const size_t k = line.size() > 1 && line[1] == '-' ? 2 : 1;
+      char *end = nullptr;
+      errno = 0;
+      const long b = k < line.size() && line[k] >= '0' && line[k] <= '9' ? std::strtol(line.c_str() + 1, &end, 10) : 0;
+      if (end != nullptr && errno == 0 && b <= INT_MAX && b >= INT_MIN) {
+        while (*end == ' ' || *end == '\t') ++end;
+        if (ic3_par_boundmap_update(bounds.get(), end, b)) {
+          std::fprintf(out, "-- engine %s reached bound %ld\n", end, b);
+          std::fflush(out);
+        }
+        continue;
+      }
+    }
+    // Not the protocol: most often the child's reasons for giving no
+    // answer, so this line and all that follow are shown; the talk has
+    // failed all the same.
+    if (err != nullptr) {
+      std::fprintf(err, "%s\n", line.c_str());
+      std::fflush(err);
+    }
+    broken = true;
+    if (!whole) return -1;
+  }
+}
+
+int pelkor_subprocess_communicate(int in_fd, int out_fd, int err_fd, const std::string &model, FILE *out, FILE *err,
                                   Ic3PortfolioAnswer *answer)
 {
   answer->result = -1;
@@ -537,45 +567,11 @@ int pelkor_subprocess_communicate(int in_fd, int out_fd, int err_fd, const std::
   {
     // The whole model, then the end of the child's input.
     NoSigpipe guard;
-    (void)write_all(in_fd, model.data(), model.size());
+    (void)portfolio::write_all(in_fd, model);
     zolv::os::close_fd(in_fd);
   }
-  std::unique_ptr<Ic3ParBoundMap, void (*)(Ic3ParBoundMap *)> bounds(ic3_par_boundmap_create(),
-                                                                      ic3_par_boundmap_destroy);
-  std::string line;
-  for (;;) {
-    if (!ic3_par_getline(err_s.get(), line)) {
-      if (line.empty()) return 0;
-      return -1;  // a line cut short
-    }
-    if (!line.empty() && line[0] == '.') {
-      if (line.size() < 3) return -1;
-      std::fprintf(out, "-- solution found by engine %s\n", line.c_str() + 2);
-      std::fflush(out);
-      break;
-    }
-    if (!line.empty() && line[0] == 'u') {
-      size_t k = 1;
-      const bool neg = k < line.size() && line[k] == '-';
-      if (neg) ++k;
-      if (k >= line.size() || line[k] < '0' || line[k] > '9') return -1;
-      long b = 0;
-      while (k < line.size() && line[k] >= '0' && line[k] <= '9') {
-        b = b * 10 + (line[k] - '0');
-        if (b > INT_MAX) return -1;
-        ++k;
-      }
-      if (neg) b = -b;
-      while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
-      const std::string engine = line.substr(k);
-      if (ic3_par_boundmap_update(bounds.get(), engine.c_str(), b)) {
-        std::fprintf(out, "-- engine %s reached bound %ld\n", engine.c_str(), b);
-        std::fflush(out);
-      }
-      continue;
-    }
-    return -1;
-  }
+  const int said = ic3_par_read_progress(err_s.get(), out, err);
+  if (said != 1) return said;
   // No more protocol lines are read: a child writing on gets a closed pipe.
   err_s.reset();
   answer->solution = true;

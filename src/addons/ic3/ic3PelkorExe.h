@@ -56,6 +56,12 @@ void ic3_par_boundmap_destroy(Ic3ParBoundMap *map);
 // file before a line feed (what was read stays in line).
 bool ic3_par_getline(FILE *file, std::string &line);
 
+// Reads a portfolio child's progress lines from its standard error: growing
+// bounds are printed on out, the solution line ends the reading (1); any
+// other line is shown on err (when not NULL) and the reading goes on to the
+// end, which is then a failure (-1); 0 when the child ended without a line.
+int ic3_par_read_progress(FILE *child_err, FILE *out, FILE *err);
+
 // What the portfolio child said: the result code (-1 until one is read),
 // the witness (empty when none came) and whether a solution line came.
 struct Ic3PortfolioAnswer {
@@ -66,10 +72,11 @@ struct Ic3PortfolioAnswer {
 
 // Talks to a finite portfolio child over its three pipes: writes the model
 // (size bytes) and closes the child's input, reads the protocol lines of
-// its standard error (printing solutions and growing bounds on out), then
+// its standard error (printing solutions and growing bounds on out, other
+// lines on err), then
 // the result code and witness from its standard output. 1 a solution read,
 // 0 none announced, -1 a failure. Owns the descriptors.
-int pelkor_subprocess_communicate(int in_fd, int out_fd, int err_fd, const std::string &model, FILE *out,
+int pelkor_subprocess_communicate(int in_fd, int out_fd, int err_fd, const std::string &model, FILE *out, FILE *err,
                                   Ic3PortfolioAnswer *answer);
 
 #endif

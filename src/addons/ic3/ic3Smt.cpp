@@ -52,6 +52,7 @@
 #include "core/utils/array.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "portfolio/runner.h"
 
 namespace {
 
@@ -621,18 +622,6 @@ struct NoSigpipe {
   ~NoSigpipe() { sigaction(SIGPIPE, &saved, nullptr); }
 };
 
-bool write_all(int fd, const std::string &s)
-{
-  size_t off = 0;
-  while (off < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + off, s.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    off += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int communicate_cb(int in_fd, int out_fd, int err_fd, void *run)
 {
   return zolv_ic3_subprocess_communicate(in_fd, out_fd, err_fd, static_cast<Ic3SmtPortfolioRun *>(run));
@@ -663,36 +652,12 @@ int zolv_ic3_subprocess_communicate(int in_fd, int out_fd, int err_fd, Ic3SmtPor
   {
     // The whole system, then the end of the child's input.
     NoSigpipe guard;
-    (void)write_all(in_fd, run->model);
+    (void)portfolio::write_all(in_fd, run->model);
     zolv_close_fd(in_fd);
   }
-  std::unique_ptr<Ic3ParBoundMap, void (*)(Ic3ParBoundMap *)> bounds(ic3_par_boundmap_create(),
-                                                                      ic3_par_boundmap_destroy);
+  const int said = ic3_par_read_progress(err_s.get(), run->out, run->err);
+  if (said != 1) return said;
   std::string line;
-  for (;;) {
-    if (!ic3_par_getline(err_s.get(), line)) return line.empty() ? 0 : -1;
-    if (!line.empty() && line[0] == '.') {
-      if (line.size() < 3) return -1;
-      std::fprintf(run->out, "-- solution found by engine %s\n", line.c_str() + 2);
-      std::fflush(run->out);
-      break;
-    }
-    if (!line.empty() && line[0] == 'u') {
-      char *end = nullptr;
-      errno = 0;
-      const long b = std::strtol(line.c_str() + 1, &end, 10);
-      if (end == line.c_str() + 1 || errno != 0 || b > INT_MAX || b < INT_MIN) return -1;
-      while (*end == ' ' || *end == '\t') ++end;
-      if (ic3_par_boundmap_update(bounds.get(), end, b)) {
-        std::fprintf(run->out, "-- engine %s reached bound %ld\n", end, b);
-        std::fflush(run->out);
-      }
-      continue;
-    }
-    // Not the protocol: shown, since it is most often the child's reason.
-    std::fprintf(run->err, "%s\n", line.c_str());
-    return -1;
-  }
   // No more protocol lines are read: a child writing on gets a closed pipe.
   err_s.reset();
   run->solution = true;

@@ -1,11 +1,24 @@
 #include "zolv/dpll/clause.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "zolv/utils/exception.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLV_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLV_POOL_POISON 1
+#endif
+#endif
+#ifdef ZOLV_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace zolv::dpll {
 
@@ -18,8 +31,12 @@ namespace {
 // Every cell has a word in front of the block naming its size class
 // (a block shrinks in place, so its length does not tell); larger blocks
 // come from the C allocator with the class word 0. Chunks are kept for
-// the process's lifetime. The sanitizer build takes every block from the
-// C allocator, so that it still finds leaked and reused clauses.
+// the process's lifetime. The lock is cheap uncontended, and the commands
+// that run on a thread of their own (for a deep stack) and the C interface's
+// callers on several threads share the one pool. Under the address
+// sanitizer free cells and the unused rest of a chunk are poisoned, so a
+// clause used after its release is reported as with the C allocator, and
+// a cell released twice stops the process.
 class CellPool {
  public:
   static constexpr std::size_t CLASSES = 16;  // cells of 4, 8, .. 64 words
@@ -34,6 +51,7 @@ class CellPool {
     Link*& head = d_free[cls - 1];
     if (head) {
       Link* cell = head;
+      unpoison(cell, 16 * cls);
       head = cell->next;
       return reinterpret_cast<std::uint32_t*>(cell);
     }
@@ -47,43 +65,51 @@ class CellPool {
         throw std::bad_alloc();
       }
       d_end = d_next + CHUNK;
+      // Recorded so that a chunk stays reachable while its cells are all
+      // free (the free lists' links sit in poisoned memory).
+      d_chunks.push_back(d_next);
+      poison(d_next, CHUNK);
     }
     char* cell = d_next;
     d_next += bytes;
+    unpoison(cell, bytes);
     return reinterpret_cast<std::uint32_t*>(cell);
   }
 
   void release(std::uint32_t* cell, std::uint32_t cls)
   {
     std::lock_guard<std::mutex> lock(d_mutex);
+#ifdef ZOLV_POOL_POISON
+    if (__asan_address_is_poisoned(cell)) {
+      std::fputs("zolv: a clause was released twice\n", stderr);
+      std::abort();
+    }
+#endif
     Link* l = reinterpret_cast<Link*>(cell);
     l->next = d_free[cls - 1];
     d_free[cls - 1] = l;
+    poison(cell, 16 * cls);
   }
 
  private:
   struct Link {
     Link* next;
   };
+#ifdef ZOLV_POOL_POISON
+  static void poison(void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+  static void unpoison(void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+  static void poison(void*, std::size_t) {}
+  static void unpoison(void*, std::size_t) {}
+#endif
   static constexpr std::size_t CHUNK = 1 << 18;
 
   std::mutex d_mutex;
   Link* d_free[CLASSES] = {};
+  std::vector<char*> d_chunks;
   char* d_next = nullptr;
   char* d_end = nullptr;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool use_pool = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool use_pool = false;
-#else
-constexpr bool use_pool = true;
-#endif
-#else
-constexpr bool use_pool = true;
-#endif
 
 CellPool& pool()
 {
@@ -96,7 +122,7 @@ CellPool& pool()
 std::uint32_t* block_new(std::size_t words)
 {
   std::uint32_t* cell;
-  if (use_pool && words < CellPool::MAX_WORDS) {
+  if (words < CellPool::MAX_WORDS) {
     if (alloc_failure_hook && alloc_failure_hook()) throw std::bad_alloc();
     const std::uint32_t cls = CellPool::class_of(words);
     cell = pool().allocate(cls);

@@ -26,6 +26,11 @@ case "$FAKE_MODE" in
   silent3)
     cat > /dev/null
     exit 3 ;;
+  reasons)
+    cat > /dev/null
+    printf 'u1 ic3\npelkor-portfolio: ic3: the prover stopped with an error\n' >&2
+    printf 'pelkor-portfolio: bmc: ended by signal 9\npelkor-portfolio: no engine gave an answer\n' >&2
+    exit 3 ;;
   nowitness)
     cat > /dev/null
     echo ". ic3" >&2

@@ -155,6 +155,26 @@ TEST(Clause, BlocksKeepTheirWordsWhileOthersComeAndGo)
   }
 }
 
+// Small blocks come from the cell pool in every build, the sanitizer's too:
+// a released cell is the next one handed out for its size, and under the
+// address sanitizer a released cell cannot be read or released again.
+TEST(Clause, PoolCellsAreReusedAndGuarded)
+{
+  Clause* a = Clause_new(false, 1, {make_lit(1, false), make_lit(2, false)}, false, false);
+  Clause* keep = Clause_new(false, 2, {make_lit(3, false)}, false, false);
+  void* where = a;
+  Clause::release(a);
+  Clause* b = Clause_new(false, 3, {make_lit(4, true), make_lit(5, true)}, false, false);
+  EXPECT_EQ(static_cast<void*>(b), where) << "the released cell is reused";
+  EXPECT_EQ(text(*keep), "C2(3 S:A L:-1 lrnt:0)");
+  Clause::release(b);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_DEATH((void)b->size(), "use-after-poison");
+  EXPECT_DEATH(Clause::release(b), "use-after-poison|released twice");
+#endif
+  Clause::release(keep);
+}
+
 TEST(ReallocVector, GrowthRuleAndFailureKeepsContents)
 {
   ReallocVector<int> v;

@@ -231,3 +231,42 @@ TEST_F(Ic3PortfolioOption, MissingEmptyOrNoProgram)
 }
 
 }  // namespace
+
+// A portfolio's progress lines: growing bounds are printed, the solution
+// line ends the reading; the reasons a portfolio gives when no engine
+// answered are shown, every one of them, and the talk fails.
+TEST(Ic3ParReadProgress, BoundsSolutionAndReasons)
+{
+  struct Row {
+    std::string child_err;
+    int result;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Row> rows{
+      {"u1 ic3\nu1 ic3\nu2 bmc\n. bmc\nignored\n", 1,
+       "-- engine ic3 reached bound 1\n-- engine bmc reached bound 2\n-- solution found by engine bmc\n", ""},
+      {"", 0, "", ""},
+      {"u3 ic3\np: ic3: no model\np: bmc: ended by signal 9\np: no engine gave an answer\n", -1,
+       "-- engine ic3 reached bound 3\n", "p: ic3: no model\np: bmc: ended by signal 9\np: no engine gave an answer\n"},
+      {"ux ic3\n. late\n", -1, "", "ux ic3\n. late\n"},
+      {"u4 ic3", -1, "", "u4 ic3\n"},
+  };
+  for (const Row &r : rows) {
+    std::string in = r.child_err;
+    FILE *child = in.empty() ? std::fopen("/dev/null", "r") : fmemopen(&in[0], in.size(), "r");
+    ASSERT_NE(child, nullptr);
+    char *ob = nullptr, *eb = nullptr;
+    size_t on = 0, en = 0;
+    FILE *out = open_memstream(&ob, &on);
+    FILE *err = open_memstream(&eb, &en);
+    EXPECT_EQ(ic3_par_read_progress(child, out, err), r.result) << r.child_err;
+    std::fclose(child);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(std::string(ob, on), r.out) << r.child_err;
+    EXPECT_EQ(std::string(eb, en), r.err) << r.child_err;
+    std::free(ob);
+    std::free(eb);
+  }
+}
