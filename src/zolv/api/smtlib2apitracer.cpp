@@ -24,8 +24,9 @@ bool SymbolIdLess::operator()(const Symbol* a, const Symbol* b) const { return a
 
 namespace {
 
-// One "(set-option :config ...)" line per option, the tracing options left
-// out: a replayed trace must not trace again.
+// One comment line "; config NAME=VALUE" per option, the tracing options
+// left out: a replayed trace must not trace again. Comments, since other
+// SMT-LIB 2 readers refuse an option they do not know.
 class TraceConfigPrinter : public ConfigurationSetter::ConfigEntryPrinter {
  public:
   void operator()(std::ostream& out, const std::string& name, bool value) const override
@@ -55,7 +56,7 @@ class TraceConfigPrinter : public ConfigurationSetter::ConfigEntryPrinter {
   static void line(std::ostream& out, const std::string& name, const std::string& value)
   {
     if (name.rfind("debug.api_call_trace", 0) == 0) return;
-    out << "(set-option :config \"" << name << "=" << value << "\")\n";
+    out << "; config " << name << "=" << value << "\n";
   }
 };
 

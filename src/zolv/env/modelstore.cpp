@@ -347,6 +347,8 @@ void ModelStore::compute()
 {
   d_computed = true;
   d_refused = false;
+  d_by_evaluation = false;
+  d_evaluated.clear();
   d_values.clear();
   d_norm_flush = true;
   find_terminals();
@@ -362,9 +364,13 @@ void ModelStore::compute()
   // not satisfy the formulas is refused rather than handed out.
   try {
     compute_values();
-    if (formulas_hold_by_evaluation()) return;
+    if (formulas_hold_by_evaluation()) {
+      d_by_evaluation = true;
+      return;
+    }
   } catch (const error&) {
   }
+  d_evaluated.clear();
   d_values.clear();
   d_norm_flush = true;
   d_refused = true;
@@ -831,6 +837,19 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
 const Term* ModelStore::get_value(const Term* t)
 {
   if (d_refused) throw error("no model of the arrays could be built");
+  if (d_by_evaluation && t->get_arity() > 0) {
+    const Term* v = evaluate(t);
+    if (!v) {
+      d_refused = true;
+      throw error("no model of the arrays could be built");
+    }
+    if (is_good_model_value(v)) return v;
+  }
+  return class_value(t);
+}
+
+const Term* ModelStore::class_value(const Term* t)
+{
   SimplifierScope scope(d_mgr, d_simplifier);
   auto hit = d_values.find(t);
   if (hit != d_values.end()) return hit->second;
@@ -891,10 +910,9 @@ const std::pair<const Term*, const Term*>& ModelStore::ModelIterator::operator*(
   return d_cur;
 }
 
-bool ModelStore::formulas_hold_by_evaluation()
+const Term* ModelStore::evaluate(const Term* f)
 {
-  const Term* T = d_mgr->make_true();
-  hsh::HashMap<const Term*, const Term*> value;
+  auto& value = d_evaluated;
   std::vector<const Term*> args;
   // A read of an array value: the entry of the outermost write at an equal
   // index, past writes at numerals different from it, else the default.
@@ -911,52 +929,63 @@ bool ModelStore::formulas_hold_by_evaluation()
     }
     return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
   };
-  for (const Term* f : d_formulas) {
-    std::vector<std::pair<const Term*, bool>> stack{{f, false}};
-    while (!stack.empty()) {
-      auto [t, expanded] = stack.back();
-      stack.pop_back();
-      if (value.find(t) != value.end()) continue;
-      const Symbol* s = t->get_symbol();
-      SymbolTag::tag tag = d_mgr->get_tag(s);
-      const bool applied = tag == SymbolTag::UNKNOWN && t->get_arity() > 0 && d_mgr->is_uninterpreted_function(s);
-      bool leaf = t->get_arity() == 0 || (tag == SymbolTag::UNKNOWN && d_mgr->is_constant(s));
-      if (leaf || (applied && expanded)) {
-        const Term* v = is_bool_connective(t) || d_mgr->is_number(s, nullptr) ? t : get_value(t);
-        value[t] = v;
-        // A function's table is printed at the model values of its
-        // arguments: they must be what the arguments evaluate to, or the
-        // printed arrays and the printed function disagree.
-        for (std::uint64_t i = 0, n = applied ? t->get_arity() : 0; i < n; ++i) {
-          const DataType* at = type_of(t->get_child(i));
-          // One array or NaN value has several terms: only other values compare.
-          if (d_mgr->is_array_type(at, nullptr, nullptr) || d_mgr->is_fp_type(at, nullptr, nullptr)) continue;
-          const Term* e = value.find(t->get_child(i))->second;
-          const Term* m = get_value(t->get_child(i));
-          if (e != m && is_good_model_value(e) && is_good_model_value(m)) {
-            log(2) << "Argument valued apart from its evaluation: " << outshallowterm{d_mgr, t} << endlog;
-            return false;
-          }
+  std::vector<std::pair<const Term*, bool>> stack{{f, false}};
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    stack.pop_back();
+    if (value.find(t) != value.end()) continue;
+    const Symbol* s = t->get_symbol();
+    SymbolTag::tag tag = d_mgr->get_tag(s);
+    const bool applied = tag == SymbolTag::UNKNOWN && t->get_arity() > 0 && d_mgr->is_uninterpreted_function(s);
+    bool leaf = t->get_arity() == 0 || (tag == SymbolTag::UNKNOWN && d_mgr->is_constant(s));
+    if (applied && !expanded) {
+      stack.push_back({t, true});
+      for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back({t->get_child(i), false});
+      continue;
+    }
+    if (leaf || applied) {
+      const Term* v = is_bool_connective(t) || d_mgr->is_number(s, nullptr) ? t : class_value(t);
+      // A function's table is printed at the model values of its
+      // arguments: they must be what the arguments evaluate to, or the
+      // printed arrays and the printed function disagree.
+      for (std::uint64_t i = 0, n = applied ? t->get_arity() : 0; i < n; ++i) {
+        const DataType* at = type_of(t->get_child(i));
+        // One array or NaN value has several terms: only other values compare.
+        if (d_mgr->is_array_type(at, nullptr, nullptr) || d_mgr->is_fp_type(at, nullptr, nullptr)) continue;
+        const Term* e = value.find(t->get_child(i))->second;
+        const Term* m = class_value(t->get_child(i));
+        if (e != m && is_good_model_value(e) && is_good_model_value(m)) {
+          log(2) << "Argument valued apart from its evaluation: " << outshallowterm{d_mgr, t} << endlog;
+          return nullptr;
         }
-        continue;
-      }
-      if (!expanded) {
-        stack.push_back({t, true});
-        for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back({t->get_child(i), false});
-        continue;
-      }
-      args.clear();
-      for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) args.push_back(value.find(t->get_child(i))->second);
-      const Term* v = nullptr;
-      if (tag == SymbolTag::ARRAY_READ) v = read_value(args[0], args[1]);
-      if (!v) {
-        SimplifierScope scope(d_mgr, d_simplifier);
-        ModelTermSimplifier abstract_values(d_mgr);
-        v = d_mgr->make_term(s, args);
       }
       value[t] = v;
+      continue;
     }
-    if (value.find(f)->second != T) {
+    if (!expanded) {
+      stack.push_back({t, true});
+      for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back({t->get_child(i), false});
+      continue;
+    }
+    args.clear();
+    for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) args.push_back(value.find(t->get_child(i))->second);
+    const Term* v = nullptr;
+    if (tag == SymbolTag::ARRAY_READ) v = read_value(args[0], args[1]);
+    if (!v) {
+      SimplifierScope scope(d_mgr, d_simplifier);
+      ModelTermSimplifier abstract_values(d_mgr);
+      v = d_mgr->make_term(s, args);
+    }
+    value[t] = v;
+  }
+  return value.find(f)->second;
+}
+
+bool ModelStore::formulas_hold_by_evaluation()
+{
+  const Term* T = d_mgr->make_true();
+  for (const Term* f : d_formulas) {
+    if (evaluate(f) != T) {
       log(2) << "Not satisfied by evaluation: " << outshallowterm{d_mgr, f} << endlog;
       return false;
     }

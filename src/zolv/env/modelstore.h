@@ -158,6 +158,13 @@ class ModelStore {
   // The formulas evaluated operator by operator over the values of their
   // leaves (not looked up in the store's classes): true when all hold.
   bool formulas_hold_by_evaluation();
+  // The value of t by that evaluation (cached); null when an argument of a
+  // function application is valued apart from its evaluation (the printed
+  // function and the printed arguments would disagree).
+  const Term* evaluate(const Term* t);
+  // The value of t's class in the store (the lookup get_value makes
+  // without evaluation).
+  const Term* class_value(const Term* t);
   void compute_values();
   // Terminals of t in the given mode, each distinct subterm once per seen set.
   void collect_terminals(const Term* t, int mode, bool preorder, hsh::HashSet<const Term*>& seen,
@@ -177,6 +184,12 @@ class ModelStore {
   bool d_computed = false;
   // Set when compute refused the model: every later question is refused too.
   bool d_refused = false;
+  // Set when the formulas held by evaluation: from then on a compound
+  // term's value is its evaluation, so that every value handed out agrees
+  // with the values of its arguments (a read of a write with the write's
+  // array and index) and so with the formulas.
+  bool d_by_evaluation = false;
+  hsh::HashMap<const Term*, const Term*> d_evaluated;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;
   std::vector<const Term*> d_terminals;

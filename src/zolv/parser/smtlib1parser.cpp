@@ -137,9 +137,8 @@ const DataType* SmtLib1Parser::make_sort(const char* name)
 
 static unsigned long width_of(const char* text)
 {
-  unsigned long long w = std::strtoull(text, nullptr, 10);
-  if (w > 0xffffffffull) throw ParserInterface::error(std::string("width too large: ") + text);
-  return static_cast<unsigned long>(w);
+  // Too many digits saturate, and the term manager refuses the width.
+  return static_cast<unsigned long>(std::strtoull(text, nullptr, 10));
 }
 
 const DataType* SmtLib1Parser::make_sort(const char* name, const char* width)

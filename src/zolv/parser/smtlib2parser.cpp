@@ -324,11 +324,12 @@ const DataType* SmtLib2Parser::make_sort(const char* name)
 
 const DataType* SmtLib2Parser::make_sort(const char* name, const std::vector<std::uint64_t>& indices)
 {
-  const std::uint64_t max32 = 0xffffffffu;
-  bool fits = std::all_of(indices.begin(), indices.end(), [&](std::uint64_t i) { return i <= max32; });
-  if (fits && std::strcmp(name, "BitVec") == 0 && indices.size() == 1) return mgr_->get_bv_type(indices[0]);
-  if (fits && std::strcmp(name, "FloatingPoint") == 0 && indices.size() == 2 && indices[1] >= 1)
+  // The term manager refuses the widths and formats no term can have.
+  if (std::strcmp(name, "BitVec") == 0 && indices.size() == 1) return mgr_->get_bv_type(indices[0]);
+  if (std::strcmp(name, "FloatingPoint") == 0 && indices.size() == 2) {
+    TermManager::check_fp_format(indices[0], indices[1]);
     return mgr_->get_fp_type(indices[0], indices[1] - 1);
+  }
   std::string msg = std::string("Unknown indexed sort ") + name;
   for (std::uint64_t i : indices) {
     msg += ' ';

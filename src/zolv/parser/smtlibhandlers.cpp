@@ -95,7 +95,7 @@ class Indexed : public Handler {
   {
     e = idx_nat(idx, 0);
     s = idx_nat(idx, 1);
-    if (s == 0) fail("ERROR: 1-th index value of " + std::string(op) + " must be a native integer (0 given)");
+    TermManager::check_fp_format(e, s);
     s -= 1;
   }
 
@@ -451,10 +451,7 @@ const Term* i_repeat(const Indexed& h, TermManager* m, const Indices& idx, const
 {
   h.arity(1, a);
   h.idx_arity(1, idx);
-  unsigned long n = h.idx_nat(idx, 0);
-  const Term* r = a[0];
-  for (unsigned long k = 1; k < n; ++k) r = m->make_bv_concat(r, a[0]);
-  return r;
+  return m->make_bv_repeat(h.idx_nat(idx, 0), a[0]);
 }
 const Term* i_zero_extend(const Indexed& h, TermManager* m, const Indices& idx, const Args& a)
 {

@@ -182,7 +182,13 @@ class TermManager {
   bool is_array_write(const Symbol* s, const DataType** index, const DataType** element) const;
   bool is_array_const(const Symbol* s, const DataType** index, const DataType** element) const;
 
-  // Bit-vectors
+  // Bit-vectors. Every bit-vector sort, declared or the result of an
+  // operator, has a width from 1 to max_bv_width: a wider one could not be
+  // blasted, and its term would be built before anything refused it.
+  static constexpr unsigned long max_bv_width = 1ul << 24;
+  // The width a + b (a * b with `product`) when it is a valid bit-vector
+  // width; else raises the error that names it.
+  static unsigned long bv_result_width(unsigned long a, unsigned long b, bool product = false);
   const DataType* get_type_from_width(unsigned long w);
   const DataType* get_bv_type(unsigned long w);
 #define ZOLV_BV1(name, word, tag, arity, result) const Symbol* make_##name##_symbol(unsigned long w);
@@ -224,6 +230,8 @@ class TermManager {
   const Term* make_bv_sign_extend(unsigned long n, const Term* t);
   const Term* make_bv_extract(unsigned long msb, unsigned long lsb, const Term* t);
   const Term* make_bv_concat(const Term* a, const Term* b);
+  // n copies of t side by side (n >= 1), built from O(log n) concatenations.
+  const Term* make_bv_repeat(unsigned long n, const Term* t);
   const Term* make_int_to_bv(unsigned long w, const Term* t);
   const Term* make_int_from_ubv(const Term* t);
   const Term* make_int_from_sbv(const Term* t);
@@ -231,7 +239,10 @@ class TermManager {
   const Term* make_bv_number(const QNumber& value, unsigned long w);
   const Term* make_bv_number(int value, unsigned long w);
 
-  // Floating point
+  // Floating point. A format has at least 2 exponent bits and a significand
+  // of at least 2 bits with the hidden one (`sb` counts it), and fits in a
+  // bit-vector of e + sb bits; else the error that names the format.
+  static void check_fp_format(unsigned long e, unsigned long sb);
   const DataType* get_fp_type(unsigned long e, unsigned long s);
   const Symbol* get_fprounding_even() const { return rounding[0]; }
   const Symbol* get_fprounding_zero() const { return rounding[1]; }

@@ -53,8 +53,22 @@ const DataType* TermManager::get_type_from_width(unsigned long w)
   return t;
 }
 
+unsigned long TermManager::bv_result_width(unsigned long a, unsigned long b, bool product)
+{
+  // In 128 bits neither the sum nor the product of two widths wraps.
+  unsigned __int128 w = product ? static_cast<unsigned __int128>(a) * b : static_cast<unsigned __int128>(a) + b;
+  if (w == 0) throw error("bit-vector width 0: a bit-vector has at least one bit");
+  if (w > max_bv_width) {
+    std::string digits;
+    for (; w; w /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
+    throw error("bit-vector width " + digits + " exceeds the limit " + std::to_string(max_bv_width));
+  }
+  return static_cast<unsigned long>(w);
+}
+
 const DataType* TermManager::get_bv_type(unsigned long w)
 {
+  if (w == 0 || w > max_bv_width) bv_result_width(w, 0);
   const DataType* wt = get_type_from_width(w);
   scratch_types.clear();
   scratch_types.push_back(bitvec_type);
@@ -131,12 +145,12 @@ const Symbol* TermManager::make_bv_rotate_right_symbol(unsigned long n, unsigned
 
 const Symbol* TermManager::make_bv_zero_extend_symbol(unsigned long n, unsigned long w)
 {
-  return make_bv_symbol("bvzext", SymbolTag::BV_ZEXT, n, w, 1, bv_index1[ZEXT_REG], get_bv_type(w + n));
+  return make_bv_symbol("bvzext", SymbolTag::BV_ZEXT, n, w, 1, bv_index1[ZEXT_REG], get_bv_type(bv_result_width(w, n)));
 }
 
 const Symbol* TermManager::make_bv_sign_extend_symbol(unsigned long n, unsigned long w)
 {
-  return make_bv_symbol("bvsext", SymbolTag::BV_SEXT, n, w, 1, bv_index1[SEXT_REG], get_bv_type(w + n));
+  return make_bv_symbol("bvsext", SymbolTag::BV_SEXT, n, w, 1, bv_index1[SEXT_REG], get_bv_type(bv_result_width(w, n)));
 }
 
 const Symbol* TermManager::make_bv_extract_symbol(unsigned long msb, unsigned long lsb, unsigned long w)
@@ -161,7 +175,7 @@ const Symbol* TermManager::make_bv_concat_symbol(unsigned long w1, unsigned long
   if (it != reg.symbol_of.end()) return it->second;
   const DataType* A = get_bv_type(w1);
   const DataType* B = get_bv_type(w2);
-  const DataType* R = get_bv_type(w1 + w2);
+  const DataType* R = get_bv_type(bv_result_width(w1, w2));
   const Symbol* s =
       add_interpreted_symbol(name_of("bvconcat", {w1, w2}).c_str(), function_type({A, B}, R), SymbolTag::BV_CONCAT);
   reg.add(key, s);
@@ -286,6 +300,21 @@ const Term* TermManager::make_bv_concat(const Term* a, const Term* b)
   unsigned long w1 = bv_width_of(a, "bit vector");
   unsigned long w2 = bv_width_of(b, "bit vector");
   return build(make_bv_concat_symbol(w1, w2), "make_bv_concat", {a, b});
+}
+
+const Term* TermManager::make_bv_repeat(unsigned long n, const Term* t)
+{
+  unsigned long w = bv_width_of(t, "bit-vector");
+  if (n == 0) throw error("repeat count 0: the result would have no bits");
+  bv_result_width(n, w, true);
+  // Binary powers: copies of t doubled, joined where n has a one bit.
+  const Term* r = nullptr;
+  for (const Term* p = t;; p = make_bv_concat(p, p)) {
+    if (n & 1) r = r ? make_bv_concat(r, p) : p;
+    n >>= 1;
+    if (n == 0) break;
+  }
+  return r;
 }
 
 const Term* TermManager::make_int_to_bv(unsigned long w, const Term* t)

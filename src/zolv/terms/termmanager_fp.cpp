@@ -32,8 +32,20 @@ std::string name_of(const char* word, std::initializer_list<std::uint64_t> param
 
 }  // namespace
 
+void TermManager::check_fp_format(unsigned long e, unsigned long sb)
+{
+  // Without an exponent bit beside the all-ones code, or without a
+  // fraction bit for NaN, there is no IEEE format.
+  if (e < 2 || sb < 2)
+    throw error("floating-point format (" + std::to_string(e) + ", " + std::to_string(sb) +
+                ") is not supported: at least 2 exponent and 2 significand bits are needed");
+  bv_result_width(e, sb);
+}
+
 const DataType* TermManager::get_fp_type(unsigned long e, unsigned long s)
 {
+  // s + 1 wraps to 0 only for the largest s, which is refused all the same.
+  check_fp_format(e, s + 1);
   IEEEFloat::format f{e, s};
   const DataType* ft;
   auto it = format_types.find(f);

@@ -858,11 +858,19 @@ TEST(ApiTrace, HeadersAndEdgeCases)
   EXPECT_EQ(lines[1].rfind(";; generated on ", 0), 0u);
   EXPECT_EQ(lines[2], "(set-option :global-decls true)");
   std::size_t k = 3, n = 0;
-  for (; k < lines.size() && lines[k].rfind("(set-option :config \"", 0) == 0; ++k, ++n)
+  // The configuration as comments, which every SMT-LIB 2 reader skips.
+  for (; k < lines.size() && lines[k].rfind("; config ", 0) == 0; ++k, ++n)
     EXPECT_EQ(lines[k].find("debug.api_call_trace"), std::string::npos);
   EXPECT_EQ(n, traced_option_count());
   ASSERT_LT(k, lines.size());
   EXPECT_EQ(lines[k], "");
+  if (!z3_path().empty()) {
+    // Another reader replays the trace without an error line.
+    std::string script;
+    for (const std::string& l : lines) script += l + "\n";
+    for (const std::string& l : zolv_test::run_script(z3_path(), {"-smt2", "-T:10"}, script + "(check-sat)\n"))
+      EXPECT_EQ(l.find("(error"), std::string::npos) << l;
+  }
 
   // No dump: the commands follow the header at once.
   TempDir dir;

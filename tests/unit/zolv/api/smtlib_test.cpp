@@ -49,6 +49,52 @@ TEST(ApiSmtlib, ReadsScriptsAndTermStrings)
   EXPECT_EQ(e.error(), "null input");
 }
 
+// Widths and literals no term can have are refused where they are read or
+// made, with the line in a script; the reader and the interface meet the
+// same checks (a repeat of a billion copies is refused before it is built).
+TEST(ApiSmtlib, RefusesEmptyLiteralsAndWidthsNoTermHas)
+{
+  struct Row {
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {"(declare-fun x () (_ BitVec 8))\n(assert (distinct x #x))", "invalid empty bit-vector literal: #x (line: 2)"},
+      {"(declare-fun x () (_ BitVec 8))(assert (distinct x #b))", "invalid empty bit-vector literal: #b (line: 1)"},
+      {"(declare-fun x () (_ BitVec 8))(assert (= x #b0000000g))", "invalid bit-vector literal: #b0000000g"},
+      {"(declare-fun x () (_ BitVec 0))", "bit-vector width 0"},
+      {"(declare-fun x () (_ BitVec 8))(assert (distinct ((_ repeat 0) x) ((_ repeat 0) x)))", "repeat count 0"},
+      {"(declare-fun x () (_ BitVec 8))(assert (= ((_ repeat 1000000000) x) ((_ repeat 1000000000) x)))",
+       "bit-vector width 8000000000 exceeds the limit 16777216"},
+      {"(declare-fun x () (_ BitVec 100000000000))", "bit-vector width 100000000000 exceeds the limit 16777216"},
+      {"(declare-fun x () (_ BitVec 8))(assert (= ((_ zero_extend 16777216) x) ((_ zero_extend 16777216) x)))",
+       "bit-vector width 16777224 exceeds"},
+      {"(declare-fun y () (_ FloatingPoint 3 5))(assert (= ((_ fp.to_sbv 0) RNE y) ((_ fp.to_sbv 0) RNE y)))",
+       "bit-vector width 0"},
+      {"(declare-fun y () (_ FloatingPoint 1 1))", "floating-point format (1, 1) is not supported"},
+      {"(declare-fun y () (_ FloatingPoint 3 0))", "floating-point format (3, 0) is not supported"},
+      {"(assert (fp.isNaN (_ NaN 1 3)))", "floating-point format (1, 3) is not supported"},
+  };
+  for (const Row& r : rows) {
+    Env e;
+    EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_from_smtlib2(e.env, r.text))) << r.text;
+    EXPECT_NE(e.error().find(r.message), std::string::npos) << r.text << ": " << e.error();
+  }
+  Env e;
+  zolv_term x = zolv_make_constant(e.env, zolv_declare_function(e.env, "x", zolv_get_bv_type(e.env, 8)));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_bv_number(e.env, "5", size_t(1) << 31, 10)));
+  EXPECT_EQ(e.error(), "bit-vector width 2147483648 exceeds the limit 16777216");
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_bv_zext(e.env, 4000000000u, x)));
+  EXPECT_EQ(e.error(), "bit-vector width 4000000008 exceeds the limit 16777216");
+  // An amount that would wrap the width around is refused as well.
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_bv_sext(e.env, ~size_t(0) - 3, x)));
+  EXPECT_TRUE(ZOLV_ERROR_TYPE(zolv_get_bv_type(e.env, 0)));
+  EXPECT_TRUE(ZOLV_ERROR_TYPE(zolv_get_fp_type(e.env, 1, 1)));
+  EXPECT_FALSE(ZOLV_ERROR_TERM(zolv_make_bv_zext(e.env, 16777216 - 8, x)));
+  // The repeat built by doubling is the same value as the copies side by side.
+  zolv_term r5 = zolv_from_string(e.env, "((_ repeat 5) #b101)");
+  EXPECT_TRUE(same(r5, zolv_make_bv_number(e.env, "101101101101101", 15, 2))) << take(zolv_term_repr(r5));
+}
+
 TEST(ApiSmtlib, FileReaderStopsBehindExit)
 {
   Env e;

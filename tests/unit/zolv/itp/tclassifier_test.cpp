@@ -4,6 +4,7 @@
 // atoms) and the interface-equality map's registration of its splits.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>

@@ -143,7 +143,11 @@ TEST(BitVectorBuildersTest, Numbers)
   EXPECT_TRUE(f.m.is_interpreted(n->symbol));
   EXPECT_FALSE(f.m.is_constant(n->symbol));
   EXPECT_EQ(message_of<Exception>([&] { f.m.make_bv_number(256, 8); }), "the number 256 doesn't fit in 8 bits");
-  EXPECT_STREQ(f.m.make_bv_number(0, 0)->symbol->name, "0_0");
+  // No term has width 0 (nor more bits than the limit).
+  EXPECT_EQ(message_of<Exception>([&] { f.m.make_bv_number(0, 0); }),
+            "bit-vector width 0: a bit-vector has at least one bit");
+  EXPECT_EQ(message_of<Exception>([&] { f.m.get_bv_type(TermManager::max_bv_width + 1); }),
+            "bit-vector width 16777217 exceeds the limit 16777216");
   EXPECT_EQ(message_of<Exception>([&] { f.m.make_bv_number(1, 0); }), "the number 1 doesn't fit in 0 bits");
   QNumber max64 = pow2(64) - QNumber(1L);
   EXPECT_STREQ(f.m.make_bv_number(max64, 64)->symbol->name, "18446744073709551615_64");

@@ -175,13 +175,9 @@ TEST_F(CompatTest, TracingFileNameServesOneEncoder)
   for (size_t p = 0; (p = trace.find("(check-sat)", p)) != std::string::npos; ++p) ++checks;
   EXPECT_EQ(checks, 6u) << trace;
   if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
-  // Our own solver's configuration lines mean nothing to z3.
-  std::string script;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("(set-option :config", 0) != 0) script += line + "\n";
-  const std::string answer = run_z3(script);
-  EXPECT_EQ(answer, ours) << script;
+  // The trace replays whole: its configuration lines are comments.
+  const std::string answer = run_z3(trace);
+  EXPECT_EQ(answer, ours) << trace;
 }
 
 TEST_F(CompatTest, OptionsAndBuildState)

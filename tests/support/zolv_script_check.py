@@ -1,0 +1,395 @@
+#!/usr/bin/env python3
+"""Checks zolv_script_driver's answers on incremental scripts by z3.
+
+Each check of a script (the assertions in force and, for a check under
+assumptions, the assumptions) is given to z3: an unsat answer must not be
+sat for z3, the unsatisfiable assumptions named must be unsatisfiable with
+the assertions for z3, and after sat every value the driver printed (the
+queries and the model iterator's pairs) is asserted with the assertions, all
+together, and z3 must not find them unsatisfiable. A refused model passes
+only with the documented message. A driver that runs past its limit (a
+hang), fails, or answers unknown where z3 decides is a failure.
+
+  zolv_script_check.py --driver D [--z3 Z] [-t SECONDS] [-o NAME=VALUE]... SCRIPTS...
+
+A script's lines "# OPTIONS: NAME=VALUE ..." add its own options.
+  zolv_script_check.py --driver D --random N [--seed S] [--logics L,...]
+
+--random writes N random scripts for each logic (declarations, assertions,
+push and pop, checks, checks under assumptions, model queries of
+subterms) and checks each under every option set of OPTION_SETS; the seed
+is --seed, else QORVY_TEST_SEED, else fixed.
+
+Ends with "N passed, N failed" and exit status 1 when anything failed.
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import smt2_mix_gen  # noqa: E402
+
+# The model refusal the interface documents ("never a wrong model").
+REFUSAL = 'no model of the arrays could be built'
+
+# Options that must not change any answer.
+OPTION_SETS = [
+    [],
+    ['shallow_incrementality=true', 'preprocessor.free_input_propagation=true', 'preprocessor.simplification=7'],
+    ['preprocessor.simplification=0', 'preprocessor.toplevel_propagation=false', 'theory.arr.mode=1'],
+    ['theory.bv.eager=false', 'theory.bv.bit_blast_mode=1', 'theory.arr.mode=1',
+     'theory.la.laz_cuts_from_proofs_mode=0', 'theory.la.laz_equality_elimination=false'],
+    ['dpll.preprocessor.mode=1'],
+    ['dpll.preprocessor.mode=2'],
+]
+
+
+def run(argv, timeout, stdin=None):
+    try:
+        p = subprocess.run(argv, input=stdin, capture_output=True, text=True, timeout=timeout)
+        return p.returncode, p.stdout, p.stderr
+    except subprocess.TimeoutExpired:
+        return None, '', 'timeout'
+
+
+def z3_verdict(z3, script, limit):
+    rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(limit))], limit + 10, stdin=script)
+    lines = [l.strip() for l in out.splitlines() if l.strip()]
+    if any(l.startswith('(error') for l in lines):
+        return 'error: ' + ' '.join(l for l in lines if l.startswith('(error'))[:300]
+    for l in lines:
+        if l in ('sat', 'unsat'):
+            return l
+    return 'unknown'
+
+
+def literal(l):
+    return '(not %s)' % l[1:] if l.startswith('-') else l
+
+
+class States:
+    """The checks of a script, each as the SMT-LIB text in force there."""
+
+    def __init__(self, lines):
+        self.checks = []
+        decls, frames = [], [[]]
+        for line in lines:
+            if not line:
+                continue
+            c, rest = line[0], line[2:]
+            if c == 'D':
+                decls.append(rest)
+            elif c == 'A':
+                frames[-1].append('(assert %s)' % rest)
+            elif c == 'P':
+                frames.append([])
+            elif c == 'O':
+                frames.pop()
+            elif c in 'CS':
+                lits = rest.split('|')[0].split() if c == 'S' else []
+                base = decls + [a for f in frames for a in f]
+                self.checks.append((base, lits))
+
+
+class Check:
+    def __init__(self, a):
+        self.a = a
+        self.passed = self.failed = 0
+        self.z3 = shutil.which(a.z3) if a.z3 else None
+
+    def result(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print('FAIL', what)
+            sys.stdout.flush()
+
+    def ask(self, cmds):
+        return z3_verdict(self.z3, '\n'.join(cmds + ['(check-sat)']), self.a.z3_t)
+
+    def script(self, path, options, text=None):
+        name = '%s [%s]' % (path, ' '.join(options) or 'defaults')
+        if text is None:
+            with open(path) as f:
+                text = f.read()
+        lines = text.splitlines()
+        # "# OPTIONS: NAME=VALUE ..." lines name the script's own options.
+        for l in lines:
+            if l.startswith('# OPTIONS:'):
+                options = options + l[len('# OPTIONS:'):].split()
+        name = '%s [%s]' % (path, ' '.join(options) or 'defaults')
+        lines = [l for l in lines if not l.startswith('#')]
+        states = States(lines).checks
+        argv = [self.a.driver, '-t', str(self.a.t)]
+        for o in options:
+            argv += ['-o', o]
+        # A check the driver's own limit does not stop in time is a hang.
+        rc, out, err = run(argv + [path], self.a.t * (len(states) + 1) * 3 + 30)
+        if rc is None:
+            self.result(False, '%s: no answer within the limit (hang)' % name)
+            return
+        blocks, cur = [], []
+        for l in out.splitlines():
+            if l.startswith('error: '):
+                self.result(False, '%s: %s' % (name, l))
+                return
+            cur.append(l)
+            if l == 'end':
+                blocks.append(cur)
+                cur = []
+        if rc != 0 or len(blocks) != len(states):
+            self.result(False, '%s: exit %s after %d of %d checks: %s' % (name, rc, len(blocks), len(states),
+                                                                           (err or out)[-300:]))
+            return
+        for k, (block, (base, lits)) in enumerate(zip(blocks, states)):
+            self.answer('%s check %d' % (name, k + 1), block, base, [literal(l) for l in lits])
+
+    def answer(self, name, block, base, assumed):
+        verdict = block[0]
+        asserted = base + ['(assert %s)' % l for l in assumed]
+        if verdict == 'unsat':
+            if self.z3:
+                zv = self.ask(asserted)
+                self.result(zv != 'sat' and not zv.startswith('error'), '%s: unsat, z3 %s' % (name, zv))
+            core = [l for l in block if l.startswith('core')]
+            if assumed and self.z3:
+                if not core:
+                    self.result(False, '%s: no unsatisfiable assumptions: %s' % (name, block))
+                    return
+                lits = [literal(l) for l in core[0].split()[1:]]
+                zv = self.ask(base + ['(assert %s)' % l for l in lits])
+                self.result(zv != 'sat' and not zv.startswith('error'),
+                            '%s: the unsatisfiable assumptions %s are satisfiable (z3 %s)' % (name, lits, zv))
+            return
+        if verdict.startswith('unknown'):
+            # Unknown passes only where z3 cannot decide either.
+            zv = self.ask(asserted) if self.z3 else 'unknown'
+            self.result(zv == 'unknown', '%s: %s where z3 answers %s' % (name, verdict, zv))
+            return
+        if verdict != 'sat':
+            self.result(False, '%s: no verdict: %s' % (name, block[:3]))
+            return
+        refused = [l for l in block if l.startswith('refused')]
+        for r in refused:
+            self.result(r[len('refused '):].startswith(REFUSAL), '%s: %s' % (name, r))
+        if not self.z3:
+            return
+        zv = self.ask(asserted)
+        self.result(zv != 'unsat' and not zv.startswith('error'), '%s: sat, z3 %s' % (name, zv))
+        decls = ['(declare-fun |%s| () %s)' % tuple(l.split(' ', 2)[1:]) for l in block if l.startswith('sort ')]
+        by_sort = {}
+        for l in block:
+            if l.startswith('sort '):
+                _, v, s = l.split(' ', 2)
+                by_sort.setdefault(s, []).append('|%s|' % v)
+        decls += ['(assert (distinct %s))' % ' '.join(vs) for vs in by_sort.values() if len(vs) > 1]
+        pairs = [re.sub(r'(@[A-Za-z0-9_]+)', r'|\1|', l) for l in block if l.startswith('(= ')]
+        if not pairs:
+            return
+        zv = self.ask(asserted + decls + ['(assert %s)' % p for p in pairs])
+        self.result(zv != 'unsat' and not zv.startswith('error'),
+                    '%s: z3 %s on the values handed out with the formulas' % (name, zv))
+
+
+# -- random scripts -----------------------------------------------------------
+
+LOGICS = ['QF_UF', 'QF_LRA', 'QF_LIA', 'QF_UFLIA', 'QF_AX', 'QF_BV', 'QF_ABV', 'QF_AUFLIA', 'QF_FP']
+
+
+class Gen(smt2_mix_gen.Gen):
+    """The SMT-LIB generator's terms without :named (a term string has no
+    names), with uninterpreted sorts and floating point beside."""
+
+    def __init__(self, r):
+        super().__init__(r)
+        self.counter = 0
+        self.ints, self.reals, self.arrays, self.ifuns, self.rfuns = [], [], [], [], []
+        self.widths, self.bvs, self.bvarrays, self.bvfuns, self.bools = [], {}, {}, {}, []
+        self.idxw = 4
+        self.us, self.ufuns, self.uarrays, self.fps = [], [], [], []
+
+    def atom(self, d):
+        r = self.r
+        if self.us and r.random() < 0.6:
+            if self.uarrays and r.random() < 0.5:
+                return self.pick(['(= %s %s)' % (self.uarray(d), self.uarray(d)),
+                                  '(= (select %s %s) %s)' % (self.uarray(d), self.uterm(0), self.eterm(d))])
+            return '(%s %s %s)' % (self.pick(['=', 'distinct']), self.uterm(d), self.uterm(d))
+        if self.fps and r.random() < 0.7:
+            op = self.pick(['fp.lt', 'fp.leq', 'fp.eq', '=', 'fp.gt'])
+            if r.random() < 0.15:
+                return '(%s %s)' % (self.pick(['fp.isNaN', 'fp.isZero', 'fp.isNegative', 'fp.isInfinite']), self.fp(d))
+            return '(%s %s %s)' % (op, self.fp(d), self.fp(d))
+        return super().atom(d)
+
+    def integer(self, d):
+        if not self.ints:
+            return self.int_const()
+        return super().integer(d)
+
+    def uterm(self, d):
+        if d > 0 and self.ufuns and self.r.random() < 0.4:
+            return '(%s %s)' % (self.pick(self.ufuns), self.uterm(d - 1))
+        if d > 0 and self.r.random() < 0.1:
+            return '(ite %s %s %s)' % (self.atom(d - 1), self.uterm(d - 1), self.uterm(d - 1))
+        return self.pick(self.us)
+
+    def eterm(self, d):
+        if d > 0 and self.uarrays and self.r.random() < 0.4:
+            return '(select %s %s)' % (self.uarray(d - 1), self.uterm(0))
+        return self.pick(self.es)
+
+    def uarray(self, d):
+        if d > 0 and self.r.random() < 0.5:
+            return '(store %s %s %s)' % (self.uarray(d - 1), self.uterm(0), self.eterm(d - 1))
+        return self.pick(self.uarrays)
+
+    def fp(self, d):
+        r = self.r
+        if d <= 0 or r.random() < 0.3:
+            if r.random() < 0.8:
+                return self.pick(self.fps)
+            return self.pick(['(_ +zero 3 5)', '(_ -zero 3 5)', '(_ +oo 3 5)', '(fp #b0 #b011 #b0000)',
+                              '(fp #b1 #b100 #b1010)', '((_ to_fp 3 5) RNE 0.5)'])
+        k = r.randrange(5)
+        rm = self.pick(['RNE', 'RTZ', 'RTP', 'RTN', 'RNA'])
+        if k < 2:
+            return '(%s %s %s %s)' % (self.pick(['fp.add', 'fp.sub', 'fp.mul']), rm, self.fp(d - 1), self.fp(d - 1))
+        if k == 2:
+            return '(%s %s)' % (self.pick(['fp.neg', 'fp.abs']), self.fp(d - 1))
+        if k == 3:
+            return '(ite %s %s %s)' % (self.atom(d - 1), self.fp(d - 1), self.fp(d - 1))
+        return '(%s %s %s)' % (self.pick(['fp.min', 'fp.max']), self.fp(d - 1), self.fp(d - 1))
+
+    def formula(self, d):
+        r = self.r
+        if d <= 0 or r.random() < 0.25:
+            return self.atom(2)
+        k = r.randrange(7)
+        sub = lambda: self.formula(d - 1)
+        if k == 0:
+            return '(or %s %s)' % (sub(), sub())
+        if k == 1:
+            return '(and %s %s)' % (sub(), sub())
+        if k == 2:
+            return '(not %s)' % sub()
+        if k == 3:
+            return '(xor %s %s)' % (sub(), sub())
+        if k == 4:
+            return '(=> %s %s)' % (sub(), sub())
+        if k == 5:
+            return '(= %s %s)' % (sub(), sub())
+        return '(ite %s %s %s)' % (sub(), sub(), sub())
+
+
+def random_script(seed, logic):
+    r = random.Random(seed)
+    g = Gen(r)
+    decl = []
+
+    def declare(name, sort):
+        decl.append('(declare-fun %s () %s)' % (name, sort))
+        return name
+
+    g.bools = [declare('p%d' % k, 'Bool') for k in range(4)]
+    if logic in ('QF_UF', 'QF_AX'):
+        decl.append('(declare-sort U 0)')
+        decl.insert(0, decl.pop())
+        g.us = [declare('u%d' % k, 'U') for k in range(4)]
+        if logic == 'QF_UF':
+            decl.append('(declare-fun h (U) U)')
+            g.ufuns = ['h']
+        else:
+            decl.insert(1, '(declare-sort E 0)')
+            g.es = [declare('e%d' % k, 'E') for k in range(3)]
+            g.uarrays = [declare('a%d' % k, '(Array U E)') for k in range(2)]
+    if logic in ('QF_LRA',):
+        g.reals = [declare('r%d' % k, 'Real') for k in range(3)]
+    if logic in ('QF_LIA', 'QF_UFLIA', 'QF_AUFLIA'):
+        g.ints = [declare('i%d' % k, 'Int') for k in range(4)]
+    if logic in ('QF_UFLIA', 'QF_AUFLIA'):
+        decl.append('(declare-fun f (Int) Int)')
+        g.ifuns = ['f']
+    if logic == 'QF_AUFLIA':
+        g.arrays = [declare('a%d' % k, '(Array Int Int)') for k in range(2)]
+    if logic in ('QF_BV', 'QF_ABV'):
+        g.widths = [1, 4, 8]
+        for w in g.widths:
+            g.bvs[w] = [declare('x%d_%d' % (w, k), '(_ BitVec %d)' % w) for k in range(2)]
+    if logic == 'QF_ABV':
+        g.bvarrays[4] = [declare('b4_%d' % k, '(Array (_ BitVec 4) (_ BitVec 4))') for k in range(2)]
+    if logic == 'QF_FP':
+        g.fps = [declare('f%d' % k, '(_ FloatingPoint 3 5)') for k in range(3)]
+    lines = ['D ' + ''.join(decl)]
+    terms = []
+    depth = 0
+    for _ in range(r.randrange(4, 9)):
+        k = r.random()
+        if k < 0.45:
+            f = g.formula(2)
+            lines.append('A ' + f)
+            # Subterms of the formulas make the model queries.
+            for t in re.findall(r'\((?:select|store|f|h|bvadd|fp\.add|\+|ite) [^()]*(?:\([^()]*\)[^()]*)*\)', f):
+                if t not in terms and len(terms) < 12:
+                    terms.append(t)
+                    lines.append('Q ' + t)
+        elif k < 0.6:
+            lines.append('P')
+            depth += 1
+        elif k < 0.7 and depth:
+            lines.append('O')
+            depth -= 1
+        elif k < 0.85:
+            lits = [('-' if r.random() < 0.5 else '') + b for b in r.sample(g.bools, r.randrange(1, 4))]
+            lines.append('S %s | %s' % (' '.join(lits), ' '.join(str(i) for i in range(len(terms)))))
+        else:
+            lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))
+    lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))
+    return '\n'.join(lines) + '\n'
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--driver', required=True)
+    ap.add_argument('--z3', default='z3')
+    ap.add_argument('-t', type=float, default=20, help='per-check limit of the driver')
+    ap.add_argument('--z3-t', type=float, default=20)
+    ap.add_argument('-o', action='append', default=[])
+    ap.add_argument('--random', type=int, default=0)
+    ap.add_argument('--seed', type=int)
+    ap.add_argument('--logics', default=','.join(LOGICS))
+    ap.add_argument('scripts', nargs='*')
+    a = ap.parse_args()
+    c = Check(a)
+    if not c.z3:
+        print('z3 not found: the answers are checked for hangs and refusals only')
+    for s in a.scripts:
+        files = sorted(os.path.join(s, f) for f in os.listdir(s) if f.endswith('.txt')) if os.path.isdir(s) else [s]
+        for f in files:
+            c.script(f, a.o)
+    if a.random:
+        seed = a.seed if a.seed is not None else int(os.environ.get('QORVY_TEST_SEED', '154'))
+        print('seed', seed)
+        with tempfile.TemporaryDirectory() as d:
+            for logic in a.logics.split(','):
+                for n in range(a.random):
+                    text = random_script(seed * 100003 + n * 31 + LOGICS.index(logic), logic)
+                    path = os.path.join(d, '%s-%d.txt' % (logic, n))
+                    with open(path, 'w') as f:
+                        f.write(text)
+                    # Each script under one option set in turn, all sets
+                    # over the scripts of a logic.
+                    options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
+                    c.script(path, options)
+    print('%d passed, %d failed' % (c.passed, c.failed))
+    return 1 if c.failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

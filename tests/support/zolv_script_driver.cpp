@@ -1,0 +1,268 @@
+// Test support program: runs an incremental script over the exported
+// interface, one command a line, and prints every answer for a checker
+// (tests/support/zolv_script_check.py) to test by other means.
+//
+//   zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] FILE
+//
+// Commands (a line starting with '#' is a comment):
+//   D TEXT        zolv_from_smtlib2 of declarations;
+//   Q TERM        a model query, numbered from 0, made when the line is read;
+//   A TERM        zolv_assert_formula of zolv_from_string(TERM);
+//   P / O         push / pop;
+//   C i j ...     zolv_solve;
+//   S l ... | i j ...  zolv_solve_with_assumptions (a literal is a Boolean
+//                 constant or -name), then the queries after the bar.
+// Each check prints "sat", "unsat" or "unknown MESSAGE"; after sat the
+// value of each named query as "(= TERM VALUE)", then "model", and every
+// pair of the model iterator the same way; after unsat under assumptions
+// "core" and the unsatisfiable assumptions as given; a value or model the
+// solver refuses prints "refused MESSAGE". Each check ends with "end".
+// Options are set before the environment is made, model generation always
+// on; -t limits each check's processor time (then "unknown"). Any other
+// failure prints "error: " and the message and exits 1.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zolv/api/zolvane.h"
+
+namespace {
+
+int fail(const std::string& msg)
+{
+  std::printf("error: %s\n", msg.c_str());
+  std::fflush(stdout);
+  return 1;
+}
+
+struct Deadline {
+  std::clock_t end = 0;
+  bool on = false;
+};
+
+int past_deadline(void* data)
+{
+  const Deadline* d = static_cast<const Deadline*>(data);
+  return d->on && std::clock() >= d->end;
+}
+
+std::string take(char* text)
+{
+  std::string s = text ? text : "";
+  zolv_free(text);
+  // One pair a line: terms printed with shared subterms span lines.
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s;
+}
+
+std::string error_of(zolv_env env)
+{
+  const char* m = zolv_last_error_message(env);
+  return m && *m ? m : "(no message)";
+}
+
+std::string sort_text(zolv_env env, zolv_type t)
+{
+  size_t w = 0, e = 0;
+  zolv_type i, x;
+  if (zolv_is_bool_type(env, t)) return "Bool";
+  if (zolv_is_integer_type(env, t)) return "Int";
+  if (zolv_is_rational_type(env, t)) return "Real";
+  if (zolv_is_fp_roundingmode_type(env, t)) return "RoundingMode";
+  if (zolv_is_bv_type(env, t, &w)) return "(_ BitVec " + std::to_string(w) + ")";
+  if (zolv_is_fp_type(env, t, &e, &w)) return "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(w + 1) + ")";
+  if (zolv_is_array_type(env, t, &i, &x)) return "(Array " + sort_text(env, i) + " " + sort_text(env, x) + ")";
+  char* name = zolv_type_repr(t);
+  std::string s = name ? name : "?";
+  zolv_free(name);
+  return s;
+}
+
+// The abstract values (of uninterpreted sorts) in v, each once, as
+// "sort NAME SORT" lines for the checker's declarations.
+struct Abstract {
+  std::map<std::string, std::string> sorts;
+};
+
+int note_abstract(zolv_env env, zolv_term t, int preorder, void* data)
+{
+  if (!preorder) return 0;
+  char* text = zolv_to_smtlib2_term(env, t);
+  std::string s = text ? text : "";
+  zolv_free(text);
+  if (!s.empty() && s[0] == '@' && s.find_first_of(" ()") == std::string::npos) {
+    auto* a = static_cast<Abstract*>(data);
+    if (!a->sorts.count(s)) {
+      a->sorts[s] = sort_text(env, zolv_term_get_type(t));
+      std::printf("sort %s %s\n", s.c_str(), a->sorts[s].c_str());
+    }
+  }
+  return 0;
+}
+
+Abstract g_abstract;
+
+bool print_pair(zolv_env env, zolv_term t, zolv_term v)
+{
+  zolv_visit_term(env, v, note_abstract, &g_abstract);
+  char* ts = zolv_to_smtlib2_term(env, t);
+  char* vs = zolv_to_smtlib2_term(env, v);
+  if (!ts || !vs) {
+    zolv_free(ts);
+    zolv_free(vs);
+    return false;
+  }
+  std::printf("(= %s %s)\n", take(ts).c_str(), take(vs).c_str());
+  return true;
+}
+
+std::vector<std::string> words(const std::string& s)
+{
+  std::istringstream in(s);
+  std::vector<std::string> w;
+  for (std::string x; in >> x;) w.push_back(x);
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  std::vector<std::pair<std::string, std::string>> options;
+  double seconds = 0;
+  const char* file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-o" && i + 1 < argc) {
+      std::string o = argv[++i];
+      std::size_t eq = o.find('=');
+      if (eq == std::string::npos) return fail("option without value: " + o);
+      options.push_back({o.substr(0, eq), o.substr(eq + 1)});
+    } else if (a == "-t" && i + 1 < argc) {
+      seconds = std::strtod(argv[++i], nullptr);
+    } else if (!file && a[0] != '-') {
+      file = argv[i];
+    } else {
+      return fail("usage: zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] FILE");
+    }
+  }
+  if (!file) return fail("no script");
+  std::ifstream in(file);
+  if (!in) return fail(std::string("cannot open ") + file);
+
+  zolv_config cfg = zolv_create_config();
+  for (const auto& o : options)
+    if (zolv_set_option(cfg, o.first.c_str(), o.second.c_str()) != 0) {
+      std::string msg = zolv_config_last_error_message(cfg);
+      zolv_destroy_config(cfg);
+      return fail("option " + o.first + "=" + o.second + ": " + msg);
+    }
+  zolv_set_option(cfg, "model_generation", "true");
+  zolv_env env = zolv_create_env(cfg);
+  zolv_destroy_config(cfg);
+  if (ZOLV_ERROR_ENV(env)) return fail("cannot create an environment");
+  Deadline deadline;
+  zolv_set_termination_test(env, past_deadline, &deadline);
+
+  std::vector<zolv_term> queries;
+  int rc = 0;
+  for (std::string line; rc == 0 && std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    char cmd = line[0];
+    std::string rest = line.size() > 1 ? line.substr(2) : "";
+    if (cmd == 'D') {
+      if (ZOLV_ERROR_TERM(zolv_from_smtlib2(env, rest.c_str()))) rc = fail(error_of(env));
+    } else if (cmd == 'Q' || cmd == 'A') {
+      zolv_term t = zolv_from_string(env, rest.c_str());
+      if (ZOLV_ERROR_TERM(t)) rc = fail(error_of(env));
+      else if (cmd == 'Q') queries.push_back(t);
+      else if (zolv_assert_formula(env, t) != 0) rc = fail(error_of(env));
+    } else if (cmd == 'P') {
+      if (zolv_push_backtrack_point(env) != 0) rc = fail(error_of(env));
+    } else if (cmd == 'O') {
+      if (zolv_pop_backtrack_point(env) != 0) rc = fail(error_of(env));
+    } else if (cmd == 'C' || cmd == 'S') {
+      std::vector<std::string> lits, picked = words(rest);
+      std::vector<zolv_term> assumptions;
+      if (cmd == 'S') {
+        std::size_t bar = rest.find('|');
+        lits = words(rest.substr(0, bar));
+        picked = bar == std::string::npos ? std::vector<std::string>() : words(rest.substr(bar + 1));
+        for (const std::string& l : lits) {
+          bool neg = l[0] == '-';
+          zolv_term a = zolv_from_string(env, l.c_str() + (neg ? 1 : 0));
+          if (!ZOLV_ERROR_TERM(a) && neg) a = zolv_make_not(env, a);
+          if (ZOLV_ERROR_TERM(a)) return fail(error_of(env));
+          assumptions.push_back(a);
+        }
+      }
+      if (seconds > 0) {
+        deadline.on = true;
+        deadline.end = std::clock() + static_cast<std::clock_t>(seconds * CLOCKS_PER_SEC);
+      }
+      zolv_result r = cmd == 'S' ? zolv_solve_with_assumptions(env, assumptions.data(), assumptions.size())
+                                 : zolv_solve(env);
+      deadline.on = false;
+      g_abstract.sorts.clear();
+      if (r == ZOLV_SAT) {
+        std::printf("sat\n");
+        for (const std::string& p : picked) {
+          std::size_t i = std::strtoul(p.c_str(), nullptr, 10);
+          if (i >= queries.size()) return fail("no query " + p);
+          zolv_term v = zolv_get_model_value(env, queries[i]);
+          if (ZOLV_ERROR_TERM(v)) {
+            std::printf("refused %s\n", error_of(env).c_str());
+            continue;
+          }
+          if (!print_pair(env, queries[i], v)) rc = fail(error_of(env));
+        }
+        std::printf("model\n");
+        zolv_model_iterator it = zolv_create_model_iterator(env);
+        if (ZOLV_ERROR_MODEL_ITERATOR(it)) {
+          std::printf("refused %s\n", error_of(env).c_str());
+        } else {
+          zolv_term t, v;
+          while (rc == 0 && zolv_model_iterator_has_next(it)) {
+            if (zolv_model_iterator_next(it, &t, &v) != 0) {
+              std::printf("refused %s\n", error_of(env).c_str());
+              break;
+            }
+            if (!print_pair(env, t, v)) rc = fail(error_of(env));
+          }
+          zolv_destroy_model_iterator(it);
+        }
+      } else if (r == ZOLV_UNSAT) {
+        std::printf("unsat\n");
+        if (cmd == 'S') {
+          size_t n = 0;
+          zolv_term* core = zolv_get_unsat_assumptions(env, &n);
+          if (!core) {
+            std::printf("refused %s\n", error_of(env).c_str());
+          } else {
+            std::string line = "core";
+            for (size_t i = 0; i < n; ++i)
+              for (size_t j = 0; j < assumptions.size(); ++j)
+                if (core[i].repr == assumptions[j].repr) line += " " + lits[j];
+            zolv_free(core);
+            std::printf("%s\n", line.c_str());
+          }
+        }
+      } else {
+        std::printf("unknown %s\n", error_of(env).c_str());
+      }
+      std::printf("end\n");
+      std::fflush(stdout);
+    } else {
+      rc = fail(std::string("unknown command: ") + cmd);
+    }
+  }
+  zolv_destroy_env(env);
+  return rc;
+}
