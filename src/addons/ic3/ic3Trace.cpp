@@ -116,8 +116,8 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
       }
       if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
       if (SymbTable_is_symbol_input_var(st, var)) {
-        // The last step's inputs lead nowhere: they are dropped.
-        if (last) continue;
+        // The last step's inputs form one more step: a bad signal may read
+        // inputs, and without them the trace would not show the violation.
         if (input_step == nullptr) input_step = Trace_append_step(trace);
         Trace_step_put_value(trace, input_step, var, value);
       }
