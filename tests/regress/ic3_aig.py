@@ -11,8 +11,14 @@
     write_aiger_model wrote (which also reads back through read_aiger_model);
     check_ltlspec_klive against the BDD check_ltlspec; every counterexample
     replayed by execute_partial_traces;
-  - the competition files of ../shared/data (skipped when absent) against
-    their known answers.
+  - names of AIGER files: clashing names and names that are no identifiers
+    made unique by a fixed rule and said on the error stream; a header whose
+    M is far above what the file defines costs what the file defines;
+  - counterexamples of AIGER models replayed by a simulator of this script's
+    own (aiger_sim.py): the last step of every trace is a bad state; random
+    circuits whose bad signal reads inputs, against an explicit search;
+  - the competition files of ../shared/data (skipped when absent): every one
+    read, the small ones against their known answers, their traces replayed.
 
   ic3_aig.py --qorvy PATH [--models N]
 """
@@ -27,6 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import aiger_sim  # noqa: E402
 import qorvy_session  # noqa: E402
 from shared_data import shared_data  # noqa: E402
 
@@ -312,6 +319,22 @@ def test_write_aiger(d):
                       ("write_aiger_model -p nodir/x", "cannot be opened for writing")):
         r = run(base + [cmd], d)
         check(not r.ok and text in r.err, f"{cmd}: fails with {text!r}", r.err)
+    # File names: an absolute name stays absolute (with or without -d), a
+    # name with its AIGER extension keeps it.
+    absdir = os.path.join(d, "abs")
+    os.makedirs(absdir, exist_ok=True)
+    for cmd, want in ((f"write_aiger_model -f {absdir}/m1", os.path.join(absdir, "m1.aag")),
+                      (f"write_aiger_model -d out -f {absdir}/m2 -b", os.path.join(absdir, "m2.aig")),
+                      ("write_aiger_model -f named.aag", os.path.join(d, "named.aag")),
+                      ("write_aiger_model -d out -f named.aig -b", os.path.join(d, "out", "named.aig")),
+                      (f"write_aiger_model -p {absdir}/pp", os.path.join(absdir, "pp_invar_0.aag"))):
+        r = run(base + [cmd], d)
+        check(r.ok and os.path.isfile(want), f"{cmd}: writes {want}", r.err[-1000:] + str(os.listdir(d)))
+        if r.ok and os.path.isfile(want):
+            rb = run([f"read_aiger_model -i {want}", "encode_variables", "build_boolean_model"], d)
+            check(rb.ok, f"{want} reads back", rb.err[-1000:])
+    check(not os.path.exists(os.path.join(d, "named.aag.aag")) and not os.path.exists(os.path.join(d, "." + absdir)),
+          "no doubled extension, no absolute path under the working directory", str(os.listdir(d)))
     write(d, "ctl.smv", "MODULE main\nVAR x : boolean;\nSPEC AG x\n")
     r = run(["read_model -i ctl.smv", "go", "build_boolean_model", "write_aiger_model -n 0 -p x"], d)
     check(not r.ok and "Given property is not Invar nor LTL" in r.err, "-n on a CTL property", r.err)
@@ -332,6 +355,158 @@ def test_write_aiger(d):
     got = open(os.path.join(d, "f_invar_0.aag")).read().splitlines() if r.ok else []
     check(got[:5] == ["aag 3 1 1 0 1 1", "2", "4 6", "4", "6 2 4"] or (got and got[1:3] == ["2", "4 6"]),
           "the fast path copies the file", "\n".join(got) + r.err)
+
+
+def trace_blocks(out):
+    """The State and Input blocks of the last printed trace: (kind, step, {name: 0/1})."""
+    out = out[out.rfind("Trace Description"):]
+    blocks = []
+    for m in re.finditer(r"^  -> (State|Input): \d+\.(\d+) <-\n((?:    .*\n)*)", out, re.M):
+        vals = dict(re.findall(r"^    (\S+) = (TRUE|FALSE)$", m.group(3), re.M))
+        blocks.append((m.group(1), int(m.group(2)), {k: int(v == "TRUE") for k, v in vals.items()}))
+    return blocks
+
+
+def trace_steps(aig, out, names=None):
+    """The printed trace (show_traces -v) as simulator steps: the latch values
+    of state k with the inputs of the step after it (the inputs read in
+    state k). A final step of inputs alone closes the last state. `names`
+    maps printed names to AIGER variables; the generated names by default."""
+    if names is None:
+        names = {f"_aiger_i{k}__": lit >> 1 for k, lit in enumerate(aig.inputs)}
+        names.update({f"_aiger_l{k}__": lit >> 1 for k, (lit, _, _) in enumerate(aig.latches)})
+    latch_vars = {lit >> 1 for lit, _, _ in aig.latches}
+    states, inputs = {}, {}
+    for kind, n, vals in trace_blocks(out):
+        mapped = {names[k]: v for k, v in vals.items() if k in names}
+        if kind == "State":
+            states[n] = {v: x for v, x in mapped.items() if v in latch_vars}
+        else:
+            inputs[n] = {v: x for v, x in mapped.items() if v not in latch_vars}
+    last = max(states) if states else 0
+    # The last state, empty after an input-only step, only closes the trace.
+    if last > 1 and not states[last] and last in inputs:
+        last -= 1
+    return [(states.get(n, {}), inputs.get(n + 1, {})) for n in range(1, last + 1)]
+
+
+def replay_check(aig, out, what, names=None):
+    ok, why = aig.replays(trace_steps(aig, out, names))
+    check(ok, f"{what}: the trace ends in a bad state", why + "\n" + out[out.rfind("Trace Description"):][-3000:])
+
+
+def limited(cmd_env_limit_mb):
+    """Environment and pre-exec hook that cap the memory of one run at the
+    given size: the sanitizers' allocator limit for a sanitized binary
+    (which needs its large address space), an address-space limit otherwise."""
+    import resource
+    with open(QORVY, "rb") as f:
+        sanitized = b"__asan_init" in f.read()
+    env = dict(os.environ)
+    if sanitized:
+        extra = f"max_allocation_size_mb={cmd_env_limit_mb}:allocator_may_return_null=1"
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":" + extra).lstrip(":")
+        return env, None
+    limit = cmd_env_limit_mb << 20
+    return env, lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
+def test_aiger_names(d):
+    # Clashing names and names that are no identifiers: each read checks,
+    # its verdict agrees with an explicit search, the renamings are said.
+    cases = [
+        # (file, {printed name: AIGER variable}, texts on stderr)
+        ("aag 3 1 1 1 1\n2\n4 6\n6\n6 2 4\ni0 x\nl0 x\n", {"x": 1, "_aiger_l0__": 2},
+         ['the name "x" of latch 0 is already used; latch 0 is named "_aiger_l0__"']),
+        ("aag 1 1 0 1 0\n2\n2\ni0 foo\no0 foo\n", {"foo": 1},
+         ['the name "foo" of output 0 is already used; output 0 is named "_aiger_o0__"']),
+        ("aag 2 1 1 1 0\n2\n4 2\n4\ni0 _aiger_l0__\n", {"_aiger_l0__": 1, "_aiger_l0___1": 2},
+         ['the name "_aiger_l0__" of latch 0 is already used; latch 0 is named "_aiger_l0___1"']),
+        ("aag 3 1 1 0 1 1\n2\n4 6\n6\n6 2 4\ni0 a\nl0 r.err\nb0 r.err\n", {"a": 1, "r.err": 2},
+         ['the name "r.err" of bad state property 0 is already used; bad state property 0 is named "_aiger_o0__"']),
+        ("aag 4 2 1 1 1\n2\n4\n6 8\n8\n8 2 5\ni0 next\ni1 TRUE\nl0 a b c\no0 \n",
+         {"_aiger_i0__": 1, "_aiger_i1__": 2, "_aiger_l0__": 3},
+         ['the name "next" of input 0 is no identifier', 'the name "TRUE" of input 1 is no identifier',
+          'the name "a b c" of latch 0 is no identifier', 'the name "" of output 0 is no identifier']),
+        ("aag 3 1 1 1 1\n2\n4 6\n6\n6 2 4\ni0 ___aiger_a0__\n", {"___aiger_a0__": 1, "_aiger_l0__": 2},
+         ['"___aiger_a0__" of gate 0 is already used; gate 0 is named "___aiger_a0___1"']),
+    ]
+    for k, (text, names, said) in enumerate(cases):
+        f = f"names{k}.aag"
+        write(d, f, text)
+        aig = aiger_sim.read(text.encode())
+        want = not aig.reachable_bad()
+        r = run([f"read_aiger_model -i {f}", "encode_variables", "build_model", "build_boolean_model", "show_property",
+                 "check_invar", "check_invar_ic3"], d)
+        v = [x[2] for x in verdicts(r.out)]
+        check(r.ok and v == [want, want], f"{f}: reads and checks, IC3 and BDD say {want}", text + r.out + r.err[-2000:])
+        if v and v[0] is False:
+            r = run([f"read_aiger_model -i {f}", "encode_variables", "build_boolean_model", "check_invar_ic3",
+                     "show_traces -v"], d)
+        for t in said:
+            check(t in r.err, f"{f}: says {t!r}", r.err[-2000:])
+        check("internal error" not in r.out + r.err, f"{f}: no internal error", r.err[-2000:])
+        check(":!\n" not in r.out and ": !\n" not in r.out, f"{f}: no property without a name", r.out)
+        if v and v[0] is False:
+            replay_check(aig, r.out, f, names)
+        # The same file gives the same names.
+        again = run([f"read_aiger_model -i {f}"], d)
+        first = run([f"read_aiger_model -i {f}"], d)
+        check(again.err == first.err, f"{f}: the renaming is deterministic", again.err + first.err)
+    # A header whose M is far above the defined variables costs those.
+    write(d, "hugeM.aag", "aag 2000000000 1 0 1 0\n2\n2\n")
+    env, pre = limited(4096)
+    script = write(d, "hugeM.cmd", "set on_failure_script_quits 1\nread_aiger_model -i hugeM.aag\nencode_variables\n"
+                   "build_boolean_model\ncheck_invar_ic3\nquit\n")
+    p = subprocess.run([QORVY, "-source", script], cwd=d, capture_output=True, text=True, timeout=120, env=env,
+                       preexec_fn=pre)
+    check(p.returncode == 0 and [x[2] for x in verdicts(p.stdout)] == [False],
+          "M = 2e9 with one input reads and checks under a 4 GB limit", p.stdout[-1000:] + p.stderr[-2000:])
+
+
+def random_circuit(rng):
+    """A small ASCII circuit with one output that reads an input (AIGER 1.0)."""
+    ni, nl, na = rng.randint(1, 4), rng.randint(1, 6), rng.randint(2, 14)
+    ins = [2 * (k + 1) for k in range(ni)]
+    lat = [2 * (ni + k + 1) for k in range(nl)]
+    lits = ins + [x + 1 for x in ins] + lat + [x + 1 for x in lat]
+    ands = []
+    for k in range(na):
+        lhs = 2 * (ni + nl + k + 1)
+        ands.append((lhs, rng.choice(lits), rng.choice(lits)))
+        lits += [lhs, lhs + 1]
+    out = 2 * (ni + nl + na + 1)
+    ands.append((out, rng.choice(ands)[0] ^ rng.randint(0, 1), rng.choice(ins) ^ rng.randint(0, 1)))
+    lines = [f"aag {ni + nl + na + 1} {ni} {nl} 1 {na + 1}"] + [str(x) for x in ins]
+    for l in lat:
+        reset = rng.choice(["", " 1", f" {l}"])
+        lines.append(f"{l} {rng.choice(lits)}{reset}")
+    lines.append(str(out))
+    lines += [f"{a} {b} {c}" for a, b, c in ands]
+    return "\n".join(lines) + "\n"
+
+
+def test_last_inputs(d, n, seed=157):
+    # The final step's inputs are part of the violation when the bad signal
+    # reads inputs: no latch, a bad reached through an input at step 0 and
+    # at step 1, then random circuits.
+    fixed = ["aag 3 2 0 1 1\n2\n4\n6\n6 2 5\n", "aag 3 1 1 1 1\n2\n4 1\n6\n6 2 5\n", "aag 3 1 1 1 1\n2\n4 1\n6\n6 2 4\n",
+             "aag 5 2 1 1 2\n2\n4\n6 1\n10\n8 2 6\n10 8 5\n"]
+    rng = random.Random(seed)
+    texts = fixed + [random_circuit(rng) for _ in range(n)]
+    for k, text in enumerate(texts):
+        f = f"last{k}.aag"
+        write(d, f, text)
+        aig = aiger_sim.read(text.encode())
+        want = aig.reachable_bad()
+        for opts in ("", "-O 0"):
+            cmds = [f"read_aiger_model -i {f}", "encode_variables", "build_boolean_model", f"check_invar_ic3 {opts}"]
+            r = run(cmds + (["show_traces -v"] if want else []), d, timeout=120)
+            v = [x[2] for x in verdicts(r.out)]
+            check(r.ok and v == [not want], f"{f} {opts}: IC3 equals the explicit search ({not want})",
+                  text + r.out[-2000:] + r.err[-1000:])
+            if want and v == [False]:
+                replay_check(aig, r.out, f"{f} {opts}")
 
 
 ABC = shutil.which("berkeley-abc")
@@ -518,6 +693,25 @@ def test_competition(d):
         print("skipped: no shared data for hwmcc-aiger")
         return
     for year in sorted(os.listdir(root)):
+        if not os.path.isdir(os.path.join(root, year)):
+            continue
+        # Every file reads, with or without a known verdict.
+        for name in sorted(os.listdir(os.path.join(root, year))):
+            if not name.endswith(".aig") and not name.endswith(".aag"):
+                continue
+            path = os.path.join(root, year, name)
+            try:
+                r = run([f"read_aiger_model -i {path}", "show_property"], d, timeout=120)
+            except subprocess.TimeoutExpired:
+                check(False, f"{year}/{name}: read within 120 s")
+                continue
+            props = re.findall(r"^\d{3} :", r.out, re.M)
+            check(r.ok and props and "internal error" not in r.out + r.err, f"{year}/{name}: reads",
+                  r.out[-1000:] + r.err[-2000:])
+            if name == "zipversa_composecrc_prf-p03.aig":
+                # Latch 238 and bad 0 are both named rx.r_err.
+                check('the name "rx.r_err" of bad state property 0 is already used' in r.err,
+                      f"{year}/{name}: the clash of rx.r_err is said", r.err[-3000:])
         exp = os.path.join(root, year, "expected.csv")
         if not os.path.exists(exp):
             continue
@@ -546,15 +740,21 @@ def test_competition(d):
                 continue
             v = [x[2] for x in verdicts(r.out)]
             check(r.ok and v and v[0] == want, f"{year}/{row['file']}: expected {verdict}", str(v) + r.err[-500:])
-            if v and v[0] is False and os.path.getsize(path) <= 10000:
+            if v and v[0] is False:
+                # Replayed by the simulator on a copy without the symbol
+                # table, whose names are the generated ones.
+                with open(path, "rb") as f:
+                    aig = aiger_sim.read(f.read())
+                plain = write(d, "plain.aig", aig.without_symbols(), "wb")
                 try:
-                    r = run([f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model",
-                             "check_invar_ic3", "execute_partial_traces 1"], d, timeout=TIME_LIMIT)
+                    r = run([f"read_aiger_model -i {plain}", "encode_variables", "build_model", "build_boolean_model",
+                             "check_invar_ic3", "execute_partial_traces 1", "show_traces -v 1"], d, timeout=TIME_LIMIT)
                 except subprocess.TimeoutExpired:
                     print(f"skipped: replay of {year}/{row['file']} not done within {TIME_LIMIT} s")
                     continue
                 check("Trace was successfully completed" in r.out, f"{year}/{row['file']}: the trace replays",
                       r.out[-2000:])
+                replay_check(aig, r.out, f"{year}/{row['file']}")
     twins = shared_data("hwmcc-smv-translated")
     if not os.path.isdir(twins):
         return
@@ -587,7 +787,9 @@ def main():
     only = set(args.only.split(",")) if args.only else None
     with tempfile.TemporaryDirectory() as tmp:
         for name, fn in (("shell", test_shell_texts), ("switches", test_switches), ("read", test_read_aiger),
-                         ("write", test_write_aiger), ("competition", test_competition)):
+                         ("names", test_aiger_names), ("write", test_write_aiger),
+                         ("last", lambda sub: test_last_inputs(sub, 2 * args.models)),
+                         ("competition", test_competition)):
             if only is not None and name not in only:
                 continue
             sub = os.path.join(tmp, name)

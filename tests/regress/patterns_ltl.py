@@ -1,18 +1,30 @@
 #!/usr/bin/env python3
-"""Property patterns against hand-written LTL: every pattern kind over a
-table of bounds, delays and events is compiled by compile_patterns, and
+"""Property patterns against their meaning: every pattern kind over a table
+of bounds, delays and events is compiled by compile_patterns, and
 
-  - the compiled formula is proved equivalent to the table's own LTL text by
-    BDD check_ltlspec of "compiled <-> expected" on a model of free inputs;
+  - the compiled formula is proved equivalent, by BDD check_ltlspec of
+    "compiled <-> meaning" on a model of free inputs, to a formula written
+    from the pattern's name alone (explicit conjunctions and disjunctions of
+    X^k steps for the bounded forms, the violations of the window for the
+    event forms), not from the compilation's recipe;
   - on small lasso traces (each a deterministic model) the verdict of the
-    compiled pattern is that of a direct evaluation of the expected formula;
+    compiled pattern is the one of a direct evaluator that walks the trace's
+    positions and windows (no LTL); the meaning formulas are checked against
+    the same evaluator on many more traces in this process;
 
 and the command's texts: " IN " for a pattern in a module instance, the type
 error of an integer argument, the flattening hint, the usage, and the
-refused ALWAYS_OCCURS_AFTER with two delay events leaving the database as it
-was.
+refusals (an empty bounded window, one delayed event beside a plain one, the
+ALWAYS_OCCURS_AFTER with two delay events) leaving the database as it was.
 
-  patterns_ltl.py --qorvy PATH
+Meanings. lo..hi is the closed window of steps lo to hi. An event window
+starts at the first E1 from a Q step; HOLDS asks P from there up to the first
+E2 (that step excluded, the start included), OCCURS asks P at some step from
+there up to and including the first E2, or no E2 at all. DELAY_EVENT(E1, t1)
+and DELAY_EVENT(E2, t2) move the start t1 steps past E1 and the end t2 steps
+past the first E2 from the start; both delays 0 give the plain events.
+
+  patterns_ltl.py --qorvy PATH [--traces N]
 """
 import argparse
 import os
@@ -36,41 +48,111 @@ def X(a, k=1):
     return a
 def G(a): return ("G", a)
 def U(a, b): return ("U", a, b)
+def AND(fs):
+    r = fs[0]
+    for f in fs[1:]:
+        r = A(r, f)
+    return r
+def OR(fs):
+    r = fs[0]
+    for f in fs[1:]:
+        r = O(r, f)
+    return r
 
 p, q, e1, e2 = V("p"), V("q"), V("e1"), V("e2")
 
 
-def window(e, g):
-    return G(I(q, O(U(N(e), A(e, g)), G(N(e)))))
+def holds_in(lo, hi):
+    return AND([X(p, k) for k in range(lo, hi + 1)])
 
 
-# (pattern text, expected formula written out from the definitions)
+def occurs_in(lo, hi):
+    return OR([X(p, k) for k in range(lo, hi + 1)])
+
+
+def after_first_e1(bad):
+    """After every q, the first e1 does not start a violation `bad`."""
+    return G(I(q, N(U(N(e1), A(e1, bad)))))
+
+
+def hold_violation(t2):
+    """From the window's start: P fails at a step of the window."""
+    early = [N(X(p, d)) for d in range(0, max(t2, 1))]
+    return OR(early + [U(N(e2), A(N(e2), X(N(p), t2)))])
+
+
+# (pattern text, meaning, direct evaluator description)
 CASES = [
-    ("INITIALLY_HOLDS(p, 0, 0)", p),
-    ("INITIALLY_HOLDS(p, 1, 3)", X(A(p, X(A(p, X(p)))))),
-    ("INITIALLY_HOLDS(p, 3, 1)", X(p, 3)),
-    ("INITIALLY_HOLDS(p, 0, 2)", A(p, X(A(p, X(p))))),
-    ("INITIALLY_OCCURS(p, 2, 2)", X(p, 2)),
-    ("INITIALLY_OCCURS(p, 0, 2)", O(p, X(O(p, X(p))))),
-    ("INITIALLY_OCCURS(p, 2, 0)", X(p, 2)),
-    ("INITIALLY_HOLDS_AFTER(p, q, 0, 1)", I(q, A(p, X(p)))),
-    ("INITIALLY_HOLDS_AFTER(p, q, 2, 3)", I(q, X(A(p, X(p)), 2))),
-    ("INITIALLY_OCCURS_AFTER(p, q, 1, 2)", I(q, X(O(p, X(p))))),
-    ("ALWAYS_HOLDS_AFTER(p, q, 1, 2)", G(I(q, X(A(p, X(p)))))),
-    ("ALWAYS_HOLDS_AFTER(p, q, 0, 0)", G(I(q, p))),
-    ("ALWAYS_OCCURS_AFTER(p, q, 0, 2)", G(I(q, O(p, X(O(p, X(p))))))),
-    ("ALWAYS_OCCURS_AFTER(p, q, 2, 3)", G(I(q, X(O(p, X(p)), 2)))),
-    ("ALWAYS_HOLDS_AFTER(p, q, e1, e2)",
-     window(e1, A(p, O(U(A(p, N(e2)), e2), G(A(p, N(e2))))))),
-    ("ALWAYS_OCCURS_AFTER(p, q, e1, e2)",
-     window(e1, O(p, O(U(A(N(p), N(e2)), e2), G(A(N(p), N(e2))))))),
-    ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 0), DELAY_EVENT(e2, 0))",
-     window(e1, A(p, O(U(p, A(e2, A(p, X(p)))), G(p))))),
-    ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 1), DELAY_EVENT(e2, 2))",
-     window(e1, X(A(p, O(U(p, A(e2, A(p, X(A(p, X(p)))))), G(p)))))),
-    ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 3), DELAY_EVENT(e2, 1))",
-     window(e1, X(A(p, O(U(p, A(e2, p)), G(p))), 3))),
+    ("INITIALLY_HOLDS(p, 0, 0)", holds_in(0, 0), ("init", True, None, 0, 0)),
+    ("INITIALLY_HOLDS(p, 1, 3)", holds_in(1, 3), ("init", True, None, 1, 3)),
+    ("INITIALLY_HOLDS(p, 0, 2)", holds_in(0, 2), ("init", True, None, 0, 2)),
+    ("INITIALLY_OCCURS(p, 2, 2)", occurs_in(2, 2), ("init", False, None, 2, 2)),
+    ("INITIALLY_OCCURS(p, 0, 2)", occurs_in(0, 2), ("init", False, None, 0, 2)),
+    ("INITIALLY_HOLDS_AFTER(p, q, 0, 1)", I(q, holds_in(0, 1)), ("init", True, "q", 0, 1)),
+    ("INITIALLY_HOLDS_AFTER(p, q, 2, 3)", I(q, holds_in(2, 3)), ("init", True, "q", 2, 3)),
+    ("INITIALLY_OCCURS_AFTER(p, q, 1, 2)", I(q, occurs_in(1, 2)), ("init", False, "q", 1, 2)),
+    ("ALWAYS_HOLDS_AFTER(p, q, 1, 2)", G(I(q, holds_in(1, 2))), ("always", True, 1, 2)),
+    ("ALWAYS_HOLDS_AFTER(p, q, 0, 0)", G(I(q, holds_in(0, 0))), ("always", True, 0, 0)),
+    ("ALWAYS_OCCURS_AFTER(p, q, 0, 2)", G(I(q, occurs_in(0, 2))), ("always", False, 0, 2)),
+    ("ALWAYS_OCCURS_AFTER(p, q, 2, 3)", G(I(q, occurs_in(2, 3))), ("always", False, 2, 3)),
+    ("ALWAYS_HOLDS_AFTER(p, q, e1, e2)", after_first_e1(hold_violation(0)), ("events", True, 0, 0)),
+    ("ALWAYS_OCCURS_AFTER(p, q, e1, e2)", after_first_e1(U(N(p), A(N(p), e2))), ("events", False, 0, 0)),
+    ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 0), DELAY_EVENT(e2, 0))", after_first_e1(hold_violation(0)),
+     ("events", True, 0, 0)),
+    ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 0), DELAY_EVENT(e2, 1))", after_first_e1(hold_violation(1)),
+     ("events", True, 0, 1)),
+    ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 1), DELAY_EVENT(e2, 2))", after_first_e1(X(hold_violation(2))),
+     ("events", True, 1, 2)),
+    ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 3), DELAY_EVENT(e2, 1))", after_first_e1(X(hold_violation(1), 3)),
+     ("events", True, 3, 1)),
 ]
+
+
+def judge(desc, trace, loop):
+    """The pattern's meaning at position 0 of the lasso, walked directly."""
+    n = len(trace)
+
+    def at(k):
+        return trace[k] if k < n else trace[loop + (k - loop) % (n - loop)]
+
+    horizon = 2 * n + 8
+
+    def first(var, start):
+        for k in range(start, start + horizon):
+            if at(k)[var]:
+                return k
+        return None
+
+    def chain(i, hold, lo, hi):
+        vals = [at(i + k)["p"] for k in range(lo, hi + 1)]
+        return all(vals) if hold else any(vals)
+
+    kind = desc[0]
+    if kind == "init":
+        _, hold, guard, lo, hi = desc
+        return (guard is not None and not at(0)[guard]) or chain(0, hold, lo, hi)
+    # Positions past the lasso repeat those of its loop: n of them decide G.
+    for i in range(n):
+        if not at(i)["q"]:
+            continue
+        if kind == "always":
+            _, hold, lo, hi = desc
+            ok = chain(i, hold, lo, hi)
+        else:
+            _, hold, t1, t2 = desc
+            j1 = first("e1", i)
+            if j1 is None:
+                continue
+            s = j1 + t1
+            j2 = first("e2", s)
+            if hold:
+                end = s + horizon if j2 is None else max(j2 + t2, s + 1)
+                ok = all(at(k)["p"] for k in range(s, end))
+            else:
+                ok = j2 is None or any(at(k)["p"] for k in range(s, j2 + 1))
+        if not ok:
+            return False
+    return True
 
 
 def smv(f):
@@ -155,6 +237,31 @@ def compiled_forms(out):
     return forms
 
 
+def refused(qorvy, tmp, name, pattern, message):
+    """compile_patterns refuses the pattern with the message and leaves the
+    database as it was; problems as texts."""
+    path = os.path.join(tmp, name + ".smv")
+    with open(path, "w") as f:
+        f.write("MODULE main\nVAR p : boolean; q : boolean; e1 : boolean; e2 : boolean;\nLTLSPEC G p\n"
+                f"DEFINE_PROPERTY d := {pattern}\n")
+    out = []
+    r = qorvy_session.run(qorvy, [f"read_model -i {path}", "go", "compile_patterns"])
+    if r.ok or message not in r.err:
+        out.append(f"{pattern}: not refused with {message!r}: {r.err[-1000:]}")
+    before = qorvy_session.run(qorvy, [f"read_model -i {path}", "go", "show_property"]).out
+    after = qorvy_session.run(qorvy, [f"read_model -i {path}", "go", "compile_patterns", "show_property"],
+                              stop=False).out
+    if before.strip() == "" or before.strip() != after.strip():
+        out.append(f"{pattern}: the refusal changed the database:\n{before}\n{after}")
+    return out
+
+
+def random_lasso(rng):
+    n = rng.randint(1, 6)
+    loop = rng.randrange(n)
+    return [{v: rng.random() < 0.5 for v in ("p", "q", "e1", "e2")} for _ in range(n)], loop
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--qorvy", required=True)
@@ -169,9 +276,18 @@ def main():
             f.write(text)
         return path
 
-    # 1. Equivalence on a model of free inputs.
+    # 0. The meanings against the direct evaluator, in this process.
+    rng = random.Random(113)
+    for k in range(3000):
+        trace, loop = random_lasso(rng)
+        for text, meaning, desc in CASES:
+            if holds(meaning, trace, loop) != judge(desc, trace, loop):
+                failures.append(f"meaning of {text} disagrees with the evaluator on {trace} loop {loop}")
+                break
+
+    # 1. Equivalence with the meaning on a model of free inputs.
     free = ["MODULE main", "VAR p : boolean; q : boolean; e1 : boolean; e2 : boolean;"]
-    free += [f"DEFINE_PROPERTY pat{i} := {t}" for i, (t, _) in enumerate(CASES)]
+    free += [f"DEFINE_PROPERTY pat{i} := {t}" for i, (t, _, _) in enumerate(CASES)]
     model = write("free.smv", "\n".join(free) + "\n")
     r = qorvy_session.run(a.qorvy, [f"read_model -i {model}", "go", "compile_patterns", "show_property"])
     if not r.ok:
@@ -179,33 +295,31 @@ def main():
     forms = compiled_forms(r.out)
     if len(forms) != len(CASES):
         sys.exit(f"expected {len(CASES)} compiled patterns, got {len(forms)}:\n{r.out}")
-    for (text, _), form in zip(CASES, forms):
+    for text, _, _ in CASES:
         if text not in r.out:
             failures.append(f"show_property does not print the pattern {text!r}")
     cmds = [f"read_model -i {model}", "go"]
-    cmds += [f'check_ltlspec -p "({form}) <-> ({smv(exp)})"' for form, (_, exp) in zip(forms, CASES)]
+    cmds += [f'check_ltlspec -p "({form}) <-> ({smv(meaning)})"' for form, (_, meaning, _) in zip(forms, CASES)]
     r = qorvy_session.run(a.qorvy, cmds)
     got = qorvy_session.verdicts(r.out)
     if not r.ok or len(got) != len(CASES):
         sys.exit(f"equivalence checks did not run:\n{r.out}\n{r.err}")
-    for (text, exp), form, v in zip(CASES, forms, got):
+    for (text, meaning, _), form, v in zip(CASES, forms, got):
         if not v:
-            failures.append(f"{text}: compiled {form!r} is not equivalent to {smv(exp)!r}")
+            failures.append(f"{text}: compiled {form!r} does not mean {smv(meaning)!r}")
 
-    # 2. Verdicts on lasso traces against direct evaluation.
+    # 2. Verdicts on lasso traces against the direct evaluator.
     rng = random.Random(109)
     for k in range(a.traces):
-        n = rng.randint(1, 6)
-        loop = rng.randrange(n)
-        trace = [{v: rng.random() < 0.5 for v in ("p", "q", "e1", "e2")} for _ in range(n)]
-        path = write(f"lasso{k}.smv", lasso_model(trace, loop, [t for t, _ in CASES]))
+        trace, loop = random_lasso(rng)
+        path = write(f"lasso{k}.smv", lasso_model(trace, loop, [t for t, _, _ in CASES]))
         r = qorvy_session.run(a.qorvy, [f"read_model -i {path}", "go", "compile_patterns", "check_ltlspec"])
         got = qorvy_session.verdicts(r.out)
         if not r.ok or len(got) != len(CASES):
             failures.append(f"lasso {k}: check_ltlspec gave {len(got)} verdicts\n{r.err[-2000:]}")
             continue
-        for (text, exp), v in zip(CASES, got):
-            want = holds(exp, trace, loop)
+        for (text, _, desc), v in zip(CASES, got):
+            want = judge(desc, trace, loop)
             if v != want:
                 failures.append(f"lasso {k} {trace} loop {loop}: {text} checked {v}, evaluates {want}")
 
@@ -230,16 +344,17 @@ def main():
     after = qorvy_session.run(a.qorvy, [f"read_model -i {bad}", "go", "compile_patterns", "show_property"], stop=False).out
     if before.strip() == "" or before.strip() != after.strip():
         failures.append(f"a failed compile_patterns changed the database:\n{before}\n{after}")
-    delayed = write("delayed.smv", "MODULE main\nVAR p : boolean; q : boolean; e : boolean; f : boolean;\nLTLSPEC G p\n"
-                                   "DEFINE_PROPERTY d := ALWAYS_OCCURS_AFTER(p, q, DELAY_EVENT(e, 1), DELAY_EVENT(f, 2))\n")
-    r = qorvy_session.run(a.qorvy, [f"read_model -i {delayed}", "go", "compile_patterns"])
-    if r.ok or "ALWAYS_OCCURS_AFTER pattern with delayed events DC(E,t) are not yet supported" not in r.err:
-        failures.append(f"two delay events in ALWAYS_OCCURS_AFTER: {r.err}")
-    before = qorvy_session.run(a.qorvy, [f"read_model -i {delayed}", "go", "show_property"]).out
-    after = qorvy_session.run(a.qorvy, [f"read_model -i {delayed}", "go", "compile_patterns", "show_property"],
-                              stop=False).out
-    if before.strip() != after.strip():
-        failures.append(f"a failed compilation changed the database:\n{before}\n{after}")
+    empty = "is empty: its upper bound is below its lower bound"
+    for k, (pattern, message) in enumerate((
+            ("ALWAYS_OCCURS_AFTER(p, q, DELAY_EVENT(e1, 1), DELAY_EVENT(e2, 2))",
+             "ALWAYS_OCCURS_AFTER pattern with delayed events DC(E,t) are not yet supported"),
+            ("INITIALLY_HOLDS(p, 3, 1)", "window 3..1 " + empty),
+            ("INITIALLY_OCCURS(p, 2, 0)", "window 2..0 " + empty),
+            ("INITIALLY_OCCURS_AFTER(p, q, 1, 0)", "window 1..0 " + empty),
+            ("ALWAYS_HOLDS_AFTER(p, q, 4, 2)", "window 4..2 " + empty),
+            ("ALWAYS_HOLDS_AFTER(p, q, DELAY_EVENT(e1, 1), e2)", "both events or neither must be DELAY_EVENT"),
+            ("ALWAYS_OCCURS_AFTER(p, q, e1, DELAY_EVENT(e2, 0))", "both events or neither must be DELAY_EVENT"))):
+        failures += refused(a.qorvy, tmp, f"refused{k}", pattern, message)
     for cmds, want in (([f"read_model -i {bad}", "compile_patterns"],
                         'The hierarchy must be flattened before. Use the "flatten_hierarchy" command.\n'),
                        (["compile_patterns -h"], "usage: compile_patterns [-h]\n"),

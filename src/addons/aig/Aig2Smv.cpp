@@ -4,6 +4,7 @@
 // and memoise by node.
 #include "addons/aig/Aig2Smv.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,13 +23,44 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/parser/keywords.h"
 
 #define MODEL_LAYERS_CLASS "Model Class"
+
+// Variable -> identifier. The header's M is only a claim: a table indexed
+// by variable serves records dense enough for it, a hash map the others,
+// so memory follows the variables the file defines.
+class Aig2SmvSymbols {
+ public:
+  void init(const aiger *a)
+  {
+    const uint64_t items = uint64_t(a->num_inputs) + a->num_latches + a->num_ands;
+    dense_ = uint64_t(a->max_var) <= 4 * items + 1024;
+    if (dense_) table_.assign(static_cast<size_t>(a->max_var) + 1, nullptr);
+    else map_.reserve(static_cast<size_t>(items));
+  }
+  void set(unsigned var, node_ptr id)
+  {
+    if (dense_) table_[var] = id;
+    else map_[var] = id;
+  }
+  node_ptr get(unsigned var) const
+  {
+    if (dense_) return var < table_.size() ? table_[var] : nullptr;
+    auto it = map_.find(var);
+    return it == map_.end() ? nullptr : it->second;
+  }
+
+ private:
+  bool dense_ = true;
+  std::vector<node_ptr> table_;
+  std::unordered_map<unsigned, node_ptr> map_;
+};
 
 struct Aig2Smv_TAG {
   TamrixEnv_ptr env;
   aiger *aig;
-  std::vector<node_ptr> symbols;
+  Aig2SmvSymbols symbols;
   std::vector<node_ptr> def_order;
   std::unordered_map<node_ptr, node_ptr> defs;
   std::unordered_map<node_ptr, node_ptr> expansion;
@@ -61,10 +93,69 @@ node_ptr ident(Aig2Smv_ptr self, const std::string &name)
   return NodeMgr_find_node(nodes_of(self->env), DOT, nullptr, sym_intern(self->env, name.c_str()));
 }
 
-node_ptr named(Aig2Smv_ptr self, const char *name, const std::string &fallback)
-{
-  return ident(self, name != nullptr ? std::string(name) : fallback);
-}
+// One name per item of the record. A file's name is kept when it reads
+// back as an identifier of the model language and no earlier item holds
+// it; otherwise the item takes its generated name, and while that is held
+// too, the generated name with the first free suffix "_1", "_2", ... Items
+// claim in a fixed order (inputs, latches, gates, fairness, justice, bad,
+// outputs), so the outcome depends on the file alone. Each replaced name
+// is said on the error stream, the first few of each kind one by one.
+class Namer {
+ public:
+  explicit Namer(Aig2Smv_ptr self) : d_self(self) {}
+  ~Namer()
+  {
+    StreamMgr_ptr streams = streams_of(d_self->env);
+    for (int k = 0; k < 2; ++k)
+      if (d_count[k] > kShown)
+        StreamMgr_print_error(streams, "read_aiger_model: %u more names replaced (%s)\n", d_count[k] - kShown,
+                              k == 0 ? "already used" : "no identifiers");
+  }
+  Namer(const Namer &) = delete;
+  Namer &operator=(const Namer &) = delete;
+
+  // `what` and `index` say which item it is in the messages.
+  node_ptr claim(const char *name, const std::string &generated, const char *what, unsigned index)
+  {
+    bool clash = true;
+    if (name != nullptr) {
+      if (Parser_is_identifier_text(name)) {
+        node_ptr id = ident(d_self, name);
+        if (is_free(id)) return take(id);
+      }
+      else {
+        clash = false;
+      }
+    }
+    std::string chosen = generated;
+    node_ptr id = ident(d_self, chosen);
+    for (unsigned k = 1; !is_free(id); ++k) {
+      chosen = generated + "_" + std::to_string(k);
+      id = ident(d_self, chosen);
+    }
+    // Clashes and names that are no identifiers are counted apart: a file
+    // full of the second kind still shows its clashes.
+    if ((name != nullptr || chosen != generated) && ++d_count[clash ? 0 : 1] <= kShown)
+      StreamMgr_print_error(streams_of(d_self->env),
+                            "read_aiger_model: the name \"%s\" of %s %u %s; %s %u is named \"%s\"\n",
+                            name != nullptr ? name : generated.c_str(), what, index,
+                            clash ? "is already used" : "is no identifier of the model language", what, index,
+                            chosen.c_str());
+    return take(id);
+  }
+
+ private:
+  static constexpr unsigned kShown = 20;
+  bool is_free(node_ptr id) const { return d_taken.count(id) == 0 && !SymbTable_is_symbol_declared(d_self->st, id); }
+  node_ptr take(node_ptr id)
+  {
+    d_taken.insert(id);
+    return id;
+  }
+  Aig2Smv_ptr d_self;
+  std::unordered_set<node_ptr> d_taken;
+  unsigned d_count[2] = {0, 0};
+};
 
 SymbType_ptr bool_type(Aig2Smv_ptr self) { return SymbType_create(self->env, SYMB_TYPE_BOOLEAN, nullptr); }
 
@@ -226,40 +317,42 @@ void process(Aig2Smv_ptr self)
   ExprMgr_ptr exprs = exprs_of(self->env);
   NodeMgr_ptr nodes = nodes_of(self->env);
   StreamMgr_ptr streams = streams_of(self->env);
+  Namer names(self);
   for (unsigned i = 0; i < a->num_inputs; ++i)
-    self->symbols[a->inputs[i].literal / 2] = named(self, a->inputs[i].name, "_aiger_i" + std::to_string(i) + "__");
+    self->symbols.set(a->inputs[i].literal / 2,
+                      names.claim(a->inputs[i].name, "_aiger_i" + std::to_string(i) + "__", "input", i));
   for (unsigned i = 0; i < a->num_latches; ++i)
-    self->symbols[a->latches[i].literal / 2] = named(self, a->latches[i].name, "_aiger_l" + std::to_string(i) + "__");
+    self->symbols.set(a->latches[i].literal / 2,
+                      names.claim(a->latches[i].name, "_aiger_l" + std::to_string(i) + "__", "latch", i));
   for (unsigned i = 0; i < a->num_ands; ++i)
-    self->symbols[a->ands[i].lit / 2] = ident(self, "___aiger_a" + std::to_string(i) + "__");
+    self->symbols.set(a->ands[i].lit / 2, names.claim(nullptr, "___aiger_a" + std::to_string(i) + "__", "gate", i));
   for (unsigned i = 0; i < a->num_inputs; ++i)
-    SymbLayer_declare_input_var(self->layer, self->symbols[a->inputs[i].literal / 2], bool_type(self));
+    SymbLayer_declare_input_var(self->layer, self->symbols.get(a->inputs[i].literal / 2), bool_type(self));
   self->sequential = a->num_latches > 0;
   auto define = [&](node_ptr id, node_ptr body) {
     if (self->defs.emplace(id, body).second) self->def_order.push_back(id);
   };
   for (unsigned i = 0; i < a->num_ands; ++i)
-    define(self->symbols[a->ands[i].lit / 2],
+    define(self->symbols.get(a->ands[i].lit / 2),
            ExprMgr_and(exprs, Aig2Smv_get_symbol(self, a->ands[i].in0), Aig2Smv_get_symbol(self, a->ands[i].in1)));
   for (unsigned i = 0; i < a->num_fairness; ++i) {
-    node_ptr id = named(self, a->fairness[i].name, "_aiger_f" + std::to_string(i) + "__");
+    node_ptr id = names.claim(a->fairness[i].name, "_aiger_f" + std::to_string(i) + "__", "fairness constraint", i);
     define(id, Aig2Smv_get_symbol(self, a->fairness[i].literal));
     self->fairness.push_back(id);
   }
   for (unsigned i = 0; i < a->num_justice; ++i) {
     std::vector<node_ptr> lits;
     for (unsigned j = 0; j < a->justice[i].num_lits; ++j) {
-      const std::string nm = a->justice[i].name != nullptr
-                                 ? std::string(a->justice[i].name) + "_" + std::to_string(j)
-                                 : "_aiger_j_" + std::to_string(i) + "_" + std::to_string(j) + "__";
-      node_ptr id = ident(self, nm);
+      const std::string generated = "_aiger_j_" + std::to_string(i) + "_" + std::to_string(j) + "__";
+      const std::string given = a->justice[i].name != nullptr ? std::string(a->justice[i].name) + "_" + std::to_string(j) : "";
+      node_ptr id = names.claim(a->justice[i].name != nullptr ? given.c_str() : nullptr, generated, "justice property", i);
       define(id, Aig2Smv_get_symbol(self, a->justice[i].lits[j]));
       lits.push_back(id);
     }
     self->justice.push_back(lits);
   }
   for (unsigned i = 0; i < a->num_bad; ++i) {
-    node_ptr id = named(self, a->bad[i].name, "_aiger_o" + std::to_string(i) + "__");
+    node_ptr id = names.claim(a->bad[i].name, "_aiger_o" + std::to_string(i) + "__", "bad state property", i);
     define(id, Aig2Smv_get_symbol(self, a->bad[i].literal));
     self->bad.push_back(id);
   }
@@ -284,7 +377,7 @@ void process(Aig2Smv_ptr self)
       self->outputs_as_justice = true;
     }
     for (unsigned i = 0; i < a->num_outputs; ++i) {
-      node_ptr id = named(self, a->outputs[i].name, "_aiger_o" + std::to_string(i) + "__");
+      node_ptr id = names.claim(a->outputs[i].name, "_aiger_o" + std::to_string(i) + "__", "output", i);
       define(id, Aig2Smv_get_symbol(self, a->outputs[i].literal));
       self->outputs.push_back(id);
     }
@@ -292,7 +385,7 @@ void process(Aig2Smv_ptr self)
   Recognition rec;
   for (unsigned i = 0; i < a->num_latches; ++i) {
     const aiger_symbol &l = a->latches[i];
-    node_ptr cur = self->symbols[l.literal / 2];
+    node_ptr cur = self->symbols.get(l.literal / 2);
     node_ptr next = Aig2Smv_get_symbol(self, l.next_state);
     node_ptr reset = Aig2Smv_get_symbol(self, l.reset_value);
     SymbLayer_declare_state_var(self->layer, cur, bool_type(self));
@@ -341,7 +434,7 @@ Aig2Smv_ptr Aig2Smv_create(SymbTable_ptr st, aiger *record)
   Aig2Smv_ptr self = new Aig2Smv_TAG();
   self->env = SymbTable_get_environment(st);
   self->aig = record;
-  self->symbols.assign(static_cast<size_t>(record->max_var) + 1, nullptr);
+  self->symbols.init(record);
   self->st = st;
   self->layer = SymbTable_create_layer(st, MODEL_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
   if (!SymbTable_layer_class_exists(st, MODEL_LAYERS_CLASS)) SymbTable_create_layer_class(st, MODEL_LAYERS_CLASS);
@@ -374,7 +467,7 @@ node_ptr Aig2Smv_get_symbol(Aig2Smv_ptr self, unsigned lit)
   ExprMgr_ptr exprs = exprs_of(self->env);
   if (lit == 0) return ExprMgr_false(exprs);
   if (lit == 1) return ExprMgr_true(exprs);
-  node_ptr v = self->symbols[lit / 2];
+  node_ptr v = self->symbols.get(lit / 2);
   return (lit & 1u) ? ExprMgr_not(exprs, v) : v;
 }
 

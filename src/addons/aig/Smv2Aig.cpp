@@ -722,6 +722,12 @@ std::vector<std::string> Smv2Aig_write_aig(TamrixEnv_ptr env, Smv2Aig_ptr self, 
   std::vector<std::string> written;
   const char *ext = binary ? "aig" : "aag";
   const std::string d = dir != nullptr ? dir : ".";
+  // An absolute name stays as it is; others are taken in the directory.
+  auto in_dir = [&](const std::string &name) { return !name.empty() && name[0] == '/' ? name : d + "/" + name; };
+  auto has_suffix = [](const std::string &name, const char *suffix) {
+    const size_t n = std::strlen(suffix);
+    return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+  };
   ErrorMgr_ptr errors = errors_of(env);
   auto write_one = [&](Smv2Aig_ptr conv, const std::string &path) {
     FILE *f = std::fopen(path.c_str(), binary ? "wb" : "w");
@@ -742,7 +748,9 @@ std::vector<std::string> Smv2Aig_write_aig(TamrixEnv_ptr env, Smv2Aig_ptr self, 
     return true;
   };
   if (output != nullptr) {
-    write_one(self, d + "/" + output + "." + ext);
+    // A name that already ends with an AIGER extension keeps it.
+    const std::string name = output;
+    write_one(self, in_dir(has_suffix(name, ".aag") || has_suffix(name, ".aig") ? name : name + "." + ext));
     return written;
   }
   int n = 0;
@@ -755,8 +763,9 @@ std::vector<std::string> Smv2Aig_write_aig(TamrixEnv_ptr env, Smv2Aig_ptr self, 
       ~Guard() { Smv2Aig_destroy(c); }
     } guard{conv};
     Smv2Aig_set_property(conv, p);
-    const std::string path = d + "/" + (prefix != nullptr ? prefix : "") + "_" +
-                             (Prop_get_type(p) == Prop_Invar ? "invar" : "ltl") + "_" + std::to_string(n) + "." + ext;
+    const std::string path = in_dir(std::string(prefix != nullptr ? prefix : "") + "_" +
+                                    (Prop_get_type(p) == Prop_Invar ? "invar" : "ltl") + "_" + std::to_string(n) + "." +
+                                    ext);
     if (write_one(conv, path)) ++n;
   }
   return written;

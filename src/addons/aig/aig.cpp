@@ -13,6 +13,7 @@
 #include "core/compile/compile.h"
 #include "core/fsm/compileBuild.h"
 #include "core/compile/compileInstantiate.h"
+#include "core/compile/compileLayers.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -200,14 +201,28 @@ int Aig_read_aig(TamrixEnv_ptr env, FILE *file, const char *name, bool relationa
   Aig2Smv_ptr conv = Aig2Smv_create(st, record);
   Aig2Smv_use_monitor_vars_recognition(conv, recognise);
   Aig2Smv_use_relational_representation(conv, relational);
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  FlatHierarchy_ptr h = nullptr;
+  // A file that cannot be converted leaves the session as it was: no
+  // layer, no properties, no model marked as read.
+  const bool built = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    h = Aig2Smv_build_flat_hierarchy(conv);
+    (void)PropDb_fill(db, st, FlatHierarchy_get_spec(h), FlatHierarchy_get_compute(h), FlatHierarchy_get_ltlspec(h),
+                      FlatHierarchy_get_pslspec(h), FlatHierarchy_get_invarspec(h));
+  });
+  if (!built) {
+    PropDb_clean(db);
+    if (h != nullptr) FlatHierarchy_destroy(h);
+    SymbLayer_ptr layer = SymbTable_get_layer(st, MODEL_LAYER_NAME);
+    if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    Aig2Smv_destroy(conv);
+    StreamMgr_print_error(streams, "read_aiger_model: \"%s\" was not read\n", name);
+    return 1;
+  }
   cmp_struct_set_read_model(cmps);
-  FlatHierarchy_ptr h = Aig2Smv_build_flat_hierarchy(conv);
   TamrixEnv_set_value(env, ENV_FLAT_HIERARCHY, h);
   cmp_struct_set_hrc_built(cmps);
   cmp_struct_set_flatten_hrc(cmps);
-  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
-  (void)PropDb_fill(db, st, FlatHierarchy_get_spec(h), FlatHierarchy_get_compute(h), FlatHierarchy_get_ltlspec(h),
-                    FlatHierarchy_get_pslspec(h), FlatHierarchy_get_invarspec(h));
   TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   if (traces != nullptr) TraceMgr_register_layer(traces, "model");
   TamrixEnv_set_value(env, AIG2SMV_ENV_KEY, conv);

@@ -76,7 +76,8 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
 
   // A model made from the framework spends AIGER step 0 on choosing the
   // initial state: its latch values are no model state.
-  const size_t first = Smv2Aig_is_from_aiger(conv) ? 0 : 1;
+  const bool from_aiger = Smv2Aig_is_from_aiger(conv);
+  const size_t first = from_aiger ? 0 : 1;
   // A lasso's last step leads back to step `loop`: its inputs are kept and
   // the loop state is repeated after it, the form in which the framework
   // sees a loopback.
@@ -116,8 +117,11 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
       }
       if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
       if (SymbTable_is_symbol_input_var(st, var)) {
-        // The last step's inputs lead nowhere: they are dropped.
-        if (last) continue;
+        // A bad signal of an AIGER file may read inputs: there the last
+        // step's inputs form one more step, without which the trace would
+        // not show the violation. A property of the framework's model reads
+        // states only, and a transition out of its last state need not exist.
+        if (last && !from_aiger) continue;
         if (input_step == nullptr) input_step = Trace_append_step(trace);
         Trace_step_put_value(trace, input_step, var, value);
       }

@@ -104,10 +104,15 @@ struct Builder {
     return r;
   }
   // HoldChain (conjunction) or OccurChain (disjunction) of p over lo..hi.
+  // A window with hi below lo holds no step: it is refused rather than
+  // read as the single step lo.
   node_ptr chain(node_ptr p, node_ptr lo_n, node_ptr hi_n, bool hold) const
   {
     const int lo = bound(lo_n);
     const int hi = bound(hi_n);
+    if (hi < lo)
+      ErrorMgr_rpterr(errmgr(env), "Property pattern window %d..%d is empty: its upper bound is below its lower bound\n",
+                      lo, hi);
     node_ptr r = p;
     for (int i = 0; i < hi - lo; ++i) r = hold ? And(p, Next(r)) : Or(p, Next(r));
     return nexts(r, lo);
@@ -138,19 +143,31 @@ node_ptr compile(TamrixEnv_ptr env, node_ptr pattern)
       node_ptr e = cdr(cdr(pattern));
       const bool hold = kind == ALWAYS_HOLDS_AFTER;
       if (node_get_type(a) == NUMBER && node_get_type(e) == NUMBER) return b.Glob(b.Implies(q, b.chain(p, a, e, hold)));
-      if (node_get_type(a) == DELAY_EVENT && node_get_type(e) == DELAY_EVENT) {
+      const bool delayed = node_get_type(a) == DELAY_EVENT;
+      if (delayed != (node_get_type(e) == DELAY_EVENT))
+        ErrorMgr_rpterr(errmgr(env), "\nProperty pattern with one delayed event: both events or neither must be "
+                                     "DELAY_EVENT(E,t)\n");
+      if (delayed) {
         if (!hold)
           ErrorMgr_rpterr(errmgr(env), "\nALWAYS_OCCURS_AFTER pattern with delayed events DC(E,t) are not yet supported\n");
+        // The window starts t1 steps after E1 and ends t2 steps after the
+        // first E2 from its start, that step excluded: with both delays 0
+        // it is the window of the plain events.
         const int t1 = b.bound(cdr(a));
         const int t2 = b.bound(cdr(e));
-        node_ptr m = p;
-        for (int i = 0; i < t2 - t1 + 1; ++i) m = b.And(p, b.Next(m));
-        node_ptr g0 = b.And(p, b.Or(b.Until(p, b.And(car(e), m)), b.Glob(p)));
+        node_ptr end = car(e);
+        if (t2 > 0) {
+          node_ptr m = p;
+          for (int i = 1; i < t2; ++i) m = b.And(p, b.Next(m));
+          end = b.And(end, m);
+        }
+        node_ptr g0 = b.And(p, b.Or(b.Until(p, end), b.Glob(p)));
         return b.window(q, car(a), b.nexts(g0, t1));
       }
-      node_ptr m = hold ? b.And(p, b.Not(e)) : b.And(b.Not(p), b.Not(e));
-      node_ptr tail = b.Or(b.Until(m, e), b.Glob(m));
-      node_ptr g = hold ? b.And(p, tail) : b.Or(p, tail);
+      // HOLDS: P from E1 up to E2. OCCURS: P at some step from E1 up to and
+      // including E2, or E2 never comes (the event sibling of OccurChain).
+      node_ptr g = hold ? b.And(p, b.Or(b.Until(b.And(p, b.Not(e)), e), b.Glob(b.And(p, b.Not(e)))))
+                        : b.Or(b.Until(b.Not(e), p), b.Glob(b.Not(e)));
       return b.window(q, a, g);
     }
     default: unknown_kind(env, kind);

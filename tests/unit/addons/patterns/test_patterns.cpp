@@ -119,21 +119,23 @@ TEST_F(PatternsTest, CompiledFormulas)
     node_ptr pattern;
     node_ptr expected;
   };
-  node_ptr m0 = And(p, X(p));
-  node_ptr g0 = And(p, Or(U(p, And(f, m0)), G(p)));
+  // Delays 0 and 0 end the window at f itself, as the plain events do; a
+  // delay of 2 keeps p at f and one step past it.
+  node_ptr g0 = And(p, Or(U(p, f), G(p)));
+  node_ptr g12 = X(And(p, Or(U(p, And(f, And(p, X(p)))), G(p))));
   auto window = [&](node_ptr ev, node_ptr g) { return G(Imp(q, Or(U(Not(ev), And(ev, g)), G(Not(ev))))); };
   node_ptr mh = And(p, Not(f));
-  node_ptr mo = And(Not(p), Not(f));
   const Row rows[] = {
       {"holds 0 0", bounded(INITIALLY_HOLDS, p, 0, 0), p},
       {"holds 1 3", bounded(INITIALLY_HOLDS, p, 1, 3), X(And(p, X(And(p, X(p)))))},
-      {"holds 3 1", bounded(INITIALLY_HOLDS, p, 3, 1), X(p, 3)},
       {"occurs 2 2", bounded(INITIALLY_OCCURS, p, 2, 2), X(p, 2)},
       {"holds after 0 1", after(INITIALLY_HOLDS_AFTER, p, q, num(0), num(1)), Imp(q, And(p, X(p)))},
       {"occurs always 0 2", after(ALWAYS_OCCURS_AFTER, p, q, num(0), num(2)), G(Imp(q, Or(p, X(Or(p, X(p))))))},
       {"delays 0 0", after(ALWAYS_HOLDS_AFTER, p, q, delay(e, 0), delay(f, 0)), window(e, g0)},
+      {"delays 1 2", after(ALWAYS_HOLDS_AFTER, p, q, delay(e, 1), delay(f, 2)), window(e, g12)},
       {"holds events", after(ALWAYS_HOLDS_AFTER, p, q, e, f), window(e, And(p, Or(U(mh, f), G(mh))))},
-      {"occurs events", after(ALWAYS_OCCURS_AFTER, p, q, e, f), window(e, Or(p, Or(U(mo, f), G(mo))))},
+      // p occurs from e up to and including f, or f never comes.
+      {"occurs events", after(ALWAYS_OCCURS_AFTER, p, q, e, f), window(e, Or(U(Not(f), p), G(Not(f))))},
   };
   for (const Row &r : rows) EXPECT_EQ(compiled(r.pattern), r.expected) << r.what;
 }
@@ -144,6 +146,12 @@ TEST_F(PatternsTest, CompilationErrors)
   node_ptr two_delays = after(ALWAYS_OCCURS_AFTER, p, q, delay(e, 1), delay(f, 2));
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { compiled(two_delays); }));
   EXPECT_NE(err().find("ALWAYS_OCCURS_AFTER pattern with delayed events DC(E,t) are not yet supported"), std::string::npos);
+  // A window whose upper bound is below its lower one holds no step.
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { compiled(bounded(INITIALLY_HOLDS, p, 3, 1)); }));
+  EXPECT_NE(err().find("window 3..1 is empty"), std::string::npos) << err();
+  // One delayed event beside a plain one has no meaning.
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { compiled(after(ALWAYS_HOLDS_AFTER, p, q, delay(e, 1), f)); }));
+  EXPECT_NE(err().find("both events or neither must be DELAY_EVENT"), std::string::npos) << err();
   // A bound past the chain limit is refused, not built.
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { compiled(bounded(INITIALLY_HOLDS, p, 0, PATTERN_MAX_CHAIN + 1)); }));
   EXPECT_NE(err().find("out of the range"), std::string::npos) << err();
