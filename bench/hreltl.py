@@ -12,7 +12,9 @@ undecided but never contradict bdd; a disagreement fails the run.
 
 Targets: qorvy's bdd within 3x of spin's search time on the Boolean set
 (the total, and the total less qorvy's start-up, measured the same way);
-ic3 decides every bounded-integer file bmc decides.
+ic3 decides every bounded-integer file bmc decides; on a conjunction of N
+free Booleans, bdd within 2x of the framework's check of its -o file at
+N = 200, fair_bdd answering at every N.
 """
 
 import argparse
@@ -139,6 +141,46 @@ def qorvy_case(qorvy, d, name, alg, k, reps, limit):
     return verdict, best
 
 
+def wide_conjunctions(a, d, failures):
+    """CONSTRAINT v0 & ... & vN-1 over N free Booleans: the bdd and fair_bdd
+    routes against the framework's BDD check of the route's own -o file (its
+    delta_time made a 0..1 range, the negated conjunction of its LTLSPECs
+    checked), best of --reps. Target: bdd within 2x of the framework at
+    N = 200."""
+    print()
+    print("wide conjunctions (CPU s): N, bdd, fair_bdd, framework on the -o file, bdd / framework")
+    for n in (50, 100, 200, 400):
+        name = "wide%d.hreltl" % n
+        names = ["v%d" % i for i in range(n)]
+        with open(os.path.join(d, name), "w") as f:
+            f.write("VAR\n" + "".join("%s : boolean;\n" % v for v in names))
+            f.write("CONSTRAINT " + " & ".join(names) + "\n")
+        got = {}
+        for alg in ("bdd", "fair_bdd"):
+            got[alg] = qorvy_case(a.qorvy, d, name, alg, a.k, a.reps, a.limit)
+            if got[alg][0] not in ("satisfiable", "timeout"):
+                failures.append("%s on %s: %s" % (alg, name, got[alg][0]))
+        timed([a.qorvy, "-int", "-quiet"], d, a.limit, stdin="check_hreltlspec -i %s -o wide.smv\nquit\n" % name)
+        with open(os.path.join(d, "wide.smv")) as f:
+            written = f.read()
+        body, _, specs = written.partition("LTLSPEC\n")
+        specs = [x.strip() for x in ("LTLSPEC\n" + specs).split("LTLSPEC\n") if x.strip()]
+        body = body.replace("delta_time : real;", "delta_time : 0..1;")
+        with open(os.path.join(d, "wide_b.smv"), "w") as f:
+            f.write(body + "LTLSPEC !(%s)\n" % " & ".join("(%s)" % x for x in specs))
+        best, answer = None, None
+        for _ in range(a.reps):
+            rc, out, c = timed([a.qorvy, "-int", "-quiet"], d, a.limit,
+                               stdin="read_model -i wide_b.smv\ngo\ncheck_ltlspec\nquit\n")
+            m = re.search(r"-- specification .* is (true|false)", out)
+            answer = m.group(1) if rc is not None and m else "timeout"
+            best = c if best is None else min(best, c)
+        if answer != "false":
+            failures.append("framework on the -o file of %s: %s" % (name, answer))
+        print("%4d  %-7.3f %-7.3f %-7.3f %.2f" % (n, got["bdd"][1], got["fair_bdd"][1], best,
+                                                   got["bdd"][1] / best if best else float("inf")), flush=True)
+
+
 def main():
     global spin_version
     ap = argparse.ArgumentParser()
@@ -224,6 +266,7 @@ def main():
             rc, out, c = timed([a.qorvy, "-int", "-quiet"], d, 10 * a.limit,
                                stdin="check_hreltlspec -i %s -o big.smv\nquit\n" % name)
             print("discretised form of %6d constraints: %.2f s, %.1f us per constraint" % (n, c, 1e6 * c / n))
+        wide_conjunctions(a, d, failures)
     finally:
         shutil.rmtree(d, ignore_errors=True)
     for f in failures:

@@ -247,9 +247,12 @@ def user_path(qorvy, d):
 # ---- 2. random specifications ------------------------------------------------------
 
 class Gen:
-    def __init__(self, rng, boolean_only, with_next):
+    def __init__(self, rng, boolean_only, with_next, wide=0):
         self.rng = rng
         self.bools = ["p", "q", "r"][: rng.randint(1, 3)]
+        # Wide specifications: up to 64 variables, where the BDD routes
+        # once ran out of memory or time.
+        self.bools += ["w%d" % k for k in range(max(0, wide - len(self.bools)))]
         self.enum = not boolean_only and rng.random() < 0.6
         self.rangev = not boolean_only and rng.random() < 0.6
         self.with_next = with_next
@@ -272,6 +275,14 @@ class Gen:
             b = self.rng.choice(self.bools)
             c.append(("nexteq", b, self.rng.choice(self.bools)))
         return self.rng.choice(c)
+
+    def wide_formula(self):
+        """A flat list over every variable, under G or F."""
+        lits = [("var", b) if self.rng.random() < 0.7 else ("not", ("var", b)) for b in self.bools]
+        f = lits[0]
+        for x in lits[1:]:
+            f = (self.rng.choice(["and", "or"]) if self.rng.random() < 0.2 else "and", f, x)
+        return (self.rng.choice(["G", "F"]), f)
 
     def formula(self, depth):
         if depth == 0 or self.rng.random() < 0.25:
@@ -398,8 +409,11 @@ def random_specs(qorvy, d, count, seed):
     for n in range(count):
         boolean_only = n % 3 == 0
         with_next = n % 3 != 0 and rng.random() < 0.5
-        gen = Gen(rng, boolean_only, with_next)
+        wide = rng.randint(33, 64) if n % 4 == 3 else 0
+        gen = Gen(rng, boolean_only, with_next, wide)
         formulas = [gen.formula(3) for _ in range(rng.randint(1, 4))]
+        if wide:
+            formulas.append(gen.wide_formula())
         # Some specifications are contradictory by construction, in a
         # temporal disguise the engines must see through.
         if len(formulas) < 4 and rng.random() < 0.35:
@@ -408,7 +422,10 @@ def random_specs(qorvy, d, count, seed):
             formulas.append(("G", ("not", formulas[0])) if rng.random() < 0.5 else ("not", formulas[0]))
         name = "r%d.hreltl" % n
         write(d, name, gen.decls() + "".join("CONSTRAINT %s\n" % text(f) for f in formulas))
-        engines = ["bdd", "fair_bdd", "ic3", "bmc", "fair_bmc"]
+        # The fair BDD search refines skeletons state by state: over many
+        # free variables it does not converge within the skeleton limit, so
+        # wide specifications leave it to wide_conjunctions().
+        engines = ["bdd", "ic3", "bmc", "fair_bmc"] + ([] if wide else ["fair_bdd"])
         cmds = []
         for e in engines:
             cmds += ["echo ==%s" % e, "check_hreltlspec -k 12 -a %s -i %s" % (e, name)]
@@ -421,6 +438,8 @@ def random_specs(qorvy, d, count, seed):
         # (a bound or a skeleton limit) but never contradict it.
         check(got["bdd"] in ("satisfiable", "unsatisfiable"), "bdd undecided " + where)
         for e in ("fair_bdd", "fair_bmc", "ic3"):
+            if e not in got:
+                continue
             check(got[e] in (got["bdd"], "unknown"), "complete engines disagree " + where)
             tally["undecided"] += got[e] == "unknown"
         sat = got["bdd"] == "satisfiable"
@@ -456,7 +475,7 @@ def random_specs(qorvy, d, count, seed):
         m = re.search(r"-- specification .* is (true|false)", out2)
         check(m is not None and (m.group(1) == "false") == sat,
               "-o file read back %s\n%s%s" % (where, out2[-500:], err2[-500:]))
-        if have_spin and boolean_only:
+        if have_spin and boolean_only and not wide:
             s = spin_says_sat(d, gen, formulas)
             if s is not None:
                 tally["spin"] += 1
@@ -541,6 +560,21 @@ def sizes(qorvy, d):
                 continue
             check("RC=1" in o and msg in e and "internal error" not in e.lower(),
                   "%s: message %r for %r, got\n%s" % (a, msg, src, e[-2000:]))
+
+
+def wide_conjunctions(qorvy, d):
+    """v0 & ... & vN-1 over N free Booleans: the BDD routes answer past 32
+    variables (the fair search's machine ran out of memory at 33)."""
+    for n in (33, 64):
+        names = ["v%d" % i for i in range(n)]
+        decls = "VAR\n" + "".join("%s : boolean;\n" % v for v in names)
+        for extra, want in (("", "satisfiable"), (" & F G !v%d" % (n - 1), "satisfiable"),
+                            (" & G !v0", "unsatisfiable")):
+            write(d, "wide.hreltl", decls + "CONSTRAINT " + " & ".join(names) + extra + "\n")
+            for a in ("fair_bdd", "bdd"):
+                o, e = one(qorvy, "check_hreltlspec -a %s -i wide.hreltl" % a, d)
+                check(verdict(o) == [want], "%s on %d variables%s: %s expected, got %s\n%s"
+                      % (a, n, extra, want, verdict(o), e[-1500:]))
 
 
 def flat_lists(qorvy, d):
@@ -905,6 +939,7 @@ def main():
         language(a.qorvy, d)
         sizes(a.qorvy, d)
         flat_lists(a.qorvy, d)
+        wide_conjunctions(a.qorvy, d)
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, a.seed)

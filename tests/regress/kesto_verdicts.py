@@ -22,6 +22,7 @@ the two environment obligations; the last rows refine asynchronously):
 
 import argparse
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -316,10 +317,89 @@ def labels(out):
     return [(m.group(1), m.group(2), m.group(4), m.group(3)) for m in LABEL.finditer(out)]
 
 
+# ---- random contracts against refinement conditions built here -----------
+
+def random_formula(rng, ports, depth):
+    if depth == 0 or rng.random() < 0.3:
+        p = rng.choice(ports)
+        return p if rng.random() < 0.75 else "!%s" % p
+    op = rng.choice(["G", "F", "X", "!", "&", "|", "->", "U"])
+    if op in ("G", "F", "X", "!"):
+        return "%s (%s)" % (op, random_formula(rng, ports, depth - 1))
+    return "(%s %s %s)" % (random_formula(rng, ports, depth - 1), op, random_formula(rng, ports, depth - 1))
+
+
+def own_conditions(ca, cg, subs, connect):
+    """The refinement conditions of c by s1.d1 and s2.d2, written here from
+    their definition over the system's ports (a sub-contract holds as its
+    assumption implying its guarantee): the implementation fails when the
+    sub-contracts hold, c's assumption holds and its guarantee does not; the
+    environment of dj fails when c's assumption and the other sub-contract
+    hold and dj's assumption does not. Each is a satisfiability question."""
+    def sub(f):
+        for a, b in connect:
+            f = re.sub(r"\b%s\b" % a, b, f)
+        return f
+    n = ["((%s) -> (%s))" % (sub(a), sub(g)) for a, g in subs]
+    impl = "%s & %s & (%s) & !(%s)" % (n[0], n[1], ca, cg)
+    env1 = "%s & (%s) & !(%s)" % (n[1], ca, sub(subs[0][0]))
+    env2 = "%s & (%s) & !(%s)" % (n[0], ca, sub(subs[1][0]))
+    return [impl, env1, env2]
+
+
+def random_hierarchies(qorvy, count, seed, fail):
+    """Random contracts on the two-level shape (s2 fed by s1 or by the
+    system's input): kesto_check_refinement with bdd and auto in discrete
+    time answers NOT OK exactly where the framework's BDD check, on a model
+    of the free ports with the connections as defines, finds the
+    condition satisfiable."""
+    rng = random.Random(seed)
+    decided = 0
+    for n in range(count):
+        feed = rng.choice(["s1.z", "i"])
+        ca = random_formula(rng, ["i"], 2)
+        cg = random_formula(rng, ["i", "o"], 2)
+        subs = [(random_formula(rng, ["x"], 2), random_formula(rng, ["x", "z"], 2)),
+                (random_formula(rng, ["y"], 2), random_formula(rng, ["y", "w"], 2))]
+        text = SPEC.format(ca=ca, cg=cg, a1=subs[0][0], g1=subs[0][1], a2=subs[1][0], g2=subs[1][1])
+        text = text.replace("DEFINE s2.y := s1.z;", "DEFINE s2.y := %s;" % feed)
+        # Over the system's ports: x is i, y is what feeds s2, o is w.
+        connect = [("x", "i"), ("y", "z" if feed == "s1.z" else "i")]
+        conds = own_conditions(ca, cg, subs, connect)
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "s.kzs"), "w") as f:
+                f.write(text)
+            model = "MODULE main\nVAR i : boolean; z : boolean; w : boolean;\nDEFINE o := w;\n"
+            with open(os.path.join(work, "m.smv"), "w") as f:
+                f.write(model)
+            o, e = run(qorvy, [], ["read_model -i m.smv", "go"] + ['check_ltlspec -p "!(%s)"' % c for c in conds],
+                       work)
+            truth = re.findall(r"-- specification .* is (true|false)", o)
+            if len(truth) != 3:
+                fail("random %d: the framework's check of the conditions %s gave %s\n%s%s" % (n, conds, truth, o, e))
+                continue
+            want = [NOT if t == "false" else OK for t in truth]
+            lines = []
+            for alg in ("bdd", "auto"):
+                lines += ["echo @@" + alg, "kesto_check_refinement -i s.kzs" + (" -a bdd" if alg == "bdd" else ""),
+                          "reset"]
+            out, err = run(qorvy, ["-kesto-discrete-time"], lines, work)
+            parts = dict(re.findall(r"@@(\w+) ?\n(.*?)(?=@@|\Z)", out, re.S))
+            for alg in ("bdd", "auto"):
+                got = [v for _, _, v, _ in labels(parts.get(alg, ""))]
+                if got != want:
+                    fail("random %d %s: verdicts %s, the conditions say %s\n%s" % (n, alg, got, want, text))
+                else:
+                    decided += 1
+    return decided
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--part", default="0/1", help="K/N: the rows whose index is K modulo N")
+    ap.add_argument("--random", type=int, default=8, help="random specifications (part 0 only)")
+    ap.add_argument("--seed", type=int, default=151)
     args = ap.parse_args()
     sweeps = bool(os.environ.get("QORVY_SWEEPS"))
     have_spin = shutil.which("spin") is not None and shutil.which("cc") is not None
@@ -492,6 +572,12 @@ def main():
                     fail("%s: the HRELTL check of %s says %s, expected %s" % (tag, w, m.group(1), expected[i]))
                 else:
                     hreltl_files += 1
+    if part_k == 0:
+        random_count = args.random * (10 if sweeps else 1)
+        decided = random_hierarchies(args.qorvy, random_count, args.seed + part_n, fail)
+        print("%d random specifications decided as their conditions say" % decided)
+        if random_count > 0 and decided == 0:
+            fail("no random specification decided")
     print("%d rows, %d spin runs, %d witnesses replayed, %d HRELTL files decided, %d failures"
           % (len([r for r in range(len(table)) if r % part_n == part_k]), spin_runs, replays, hreltl_files, failures))
     if replays == 0:

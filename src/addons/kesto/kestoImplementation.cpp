@@ -13,6 +13,7 @@
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
+#include "addons/ic3/ic3Smt.h"
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/recept/recept.h"
 #include "addons/virelda/hreltl/hreltl.h"
@@ -220,6 +221,20 @@ int kesto_encode_smv_model(TamrixEnv_ptr env, const char *file)
   return run(env, {"encode_variables"});
 }
 
+bool kesto_model_needs_smt(TamrixEnv_ptr env)
+{
+  SymbTable_ptr st = (SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE);
+  if (SymbTable_get_functions_num(st) > 0) return true;
+  bool infinite = false;
+  SymbTableIterator it;
+  SymbTable_gen_iter(st, &it, STT_VAR);
+  for (; !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
+    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &it));
+    infinite = infinite || (t != nullptr && SymbType_is_infinite_precision(t));
+  }
+  return infinite;
+}
+
 int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm)
 {
   if (algorithm != 0 && algorithm != 3 && algorithm != 4 && algorithm != 6) return 1;
@@ -227,6 +242,10 @@ int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm)
   if (int r = run(env, {"read_model", "-i", file}); r != 0) return r;
   if (int r = run(env, {"flatten_hierarchy"}); r != 0) return r;
   if (int r = run(env, {"encode_variables"}); r != 0) return r;
+  // Integer and real variables (and functions) have no BDD or SAT machine:
+  // every engine but bdd takes the SMT model; bdd is refused by the
+  // framework's own message.
+  if (algorithm != 3 && kesto_model_needs_smt(env)) return run(env, {"go_zolv"});
   switch (algorithm) {
     case 3: case 4: return run(env, {"build_model"});
     case 6: return run(env, {"build_model"}) != 0 ? 1 : run(env, {"build_boolean_model"});
@@ -357,6 +376,7 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
   SymbTable_ptr st = (SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE);
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   OptsHandler_ptr opts = kesto_opts(env);
+  const bool smt = kesto_model_needs_smt(env);
   for (KestoContract_ptr contract : KestoComponent_get_contract_list(comp)) {
     node_ptr formula = KestoContract_get_norm_guarantee(contract);
     {
@@ -385,6 +405,15 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
       StreamMgr_nprint_output(s, kesto_printer(env), "Checking implementation of contract %N ... ", r.contract);
       std::fflush(StreamMgr_get_output_stream(s));
     }
+    // Auto is resolved once, on the first contract checked: BDDs for a
+    // finite model, else SMT IC3 by k-liveness when it takes the machine's
+    // constraints, else SMT bounded model checking.
+    if (algorithm == 4 && smt) {
+      Ic3_zolvic3_opts ic3;
+      Ic3_zolvic3_opts_init_ltl(&ic3, env);
+      SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, PropDb_get_prop_at_index(db, index));
+      algorithm = fsm != nullptr && Ic3_smt_check_theory_fsm_constraints(env, fsm, &ic3, false) ? 6 : 0;
+    }
     const std::string n = std::to_string(index);
     const std::string k = std::to_string(get_bmc_pb_length(opts));
     int rc;
@@ -392,8 +421,14 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
       QuietOutput quiet(s);
       switch (algorithm) {
         case 3: case 4: rc = run(env, {"check_ltlspec", "-n", n.c_str()}); break;
-        case 6: rc = run(env, {"check_ltlspec_klive", "-n", n.c_str()}); break;
-        case 0: rc = run(env, {"check_ltlspec_sbmc_inc", "-n", n.c_str(), "-k", k.c_str()}); break;
+        case 6:
+          rc = smt ? run(env, {"check_ltlspec_klive", "-i", "-n", n.c_str()})
+                   : run(env, {"check_ltlspec_klive", "-n", n.c_str()});
+          break;
+        case 0:
+          rc = smt ? run(env, {"zolv_check_ltlspec_sbmc_inc", "-n", n.c_str(), "-k", k.c_str()})
+                   : run(env, {"check_ltlspec_sbmc_inc", "-n", n.c_str(), "-k", k.c_str()});
+          break;
         default:
           ErrorMgr_internal_error(kesto_errmgr_of(env), "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__,
                                   __func__);

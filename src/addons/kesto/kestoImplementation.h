@@ -20,8 +20,13 @@ struct KestoImplResult {
 bool kesto_smv_model_read(void);
 
 // Reads, flattens and encodes the model and builds what the algorithm
-// needs (0 bmc, 3 bdd, 4 auto, 6 ic3); 0 on success.
+// needs (0 bmc, 3 bdd, 4 auto, 6 ic3): the SMT model when the model has
+// integer or real variables or functions (bdd then fails with the
+// framework's message); 0 on success.
 int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm);
+
+// Whether the encoded model has integer or real variables or functions.
+bool kesto_model_needs_smt(TamrixEnv_ptr env);
 
 // Reads the model and builds its hierarchy and symbol table only; 0 on
 // success.

@@ -266,6 +266,63 @@ node_ptr conjunction(Hreltl_ptr spec)
   return conj;
 }
 
+// Whether e relates one state to the next only: no temporal operator, and
+// next applied to state and frozen variables alone (the framework reads
+// TRANS so). Unknown kinds and names answer no.
+bool is_transition_relation(Hreltl_ptr spec, node_ptr e, const std::unordered_set<node_ptr> &inputs)
+{
+  std::vector<std::pair<node_ptr, bool>> todo{{e, false}};
+  while (!todo.empty()) {
+    auto [n, under_next] = todo.back();
+    todo.pop_back();
+    if (n == nullptr) return false;
+    switch (node_get_type(n)) {
+      case TRUE: case FALSE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: continue;
+      case ATOM: case DOT: case ARRAY: {
+        node_ptr name = normalize(spec->env, n);
+        if (Hreltl_get_type(spec, name) == nullptr) return false;
+        if (under_next && inputs.count(name) != 0) return false;
+        continue;
+      }
+      case NEXT:
+        if (under_next) return false;
+        todo.push_back({car(n), true});
+        continue;
+      case NOT: case UMINUS:
+        todo.push_back({car(n), under_next});
+        continue;
+      case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF: case EQUAL: case NOTEQUAL: case LT: case GT:
+      case LE: case GE: case PLUS: case MINUS: case TIMES:
+        todo.push_back({car(n), under_next});
+        todo.push_back({cdr(n), under_next});
+        continue;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// The framework builds its machine from TRANS: a constraint G r, with r a
+// relation of one state to the next (the frame conditions of the step
+// encoding are such), goes into the model's TRANS instead of the property.
+// A path satisfies G r exactly when each of its steps is a transition of the
+// restricted model, so the fair paths satisfying the other constraints are
+// the same; the property keeps no monitor for r's next, whose variables the
+// BDD order would put far from those they watch.
+void constraints_to_trans(Hreltl_ptr spec)
+{
+  std::unordered_set<node_ptr> inputs;
+  for (node_ptr v : spec->input_vars) inputs.insert(normalize(spec->env, v));
+  std::deque<node_ptr> kept;
+  for (node_ptr c : spec->constraints) {
+    if (c != nullptr && node_get_type(c) == G && is_transition_relation(spec, car(c), inputs))
+      spec->trans.push_back(car(c));
+    else
+      kept.push_back(c);
+  }
+  spec->constraints = std::move(kept);
+}
+
 Prop_ptr last_property(TamrixEnv_ptr env)
 {
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
@@ -519,6 +576,7 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
       out.status = HRELTL_STATUS_POSTPONED;
       return;
     }
+    if (frag != HRELTL_FRAG_UNDECIDED) constraints_to_trans(work);
     node_ptr c = conjunction(work);
     Hreltl_ptr model = Hreltl_copy(work);
     struct Release {
