@@ -14,9 +14,9 @@ next command or the end of the block, are what it prints:
 
 Each block runs in a scratch directory holding a copy of examples/, with
 the installed programs (bin/ of --prefix) first on PATH and $PREFIX set to
-that prefix. A command runs through "sh -c" on a pseudo-terminal, so that
-its output and error streams interleave as on a user's screen; standard
-input is empty. The comparison ignores blanks at line ends. A line that is
+that prefix, in the C locale. A command runs through "sh -c" on a
+pseudo-terminal, so that its output and error streams interleave as on a
+user's screen; standard input is empty. The comparison ignores blanks at line ends. A line that is
 exactly "..." stands for any number of lines, none included: that is how
 an example leaves out what varies (times, paths, banners, long traces).
 A command must end with status 0; an example that shows a refusal says so
@@ -155,6 +155,8 @@ def run_example(ex, args, examples_dir):
         env["PREFIX"] = args.prefix
         env["PAGER"] = "cat"
         env["TERM"] = "dumb"
+        # File listings and globs sort alike everywhere.
+        env["LC_ALL"] = "C"
         env.pop("PELKOR", None)
         for command, expected in ex.steps:
             status, actual, hung = run_on_pty(command, scratch, env, args.timeout)
