@@ -312,8 +312,9 @@ class Explicit:
         return any(k in self.reach_from([t for t, _ in self.succ[k]], nodes) for k in nodes)
 
 
-# Printed properties may span lines.
-VERD = re.compile(r"^-- (invariant|LTL specification|specification) .*? is (true|false)(?:\s*$|, a counter-example)",
+# Printed properties may span lines; the interpolation algorithms end a
+# proof with a full stop.
+VERD = re.compile(r"^-- (invariant|LTL specification|specification) .*? is (true|false)\.?(?:\s*$|, a counter-example)",
                   re.M | re.S)
 
 

@@ -28,11 +28,14 @@ ASSIGN
 INVARSPEC x >= 0
 """
 
+# Both conditional forms: ?: was refused as an unknown expression.
 GOOD = """MODULE main
-VAR x : integer; b : boolean;
+VAR x : integer; b : boolean; y : integer;
 ASSIGN
   init(x) := 0;
   next(x) := case b : x + 1; TRUE : x - 2; esac;
+  init(y) := 0;
+  next(y) := b ? y + 2 : y;
 INVARSPEC x < 5
 """
 

@@ -6,6 +6,7 @@
 #include "addons/virelda/hreltl/hreltl.h"
 #include "addons/virelda/omwtc/omwtc.h"
 #include "addons/virelda/pennox/pennox.h"
+#include "addons/zolvane/simulate/ZolvSimulate.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"
@@ -25,6 +26,10 @@ void Virelda_Init(TamrixEnv_ptr env)
   Hreltl_set_model_reset_hook(Consistency_Reset);
   Hreltl_Init(env);
   Pennox_Init(env);
+  // SMT simulation of PSL formulas goes through this add-on's tableau.
+  zolv_simulate_set_psl_tableau([](TamrixEnv_ptr e, SymbLayer_ptr layer, node_ptr formula) {
+    return Consistency_pslspec_to_hierarchy(e, layer, formula, nullptr, nullptr, nullptr);
+  });
 }
 
 void Virelda_Quit(TamrixEnv_ptr env)

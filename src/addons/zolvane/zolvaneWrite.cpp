@@ -146,7 +146,7 @@ struct Writer {
           continue;
         }
         break;
-      case ATTIME: case CASE: case NOT: case SMALLINIT: case IMPLIES: case IFF: case OR: case XOR: case XNOR:
+      case ATTIME: case CASE: case IFTHENELSE: case NOT: case SMALLINIT: case IMPLIES: case IFF: case OR: case XOR: case XNOR:
       case AND: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case UMINUS: case LSHIFT: case RSHIFT:
       case BIT_SELECTION: case CONCATENATION: case CAST_BOOL: case CAST_WORD1: case FLOOR: case CONS:
         break;
@@ -281,7 +281,8 @@ struct Writer {
         stack.push_back({car(n), s, nullptr, {}});
         text("( -");
         break;
-      case CASE:
+      // c ? a : b has the shape of a one-arm case.
+      case CASE: case IFTHENELSE:
         if (cdr(n) != nullptr && node_get_type(cdr(n)) == FAILURE) {
           stack.push_back({cdr(car(n)), s, nullptr, {}});
         } else {

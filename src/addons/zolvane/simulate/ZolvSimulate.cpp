@@ -15,7 +15,9 @@
 #include "core/compile/compile.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/BoolEncClient.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -23,7 +25,9 @@
 #include "core/ltl/ltl2smv/ltl2smv.h"
 #include "core/node/node.h"
 #include "core/node/node_contexts.h"
+#include "core/parser/psl/pslExpr.h"
 #include "core/parser/psl/pslNode.h"
+#include "core/parser/psl/pslTokens.h"
 #include "core/parser/psl/pslCoreConv.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
@@ -46,6 +50,9 @@ Trace_ptr s_curr_trace = nullptr;
 // its variables. The two modes number their layers independently.
 SexpFsm_ptr s_formula_fsm = nullptr;
 SymbLayer_ptr s_layer = nullptr;
+// The end marker of a simulated SERE, declared in the layer, or null.
+node_ptr s_monitor = nullptr;
+ZolvSimulate_psl_tableau s_psl_tableau = nullptr;
 int s_step_layers = 0;
 int s_look_layers = 0;
 
@@ -234,9 +241,12 @@ void remove_layer(ZolvEnc_ptr enc)
   s_layer = nullptr;
 }
 
-// The formula's tableau in a fresh layer becomes the formula FSM. The
-// formula is read from the next state on. Only the LTL subset of PSL has a
-// tableau here; SEREs and branching PSL are refused (false).
+// The formula's tableau in a fresh layer becomes the formula FSM: the PSL
+// tableau of the requirements add-on (its compilation takes SEREs). The
+// formula is read from the next state on: X f, and a SERE r matches from the
+// next state to the first state of a fresh end marker e, that is
+// !({{TRUE} ; r} && {{!e}[*] ; {e}} |-> {FALSE}!). Branching PSL has no
+// tableau and is refused (false).
 bool setup_formula(ZolvEnc_ptr enc, Prop_ptr prop, int *counter)
 {
   TamrixEnv_ptr env = env_of(enc);
@@ -244,33 +254,73 @@ bool setup_formula(ZolvEnc_ptr enc, Prop_ptr prop, int *counter)
   NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
   StreamMgr_ptr streams = streams_of(env);
   remove_layer(enc);
+  s_monitor = nullptr;
   ++*counter;
   const std::string name = "ZolvSimLayer_" + std::to_string(*counter);
   s_layer = SymbTable_create_layer(st_of(enc), name.c_str(), SYMB_LAYER_POS_BOTTOM);
 
   node_ptr f = Prop_get_expr(prop);
   if (f != nullptr && node_get_type(f) == CONTEXT) f = cdr(f);
-  node_ptr ltl = ExprMgr_true(em);
-  if (f != nullptr && node_get_type(f) != TRUE) {
-    if (psl_node_is_sere(PslNode_convert_from_node_ptr(f))) {
-      StreamMgr_print_error(streams, "Error: SEREs cannot be simulated: they need the PSL tableau, which is not "
-                                     "available in this build.\n");
-      return false;
+  FlatHierarchy_ptr h = nullptr;
+  if (f == nullptr || node_get_type(f) == TRUE) {
+    h = FlatHierarchy_create(st_of(enc));
+    try {
+      Ltl_spec_to_hierarchy(env, ExprMgr_true(em), nullptr, ltl2smv, s_layer, h);
     }
-    if (!PslNode_is_handled_psl(env, PslNode_remove_forall_replicators(env, PslNode_convert_from_node_ptr(f)))) {
-      StreamMgr_print_error(streams, "Error: only formulas of the LTL subset of PSL can be simulated.\n");
-      return false;
+    catch (...) {
+      FlatHierarchy_destroy(h);
+      throw;
     }
-    Prop_ptr body = Prop_create_partial(env, f, Prop_Psl);
-    struct Release {
-      Prop_ptr p;
-      ~Release() { Prop_destroy(p); }
-    } release{body};
-    ltl = NodeMgr_find_node(nm, X, Prop_get_expr_core(body), nullptr);
   }
-  FlatHierarchy_ptr h = FlatHierarchy_create(st_of(enc));
+  else {
+    PslNode_ptr psl = PslNode_convert_from_node_ptr(f);
+    if (PslNode_is_obe(PslNode_remove_forall_replicators(env, psl))) {
+      StreamMgr_print_error(streams, "Error: branching PSL formulas cannot be simulated.\n");
+      return false;
+    }
+    if (s_psl_tableau == nullptr) {
+      StreamMgr_print_error(streams, "Error: PSL formulas cannot be simulated: the PSL tableau is not available.\n");
+      return false;
+    }
+    auto fl = [](PslNode_ptr n) {
+      PslExpr x;
+      x.klass = KLASS_FL_PROPERTY;
+      x.psl_node = n;
+      return x;
+    };
+    PslExpr body;
+    if (psl_node_is_sere(psl)) {
+      node_ptr e = nullptr;
+      for (int n = 0;; ++n) {
+        const std::string marker = "__sere_end_" + std::to_string(n) + "__";
+        e = NodeMgr_find_node(nm, DOT, nullptr, sym_intern(env, marker.c_str()));
+        if (SymbLayer_can_declare_var(s_layer, e)) break;
+      }
+      SymbLayer_declare_state_var(s_layer, e, SymbTablePkg_boolean_type(env));
+      s_monitor = e;
+      // The grammar's shapes: an expression in braces is a sequence, a
+      // braced sequence used inside another is wrapped once more.
+      auto seq = [&](PslExpr x) { return psl_expr_make_sere(env, x); };
+      PslExpr mark = fl(PslNode_convert_from_node_ptr(e));
+      PslExpr not_mark = psl_expr_make_unary_op(env, PSL_TOK_NOT, mark, KLASS_BOOLEAN_WORD, KLASS_BOOLEAN_WORD);
+      PslExpr r;
+      r.klass = KLASS_SEQUENCE;
+      r.psl_node = psl;
+      PslExpr from_next = psl_expr_make_sere_concat(env, seq(seq(psl_expr_make_true(env))), seq(r));
+      PslExpr to_end = psl_expr_make_sere_concat(
+          env, psl_expr_make_repeated_sere(env, PSL_TOK_LBSPLAT, seq(seq(not_mark)), psl_expr_make_empty()),
+          seq(seq(mark)));
+      PslExpr both = psl_expr_make_sere_compound_binary_op(env, from_next, PSL_TOK_AMPAMP, to_end);
+      PslExpr never = psl_expr_make_suffix_implication_strong(env, both, PSL_TOK_PIPEMINUSGT,
+                                                              seq(psl_expr_make_false(env)));
+      body = psl_expr_make_unary_op(env, PSL_TOK_NOT, never, KLASS_BOOLEAN_WORD, KLASS_BOOLEAN_WORD);
+    }
+    else {
+      body = psl_expr_make_unary_op(env, PSL_TOK_X, fl(psl), KLASS_FL_PROPERTY, KLASS_FL_PROPERTY);
+    }
+    h = s_psl_tableau(env, s_layer, PslNode_convert_to_node_ptr(body.psl_node));
+  }
   try {
-    Ltl_spec_to_hierarchy(env, ltl, nullptr, ltl2smv, s_layer, h);
     if (FlatHierarchy_get_spec(h) != nullptr)
       ErrorMgr_internal_error(errmgr_of(env),
                               "Error: CTL specification in tableau construction (check version of ltl2smv)\n");
@@ -290,16 +340,20 @@ bool setup_formula(ZolvEnc_ptr enc, Prop_ptr prop, int *counter)
 
 }  // namespace
 
+void zolv_simulate_set_psl_tableau(ZolvSimulate_psl_tableau tableau) { s_psl_tableau = tableau; }
+
 void zolv_simulate_init(void)
 {
   s_curr_trace = nullptr;
   s_formula_fsm = nullptr;
   s_layer = nullptr;
+  s_monitor = nullptr;
 }
 
 void zolv_simulate_quit(TamrixEnv_ptr env)
 {
   s_curr_trace = nullptr;
+  s_monitor = nullptr;
   ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
   if (enc != nullptr) {
     remove_layer(enc);

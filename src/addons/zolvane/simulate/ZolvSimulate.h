@@ -16,6 +16,16 @@
 #include "core/utils/Olist.h"
 #include "core/utils/StreamMgr.h"
 
+// The PSL tableau a simulated formula gets: a new flat hierarchy (the
+// caller owns it) of the formula's tableau, its variables declared in the
+// layer; errors end through the error manager. It is the requirements
+// add-on's, which sits above this package and registers it at start-up;
+// without it PSL formulas are refused.
+typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
+typedef struct SymbLayer_TAG *SymbLayer_ptr;
+typedef FlatHierarchy_ptr (*ZolvSimulate_psl_tableau)(TamrixEnv_ptr env, SymbLayer_ptr layer, node_ptr formula);
+void zolv_simulate_set_psl_tableau(ZolvSimulate_psl_tableau tableau);
+
 void zolv_simulate_init(void);
 void zolv_simulate_quit(TamrixEnv_ptr env);
 void zolv_simulate_init_cmd(TamrixEnv_ptr env);

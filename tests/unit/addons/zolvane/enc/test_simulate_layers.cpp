@@ -2,6 +2,8 @@
 // executable links the whole SMT add-on): each simulation given a formula
 // replaces the previous layer, and step-wise and look-ahead runs number
 // theirs independently; a run with -e keeps the layer.
+#include "addons/sugar/sugar.h"
+#include "addons/virelda/Consistency.h"
 #include "addons/zolvane/simulate/ZolvSimulate.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/trace/TraceMgr.h"
@@ -12,9 +14,19 @@ namespace {
 
 class SimulateLayers : public ZolvEncEnv {
  protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    SugarTamrix_Init(env);
+    // What the requirements add-on registers at start-up.
+    zolv_simulate_set_psl_tableau([](TamrixEnv_ptr e, SymbLayer_ptr layer, node_ptr formula) {
+      return Consistency_pslspec_to_hierarchy(e, layer, formula, nullptr, nullptr, nullptr);
+    });
+  }
   void TearDown() override
   {
     zolv_simulate_quit(env);
+    SugarTamrix_Quit(env);
     Zolv_quit_encodings(env);
     zolvane_reset_model_built(env);
     ZolvEncEnv::TearDown();
