@@ -846,22 +846,12 @@ int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
     g_guess.declared = true;
   }
   if (!g_guess.committed_bdd) {
-    // A commit whose new variables must go before old ones puts every
-    // variable back in the layers' order, the failure monitors away from
-    // their failure modes, at the cost of a reshuffle of all the BDDs: in a
-    // group after all others the guess variables go last and nothing moves.
-    // Then each goes after the variables its observable reads (the
-    // detection condition ties the two), the rest of the order kept.
+    // Committed last, so that nothing moves; then each guess variable goes
+    // after the variables its observable reads (the detection condition
+    // ties the two), the rest of the order kept.
     NodeList_ptr before = BddEnc_get_var_ordering(enc, true);
-    {
-      OrdGroups_ptr groups = BddEnc_get_ord_groups(enc);
-      const int last = OrdGroups_create_group(groups);
-      for (const auto &obs : task->observables)
-        OrdGroups_add_variable(groups, NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, obs.guess_var.c_str())),
-                               last);
-    }
     BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kGuessLayer);
-    BaseEnc_commit_layer(BASE_ENC(enc), kGuessLayer);
+    sa_commit_bdd_layer_last(enc, kGuessLayer);
     std::vector<std::pair<node_ptr, Set_t>> anchors;
     ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
     for (const auto &obs : task->observables) {
