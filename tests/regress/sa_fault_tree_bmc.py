@@ -825,7 +825,7 @@ def test_dcoi():
     """The dynamic cone's own cases: a cone that never grows, a next-state
     reference that must be taken in, an unreachable event, fairness in the
     first cone, forward_search, a model whose BDD machine the cone of
-    influence delayed, events it refuses, isolation and traces."""
+    influence delayed, events over inputs and next (through the same monitors as the plain route), isolation and traces."""
     write("dcoi.smv", DCOI_MODEL)
     write("dcoi.xml", task_xml([("a", "0.5"), ("b", "0.25")]))
     t = ["-sa_tridex_task", "dcoi.xml"]
@@ -890,20 +890,34 @@ def test_dcoi():
     check('Error: traces and failure orders need the BDD model: run "build_model -f"\n' in err,
           "dcoi: -e without the BDD model is refused", err[-1500:])
 
-    # Events the cone search cannot take: inputs or next, rewritten LTL properties.
+    # Events over inputs or next, and LTL properties with next, go through
+    # the same monitors as on the plain route (they were refused): the
+    # answers are the plain route's, also with the BDD model delayed.
     write("dcoi_in.smv", DCOI_MODEL.replace("  k : boolean;\n", "  k : boolean;\nIVAR\n  i : boolean;\n") +
           "LTLSPEC G !(x & a)\nLTLSPEC G !(x & next(a))\n")
-    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", 'compute_fault_tree "x & i"'], t)
-    check("Error: with sa_ft_dcoi the top-level event cannot read inputs or next\n" in err,
-          "dcoi: an event over inputs is refused", err[-1500:])
-    # G p becomes an invariant over model variables, which the search takes.
-    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", "compute_fault_tree -n 0"], t)
-    b = blocks(out)
-    check(len(b) == 2 and b[1][1] == {frozenset(["a"])}, "dcoi: an LTL G p event", out[-1500:] + err[-800:])
-    # A next operator needs the rewriter's monitors, which the search does not see.
-    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", "compute_fault_tree -n 1"], t)
-    check("Error: with sa_ft_dcoi the top-level event reads only model variables" in err,
-          "dcoi: a rewritten LTL event is refused", err[-1500:] + out[-800:])
+    events = ['"x & i"', '"next(y) = 2"', '"i & next(z) = 1"', '"y = 1 & next(y) = 2 & !i"', "-n 0", "-n 1"]
+    for ev in events:
+        runs = {}
+        for tag, session in (("plain", []), ("dcoi", ["set sa_ft_dcoi 1"]),
+                             ("dcoi_layered", ["set sa_ft_dcoi 1", "set sa_ft_layering 1"]),
+                             ("dcoi_coi", ["set cone_of_influence 1", "set sa_ft_dcoi 1"])):
+            out, err, rc = run(session + ["read_model -i dcoi_in.smv", "go", "compute_fault_tree " + ev], t)
+            b = blocks(out)
+            runs[tag] = (b[0][1], b[1][1]) if len(b) == 2 else None
+            check(runs[tag] is not None and "Error" not in err, "dcoi %s %s: answered" % (ev, tag), out[-1500:] + err[-800:])
+        check(runs["plain"] is not None and all(r == runs["plain"] for r in runs.values()),
+              "dcoi %s: = plain route" % ev, str(runs))
+        if ev.startswith("-n"):
+            continue
+        # The SAT routes completed under DCOI take the same monitors.
+        for cmd in ("compute_fault_tree_bmc_bdd -k 1", "compute_fault_tree_sbmc_inc_bdd -k 0"):
+            out, err, rc = run(["set sa_ft_dcoi 1", "set sa_ft_layering 1", "read_model -i dcoi_in.smv", "go", "go_bmc",
+                                "%s %s" % (cmd, ev)], t)
+            b = blocks(out)
+            check(runs["plain"] is not None and len(b) == 2 and b[1][1] == runs["plain"][1],
+                  "dcoi %s %s: minimal cut sets = plain route" % (ev, cmd.split()[0]), out[-1500:] + err[-800:])
+    b = runs["plain"]
+    check(b is not None and b[1] == {frozenset(["a"])}, "dcoi: the LTL event with next", str(b))
 
     # Twice in one session: the monitors are declared once, the answers stay.
     out, err, _ = run(["set sa_ft_dcoi 1"] + pre + ['compute_fault_tree "y = 2"', 'compute_fault_tree "y = 2"'], t)
