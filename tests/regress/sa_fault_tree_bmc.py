@@ -13,7 +13,8 @@ answers computed here.
   other row and the pump run every route with -N (the cut sets of more
   failures drop out); the SAT routes also run on the model loaded by
   go_bmc alone, and a Boolean-only model whose failure modes read inputs
-  runs them all.
+  runs them all; random Boolean-only models: the SAT routes after go_bmc
+  alone against the BDD route after go.
 - Task files listing a failure mode twice or giving one a text that is no
   probability, per random row: every route refuses them.
 - The "_bdd" routes with a short -k: the layered completion finds the rest.
@@ -336,6 +337,55 @@ def test_boolean_only():
     cuts = {frozenset(["fm0", "fm1"]), frozenset(["fm0", "fm1", "fm2"])}
     check_routes("boolean only", "bool.smv", "bool.xml", "y", cuts, 1, 0, {"_PROB_" + n: p for n, p in probs.items()},
                  probs["fm0"] * probs["fm1"])
+
+
+def boolean_model(rng):
+    """A random model of Boolean variables only: latched failure modes
+    (state variables, DEFINEs over state variables or over inputs) and a few
+    flags switched by them; the event is over the flags."""
+    n, ny = rng.randint(1, 4), rng.randint(1, 3)
+    v, iv, d, a = [], [], [], []
+    for i in range(n):
+        kind = rng.choice(["var", "def", "input"])
+        if kind == "var":
+            v.append("  fm%d : boolean;" % i)
+            a.append("  init(fm%d) := FALSE;\n  next(fm%d) := fm%d ? TRUE : {FALSE, TRUE};" % (i, i, i))
+        elif kind == "def":
+            v.append("  s%d : boolean;" % i)
+            a.append("  init(s%d) := FALSE;\n  next(s%d) := s%d ? TRUE : {FALSE, TRUE};" % (i, i, i))
+            d.append("  fm%d := s%d;" % (i, i))
+        else:
+            iv.append("  i%d : boolean;" % i)
+            d.append("  fm%d := i%d;" % (i, i))
+    for j in range(ny):
+        v.append("  y%d : boolean;" % j)
+        guard = " & ".join(("" if rng.random() < 0.8 else "!") + "fm%d" % i
+                           for i in rng.sample(range(n), rng.randint(1, min(2, n))))
+        a.append("  init(y%d) := %s;\n  next(y%d) := case %s : %s; TRUE : y%d; esac;" %
+                 (j, rng.choice(["FALSE", "TRUE"]), j, guard, rng.choice(["TRUE", "FALSE", "!y%d" % j]), j))
+    tle = " | ".join(("" if rng.random() < 0.5 else "!") + "y%d" % j for j in range(ny))
+    smv = ("MODULE main\n" + ("IVAR\n" + "\n".join(iv) + "\n" if iv else "") + "VAR\n" + "\n".join(v) +
+           "\nASSIGN\n" + "\n".join(a) + "\n" + ("DEFINE\n" + "\n".join(d) + "\n" if d else ""))
+    return smv, ["fm%d" % i for i in range(n)], tle
+
+
+def test_boolean_rows(models, seed):
+    """Random Boolean-only models: the SAT routes on the model loaded by
+    go_bmc alone against the BDD route after go, each in its own process."""
+    rng = random.Random(seed)
+    for idx in range(models):
+        smv, names, tle = boolean_model(rng)
+        write("bo%d.smv" % idx, smv)
+        write("bo%d.xml" % idx, task_xml([(nm, "0.1") for nm in names]))
+        t = ["-sa_tridex_task", "bo%d.xml" % idx]
+        out, err, _ = run(["read_model -i bo%d.smv" % idx, "go", 'compute_fault_tree "%s"' % tle], t)
+        want = blocks(out)
+        for cmd in ("compute_fault_tree_bmc", "compute_fault_tree_bmc_inc", "compute_fault_tree_sbmc_inc -c"):
+            o2, e2, _ = run(["read_model -i bo%d.smv" % idx, "go_bmc", '%s -k 6 "%s"' % (cmd, tle)], t)
+            b = blocks(o2)
+            check(len(want) == 2 and len(b) == 2 and b[1][1] == want[1][1],
+                  "boolean row %d %s after go_bmc alone: minimal cut sets = BDD route" % (idx, cmd.split()[0]),
+                  smv + tle + "\n" + o2[-1500:] + e2[-800:] + "\nwant %s" % (want[1][1] if len(want) == 2 else None))
 
 
 def trace_states(text):
@@ -972,6 +1022,7 @@ def main():
     try:
         test_pump()
         test_boolean_only()
+        test_boolean_rows(a.models, a.seed + 3)
         test_edges()
         test_traces()
         test_step_event_traces()
