@@ -813,11 +813,15 @@ std::string guess_name_part(const std::string &text)
 int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (kind != 0) {
-    StreamMgr_print_error(streams, "Error: guess monitors for this engine are not available yet\n");
+  if (kind < 0 || kind > 2) {
+    StreamMgr_print_error(streams, "Error: no guess monitors for engine kind %d\n", kind);
     return 1;
   }
   if (g_guess.added[kind]) return 0;
+  if (kind == 1 && !TamrixEnv_has_value(env, ENV_BE_ENCODER)) {
+    StreamMgr_print_error(streams, "Error: the BMC model is not built\n");
+    return 1;
+  }
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
@@ -872,6 +876,19 @@ int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
       if (a.second != nullptr) Set_ReleaseSet(a.second);
     NodeList_destroy(before);
     g_guess.committed_bdd = true;
+  }
+  // Frozen and unconstrained, the guess variables need no transitions:
+  // the SAT engine needs them in its encoding, the SMT engine in the
+  // global SMT encoding (encoders made later take the layer from the
+  // Boolean encoding), and no machine is rebuilt.
+  if (kind == 1) {
+    BaseEnc_ptr be = BASE_ENC(TamrixEnv_get_value(env, ENV_BE_ENCODER));
+    if (!BaseEnc_layer_occurs(be, kGuessLayer)) BaseEnc_commit_layer(be, kGuessLayer);
+  }
+  if (kind == 2) {
+    ZolvEnc_ptr global = Zolv_get_zolv_encoding(env);
+    if (global != nullptr && !BaseEnc_layer_occurs(BASE_ENC(global), kGuessLayer))
+      BaseEnc_commit_layer(BASE_ENC(global), kGuessLayer);
   }
   g_guess.added[kind] = true;
   return 0;
