@@ -6,7 +6,8 @@
 # limit (CPU seconds of each child, which are also what is printed: the
 # machine is shared). Prints per file our verdict, mode, seconds and rewritten clause
 # count and z3's verdict and seconds; per folder the solved counts and
-# PAR-2 of both and the ratio. Fails when a verdict contradicts
+# PAR-2 of both and the ratio, and of the portfolio of mode 0 and the modes
+# beside it (the fastest answer of each file). Fails when a verdict contradicts
 # expected.csv or z3's, or a witness does not check (z3 on the handle's
 # system: the invariant's three conditions, the counterexample's replay).
 #   CHC_BENCH_LIMIT    seconds per file and tool (default 60)

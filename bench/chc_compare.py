@@ -1,4 +1,7 @@
-"""Runner of bench/chc-compare.sh: our driver and z3 on every chc-comp19 file."""
+"""Runner of bench/chc-compare.sh: our driver and z3 on every chc-comp19 file.
+Per folder: solved counts and PAR-2 of the engine a file gets, of each mode
+run beside it, of their portfolio (the fastest answer) and of z3; any wrong
+answer or unchecked witness fails the run."""
 import concurrent.futures
 import csv
 import os
@@ -142,6 +145,13 @@ def main():
             if m_ans in ("sat", "unsat"):
                 split[0] += m_ref
                 split[1] += m_prove
+        if others:
+            # The portfolio over mode 0 and the modes beside it: the fastest
+            # answer, as a parallel portfolio's wall time.
+            runs = [(secs, ans)] + [(o[1], o[0]) for o in others.values()]
+            won = [(t, a) for t, a in runs if a in ("sat", "unsat")]
+            best = min(won) if won else (float(LIMIT), "unknown")
+            rows += [("portfolio", best[1], best[0]), ("portfolio_z3", zans, zsecs)]
         for who, a, s in rows:
             solved = a in ("sat", "unsat")
             d.setdefault(who, [0, 0.0])
@@ -164,6 +174,12 @@ def main():
             if prove > 0:
                 print("%-12s mode %d on its solved files: refinement %.1fs of %.1fs proving (%.0f%%)"
                       % (name, m, ref, prove, 100.0 * ref / prove))
+        if "portfolio" in d:
+            pf, z = d["portfolio"], d["portfolio_z3"]
+            print("%-12s portfolio of modes %s on the files without arrays: solved %3d (z3 %3d)   PAR-2 %9.1f"
+                  "   ratio to z3 %.2f"
+                  % (name, " ".join(str(m) for m in [0] + EXTRA), pf[0], z[0], pf[1],
+                     pf[1] / z[1] if z[1] else float("inf")))
     if failures:
         print("\nFAILED:")
         for f in failures:

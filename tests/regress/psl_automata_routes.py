@@ -264,6 +264,8 @@ CASES = [
     ("ABW label refused by the zigzag check", AB, ["go_bmc", "abw_zigzag_inc_bmc -o bad.abw -k 3"], False,
      ["bad.abw:3:"], ["no counterexample found"]),
     ("ABW label refused by read_abw", AB, ["read_abw -i bad.abw"], False, ["bad.abw:3:"], ["Accept States"]),
+    # A label the PSL reader's actions refuse (an empty range) is refused alike.
+    ("ABW label with an empty range", AB, ["read_abw -i range.abw"], False, ["range.abw:2:"], ["Accept States"]),
     ("strong reading told", TOGGLE, ["go_bmc", "sugar_check_pslspec_bmc -k 3 -p \"always ({v1} |-> {v0 ; v0})\""],
      True, ["read in its strong form"], []),
     # Counted repetitions through the automata add-on: a whole text.
@@ -276,6 +278,8 @@ CASES = [
 def check_cases(qorvy, tmp):
     with open(os.path.join(tmp, "bad.abw"), "w") as fh:
         fh.write(BAD_ABW)
+    with open(os.path.join(tmp, "range.abw"), "w") as fh:
+        fh.write(BAD_ABW.replace('s0 -> s1 Label "a"', 's0 -> s1 Label "b[*3:1]"'))
     problems = []
     for name, model, cmds, ok, present, absent in CASES:
         path = os.path.join(tmp, re.sub(r"\W+", "_", name) + ".smv")

@@ -13,7 +13,8 @@ answers computed here.
   other row and the pump run every route with -N (the cut sets of more
   failures drop out); the SAT routes also run on the model loaded by
   go_bmc alone, and a Boolean-only model whose failure modes read inputs
-  runs them all.
+  runs them all; random Boolean-only models: the SAT routes after go_bmc
+  alone against the BDD route after go.
 - Task files listing a failure mode twice or giving one a text that is no
   probability, per random row: every route refuses them.
 - The "_bdd" routes with a short -k: the layered completion finds the rest.
@@ -336,6 +337,55 @@ def test_boolean_only():
     cuts = {frozenset(["fm0", "fm1"]), frozenset(["fm0", "fm1", "fm2"])}
     check_routes("boolean only", "bool.smv", "bool.xml", "y", cuts, 1, 0, {"_PROB_" + n: p for n, p in probs.items()},
                  probs["fm0"] * probs["fm1"])
+
+
+def boolean_model(rng):
+    """A random model of Boolean variables only: latched failure modes
+    (state variables, DEFINEs over state variables or over inputs) and a few
+    flags switched by them; the event is over the flags."""
+    n, ny = rng.randint(1, 4), rng.randint(1, 3)
+    v, iv, d, a = [], [], [], []
+    for i in range(n):
+        kind = rng.choice(["var", "def", "input"])
+        if kind == "var":
+            v.append("  fm%d : boolean;" % i)
+            a.append("  init(fm%d) := FALSE;\n  next(fm%d) := fm%d ? TRUE : {FALSE, TRUE};" % (i, i, i))
+        elif kind == "def":
+            v.append("  s%d : boolean;" % i)
+            a.append("  init(s%d) := FALSE;\n  next(s%d) := s%d ? TRUE : {FALSE, TRUE};" % (i, i, i))
+            d.append("  fm%d := s%d;" % (i, i))
+        else:
+            iv.append("  i%d : boolean;" % i)
+            d.append("  fm%d := i%d;" % (i, i))
+    for j in range(ny):
+        v.append("  y%d : boolean;" % j)
+        guard = " & ".join(("" if rng.random() < 0.8 else "!") + "fm%d" % i
+                           for i in rng.sample(range(n), rng.randint(1, min(2, n))))
+        a.append("  init(y%d) := %s;\n  next(y%d) := case %s : %s; TRUE : y%d; esac;" %
+                 (j, rng.choice(["FALSE", "TRUE"]), j, guard, rng.choice(["TRUE", "FALSE", "!y%d" % j]), j))
+    tle = " | ".join(("" if rng.random() < 0.5 else "!") + "y%d" % j for j in range(ny))
+    smv = ("MODULE main\n" + ("IVAR\n" + "\n".join(iv) + "\n" if iv else "") + "VAR\n" + "\n".join(v) +
+           "\nASSIGN\n" + "\n".join(a) + "\n" + ("DEFINE\n" + "\n".join(d) + "\n" if d else ""))
+    return smv, ["fm%d" % i for i in range(n)], tle
+
+
+def test_boolean_rows(models, seed):
+    """Random Boolean-only models: the SAT routes on the model loaded by
+    go_bmc alone against the BDD route after go, each in its own process."""
+    rng = random.Random(seed)
+    for idx in range(models):
+        smv, names, tle = boolean_model(rng)
+        write("bo%d.smv" % idx, smv)
+        write("bo%d.xml" % idx, task_xml([(nm, "0.1") for nm in names]))
+        t = ["-sa_tridex_task", "bo%d.xml" % idx]
+        out, err, _ = run(["read_model -i bo%d.smv" % idx, "go", 'compute_fault_tree "%s"' % tle], t)
+        want = blocks(out)
+        for cmd in ("compute_fault_tree_bmc", "compute_fault_tree_bmc_inc", "compute_fault_tree_sbmc_inc -c"):
+            o2, e2, _ = run(["read_model -i bo%d.smv" % idx, "go_bmc", '%s -k 6 "%s"' % (cmd, tle)], t)
+            b = blocks(o2)
+            check(len(want) == 2 and len(b) == 2 and b[1][1] == want[1][1],
+                  "boolean row %d %s after go_bmc alone: minimal cut sets = BDD route" % (idx, cmd.split()[0]),
+                  smv + tle + "\n" + o2[-1500:] + e2[-800:] + "\nwant %s" % (want[1][1] if len(want) == 2 else None))
 
 
 def trace_states(text):
@@ -825,7 +875,7 @@ def test_dcoi():
     """The dynamic cone's own cases: a cone that never grows, a next-state
     reference that must be taken in, an unreachable event, fairness in the
     first cone, forward_search, a model whose BDD machine the cone of
-    influence delayed, events it refuses, isolation and traces."""
+    influence delayed, events over inputs and next (through the same monitors as the plain route), isolation and traces."""
     write("dcoi.smv", DCOI_MODEL)
     write("dcoi.xml", task_xml([("a", "0.5"), ("b", "0.25")]))
     t = ["-sa_tridex_task", "dcoi.xml"]
@@ -890,20 +940,34 @@ def test_dcoi():
     check('Error: traces and failure orders need the BDD model: run "build_model -f"\n' in err,
           "dcoi: -e without the BDD model is refused", err[-1500:])
 
-    # Events the cone search cannot take: inputs or next, rewritten LTL properties.
+    # Events over inputs or next, and LTL properties with next, go through
+    # the same monitors as on the plain route (they were refused): the
+    # answers are the plain route's, also with the BDD model delayed.
     write("dcoi_in.smv", DCOI_MODEL.replace("  k : boolean;\n", "  k : boolean;\nIVAR\n  i : boolean;\n") +
           "LTLSPEC G !(x & a)\nLTLSPEC G !(x & next(a))\n")
-    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", 'compute_fault_tree "x & i"'], t)
-    check("Error: with sa_ft_dcoi the top-level event cannot read inputs or next\n" in err,
-          "dcoi: an event over inputs is refused", err[-1500:])
-    # G p becomes an invariant over model variables, which the search takes.
-    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", "compute_fault_tree -n 0"], t)
-    b = blocks(out)
-    check(len(b) == 2 and b[1][1] == {frozenset(["a"])}, "dcoi: an LTL G p event", out[-1500:] + err[-800:])
-    # A next operator needs the rewriter's monitors, which the search does not see.
-    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", "compute_fault_tree -n 1"], t)
-    check("Error: with sa_ft_dcoi the top-level event reads only model variables" in err,
-          "dcoi: a rewritten LTL event is refused", err[-1500:] + out[-800:])
+    events = ['"x & i"', '"next(y) = 2"', '"i & next(z) = 1"', '"y = 1 & next(y) = 2 & !i"', "-n 0", "-n 1"]
+    for ev in events:
+        runs = {}
+        for tag, session in (("plain", []), ("dcoi", ["set sa_ft_dcoi 1"]),
+                             ("dcoi_layered", ["set sa_ft_dcoi 1", "set sa_ft_layering 1"]),
+                             ("dcoi_coi", ["set cone_of_influence 1", "set sa_ft_dcoi 1"])):
+            out, err, rc = run(session + ["read_model -i dcoi_in.smv", "go", "compute_fault_tree " + ev], t)
+            b = blocks(out)
+            runs[tag] = (b[0][1], b[1][1]) if len(b) == 2 else None
+            check(runs[tag] is not None and "Error" not in err, "dcoi %s %s: answered" % (ev, tag), out[-1500:] + err[-800:])
+        check(runs["plain"] is not None and all(r == runs["plain"] for r in runs.values()),
+              "dcoi %s: = plain route" % ev, str(runs))
+        if ev.startswith("-n"):
+            continue
+        # The SAT routes completed under DCOI take the same monitors.
+        for cmd in ("compute_fault_tree_bmc_bdd -k 1", "compute_fault_tree_sbmc_inc_bdd -k 0"):
+            out, err, rc = run(["set sa_ft_dcoi 1", "set sa_ft_layering 1", "read_model -i dcoi_in.smv", "go", "go_bmc",
+                                "%s %s" % (cmd, ev)], t)
+            b = blocks(out)
+            check(runs["plain"] is not None and len(b) == 2 and b[1][1] == runs["plain"][1],
+                  "dcoi %s %s: minimal cut sets = plain route" % (ev, cmd.split()[0]), out[-1500:] + err[-800:])
+    b = runs["plain"]
+    check(b is not None and b[1] == {frozenset(["a"])}, "dcoi: the LTL event with next", str(b))
 
     # Twice in one session: the monitors are declared once, the answers stay.
     out, err, _ = run(["set sa_ft_dcoi 1"] + pre + ['compute_fault_tree "y = 2"', 'compute_fault_tree "y = 2"'], t)
@@ -958,6 +1022,7 @@ def main():
     try:
         test_pump()
         test_boolean_only()
+        test_boolean_rows(a.models, a.seed + 3)
         test_edges()
         test_traces()
         test_step_event_traces()

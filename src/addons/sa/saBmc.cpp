@@ -826,7 +826,11 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
     if (rq.dcoi) {
       StreamMgr_print_output(streams, "\nEvaluating specification using DCOI and layering ... ");
       StreamMgr_flush_streams(streams);
-      all.reset(EvaluateSpecDCOI(env, tle, s.failures, true, all.f));
+      // An event over inputs or next: the cone takes the rewriter's
+      // monitors with the model, from the scalar machine holding both.
+      SexpFsm_ptr with_monitors = rewriter != nullptr ? Prop_get_scalar_sexp_fsm(source) : nullptr;
+      all.reset(EvaluateSpecDCOI(env, tle, s.failures, true, all.f, true,
+                                 with_monitors != nullptr ? SexpFsm_get_hierarchy(with_monitors) : nullptr));
       if (all.f == nullptr) return 1;
     }
     else {

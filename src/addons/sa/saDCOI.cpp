@@ -188,7 +188,7 @@ void log_set(TamrixEnv_ptr env, const char *title, const std::vector<node_ptr> &
 }  // namespace
 
 bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node_ptr> &failures, bool layered,
-                         bdd_ptr start, bool prune)
+                         bdd_ptr start, bool prune, FlatHierarchy_ptr hierarchy)
 {
   StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
@@ -197,11 +197,11 @@ bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
-  if (!TamrixEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+  if (hierarchy == nullptr && !TamrixEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
     StreamMgr_print_error(streams, "\nError: the flat model is not built\n");
     return nullptr;
   }
-  FlatHierarchy_ptr fh = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FlatHierarchy_ptr fh = hierarchy != nullptr ? hierarchy : FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
   const TridexTaskInfo *task = SA_task_info(env);
   const std::vector<TridexFutureMonitor> &future = TRIDEX_future_monitors();
 

@@ -24,6 +24,7 @@
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/prop/PropRewriter.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/TraceOpt.h"
 #include "core/utils/ErrorMgr.h"
@@ -714,21 +715,36 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
 
   node_ptr tle = Compile_FlattenSexp(st, Prop_get_expr_core(property), nullptr);
   Prop_Rewriter_ptr &rewriter = ev->rewriter;
+  FlatHierarchy_ptr hierarchy = nullptr;
   if (Wff_Rewrite_is_rewriting_needed(st, tle, nullptr)) {
-    if (dcoi) {
-      // The rewriter's monitors live in its own machines, which the cone
-      // search does not see.
-      StreamMgr_print_error(streams, "Error: with sa_ft_dcoi the top-level event cannot read inputs or next\n");
-      return 1;
-    }
     // Inputs or next in the event: monitors turn it into a state condition.
-    if (Prop_get_bdd_fsm(property) == nullptr) Prop_set_environment_fsms(env, property);
-    rewriter = Prop_Rewriter_create(env, property, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, 5, enc);
+    if (Prop_get_bdd_fsm(property) == nullptr || Prop_get_scalar_sexp_fsm(property) == nullptr)
+      Prop_set_environment_fsms(env, property);
+    // The cone search takes the monitors' transitions from the scalar
+    // machine of the model with the monitors; a BDD machine of the whole
+    // model with them is made only where the model has one (traces).
+    const bool bdd = !dcoi || TamrixEnv_has_value(env, ENV_BDD_FSM);
+    rewriter = Prop_Rewriter_create(env, property, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
+                                    FSM_TYPE_SEXP | (bdd ? FSM_TYPE_BDD : 0), enc);
     Prop_Rewriter_make_monitor_vars_visible(rewriter);
     Prop_Rewriter_initialize_monitor_vars_to_false(rewriter);
     Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
     tle = Compile_FlattenSexp(st, Prop_get_expr_core(rewritten), nullptr);
-    fsm = Prop_get_bdd_fsm(rewritten);
+    if (Prop_get_bdd_fsm(rewritten) != nullptr) fsm = Prop_get_bdd_fsm(rewritten);
+    if (dcoi) {
+      SexpFsm_ptr scalar = Prop_get_scalar_sexp_fsm(rewritten);
+      if (scalar == nullptr) {
+        StreamMgr_print_error(streams, "\nError: the flat model is not built\n");
+        return 1;
+      }
+      hierarchy = SexpFsm_get_hierarchy(scalar);
+    }
+  }
+  else if (dcoi && Prop_get_scalar_sexp_fsm(property) != nullptr && TamrixEnv_has_value(env, ENV_SEXP_FSM) &&
+           Prop_get_scalar_sexp_fsm(property) != SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM))) {
+    // A property rewritten when it was selected (an LTL property with next)
+    // has its monitors in its own machine.
+    hierarchy = SexpFsm_get_hierarchy(Prop_get_scalar_sexp_fsm(property));
   }
 
   ev->tle = tle;
@@ -747,7 +763,7 @@ int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool laye
     StreamMgr_print_output(streams, layering ? "\nEvaluating specification using DCOI and layering ... "
                                              : "\nEvaluating specification using DCOI ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(EvaluateSpecDCOI(env, tle, failures, layering, nullptr, ev->monotone));
+    set.reset(EvaluateSpecDCOI(env, tle, failures, layering, nullptr, ev->monotone, hierarchy));
     if (set.f == nullptr) return 1;
     StreamMgr_print_output(streams, "done!\n");
   }

@@ -20,6 +20,7 @@ typedef struct BddEnc_TAG *BddEnc_ptr;
 typedef struct BddFsm_TAG *BddFsm_ptr;
 typedef struct Prop_TAG *Prop_ptr;
 typedef struct Prop_Rewriter_TAG *Prop_Rewriter_ptr;
+typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
 
 // Options of the package.
 bool opt_sa_tridex(OptsHandler_ptr opts);
@@ -255,9 +256,12 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
 // reached, the future monitors carrying the failures to the initial
 // states. With layered, states holding a known cut set are not explored
 // further. start (over the failures, may be none) is ORed in. A new
-// reference over the failures, or none after a printed error.
+// reference over the failures, or none after a printed error. The model's
+// transitions come from hierarchy when given (the model with a property
+// rewriter's monitors, for an event over inputs or next), else from the
+// flat model.
 bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node_ptr> &failures, bool layered,
-                         bdd_ptr start, bool prune = true);
+                         bdd_ptr start, bool prune = true, FlatHierarchy_ptr hierarchy = nullptr);
 // Switches forward_search off for a DCOI run and gives its value back.
 struct SaForwardSearchGuard {
   OptsHandler_ptr opts;

@@ -12,6 +12,7 @@
 #include "addons/param/param.h"
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
+#include "addons/sa/utils/saUtils.h"
 #include "addons/sa/saLtl.h"
 #include "addons/sa/tridex/tridex.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
@@ -66,6 +67,12 @@ struct ParamLayer {
   {
     BaseEnc_commit_layer(enc, kParamLayer);
     committed.push_back(enc);
+  }
+  // Last in the order, so that the commit moves nothing.
+  void commit_bdd(BddEnc_ptr enc)
+  {
+    sa_commit_bdd_layer_last(enc, kParamLayer);
+    committed.push_back(BASE_ENC(enc));
   }
   ~ParamLayer()
   {
@@ -187,7 +194,7 @@ bdd_ptr compute_param_region(TamrixEnv_ptr env, Prop_ptr prop, node_ptr event, c
   std::vector<std::pair<node_ptr, node_ptr>> per_failure;
   create_param_list(env, failures, with_happened, &pl, &per_failure);
   pl.commit(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))));
-  pl.commit(BASE_ENC(enc));
+  pl.commit_bdd(enc);
   if ((smt || ltl) && TamrixEnv_has_value(env, ENV_ZOLV_ENCODER))
     pl.commit(BASE_ENC(TamrixEnv_get_value(env, ENV_ZOLV_ENCODER)));
 
@@ -312,7 +319,7 @@ node_ptr ComputeFaultsDeps_DPARAM(TamrixEnv_ptr env, node_ptr ltl, int bound, Sy
     std::vector<std::pair<node_ptr, node_ptr>> per_failure;
     create_param_list(env, failures, false, &pl, &per_failure);
     pl.commit(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))));
-    pl.commit(BASE_ENC(enc));
+    pl.commit_bdd(enc);
     if (TamrixEnv_has_value(env, ENV_ZOLV_ENCODER)) pl.commit(BASE_ENC(TamrixEnv_get_value(env, ENV_ZOLV_ENCODER)));
     // (G F C) -> !q: a witness must visit infinitely often a state where
     // every disabled fault is off, the state a cut set is read from.

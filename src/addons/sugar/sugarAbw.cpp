@@ -178,7 +178,12 @@ bool label_parses(TamrixEnv_ptr env, const std::string &text)
   }
   node_ptr tree = nullptr;
   const char *argv[] = {text.c_str()};
-  return Parser_read_psl_from_string(env, 1, argv, &tree) == 0 && tree != nullptr;
+  int result = 1;
+  // A label the grammar's actions refuse (a type error) leaves the parser
+  // through the error manager: that is one more label that does not parse.
+  if (!ErrorMgr_protect(errmgr_of(env), [&] { result = Parser_read_psl_from_string(env, 1, argv, &tree); }))
+    return false;
+  return result == 0 && tree != nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,37 @@ struct SuffixRewriter {
   TamrixEnv_ptr env;
   NodeMgr_ptr nm;
   int depth = 0;
+  // Whether a SERE accepts the empty word, kept for the rewrite: the rules
+  // ask it of every rest of a long concatenation, which would be quadratic in
+  // its length. A concatenation's answer is its parts' conjunction (as the
+  // full query folds it), so the chain is split here, without recursion.
+  std::unordered_map<node_ptr, bool> empty_memo;
+  bool contains_empty(node_ptr r)
+  {
+    if (r == nullptr) return psl_sere_contain_empty(r);
+    std::vector<std::pair<node_ptr, bool>> work{{r, false}};
+    while (!work.empty()) {
+      auto [n, expanded] = work.back();
+      if (empty_memo.count(n) != 0) {
+        work.pop_back();
+        continue;
+      }
+      if (type_of(n) != PSL_SERE_SEQUENCE || car(n) == nullptr || cdr(n) == nullptr) {
+        empty_memo[n] = psl_sere_contain_empty(n);
+        work.pop_back();
+        continue;
+      }
+      if (!expanded) {
+        work.back().second = true;
+        work.emplace_back(car(n), false);
+        work.emplace_back(cdr(n), false);
+        continue;
+      }
+      empty_memo[n] = empty_memo.at(car(n)) && empty_memo.at(cdr(n));
+      work.pop_back();
+    }
+    return empty_memo.at(r);
+  }
 
   node_ptr mk(int op, node_ptr l, node_ptr r = nullptr) { return psl_new_node(nm, op, l, r); }
   node_ptr strong() { return mk(NOT, nullptr, nullptr); }
@@ -205,8 +237,8 @@ struct SuffixRewriter {
       node_ptr b = psl_node_sere_get_leftmost(P);
       node_ptr R = psl_node_prune_date07(nm, P, b, 1);
       const int j = PSL_sere_rewrite_1_get_op(P, b, 1);
-      if (R != nullptr && !psl_sere_contain_empty(R) && (j == PSL_SERE_SEQUENCE || j == PSL_SERE_FUSE) &&
-          (j != PSL_SERE_FUSE || !psl_sere_contain_empty(fused_operand(P, b)))) {
+      if (R != nullptr && !contains_empty(R) && (j == PSL_SERE_SEQUENCE || j == PSL_SERE_FUSE) &&
+          (j != PSL_SERE_FUSE || !contains_empty(fused_operand(P, b)))) {
         *changed = true;
         node_ptr t = pass(s(op, R, c), changed);
         if (j == PSL_SERE_SEQUENCE) t = mk(PSL_OP_X_S, t);
@@ -225,24 +257,24 @@ struct SuffixRewriter {
       node_ptr plus = strip(r1);
       if (type_of(plus) == PSL_SERE_REPEAT && type_of(car(plus)) == PSL_REP_PLUS && cdr(plus) == nullptr &&
           car(car(plus)) != nullptr && is_prop(boolean_of(car(car(plus)))) && r2 != nullptr &&
-          !psl_sere_contain_empty(r2)) {
+          !contains_empty(r2)) {
         e = boolean_of(car(car(plus)));
         *changed = true;
         node_ptr t = pass(s(op, r2, c), changed);
         return conj ? Psl_make_and(nm, e, mk(PSL_OP_X_S, mk(PSL_OP_UNTIL_S, e, t)))
                     : Psl_make_imply(nm, e, mk(PSL_OP_X_S, mk(V, Psl_make_not(nm, e), t)));
       }
-      if ((e = prop_star_operand(r1)) != nullptr && !psl_sere_contain_empty(P)) {
+      if ((e = prop_star_operand(r1)) != nullptr && !contains_empty(P)) {
         *changed = true;
         node_ptr t = pass(s(op, r2, c), changed);
         return conj ? mk(PSL_OP_UNTIL_S, e, t) : mk(V, Psl_make_not(nm, e), t);
       }
-      if (!psl_sere_contain_empty(r1) && !psl_sere_contain_empty(r2)) {
+      if (!contains_empty(r1) && !contains_empty(r2)) {
         *changed = true;
         node_ptr inner = pass(s(op, r2, c), changed);
         return pass(s(op, r1, mk(PSL_OP_X_S, inner)), changed);
       }
-      if ((e = prop_star_operand(r2)) != nullptr && !psl_sere_contain_empty(P)) {
+      if ((e = prop_star_operand(r2)) != nullptr && !contains_empty(P)) {
         *changed = true;
         node_ptr g = conj ? mk(PSL_OP_UNTIL_S, mk(PSL_OP_X_S, e), c)
                           : mk(V, mk(PSL_OP_X_S, Psl_make_not(nm, e)), c);
@@ -580,7 +612,7 @@ int date_internal(TamrixEnv_ptr env, node_ptr formula, int negate, int complete,
   f = body_of(f);
   node_ptr n = PslNNF(env, LTL_simplify_and_equal(symbols_of(env), f));
 
-  SuffixRewriter sr{env, nm};
+  SuffixRewriter sr{env, nm, 0, {}};
   node_ptr s = n;
   for (int i = 0; i < kMaxPasses; ++i) {
     bool changed = false;

@@ -813,11 +813,15 @@ std::string guess_name_part(const std::string &text)
 int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (kind != 0) {
-    StreamMgr_print_error(streams, "Error: guess monitors for this engine are not available yet\n");
+  if (kind < 0 || kind > 2) {
+    StreamMgr_print_error(streams, "Error: no guess monitors for engine kind %d\n", kind);
     return 1;
   }
   if (g_guess.added[kind]) return 0;
+  if (kind == 1 && !TamrixEnv_has_value(env, ENV_BE_ENCODER)) {
+    StreamMgr_print_error(streams, "Error: the BMC model is not built\n");
+    return 1;
+  }
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
@@ -846,22 +850,12 @@ int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
     g_guess.declared = true;
   }
   if (!g_guess.committed_bdd) {
-    // A commit whose new variables must go before old ones puts every
-    // variable back in the layers' order, the failure monitors away from
-    // their failure modes, at the cost of a reshuffle of all the BDDs: in a
-    // group after all others the guess variables go last and nothing moves.
-    // Then each goes after the variables its observable reads (the
-    // detection condition ties the two), the rest of the order kept.
+    // Committed last, so that nothing moves; then each guess variable goes
+    // after the variables its observable reads (the detection condition
+    // ties the two), the rest of the order kept.
     NodeList_ptr before = BddEnc_get_var_ordering(enc, true);
-    {
-      OrdGroups_ptr groups = BddEnc_get_ord_groups(enc);
-      const int last = OrdGroups_create_group(groups);
-      for (const auto &obs : task->observables)
-        OrdGroups_add_variable(groups, NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, obs.guess_var.c_str())),
-                               last);
-    }
     BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kGuessLayer);
-    BaseEnc_commit_layer(BASE_ENC(enc), kGuessLayer);
+    sa_commit_bdd_layer_last(enc, kGuessLayer);
     std::vector<std::pair<node_ptr, Set_t>> anchors;
     ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
     for (const auto &obs : task->observables) {
@@ -882,6 +876,19 @@ int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
       if (a.second != nullptr) Set_ReleaseSet(a.second);
     NodeList_destroy(before);
     g_guess.committed_bdd = true;
+  }
+  // Frozen and unconstrained, the guess variables need no transitions:
+  // the SAT engine needs them in its encoding, the SMT engine in the
+  // global SMT encoding (encoders made later take the layer from the
+  // Boolean encoding), and no machine is rebuilt.
+  if (kind == 1) {
+    BaseEnc_ptr be = BASE_ENC(TamrixEnv_get_value(env, ENV_BE_ENCODER));
+    if (!BaseEnc_layer_occurs(be, kGuessLayer)) BaseEnc_commit_layer(be, kGuessLayer);
+  }
+  if (kind == 2) {
+    ZolvEnc_ptr global = Zolv_get_zolv_encoding(env);
+    if (global != nullptr && !BaseEnc_layer_occurs(BASE_ENC(global), kGuessLayer))
+      BaseEnc_commit_layer(BASE_ENC(global), kGuessLayer);
   }
   g_guess.added[kind] = true;
   return 0;

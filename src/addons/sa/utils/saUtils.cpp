@@ -7,7 +7,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/OrdGroups.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/compile/compile.h"
 #include "core/utils/TamrixEnv.h"
@@ -96,4 +101,22 @@ void SA_Utils_parser_free(xmlParserCtxtPtr ctxt)
 {
   if (ctxt == nullptr) return;
   xmlFreeParserCtxt(ctxt);
+}
+
+void sa_commit_bdd_layer_last(BddEnc_ptr enc, const char *layer_name)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+  if (layer != nullptr) {
+    OrdGroups_ptr groups = BddEnc_get_ord_groups(enc);
+    int last = -1;
+    SymbLayerIterator iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      if (!SymbTable_is_symbol_bool_var(st, v)) continue;
+      if (last < 0) last = OrdGroups_create_group(groups);
+      OrdGroups_add_variable(groups, v, last);
+    }
+  }
+  BaseEnc_commit_layer(BASE_ENC(enc), layer_name);
 }

@@ -11,6 +11,7 @@
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct SymbTable_TAG *SymbTable_ptr;
 typedef struct _xmlParserCtxt *xmlParserCtxtPtr;
+typedef struct BddEnc_TAG *BddEnc_ptr;
 
 // The node as the framework's expression printer writes it.
 std::string sa_print_node(TamrixEnv_ptr env, node_ptr n);
@@ -25,6 +26,12 @@ node_ptr mk_not(NodeMgr_ptr nodes, node_ptr x);
 node_ptr mk_eq(NodeMgr_ptr nodes, node_ptr a, node_ptr b);
 node_ptr mk_and(NodeMgr_ptr nodes, node_ptr a, node_ptr b);
 node_ptr mk_or(NodeMgr_ptr nodes, node_ptr a, node_ptr b);
+
+// Commits the layer to the BDD encoding with its Boolean variables in an
+// order group after all others, so that they go last: new variables that
+// must sit before old ones make the commit reshuffle every BDD to the
+// layers' order (the failure monitors moved away from their failure modes).
+void sa_commit_bdd_layer_last(BddEnc_ptr enc, const char *layer_name);
 
 // The identifier of a dotted name: a.b gives DOT(DOT(none, a), b).
 node_ptr get_var_from_string(TamrixEnv_ptr env, const char *name);

@@ -64,6 +64,7 @@ std::string Tableau::to_str() const
 void Tableau::add_equation(const Equation& eq, bool immediately, std::vector<int>* changed)
 {
   equations_.push_back(eq);
+  equation_at_[&equations_.back()] = std::prev(equations_.end());
   if (immediately) do_add_equation(&equations_.back(), changed);
 }
 
@@ -223,11 +224,10 @@ void Tableau::remove_empty_columns()
 
 void Tableau::destroy_equation(Equation* eq)
 {
-  for (auto it = equations_.begin(); it != equations_.end(); ++it)
-    if (&*it == eq) {
-      equations_.erase(it);
-      return;
-    }
+  auto at = equation_at_.find(eq);
+  if (at == equation_at_.end()) return;
+  equations_.erase(at->second);
+  equation_at_.erase(eq);
 }
 
 void Tableau::remove_variable(int v)
@@ -242,7 +242,13 @@ void Tableau::remove_variable(int v)
       removed = remove_row(v);
     }
   }
-  remove_empty_columns();
+  // Only the columns of the removed row's variables changed (a pivot
+  // substitutes that row): no other column can have become empty.
+  if (removed)
+    for (const Equation::VarCoeff& e : removed->coeffs()) {
+      VarSet* c = e.var > 0 ? cols_.find(e.var) : nullptr;
+      if (c && c->empty()) cols_.erase(e.var);
+    }
   if (removed) destroy_equation(removed);
 }
 

@@ -78,6 +78,8 @@ class Tableau {
   std::vector<std::pair<int, Equation*>> eliminated_;
   hsh::HashMap<int, unsigned long> eliminated_index_;
   std::list<Equation> equations_;
+  // Where each equation sits in the list: removing one costs no walk.
+  hsh::HashMap<const Equation*, std::list<Equation>::iterator> equation_at_;
   bool initial_matrix_built_ = false;
   std::vector<int> removed_vars_;
   std::vector<Equation::VarCoeff> scratch_coeffs_;

@@ -2,6 +2,7 @@
 // seam: one volatile group per bound, dropped when the bound grows; blocking
 // expressions of a bound in its volatile group, or with -B in the permanent
 // group, at every internal time when the same bound is searched again.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -11,6 +12,10 @@
 #include "../zolvane/enc/zolv_enc_env.h"
 #include "addons/sa/sa.h"
 #include "addons/sa/saInt.h"
+#include "addons/sa/tridex/tridex.h"
+#include "addons/sa/utils/saUtils.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/be/BeEnc.h"
 #include "core/cmd/cmd.h"
 #include "core/opt/opt.h"
 #include "shell/bmc/bmcCmd.h"
@@ -156,6 +161,31 @@ TEST_F(SaSbmcTest, BlockingGoesToTheGroupsAndTimesOfTheRule)
     }
     EXPECT_EQ(static_cast<int>(cut_of.size()), cut_sets);
   }
+}
+
+// The guess variables of the observables for the SAT engine: in its
+// encoding after the model check that asks for them (it was refused).
+TEST_F(SaSbmcTest, GuessVariablesReachTheSatEncoding)
+{
+  // The observables of the task file, written before its first read.
+  const std::string text = std::string(kSbmcTask).replace(std::string(kSbmcTask).find("</tridex>"), 9,
+                                                          "<obslist><obs name=\"p | q\"/></obslist></tridex>");
+  FILE *f = std::fopen(task.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  ASSERT_EQ(CheckModelBuilt(env, 1, true, true, false, true), 0) << err();
+  EXPECT_TRUE(TRIDEX_guess_vars_added(1));
+  BeEnc_ptr be = BE_ENC(TamrixEnv_get_value(env, ENV_BE_ENCODER));
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(be), "_GUESS_LAYER_"));
+  const TridexTaskInfo *t = SA_task_info(env);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->observables.size(), 1u);
+  EXPECT_NE(BeEnc_name_to_timed(be, get_var_from_string(env, t->observables[0].guess_var.c_str()), 0), nullptr);
+  // The SMT kind, and a kind that does not exist.
+  EXPECT_EQ(TRIDEX_add_guess_vars(env, 2), 0);
+  EXPECT_TRUE(TRIDEX_guess_vars_added(2));
+  EXPECT_NE(TRIDEX_add_guess_vars(env, 3), 0);
 }
 
 }  // namespace

@@ -363,13 +363,28 @@ TEST_F(PslTest, HandledSeresAndRepetitions)
       {"sequence {{a ; b}[*2:3]}", false, true},
       {"sequence {{a ; b[*]}[*1:2]}", false, true},
       {"sequence {a[*0:2]}", false, false},
-      {"sequence {a[*3:2]}", false, false},
   };
   for (const SereCase &c : cases) {
     node_ptr t = psl(c.text);
     ASSERT_NE(t, nullptr) << c.text;
     EXPECT_EQ(psl_node_is_handled_sere(env, t, c.no_empty), c.handled) << c.text;
   }
+  // Premises: a range of numbers is as bounded as a count; a bound that is
+  // no number still ends the command.
+  struct StarCase {
+    const char *text;
+    bool free;
+  } stars[] = {{"sequence {a[*1:3]}", true}, {"sequence {a[*2] ; b[*1:2]}", true}, {"sequence {a[*]}", false}};
+  for (const StarCase &c : stars) {
+    node_ptr t = psl(c.text);
+    ASSERT_NE(t, nullptr) << c.text;
+    bool got = !c.free;
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { got = psl_node_is_unbound_star_free(env, t); })) << c.text;
+    EXPECT_EQ(got, c.free) << c.text;
+  }
+  // A range that counts nothing is refused by the reader.
+  EXPECT_EQ(psl("sequence {a[*3:2]}"), nullptr);
+  EXPECT_NE(err().find("the low bound is above the high one"), std::string::npos);
   // A bound that is not a number still ends the command.
   node_ptr range = psl("sequence {a[*1:n]}");
   bool done = ErrorMgr_protect(errmgr, [&] { psl_node_is_handled_sere(env, range, false); });

@@ -334,7 +334,7 @@ inline void check_answer(Env& e, Handle& h, const System& s, int prop, const Out
     for (const std::string& l : out) EXPECT_EQ(l, "unsat") << where << "\n" << invariant_script(s, f, prop, o);
   } else if (o.rc == 1) {
     std::vector<std::string> out = z3(trace_script(s, f, prop, o));
-    ASSERT_EQ(out.size(), 1u) << where;
+    ASSERT_EQ(out.size(), 1u) << where << "\n" << trace_script(s, f, prop, o) << "\n" << (out.empty() ? "" : out[1]);
     EXPECT_EQ(out[0], "sat") << where << "\n" << trace_script(s, f, prop, o);
   }
 }

@@ -5,7 +5,9 @@
 // was checked on the system.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -343,4 +345,92 @@ TEST(Ic3Verdicts, NoVerdictWithoutCheckedEvidence)
   s_how = Witnessing::Given;
   s_lists = {{"x 0", "x 1", "x 2", "x 3"}};
   EXPECT_EQ(zolv_ic3_prove(h, 0), 0) << h.error();
+}
+
+namespace {
+
+// A small random system: integers i, j and, with arrays, a store/select
+// chain over a in init and trans; the property bounds a read or a
+// counter. Every mode's verdict is checked by z3 (invariant or replay) and
+// compared with z3's Horn engine where that decides.
+std::string random_system(unsigned seed, bool arrays)
+{
+  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  auto pick = [&](int n) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((s >> 33) % static_cast<std::uint64_t>(n));
+  };
+  auto num = [&](int lo, int hi) { return lo + pick(hi - lo + 1); };
+  auto lit = [&](int v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); };
+  std::string t =
+      "(declare-fun i () Int)(declare-fun i.next () Int)(declare-fun j () Int)(declare-fun j.next () Int)\n"
+      "(declare-fun d () Int)\n(define-fun si () Int (! i :next i.next))\n(define-fun sj () Int (! j :next j.next))\n";
+  std::string init = "(and (= i " + lit(num(-2, 2)) + ") (<= 0 j) (<= j " + std::to_string(num(0, 3)) + ")";
+  // No ite: the checks' reading of the file knows no encoder variables.
+  std::string step_i = pick(2) ? "(+ i " + lit(num(-1, 2)) + ")" : "(+ i d)";
+  std::string step_j = pick(2) ? "j" : "(+ j d)";
+  std::string trans = "(and (<= 0 d) (<= d 1) (= i.next " + step_i + ") (= j.next " + step_j + ")";
+  std::string prop;
+  if (arrays) {
+    t += "(declare-fun a () (Array Int Int))(declare-fun a.next () (Array Int Int))\n"
+         "(define-fun sa () (Array Int Int) (! a :next a.next))\n";
+    const int v = num(0, 3);
+    init += pick(2) ? " (= a ((as const (Array Int Int)) " + std::to_string(v) + "))"
+                    : " (= (select (store a i " + std::to_string(v) + ") j) " + std::to_string(num(0, 3)) + ")";
+    const std::string write = pick(2) ? "(store a i (+ (select a j) " + lit(num(-1, 1)) + "))"
+                                      : "(store (store a j 1) i (select a i))";
+    trans += " (= a.next " + (pick(3) ? write : std::string("a")) + ")";
+    prop = "(>= (select a " + std::string(pick(2) ? "i" : "j") + ") " + lit(num(-2, 1)) + ")";
+  } else {
+    prop = "(" + std::string(pick(2) ? "<=" : ">=") + " i " + lit(num(-3, 6)) + ")";
+  }
+  t += "(define-fun I () Bool (! " + init + ") :init true))\n";
+  t += "(define-fun T () Bool (! " + trans + ") :trans true))\n";
+  t += "(define-fun P () Bool (! " + prop + " :invar-property 0))\n";
+  return t;
+}
+
+}  // namespace
+
+TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  const unsigned count = std::getenv("QORVY_SWEEPS") ? 60 : 4;
+  int decided = 0;
+  for (unsigned seed = 1; seed <= count; ++seed)
+    for (bool arrays : {false, true}) {
+      const System s = system_of("random" + std::to_string(seed) + (arrays ? "a" : ""), random_system(seed, arrays));
+      SCOPED_TRACE(s.text);
+      int z3_verdict = -1;
+      {
+        Env e;
+        Handle h(e);
+        ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+        const std::vector<std::string> horn = z3(horn_script(s, z3_form(e, h, s), 0), 10);
+        if (!horn.empty() && (horn[0] == "sat" || horn[0] == "unsat")) z3_verdict = horn[0] == "sat" ? 0 : 1;
+      }
+      for (int mode : {0, 1, 4, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const ModeRun m = run_mode(s, mode, 8);
+        if (m.init != 0) {
+          // Concrete IC3 takes no arrays.
+          EXPECT_TRUE(arrays && mode == 0) << m.o.error;
+          continue;
+        }
+        if (m.o.rc == 0 || m.o.rc == 1) {
+          ++decided;
+          if (z3_verdict >= 0) {
+            EXPECT_EQ(m.o.rc, z3_verdict);
+          }
+        } else if (arrays && (mode == 1 || mode == 5) && m.o.rc == -1) {
+          // The refiners' interpolation does not reach every array proof
+          // ("arr: proof splitting not supported"): an error, never a
+          // verdict.
+          EXPECT_NE(m.o.error, "");
+        } else {
+          EXPECT_EQ(m.o.rc, -4) << m.o.error;
+        }
+      }
+    }
+  EXPECT_GT(decided, 0);
 }
