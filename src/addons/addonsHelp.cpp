@@ -368,23 +368,23 @@ const ToolHelpEntry kToolHelpTable[] = {
      "the SMT encoding and registers the SMT evaluator and the trace executors \"smt\" and \"smt_r\".\n"},
     {"zolv_check_invar_bmc",
      "COMMAND= zolv_check_invar_bmc   Checks invariants with SMT-based bounded model checking\n\n"
-     "Usage: zolv_check_invar_bmc [-h] [ -n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o "
-     "filename] [-a alg] [-i] [-k max_len] [-K step_size] [-e]\n\nProves or refutes invariants of models with "
+     "Usage: zolv_check_invar_bmc [-h] [ -n idx | -p \"formula\" | -P \"name\"] [-u] [-d] [-f \"zolvane\" | "
+     "\"smtlib\"] [-o filename] [-a alg] [-i] [-k max_len] [-K step_size] [-e]\n\nProves or refutes invariants of models with "
      "integer, real, word, array and function variables: classic one-step induction, een-sorensson k-induction over "
      "loop-free paths, falsification (-K bounds at a time); dual and zigzag k-induction and falsification -i "
      "(windows of -K frames) in one growing solver context; interpolants (McMillan's interpolation) and interp_seq "
-     "(interpolation sequences), which prove invariants of Boolean, integer and real models. -f smtlib -o TEMPLATE "
-     "writes each problem as an SMT-LIB 1 benchmark; -u dumps without solving.\n"},
+     "(interpolation sequences), which prove invariants of Boolean, integer and real models. -d dumps each problem to "
+     "the default file, -f names the dump format and -o the file; -u dumps without solving.\n"},
     {"zolv_check_ltlspec_bmc",
      "COMMAND= zolv_check_ltlspec_bmc   Refutes LTL specifications with SMT-based bounded model checking\n\n"
-     "Usage: zolv_check_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback] [-d "
-     "\"zolvane\" | \"smtlib\"] [-o filename]\n\nLooks for counterexamples of future-time LTL properties over "
+     "Usage: zolv_check_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback] [-u] "
+     "[-t max_timespan] [-d] [-f \"zolvane\" | \"smtlib\"] [-o filename]\n\nLooks for counterexamples of future-time LTL properties over "
      "lassos of bounds 0 .. max_length (the loop marked in the trace); it does not prove properties. -t n prints "
      "the theory lemmas of each solve up to timespan n.\n"},
     {"zolv_check_fp_bmc",
      "COMMAND= zolv_check_fp_bmc   Looks for fair paths with SMT-based bounded model checking\n\n"
-     "Usage: zolv_check_fp_bmc [-h [-n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o filename] "
-     "[-1] [-k max_len] \n\nSearches for a lasso of length 0 .. max_len (-1: max_len only) on whose loop every "
+     "Usage: zolv_check_fp_bmc [-h] [-n idx | -p \"formula\" | -P \"name\"] [-u] [-f \"zolvane\" | \"smtlib\"] [-o "
+     "filename] [-1] [-k max_len]\n\nSearches for a lasso of length 0 .. max_len (-1: max_len only) on whose loop every "
      "propositional justice constraint holds.\n"},
     {"zolv_check_ltlspec_sbmc_inc",
      "COMMAND= zolv_check_ltlspec_sbmc_inc   Checks LTL specifications with past operators by incremental SMT-based\n"
@@ -407,8 +407,8 @@ const ToolHelpEntry kToolHelpTable[] = {
      "-K is the half-width of the window of transitions around each skeleton state (1 by default).\n"},
     {"zolv_check_sere_bmc",
      "COMMAND= zolv_check_sere_bmc   Looks for witnesses of PSL sequences with SMT-based bounded model checking\n\n"
-     "Usage: zolv_check_serespec_bmc [-h | -p \"formula\" | -P \"name\"] [-k max_length] [-d \"zolvane\" | "
-     "\"smtlib\"] [-o filename]\n\nLooks for an initial path of 1 .. max_length states along which the sequence "
+     "Usage: zolv_check_serespec_bmc [-h | -p \"formula\" | -P \"name\"] [-k max_length] [-u] [-t max_timespan] [-d] "
+     "[-f \"zolvane\" | \"smtlib\"] [-o filename]\n\nLooks for an initial path of 1 .. max_length states along which the sequence "
      "(-p \"sequence {...}\") matches from the first state to the last; a witness makes the property true. -t n "
      "prints the theory lemmas of each solve up to timespan n.\n"},
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
