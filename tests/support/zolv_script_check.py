@@ -12,7 +12,8 @@ hang), fails, or answers unknown where z3 decides is a failure.
 
   zolv_script_check.py --driver D [--z3 Z] [-t SECONDS] [-o NAME=VALUE]... SCRIPTS...
 
-A script's lines "# OPTIONS: NAME=VALUE ..." add its own options.
+Each line "# OPTIONS: NAME=VALUE ..." of a script is a run of it with those options
+(added to -o).
   zolv_script_check.py --driver D --random N [--seed S] [--logics L,...]
 
 --random writes N random scripts for each logic (declarations, assertions,
@@ -119,10 +120,15 @@ class Check:
             with open(path) as f:
                 text = f.read()
         lines = text.splitlines()
-        # "# OPTIONS: NAME=VALUE ..." lines name the script's own options.
-        for l in lines:
-            if l.startswith('# OPTIONS:'):
-                options = options + l[len('# OPTIONS:'):].split()
+        # Each "# OPTIONS: NAME=VALUE ..." line is a run with those options.
+        runs = [l[len('# OPTIONS:'):].split() for l in lines if l.startswith('# OPTIONS:')]
+        if len(runs) > 1:
+            for r in runs:
+                self.run_script(path, options + r, lines)
+            return
+        self.run_script(path, options + (runs[0] if runs else []), lines)
+
+    def run_script(self, path, options, lines):
         name = '%s [%s]' % (path, ' '.join(options) or 'defaults')
         lines = [l for l in lines if not l.startswith('#')]
         states = States(lines).checks
