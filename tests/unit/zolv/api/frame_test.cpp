@@ -122,6 +122,10 @@ TEST(ApiFrame, SetOptionRefusalsNameTheOptionAndTheReason)
   EXPECT_EQ(zolv_set_option(cfg, nullptr, "1"), -1);
   EXPECT_STREQ(zolv_config_last_error_message(cfg), "zolv_set_option: null option name or value");
   zolv_destroy_config(cfg);
+  // A formula of another environment (its own term manager) is refused by name.
+  Env a, b;
+  EXPECT_EQ(zolv_assert_formula(a.env, b.bool_const("p")), -1);
+  EXPECT_EQ(a.error(), "can't assert a term of another environment (made by another term manager): p");
 }
 
 // A failed environment leaves its reason with the configuration it was
