@@ -4,7 +4,8 @@
 Each check of a script (the assertions in force and, for a check under
 assumptions, the assumptions) is given to z3: an unsat answer must not be
 sat for z3, the unsatisfiable assumptions named must be unsatisfiable with
-the assertions for z3, and after sat every value the driver printed (the
+the assertions for z3 (and, under unsat_core_generation=1, the unsat core's
+formulas with the assumptions), and after sat every value the driver printed (the
 queries and the model iterator's pairs) is asserted with the assertions, all
 together, and z3 must not find them unsatisfiable. A refused model passes
 only with the documented message. A driver that runs past its limit (a
@@ -12,7 +13,8 @@ hang), fails, or answers unknown where z3 decides is a failure.
 
   zolv_script_check.py --driver D [--z3 Z] [-t SECONDS] [-o NAME=VALUE]... SCRIPTS...
 
-A script's lines "# OPTIONS: NAME=VALUE ..." add its own options.
+Each line "# OPTIONS: NAME=VALUE ..." of a script is a run of it with those options
+(added to -o).
   zolv_script_check.py --driver D --random N [--seed S] [--logics L,...]
 
 --random writes N random scripts for each logic (declarations, assertions,
@@ -46,6 +48,8 @@ OPTION_SETS = [
      'theory.la.laz_cuts_from_proofs_mode=0', 'theory.la.laz_equality_elimination=false'],
     ['dpll.preprocessor.mode=1'],
     ['dpll.preprocessor.mode=2'],
+    # Cores need the lazy bit-vector and floating-point procedures.
+    ['unsat_core_generation=1', 'theory.bv.eager=false', 'theory.fp.mode=0'],
 ]
 
 
@@ -119,16 +123,25 @@ class Check:
             with open(path) as f:
                 text = f.read()
         lines = text.splitlines()
-        # "# OPTIONS: NAME=VALUE ..." lines name the script's own options.
-        for l in lines:
-            if l.startswith('# OPTIONS:'):
-                options = options + l[len('# OPTIONS:'):].split()
+        # Each "# OPTIONS: NAME=VALUE ..." line is a run with those options.
+        runs = [l[len('# OPTIONS:'):].split() for l in lines if l.startswith('# OPTIONS:')]
+        if len(runs) > 1:
+            for r in runs:
+                self.run_script(path, options + r, lines)
+            return
+        self.run_script(path, options + (runs[0] if runs else []), lines)
+
+    def run_script(self, path, options, lines):
         name = '%s [%s]' % (path, ' '.join(options) or 'defaults')
         lines = [l for l in lines if not l.startswith('#')]
         states = States(lines).checks
         argv = [self.a.driver, '-t', str(self.a.t)]
         for o in options:
-            argv += ['-o', o]
+            # Cores come with the driver's own flag (after the model option).
+            if o == 'unsat_core_generation=1':
+                argv.append('-c')
+            else:
+                argv += ['-o', o]
         # A check the driver's own limit does not stop in time is a hang.
         rc, out, err = run(argv + [path], self.a.t * (len(states) + 1) * 3 + 30)
         if rc is None:
@@ -157,6 +170,15 @@ class Check:
             if self.z3:
                 zv = self.ask(asserted)
                 self.result(zv != 'sat' and not zv.startswith('error'), '%s: unsat, z3 %s' % (name, zv))
+            for r in [l for l in block if l.startswith('refused')]:
+                self.result(False, '%s: %s' % (name, r))
+            if 'formulas' in block and self.z3:
+                # The core's formulas alone (with the declarations) are unsat.
+                fml = block[block.index('formulas') + 1:]
+                fml = [l for l in fml if l.startswith('(assert ')]
+                decls = [c for c in base if not c.startswith('(assert ')]
+                zv = self.ask(decls + fml + ['(assert %s)' % l for l in assumed])
+                self.result(zv != 'sat' and not zv.startswith('error'), '%s: the unsat core is satisfiable (z3 %s)' % (name, zv))
             core = [l for l in block if l.startswith('core')]
             if assumed and self.z3:
                 if not core:

@@ -2,7 +2,7 @@
 // interface, one command a line, and prints every answer for a checker
 // (tests/support/zolv_script_check.py) to test by other means.
 //
-//   zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] FILE
+//   zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] [-c] FILE
 //
 // Commands (a line starting with '#' is a comment):
 //   D TEXT        zolv_from_smtlib2 of declarations;
@@ -15,7 +15,9 @@
 // Each check prints "sat", "unsat" or "unknown MESSAGE"; after sat the
 // value of each named query as "(= TERM VALUE)", then "model", and every
 // pair of the model iterator the same way; after unsat under assumptions
-// "core" and the unsatisfiable assumptions as given; a value or model the
+// "core" and the unsatisfiable assumptions as given, and with -c (an
+// environment made with unsat cores) "formulas" and the unsat core's
+// formulas as assertions, one a line; a value, core or model the
 // solver refuses prints "refused MESSAGE". Each check ends with "end".
 // Options are set before the environment is made, model generation always
 // on; -t limits each check's processor time (then "unknown"). Any other
@@ -137,6 +139,7 @@ int main(int argc, char** argv)
 {
   std::vector<std::pair<std::string, std::string>> options;
   double seconds = 0;
+  bool cores = false;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -145,6 +148,8 @@ int main(int argc, char** argv)
       std::size_t eq = o.find('=');
       if (eq == std::string::npos) return fail("option without value: " + o);
       options.push_back({o.substr(0, eq), o.substr(eq + 1)});
+    } else if (a == "-c") {
+      cores = true;
     } else if (a == "-t" && i + 1 < argc) {
       seconds = std::strtod(argv[++i], nullptr);
     } else if (!file && a[0] != '-') {
@@ -165,6 +170,7 @@ int main(int argc, char** argv)
       return fail("option " + o.first + "=" + o.second + ": " + msg);
     }
   zolv_set_option(cfg, "model_generation", "true");
+  if (cores) zolv_set_option(cfg, "unsat_core_generation", "1");
   zolv_env env = zolv_create_env(cfg);
   zolv_destroy_config(cfg);
   if (ZOLV_ERROR_ENV(env)) return fail("cannot create an environment");
@@ -240,6 +246,17 @@ int main(int argc, char** argv)
         }
       } else if (r == ZOLV_UNSAT) {
         std::printf("unsat\n");
+        if (cores) {
+          size_t n = 0;
+          zolv_term* core = zolv_get_unsat_core(env, &n);
+          if (!core) {
+            std::printf("refused %s\n", error_of(env).c_str());
+          } else {
+            std::printf("formulas\n");
+            for (size_t i = 0; i < n; ++i) std::printf("(assert %s)\n", take(zolv_to_smtlib2_term(env, core[i])).c_str());
+            zolv_free(core);
+          }
+        }
         if (cmd == 'S') {
           size_t n = 0;
           zolv_term* core = zolv_get_unsat_assumptions(env, &n);

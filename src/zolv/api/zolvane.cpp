@@ -167,11 +167,28 @@ zolv_config zolv_create_default_config(const char* logic)
 int zolv_set_option(zolv_config cfg, const char* name, const char* value)
 {
   zolv_config_record* r = cfg_rec(cfg);
-  if (!r || !name || !value) return -1;
-  return quiet(-1, [&] {
+  if (!r) return -1;
+  if (!name || !value) {
+    r->last_error = "zolv_set_option: null option name or value";
+    return -1;
+  }
+  try {
+    // The ranges are checked where a record is made from the options: a
+    // record of this option alone, made now, refuses the value at the call
+    // that gives it (and leaves the configuration as it was).
+    CConfigurationSetter alone;
+    alone.initialize_options();
+    alone.set_option(name, value, 0);
+    Configuration scratch;
+    alone.update_config(&scratch);
     r->setter.set_option(name, value, 0);
     return 0;
-  });
+  } catch (...) {
+    std::string why;
+    store_current_error(why);
+    r->last_error = std::string("zolv_set_option: ") + why;
+    return -1;
+  }
 }
 
 void zolv_destroy_config(zolv_config cfg) { delete cfg_rec(cfg); }

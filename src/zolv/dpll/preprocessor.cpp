@@ -586,9 +586,15 @@ void DpllPreprocessor::clean_learnt_clauses(std::vector<Clause*>& learnts)
   for (Clause* c : learnts) {
     bool keep = c->lbd() == 1 || c->lbd() == 2 || solver->locked(*c);
     if (!keep) {
-      bool obsolete = false;
-      for (std::uint32_t i = 0; i < c->size() && !obsolete; ++i)
-        obsolete = solver->value((*c)[i]) == l_True || has_been_eliminated(var((*c)[i]));
+      bool satisfied = false, eliminated = false;
+      for (std::uint32_t i = 0; i < c->size() && !eliminated; ++i) {
+        satisfied = satisfied || solver->value((*c)[i]) == l_True;
+        eliminated = has_been_eliminated(var((*c)[i]));
+      }
+      // A theory lemma satisfied under the open point levels stays: retracted,
+      // the theory gives it again at its next check, its unit sends the
+      // engine below the points, and the next pass removes it again.
+      bool obsolete = eliminated || (satisfied && !solver->removal_refused(*c, false));
       if (obsolete && solver->remove_clause(*c, true)) {
         ++removed;
         continue;

@@ -439,6 +439,12 @@ void Environment::declare_simple_type(const std::string& name)
 
 void Environment::assert_formula(const Term* f)
 {
+  // Each term manager has types of its own: a Boolean term whose Bool is
+  // not this manager's comes from another environment's manager.
+  if (f && f->symbol->get_output_type() != term_manager->get_bool_type() &&
+      f->symbol->get_output_type()->to_str() == term_manager->get_bool_type()->to_str())
+    throw error("can't assert a term of another environment (made by another term manager): ")
+        << f->to_shallow_str();
   if (!f || f->symbol->get_output_type() != term_manager->get_bool_type())
     throw error("can't assert a term that is not a Boolean formula: ") << (f ? f->to_shallow_str() : "null");
   if (config.interpolation && itp_current_group < 0) throw error("Interpolation enabled, but no interpolation group set");

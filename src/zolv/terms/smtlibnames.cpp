@@ -182,6 +182,24 @@ std::string SmtLibTermPrinter::fp_text(const QNumber& bits, unsigned long e, uns
          " " + to_smtlib_bin(bits, m) + ")";
 }
 
+std::string SmtLibTermPrinter::real_text(const QNumber& value)
+{
+  QNumber v = value;
+  bool negative = v < 0L;
+  if (negative) v.self_neg();
+  std::string text = v.is_integer()
+                         ? integer_text(v) + ".0"
+                         : "(/ " + integer_text(v.get_num()) + ".0 " + integer_text(v.get_den()) + ".0)";
+  return negative ? "(- " + text + ")" : text;
+}
+
+std::string SmtLibTermPrinter::real_argument(const Term* c)
+{
+  QNumber v;
+  if (smtlib1 || !manager->is_number(c->symbol, &v)) return std::string();
+  return real_text(v);
+}
+
 std::string SmtLibTermPrinter::number_text(const Symbol* s, const QNumber& value)
 {
   unsigned long w, e, m;
@@ -198,6 +216,7 @@ std::string SmtLibTermPrinter::number_text(const Symbol* s, const QNumber& value
       throw error(std::string("can't print interpreted symbol ") + s->name + " in SMT-LIB format");
     return fp_text(value, e, m);
   }
+  if (!smtlib1 && type == manager->get_real_type()) return real_text(value);
   QNumber copy = value;
   return to_smtlib(copy);
 }

@@ -157,9 +157,13 @@ void SmtLibTermPrinter::print_term_and_children(std::ostream& out, const Term* t
   if (congruence) out << " (-";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (!smtlib1 && s->type->get_component(i + 1) == manager->get_real_type() &&
-        t->get_child(i)->symbol->get_output_type() == manager->get_int_type())
-      out << " (to_real " << args[i] << ')';
-    else
+        t->get_child(i)->symbol->get_output_type() == manager->get_int_type()) {
+      std::string lit = real_argument(t->get_child(i));
+      if (!lit.empty())
+        out << ' ' << lit;
+      else
+        out << " (to_real " << args[i] << ')';
+    } else
       out << ' ' << args[i];
   }
   if (congruence) out << ')';
@@ -255,6 +259,13 @@ void SmtLibTermPrinter::plain_text(std::ostream& out, const Term* root,
     const Term* c = t->get_child(i);
     bool real = !smtlib1 && t->symbol->type->get_component(i + 1) == manager->get_real_type() &&
                 c->symbol->get_output_type() == manager->get_int_type();
+    if (real && c->get_arity() == 0) {
+      std::string lit = real_argument(c);
+      if (!lit.empty()) {
+        out << ' ' << lit;
+        continue;
+      }
+    }
     out << (real ? " (to_real " : " ");
     auto it = labels.empty() ? labels.end() : labels.find(c);
     if (it != labels.end()) {

@@ -42,6 +42,12 @@ class SmtLibTermPrinter : public TermPrinter {
   // a symbol of that name exists.
   std::string make_label(const Term* term) const;
   std::string number_text(const Symbol* s, const QNumber& value);
+  // A real constant as a real literal ("2.0", "(- 4.0)", "(/ 7.0 2.0)"),
+  // which a reader of a real-only logic takes where it refuses to_real.
+  std::string real_text(const QNumber& value);
+  // The text of argument c at a real position as a real literal when c is
+  // an integer constant; empty otherwise.
+  std::string real_argument(const Term* c);
   std::string fp_text(const QNumber& bits, unsigned long e, unsigned long m);
   void plain_text(std::ostream& out, const Term* term, const hsh::HashMap<const Term*, std::string>& labels);
 

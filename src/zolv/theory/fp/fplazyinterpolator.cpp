@@ -61,9 +61,10 @@ const Term* FpLazyBvInterpolator::get_interval_interpolant(FpBvProof* proof)
       solver->assume(l);
     }
     consistent = solver->check(false);
-  } catch (const Exception&) {
-    // Terms the interval solver refuses, or a search past its budget.
-    throw error("Impossible to get an unsat proof with ACDCL");
+  } catch (const Exception& e) {
+    // Terms the interval solver refuses, or a search past its budget: the
+    // reason is its own, not the text of a consistent literal set below.
+    throw error("no floating-point interpolant: " + e.get_msg());
   }
   if (consistent) throw error("Impossible to get an unsat proof with ACDCL");
   proof::Proof* p = solver->get_conflict_proof();

@@ -83,8 +83,53 @@ TEST(ApiFrame, Configurations)
   EXPECT_TRUE(ZOLV_ERROR_ENV(zolv_create_env(zolv_config{nullptr})));
 }
 
+// Every value zolv_set_option refuses is refused at that call, with the
+// option and the reason, and leaves the configuration as it was; values out
+// of range included (an environment made later would refuse them too).
+TEST(ApiFrame, SetOptionRefusalsNameTheOptionAndTheReason)
+{
+  struct Row {
+    const char* name;
+    const char* value;
+    const char* reason;
+  } rows[] = {
+      {"theory.arr.mode", "-1", "bad value"},
+      {"theory.arr.mode", "7", "invalid value"},
+      {"theory.bv.bit_blast_mode", "-1", "bad value"},
+      {"verbosity", "-3", "bad value"},
+      {"dpll.branching_random_frequency", "-0.5", "bad value"},
+      {"dpll.branching_random_frequency", "1.5", "invalid value"},
+      {"theory.la.laz_internal_branch_and_bound_limit", "-5", "bad value"},
+      {"model_generation", "maybe", "bad value"},
+      {"unsat_core_generation", "7", "invalid value"},
+      {"theory.interface_eq_policy", "9", "invalid value"},
+      {"no_such_option", "1", "unknown option"},
+  };
+  zolv_config plain = zolv_create_config();
+  const std::string defaults = options_of_new_env(plain);
+  zolv_destroy_config(plain);
+  for (const Row& r : rows) {
+    zolv_config cfg = zolv_create_config();
+    EXPECT_EQ(zolv_set_option(cfg, r.name, r.value), -1) << r.name << "=" << r.value;
+    const std::string why = zolv_config_last_error_message(cfg);
+    EXPECT_EQ(why.rfind("zolv_set_option: ", 0), 0u) << why;
+    EXPECT_NE(why.find(r.name), std::string::npos) << why;
+    EXPECT_NE(why.find(r.reason), std::string::npos) << why;
+    EXPECT_EQ(options_of_new_env(cfg), defaults) << r.name;
+    zolv_destroy_config(cfg);
+  }
+  zolv_config cfg = zolv_create_config();
+  EXPECT_EQ(zolv_set_option(cfg, nullptr, "1"), -1);
+  EXPECT_STREQ(zolv_config_last_error_message(cfg), "zolv_set_option: null option name or value");
+  zolv_destroy_config(cfg);
+  // A formula of another environment (its own term manager) is refused by name.
+  Env a, b;
+  EXPECT_EQ(zolv_assert_formula(a.env, b.bool_const("p")), -1);
+  EXPECT_EQ(a.error(), "can't assert a term of another environment (made by another term manager): p");
+}
+
 // A failed environment leaves its reason with the configuration it was
-// made from: option values the setter only checks when it applies them.
+// made from: values of a configuration text are checked when applied.
 TEST(ApiFrame, FailedEnvironmentKeepsItsReason)
 {
   struct Row {
@@ -92,9 +137,9 @@ TEST(ApiFrame, FailedEnvironmentKeepsItsReason)
     const char* value;
   } rows[] = {{"unsat_core_generation", "7"}, {"theory.interface_eq_policy", "9"}};
   for (const Row& r : rows) {
-    zolv_config cfg = zolv_create_config();
+    zolv_config cfg = zolv_parse_config((std::string(r.name) + " = " + r.value + "\n").c_str());
+    ASSERT_FALSE(ZOLV_ERROR_CONFIG(cfg));
     EXPECT_STREQ(zolv_config_last_error_message(cfg), "");
-    ASSERT_EQ(zolv_set_option(cfg, r.name, r.value), 0) << r.name;
     EXPECT_TRUE(ZOLV_ERROR_ENV(zolv_create_env(cfg))) << r.name;
     const std::string reason = zolv_config_last_error_message(cfg);
     EXPECT_NE(reason.find(r.name), std::string::npos) << reason;

@@ -79,6 +79,15 @@ TEST(ApiSmtlib, RefusesEmptyLiteralsAndWidthsNoTermHas)
     EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_from_smtlib2(e.env, r.text))) << r.text;
     EXPECT_NE(e.error().find(r.message), std::string::npos) << r.text << ": " << e.error();
   }
+  // The reader refuses the format alike in every floating-point mode.
+  for (const char* mode : {"0", "1", "2"}) {
+    Env m(api_test::Options{{"theory.fp.mode", mode}});
+    EXPECT_TRUE(ZOLV_ERROR_TERM(
+        zolv_from_smtlib2(m.env, "(declare-fun y () (_ FloatingPoint 1 1))(assert (fp.lt y y))")));
+    EXPECT_EQ(m.error(), "floating-point format (1, 1) is not supported: at least 2 exponent and 2 significand bits "
+                         "are needed (line: 1)")
+        << mode;
+  }
   Env e;
   zolv_term x = zolv_make_constant(e.env, zolv_declare_function(e.env, "x", zolv_get_bv_type(e.env, 8)));
   EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_bv_number(e.env, "5", size_t(1) << 31, 10)));

@@ -298,7 +298,7 @@ TEST(EnvFpInterpolation, RandomPairsEveryModeAndLabelling)
             const bool inlining = itp_mode % 2 == 0;
             const bool allowed =
                 (inlining && common_atom && o.error.find("bad status hyp") != std::string::npos) ||
-                (fp_mode == 2 && o.error.find("gave up") != std::string::npos) ||
+                o.error.find("gave up") != std::string::npos ||
                 (fp_mode == 0 && o.error.find("Impossible to get an unsat proof with ACDCL") != std::string::npos);
             EXPECT_TRUE(allowed) << what << ": no interpolant: " << o.error;
             continue;
@@ -309,6 +309,28 @@ TEST(EnvFpInterpolation, RandomPairsEveryModeAndLabelling)
   }
   EXPECT_GE(pairs, wanted);
   EXPECT_GT(answered, 0);
+}
+
+// A cycle of strict orders proved again by the interval search past its
+// budget: the request says the search gave up, not that the conflict's
+// literals are consistent.
+TEST(EnvFpInterpolation, LazyModeSaysTheIntervalSearchGaveUp)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* F = m.get_fp_type(8, 23);
+  std::vector<const Term*> x;
+  for (int i = 0; i < 6; ++i) x.push_back(m.make_constant(m.make_symbol("c" + std::to_string(i), F)));
+  std::vector<const Term*> a, b;
+  for (int i = 0; i < 6; ++i) (i < 3 ? a : b).push_back(m.make_fp_lt(x[i], x[(i + 1) % 6]));
+  const Outcome o = interpolate(m, itp_config(0, 1, 0), a, b, "6-cycle");
+  if (o.itp) {
+    check_interpolant(m, a, b, o.itp, "6-cycle");
+    return;
+  }
+  EXPECT_EQ(o.error.find("Impossible to get an unsat proof with ACDCL"), std::string::npos) << o.error;
+  EXPECT_NE(o.error.find("gave up"), std::string::npos) << o.error;
 }
 
 // Chains of equalities over shared variables: A fixes s1 to s0 through its

@@ -143,6 +143,12 @@ TEST_F(Printers, ArithmeticIndexedOperatorsAndLabels)
   SmtLib2TermPrinter pr(&m, nullptr, "", "", true, nullptr);
   EXPECT_EQ(text(pr, [&](auto& p, auto& o) { p.print_atom(o, m.make_plus(r, i)); }), "(+ r (to_real i))");
   EXPECT_EQ(text(pr, [&](auto& p, auto& o) { p.print_atom(o, m.make_plus(x, i)); }), "(+ x i)");
+  // Constants at real positions are real literals, which a reader of a
+  // real-only logic takes (it refuses to_real).
+  for (auto [n, lit] : {std::pair<long, const char*>{2, "(+ r 2.0)"}, {-4, "(+ r (- 4.0))"}, {0, "(+ r 0.0)"}})
+    EXPECT_EQ(text(pr, [&](auto& p, auto& o) { p.print_atom(o, m.make_plus(r, m.make_number(QNumber(n)))); }), lit);
+  EXPECT_EQ(text(pr, [&](auto& p, auto& o) { p.print_atom(o, m.make_leq(r, m.make_number(QNumber(-7L, 2L)))); }),
+            "(<= r (- (/ 7.0 2.0)))");
   const Term* ri = m.make_plus(r, i);
   EXPECT_EQ(text(pr, [&](auto& p, auto& o) { p.print_term(o, ri, false); }),
             "(let ((.def_" + id(ri) + " (+ r (to_real i)))) .def_" + id(ri) + ")\n");
@@ -252,7 +258,7 @@ TEST_F(Printers, SortsAndDeclarations)
   EXPECT_NE(a.find("(declare-sort U0 0)\n(declare-sort U1 0)\n"), std::string::npos);
   EXPECT_NE(a.find("(declare-fun g (U1 Real) U0)\n"), std::string::npos) << a;
   EXPECT_NE(a.find("(declare-fun q (Int Int) Bool)\n"), std::string::npos) << a;
-  EXPECT_NE(a.find("(g t (/ 1 2))"), std::string::npos) << a;
+  EXPECT_NE(a.find("(g t (/ 1.0 2.0))"), std::string::npos) << a;
   std::string b = v1(f2);
   EXPECT_NE(b.find(":extrasorts (U0)\n:extrasorts (U1)\n"), std::string::npos) << b;
   EXPECT_NE(b.find(":extrafuns ((g U1 Real U0))\n"), std::string::npos) << b;
