@@ -365,15 +365,13 @@ TEST(EncoderStructure, CacheTrailLeavesAndNames)
 
 TEST(EncoderStructure, FormatsWithoutIeeeMeaningAreRefused)
 {
-  TermManager src, dst;
-  FpBvEncoder enc(&src, &dst);
-  const Term* x = src.make_constant(src.make_symbol("x", src.get_fp_type(3, 0)));
-  std::vector<const Term*> side;
+  // Such a format is refused where the sort is made, so no encoder meets it.
+  TermManager src;
   try {
-    enc.get_bv_encoding(src.make_fp_isnan(x), &side);
-    ADD_FAILURE() << "encoded";
-  } catch (const FpBvEncoder::error& e) {
-    EXPECT_NE(std::string(e.what()).find("floating-point format (3, 1) is not supported"), std::string::npos);
+    (void)src.get_fp_type(3, 0);
+    ADD_FAILURE() << "made";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("floating-point format (3, 1) is not supported"), std::string::npos) << e.what();
   }
 }
 
