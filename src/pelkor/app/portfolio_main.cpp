@@ -25,8 +25,12 @@
 namespace {
 
 struct Engine {
-  Engine(const char *n, std::vector<std::pair<const char *, const char *>> o) : name(n), opts(std::move(o)) {}
-  const char *name;
+  Engine(const char *n, std::vector<std::pair<const char *, const char *>> o, const char *a = nullptr)
+      : name(n), algo(a != nullptr ? a : n), opts(std::move(o))
+  {
+  }
+  const char *name;  // in the bound and answer lines
+  const char *algo;  // the library's "-a"
   std::vector<std::pair<const char *, const char *>> opts;
   pid_t pid = -1;
   int fd = -1;
@@ -64,7 +68,7 @@ void report_bound(int32_t bound, void *)
   int r = -1;
   if (h != nullptr && pelkor_init(h, record) == 0) {
     (void)pelkor_setopt(h, "-L", live ? "1" : "0");
-    (void)pelkor_setopt(h, "-a", e.name);
+    (void)pelkor_setopt(h, "-a", e.algo);
     for (const auto &kv : e.opts) (void)pelkor_setopt(h, kv.first, kv.second);
     (void)pelkor_set_search_bound_callback(h, report_bound, nullptr);
     r = pelkor_prove(h, 0);
@@ -189,6 +193,9 @@ int main(int argc, char **argv)
     engines.push_back({"bmc", {}});
     engines.push_back({"ind", {}});
     engines.push_back({"aic3", {{"-z", "1"}}});
+    // IC3 without unrolling the property: on the competition files it
+    // decides a few that the unrolled search does not, and loses others.
+    engines.push_back({"ic3-u0", {{"-u", "0"}}, "ic3"});
   }
   std::fflush(nullptr);
   for (Engine &en : engines) {
