@@ -194,7 +194,7 @@ int main(int argc, char **argv)
     engines.push_back({"ind", {}});
     engines.push_back({"aic3", {{"-z", "1"}}});
     // IC3 without unrolling the property: on the competition files it
-    // decides a few that the unrolled search does not, and loses others.
+    // decides several that the unrolled search does not.
     engines.push_back({"ic3-u0", {{"-u", "0"}}, "ic3"});
   }
   std::fflush(nullptr);
