@@ -6,6 +6,9 @@
 # translator, with the inputs the property does not read declared as plain
 # inputs, and mode 0, every invariant checked on the record by a fresh SAT
 # solver, every trace replayed; its time split and ratios to ic3) and
+# the portfolio pelkor-portfolio (the route of check_invar_ic3 -Y; its column
+# holds wall seconds, as its engines run at once: give it as many free cores
+# as it starts engines, five, or its figures follow the machine's load),
 # ABC's pdr and bmc3 (a peer, run as a black box on our binary rewrite of
 # each file, which also exercises our writer) on every competition AIGER
 # file, with the same time limit and parallelism. Prints per file and tool
@@ -31,7 +34,8 @@ launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_TESTS=ON $launcher >/dev/null
-cmake --build "$build" --target pelkor_driver zolv_bmc_driver zolv_ic3_driver >/dev/null
+cmake --build "$build" --target pelkor_driver zolv_bmc_driver zolv_ic3_driver pelkor-portfolio >/dev/null
 exec python3 "$root/bench/pelkor_hwmcc.py" "$build/tests/unit/pelkor/pelkor_driver" \
   --zolv-bmc "$build/tests/unit/zolv/ic3/zolv_bmc_driver" \
+  --portfolio "$build/bin/pelkor-portfolio" \
   --zolv-ic3 "$build/tests/unit/zolv/ic3/zolv_ic3_driver" "$@"

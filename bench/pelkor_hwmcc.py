@@ -10,19 +10,24 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "regress"))
 from shared_data import shared_data  # noqa: E402
+import aiger_sim  # noqa: E402
 
 driver = sys.argv[1]
 # The transition-system drivers follow as "--zolv-bmc PATH" and "--zolv-ic3 PATH".
 zolv_driver = None
 zolv_ic3_driver = None
 rest = sys.argv[2:]
-while len(rest) > 1 and rest[0] in ("--zolv-bmc", "--zolv-ic3"):
+portfolio = None
+while len(rest) > 1 and rest[0] in ("--zolv-bmc", "--zolv-ic3", "--portfolio"):
     if rest[0] == "--zolv-bmc":
         zolv_driver = rest[1]
+    elif rest[0] == "--portfolio":
+        portfolio = rest[1]
     else:
         zolv_ic3_driver = rest[1]
     rest = rest[2:]
@@ -33,7 +38,9 @@ data = shared_data("hwmcc-aiger")
 abc = shutil.which("berkeley-abc")
 if abc is None:
     print("berkeley-abc not installed: its columns read MISSING", file=sys.stderr)
-TOOLS = ["ic3", "aic3", "ind", "bmc", "zolv-bmc", "zolv-ic3", "abc-pdr", "abc-bmc3"]
+TOOLS = ["ic3", "aic3", "ind", "bmc", "zolv-bmc", "zolv-ic3", "portfolio", "abc-pdr", "abc-bmc3"]
+if portfolio is None:
+    TOOLS.remove("portfolio")
 if zolv_driver is None:
     TOOLS.remove("zolv-bmc")
 if zolv_ic3_driver is None:
@@ -41,7 +48,7 @@ if zolv_ic3_driver is None:
 # A subset of the columns, e.g. PELKOR_BENCH_TOOLS="ic3 aic3 abc-pdr".
 if os.environ.get("PELKOR_BENCH_TOOLS"):
     TOOLS = [t for t in TOOLS if t in os.environ["PELKOR_BENCH_TOOLS"].split()]
-OURS = ("ic3", "aic3", "ind", "bmc", "zolv-bmc", "zolv-ic3")
+OURS = ("ic3", "aic3", "ind", "bmc", "zolv-bmc", "zolv-ic3", "portfolio")
 
 
 def timed(cmd):
@@ -215,6 +222,57 @@ def expected_depths(set_name):
     return out
 
 
+def run_portfolio(path):
+    """pelkor-portfolio on the file: its engines run at once, so its column
+    holds wall seconds, not CPU seconds; a counterexample is replayed by the
+    tests' AIGER simulator (the last step must be a bad state)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as tf, open(path, "rb") as fin:
+        start = time.monotonic()
+        try:
+            p = subprocess.run(["/usr/bin/time", "-o", tf.name, "-f", "%M", "timeout", str(limit), portfolio,
+                                "--belvane", "-c", "single"], stdin=fin, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, timeout=limit + 15)
+            out, err = p.stdout, p.stderr
+        except subprocess.TimeoutExpired:
+            out, err = "", ""
+        wall = time.monotonic() - start
+        try:
+            mem = int(tf.read().split()[-1]) / 1024.0
+        except (IndexError, ValueError):
+            mem = float("nan")
+    m = re.search(r"^\. (\S+)$", err, re.M)
+    info = {"engine": m.group(1)} if m else {}
+    words = out.split()
+    if not words or words[0] not in ("0", "1", "2"):
+        return "timeout", "-", wall, mem, "", info
+    verdict = {"0": "safe", "1": "unsafe", "2": "undecided"}[words[0]]
+    depth, check = "-", ""
+    if verdict == "unsafe":
+        lits = [int(x) for x in words[1:]]
+        steps, cur = [], []
+        for x in lits:
+            if x == 0:
+                if not cur:
+                    break
+                steps.append(cur)
+                cur = []
+            else:
+                cur.append(x)
+        with open(path, "rb") as f:
+            aig = aiger_sim.read(f.read())
+        latch_vars = {lit >> 1 for lit, _, _ in aig.latches}
+        trace = []
+        for st in steps:
+            vals = {x >> 1: 0 if x & 1 else 1 for x in st if x > 1}
+            trace.append(({v: b for v, b in vals.items() if v in latch_vars},
+                          {v: b for v, b in vals.items() if v not in latch_vars}))
+        # The library may close a witness with a step past the bad one.
+        ok = aig.replays(trace)[0] is True or (len(trace) > 1 and aig.replays(trace[:-1])[0] is True)
+        check = "ok" if ok else "FAILED"
+        depth = str(len(steps) - 1)
+    return verdict, depth, wall, mem, check, info
+
+
 def run_abc(cmd_tmpl, rewritten):
     if abc is None:
         return "MISSING", "-", float("nan"), float("nan"), "", {}
@@ -277,6 +335,8 @@ def task(entry):
         return entry, run_zolv_bmc(path)
     if tool == "zolv-ic3":
         return entry, run_zolv_ic3(path)
+    if tool == "portfolio":
+        return entry, run_portfolio(path)
     if tool in OURS:
         return entry, run_ours(tool, path)
     if tool == "abc-pdr":

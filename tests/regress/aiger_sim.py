@@ -5,11 +5,12 @@ checker's own AIGER code, for judging counterexamples and verdicts.
   Aig.without_symbols() -> the file's bytes with the symbol table left out
   Aig.step(latches, inputs) -> (gate values, next latch values)
   Aig.reachable_bad()   -> True/False by explicit search (small circuits)
-  Aig.replays(steps)    -> whether a trace (dicts by AIGER variable) ends in
-                           a state whose bad signal is definitely 1
+  Aig.replays(steps)    -> whether a trace (dicts by AIGER variable) agrees
+                           with the circuit for some choice of the values it
+                           leaves open, and ends in a state whose bad signal
+                           is 1 whatever the last step's open inputs are
 
-Values are 0, 1 or None (unknown); a bad state counts only when its signal
-is 1 whatever the unknown values are.
+Values are 0, 1 or None (unknown).
 """
 
 

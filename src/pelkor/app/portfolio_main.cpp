@@ -26,7 +26,8 @@ void report_bound(int32_t bound, void *) { g_channel->bound(bound, g_engine); }
 
 // In the child: proves and answers with the code and, for 1, the witness
 // as one line of numbers.
-void run_engine(portfolio::Channel &ch, const char *name, const Options &opts, aiger *record, bool live)
+void run_engine(portfolio::Channel &ch, const char *name, const char *algo, const Options &opts, aiger *record,
+                bool live)
 {
   g_channel = &ch;
   g_engine = name;
@@ -38,7 +39,7 @@ void run_engine(portfolio::Channel &ch, const char *name, const Options &opts, a
     ch.failure(std::string(name) + ": the prover does not take the model");
   else {
     (void)pelkor_setopt(h, "-L", live ? "1" : "0");
-    if (pelkor_setopt(h, "-a", name) != 0) ch.failure(std::string(name) + ": unknown engine");
+    if (pelkor_setopt(h, "-a", algo) != 0) ch.failure(std::string(name) + ": unknown engine");
     for (const auto &kv : opts)
       if (pelkor_setopt(h, kv.first, kv.second) != 0)
         ch.failure(std::string(name) + ": option " + kv.first + " " + kv.second + " refused");
@@ -91,8 +92,9 @@ int usage()
 }
 
 struct EngineRow {
-  const char *name;
+  const char *name;  // in the bound and answer lines
   Options opts;
+  const char *algo = nullptr;  // the library's "-a", when not the name
 };
 
 // The engines side by side, for each kind of property.
@@ -105,6 +107,9 @@ const std::vector<EngineRow> k_safety_engines{
     {"bmc", {}},
     {"ind", {}},
     {"aic3", {{"-z", "1"}}},
+    // IC3 without unrolling the property: on the competition files it
+    // decides several that the unrolled search does not.
+    {"ic3-u0", {{"-u", "0"}}, "ic3"},
 };
 
 }  // namespace
@@ -147,7 +152,7 @@ int main(int argc, char **argv)
   std::vector<portfolio::Engine> engines;
   for (const EngineRow &row : live ? k_live_engines : k_safety_engines)
     engines.push_back({row.name, [&row, record, live](portfolio::Channel &ch) {
-                         run_engine(ch, row.name, row.opts, record, live);
+                         run_engine(ch, row.name, row.algo != nullptr ? row.algo : row.name, row.opts, record, live);
                        }});
   const portfolio::Outcome outcome = portfolio::run(engines);
   aiger_reset(record);
