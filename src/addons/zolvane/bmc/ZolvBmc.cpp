@@ -226,9 +226,7 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
 // split. A counterexample that needs few inputs counted still fights that
 // phase through long runs of theory conflicts, which the short, frequent
 // Luby restarts leave sooner than the default geometric ones (random
-// decisions did too, but lost other models to long searches); a unit of
-// 100 conflicts rather than 200 takes about a fifth off generated odometer
-// models.
+// decisions did too, but lost other models to long searches).
 // Boolean and word models (measured on Boolean ones) take the short Luby
 // restarts too and keep the variable order from one bound to the next:
 // each bound is pushed and popped on one environment, and resetting the
@@ -242,7 +240,6 @@ const ZolvEncOption *search_options(TamrixEnv_ptr env)
   static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"},
                                              {"theory.la.pure_equality_filtering", "false"},
                                              {"dpll.restart_strategy", "1"},
-                                             {"dpll.restart_initial", "100"},
                                              {nullptr, nullptr}};
   static const ZolvEncOption boolean[] = {{"dpll.restart_strategy", "1"},
                                           {"dpll.restart_initial", "100"},
