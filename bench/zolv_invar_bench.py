@@ -48,11 +48,13 @@ from --incr-generated, seed --seed); CPU seconds per bound and the ratio.
 """
 
 import argparse
+import math
 import os
 import random
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -125,12 +127,19 @@ def abc_verdicts(path):
 
 def timed(cmd, timeout, cwd=None):
     """Output, the child's CPU seconds (user + sys: the machine is shared, wall
-    time is noise) and whether the wall-clock limit ended it."""
+    time is noise) and whether the limit ended it. The limit is on CPU time,
+    so that a loaded machine does not turn a run into a time-out; the wall
+    clock stops a child that waits at three times the limit."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = lambda: (lambda r: r.ru_utime + r.ru_stime - before.ru_utime - before.ru_stime)(
         resource.getrusage(resource.RUSAGE_CHILDREN))
+    limit = max(1, int(math.ceil(timeout)))
+    cap = lambda: resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 1))
     try:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL, cwd=cwd)
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=3 * timeout, stdin=subprocess.DEVNULL,
+                           cwd=cwd, preexec_fn=cap)
+        if p.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+            return p.stdout + p.stderr, timeout, True
         return p.stdout + p.stderr, cpu(), False
     except subprocess.TimeoutExpired as e:
         # What was printed before the limit (line-buffered through stdbuf when present).

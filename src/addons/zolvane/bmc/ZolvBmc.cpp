@@ -228,13 +228,24 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
 // phase through long runs of theory conflicts, which the short, frequent
 // Luby restarts leave sooner than the default geometric ones (random
 // decisions did too, but lost other models to long searches).
-// Boolean and word models keep the default, which suits them better.
+// Boolean and word models (measured on Boolean ones) take the short Luby
+// restarts too and keep the variable order from one bound to the next:
+// each bound is pushed and popped on one environment, and resetting the
+// order at every pop throws away what the earlier bounds taught. On the
+// translated hardware models een-sorensson then stays within 3x of the SAT
+// engine on each, where the default took more than 6x on the hardest; the
+// SAT-level preprocessor helps that one more but doubles the time of every
+// other.
 const ZolvEncOption *search_options(TamrixEnv_ptr env)
 {
   static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"},
                                              {"theory.la.pure_equality_filtering", "false"},
                                              {"dpll.restart_strategy", "1"},
                                              {nullptr, nullptr}};
+  static const ZolvEncOption boolean[] = {{"dpll.restart_strategy", "1"},
+                                          {"dpll.restart_initial", "100"},
+                                          {"dpll.pop_btpoint_reset_var_order", "false"},
+                                          {nullptr, nullptr}};
   Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
   bool numbers = false;
   SET_FOREACH(tags, it)
@@ -243,7 +254,7 @@ const ZolvEncOption *search_options(TamrixEnv_ptr env)
     numbers = numbers || tag == SYMB_TYPE_INTEGER || tag == SYMB_TYPE_REAL || tag == SYMB_TYPE_CONTINUOUS;
   }
   Set_ReleaseSet(tags);
-  return numbers ? arithmetic : nullptr;
+  return numbers ? arithmetic : boolean;
 }
 
 int ZolvBmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr prop, int k, bool solve_flag, bool extra_flag,
