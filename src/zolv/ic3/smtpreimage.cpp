@@ -156,6 +156,7 @@ void SmtPreimage::compute_fm(const Cube& lifted, const Cube& inputs, const Cube&
   // Widened with its sign: a negative limit never stops a projection.
   FMElimTerminationTest test(&fm, static_cast<std::uint64_t>(static_cast<std::int64_t>(o.preimage_qelim_maxpivots)));
   fm.set_termination_test(&test);
+  fm.set_solver_termination_test(&test);
   ApproxPreimageHook hook(&fm);
   if (o.preimage_use_qelim) {
     d_env->push_backtrack_point();

@@ -250,6 +250,7 @@ void FMElim::operator()(const std::vector<TheoryLit>& model, std::vector<TheoryL
   auto solver = std::make_unique<la::Solver>(false, 0);
   solver->deduction_level_ = 0;
   solver->remove_unconstrained_ = false;
+  solver->termination_test_ = solver_termination_test;
   la::ConstraintMapper cmapper(&mapper);
   la_solver = solver.get();
   auto tell = [&](int id, la::LinearTerm& t) {

@@ -33,6 +33,9 @@ class FMElim : public Projection {
   // filter; its exception ends the call, after which the object is fit only
   // for destruction.
   void set_termination_test(const TerminationTest* test) { termination_test = test; }
+  // Polled at every iteration of the call's simplex checks: one check can
+  // pivot for long on growing coefficients between two polls of the above.
+  void set_solver_termination_test(const TerminationTest* test) { solver_termination_test = test; }
   // model: literals true in one model (Boolean variables and linear atoms,
   // possibly negated). An atom the mapper cannot read raises its error.
   void operator()(const std::vector<TheoryLit>& model, std::vector<TheoryLit>& out) override;
@@ -86,6 +89,7 @@ class FMElim : public Projection {
   bool keep_diseqs;
   bool split_eq;
   const TerminationTest* termination_test = nullptr;
+  const TerminationTest* solver_termination_test = nullptr;
   hsh::HashMap<int, int> uf_parent;
   hsh::HashSet<int> free_vars;
 };

@@ -6,6 +6,11 @@
 #include "unit/zolv/qelim/qelim_support.h"
 #include "zolv/qelim/fmelim.h"
 
+#include <cstdint>
+#include <string>
+
+#include "zolv/theory/la/lasolver.h"
+
 namespace {
 
 using namespace qelim_test;
@@ -229,6 +234,44 @@ TEST_F(FmFixture, TerminationTestEndsTheCall)
     EXPECT_THROW(fm(*model, out), zolv::TerminationTest::terminated);
     EXPECT_EQ(stop.polls, 1);
   }
+}
+
+// Stops once the call's simplex has pivoted more than limit times and
+// keeps the count it saw.
+struct StopAfterPivots : zolv::TerminationTest {
+  const FMElim* fm;
+  std::int64_t limit;
+  mutable std::int64_t seen = -1;
+  StopAfterPivots(const FMElim* fm, std::int64_t limit) : fm(fm), limit(limit) {}
+  void operator()() const override
+  {
+    if (!fm->la_solver || fm->la_solver->num_pivots_ <= limit) return;
+    seen = fm->la_solver->num_pivots_;
+    throw terminated("stopped by the test");
+  }
+};
+
+TEST_F(FmFixture, SolverTestBoundsThePivotsOfOneCheck)
+{
+  // Rows x + y_i >= i that the zero assignment violates: the call's checks
+  // pivot several times. The solver's test alone, polled inside the
+  // checks, ends the call at the first pivot over the limit.
+  std::vector<const Term*> ys;
+  for (int i = 0; i < 8; ++i) ys.push_back(t.real("y" + std::to_string(i)));
+  std::vector<TheoryLit> model{lit(m, t.le(x, ys[0]))};
+  for (int i = 1; i < 8; ++i) model.push_back(lit(m, t.ge(t.plus(x, ys[i]), t.num(i))));
+  {
+    FMElim fm(m, &logger, m->make_true(), {x}, false, false);
+    std::vector<TheoryLit> out;
+    fm(model, out);
+    ASSERT_GT(fm.last_pivots, 1) << "the case no longer pivots: it tests nothing";
+  }
+  FMElim fm(m, &logger, m->make_true(), {x}, false, false);
+  StopAfterPivots stop(&fm, 0);
+  fm.set_solver_termination_test(&stop);
+  std::vector<TheoryLit> out;
+  EXPECT_THROW(fm(model, out), zolv::TerminationTest::terminated);
+  EXPECT_EQ(stop.seen, 1);
 }
 
 struct CountPolls : zolv::TerminationTest {
