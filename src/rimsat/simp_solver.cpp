@@ -143,14 +143,14 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l, bool unlist) {
       learnt_literal_count--;
     else
       problem_literal_count--;
-    if (unlist) remove(occurrences[var(l)], cr);
+    if (unlist) remove_unordered(occurrences[var(l)], cr);
     occurrence_counts[l]--;
     updateElimHeap(var(l));
   } else {
     detachClause(cr, true);
     c.strengthen(l);
     attachClause(cr);
-    if (unlist) remove(occurrences[var(l)], cr);
+    if (unlist) remove_unordered(occurrences[var(l)], cr);
     occurrence_counts[l]--;
     updateElimHeap(var(l));
   }
