@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Cost of counted repetitions in the PSL automata routes, one run.
 
-For N = 10^3 up to --max (doubling), times one process per route on a model
-of two Booleans: the SONF text of the second scheme with this add-on's
-automata and with the automata add-on's (-l), and sugar_check_pslspec_bmc at
-bound 3, on always ({b ; a[*N]} |-> {b}!) and never {a[*N]}. Prints seconds,
-peak memory and the ratio to the run at N/2 (2 for linear cost, 4 for
-quadratic). A route that fails or reports an error fails the run.
+For N = 10^3 up to --max (10^3, 2.10^3, 4.10^3, 10^4, ... 10^5), times one
+process per route on a model of two Booleans: the SONF text of the second
+scheme with this add-on's automata and with the automata add-on's (-l),
+abw_psl_to_aut, and sugar_check_pslspec_bmc at bound 3, on
+always ({b ; a[*N]} |-> {b}!) and never {a[*N]}; and abw_check_bmc at bound 3
+on a chain of N ABW nodes. Prints seconds, peak memory and the growth of the
+time over the growth of N since the previous row (about 1 for linear cost,
+about the growth of N for quadratic). A route that fails or reports an error
+fails the run; one past --limit ends its rows.
 
-Usage: psl_counts.py QORVY [--max 16000] [--limit 120]
+Usage: psl_counts.py QORVY [--max 100000] [--limit 120]
 """
 
 import argparse
@@ -23,8 +26,18 @@ MODEL = "MODULE main\nVAR a : boolean; b : boolean;\n"
 ROUTES = [
     ("SONF date07", "go", 'psl_printSONFSMV_date07 -x -o /dev/null -p "%s"'),
     ("SONF date07 -l", "go", 'psl_printSONFSMV_date07 -l -x -o /dev/null -p "%s"'),
+    ("abw_psl_to_aut", "go", 'abw_psl_to_aut -p "%s"'),
     ("sugar bmc -k 3", "go_bmc", 'sugar_check_pslspec_bmc -k 3 -p "%s"'),
 ]
+SIZES = [1000, 2000, 4000, 10000, 20000, 40000, 100000]
+
+
+def chain_abw(path, n):
+    with open(path, "w") as fh:
+        fh.write("-> s0\n")
+        for i in range(n - 1):
+            fh.write('s%d -> s%d Label "a"\n' % (i, i + 1))
+        fh.write('s%d -> s%d Label "b"\nAcceptStates s%d\n' % (n - 1, n - 1, n - 1))
 PROPS = ["always ({b ; a[*%d]} |-> {b}!)", "never {a[*%d]}"]
 
 
@@ -48,27 +61,29 @@ def run(qorvy, work, setup, cmd, limit):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("qorvy")
-    ap.add_argument("--max", type=int, default=16000)
+    ap.add_argument("--max", type=int, default=100000)
     ap.add_argument("--limit", type=float, default=120.0)
     args = ap.parse_args()
     failed = False
     with tempfile.TemporaryDirectory() as work:
-        for prop in PROPS:
-            for name, setup, cmd in ROUTES:
-                last = None
-                n = 1000
-                while n <= args.max:
-                    dt, mb, err = run(args.qorvy, work, setup, cmd % (prop % n), args.limit)
-                    if err is not None:
-                        print("%-16s %-36s N=%-6d %s" % (name, prop.replace("%d", "N"), n, err))
-                        failed = failed or err != "time-out"
-                        break
-                    ratio = "" if last is None or last == 0 else "x%.1f" % (dt / last)
-                    print("%-16s %-36s N=%-6d %7.2f s  (peak of the run so far %d MB) %s" %
-                          (name, prop.replace("%d", "N"), n, dt, mb, ratio))
-                    sys.stdout.flush()
-                    last = dt
-                    n *= 2
+        abw = os.path.join(work, "chain.abw")
+        rows = [(name, prop, setup, lambda n, c=cmd, p=prop: c % (p % n)) for prop in PROPS
+                for name, setup, cmd in ROUTES]
+        rows.append(("abw_check_bmc -k 3", "chain of N nodes", "go_bmc", lambda n: "abw_check_bmc -k 3 -o " + abw))
+        for name, prop, setup, make in rows:
+            last = None
+            for n in [m for m in SIZES if m <= args.max]:
+                chain_abw(abw, n)
+                dt, mb, err = run(args.qorvy, work, setup, make(n), args.limit)
+                label = prop.replace("%d", "N")
+                if err is not None:
+                    print("%-18s %-36s N=%-6d %s" % (name, label, n, err))
+                    failed = failed or err != "time-out"
+                    break
+                growth = "" if last is None or last[1] <= 0 else "x%.1f for x%.1f" % (dt / last[1], n / last[0])
+                print("%-18s %-36s N=%-6d %7.2f s  (peak of the run so far %d MB) %s" % (name, label, n, dt, mb, growth))
+                sys.stdout.flush()
+                last = (n, dt)
     return 1 if failed else 0
 
 

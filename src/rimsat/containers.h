@@ -147,6 +147,18 @@ static inline void remove(vec<T>& v, const T& elem) {
   v.pop();
 }
 
+// Like remove, for a list whose order does not matter: the last element
+// takes the place of the removed one instead of the tail moving up.
+template <class T>
+static inline void remove_unordered(vec<T>& v, const T& elem) {
+  int j = 0;
+  for (; j < v.size() && !(v[j] == elem); j++) {
+  }
+  if (j == v.size()) return;
+  v[j] = v.last();
+  v.pop();
+}
+
 template <class T>
 static inline bool find(const vec<T>& v, const T& elem) {
   for (int j = 0; j < v.size(); j++)

@@ -127,7 +127,7 @@ void SimpSolver::removeClause(CRef cr) {
   Solver::removeClause(cr);
 }
 
-bool SimpSolver::strengthenClause(CRef cr, Lit l) {
+bool SimpSolver::strengthenClause(CRef cr, Lit l, bool unlist) {
   Clause& c = clause_region[cr];
   subsumption_queue.insert(cr);
 
@@ -143,14 +143,25 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
       learnt_literal_count--;
     else
       problem_literal_count--;
-    remove(occurrences[var(l)], cr);
+    if (unlist) remove_unordered(occurrences[var(l)], cr);
     occurrence_counts[l]--;
     updateElimHeap(var(l));
   } else {
-    detachClause(cr, true);
+    // A watch list's order is not used either: the two watchers leave by
+    // taking the last entries' places (shifting a long list each time was
+    // quadratic); detachClause's counts are kept by hand.
+    remove_unordered(watches[~c[0]], Watcher{cr, c[1]});
+    remove_unordered(watches[~c[1]], Watcher{cr, c[0]});
+    if (c.learnt()) {
+      learnt_clause_count--;
+      learnt_literal_count -= c.size();
+    } else {
+      problem_clause_count--;
+      problem_literal_count -= c.size();
+    }
     c.strengthen(l);
     attachClause(cr);
-    remove(occurrences[var(l)], cr);
+    if (unlist) remove_unordered(occurrences[var(l)], cr);
     occurrence_counts[l]--;
     updateElimHeap(var(l));
   }
@@ -273,6 +284,39 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
     Clause& c = clause_region[cr];
 
     if (c.mark()) continue;
+
+    // A unit meets every clause on its variable's list, and each one it
+    // subsumes or strengthens leaves the list: the list is compacted in one
+    // pass (taking them out one by one would shift a long list each time).
+    if (cr == unit_probe_clause) {
+      vec<CRef>& cs = occurrences.lookup(var(c[0]));
+      int keep = 0;
+      for (int j = 0; j < cs.size(); j++) {
+        CRef d = cs[j];
+        const Clause& dc = clause_region[d];
+        if (dc.mark() == 1) continue;
+        if (dc.mark() != 0) {
+          cs[keep++] = d;
+          continue;
+        }
+        Lit l = subsumption_lim != -1 && dc.size() >= subsumption_lim ? lit_Error : c.subsumes(dc);
+        if (l == lit_Undef) {
+          subsumed++;
+          removeClause(d);
+        } else if (l != lit_Error) {
+          deleted_literals++;
+          if (!strengthenClause(d, ~l, false)) {
+            for (int k = j + 1; k < cs.size(); k++) cs[keep++] = cs[k];
+            cs.shrink(cs.size() - keep);
+            return false;
+          }
+        } else {
+          cs[keep++] = d;
+        }
+      }
+      cs.shrink(cs.size() - keep);
+      continue;
+    }
 
     if (verbose && verbosity >= 2 && cnt++ % 1000 == 0)
       printf("subsumption left: %10d (%10d subsumed, %10d deleted literals)\r", subsumption_queue.size(), subsumed,

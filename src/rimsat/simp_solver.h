@@ -89,7 +89,8 @@ class SimpSolver : public Solver {
   }
   void extendModel();
   void removeClause(CRef cr);
-  bool strengthenClause(CRef cr, Lit l);
+  // unlist false: the caller takes cr off the list of var(l) itself.
+  bool strengthenClause(CRef cr, Lit l, bool unlist = true);
   bool implied(const vec<Lit>& c);
   void relocAll(ClauseAllocator& to);
 };

@@ -235,7 +235,9 @@ struct SimRelation {
 // pair fails its check again, so skipping it changes neither the relation nor
 // its order, and the cost follows the pairs that share successors instead of
 // all pairs.
-void compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim)
+// With max_checks, false once more pairs are checked (the relation is then
+// incomplete and must not be used).
+bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_checks = SIZE_MAX)
 {
   sim.nodes.assign(a->nodes.begin(), a->nodes.end());
   const std::vector<SugarNode *> &nodes = sim.nodes;
@@ -418,6 +420,7 @@ void compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim)
   // the same pass when they lie ahead of it, else in the next pass.
   std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
   std::uint64_t at = 0;  // position of the pair being checked
+  size_t checks = 0;
   std::vector<std::uint64_t> next_pass;
   auto found = [&](size_t i, size_t j) {
     sim.flags.set(i, j, SimRelation::kHolds);
@@ -443,6 +446,7 @@ void compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim)
   };
   for (;;) {
     while (!due.empty()) {
+      if (checks++ == max_checks) return false;
       std::pop_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
       at = due.back();
       due.pop_back();
@@ -460,6 +464,7 @@ void compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim)
     next_pass.clear();
     std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
   }
+  return true;
 }
 
 }  // namespace
@@ -700,8 +705,11 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   SugarAutomatonPruneLocsOptMethod5(a);
   // E. Nodes that simulate each other accept the same words: merge the smaller
   // id into the larger.
+  // The relation of a long chain of like nodes has pairs quadratic in its
+  // length and rarely a merge: past a budget of checks linear in the nodes
+  // the merges are given up (the automaton stays right, only less reduced).
   SimRelation sim;
-  compute_simulation(a, sim);
+  if (!compute_simulation(a, sim, 16 * a->nodes.size() + 65536)) return;
   std::vector<char> merged(sim.nodes.size(), 0);
   for (const auto &[xi, yi] : sim.pairs) {
     SugarNode *x = sim.nodes[xi], *y = sim.nodes[yi];

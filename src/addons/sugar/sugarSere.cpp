@@ -770,6 +770,10 @@ node_ptr PSL_sere_rewrite_1(TamrixEnv_ptr env, node_ptr sere, int *changed)
 node_ptr PSL_rewrite_sere(TamrixEnv_ptr env, node_ptr sere)
 {
   if (sere == nullptr) return nullptr;
+  // The suffix rules ask again for each rest of a long premise, a part of a
+  // rewrite already done: answered from the memo, without another walk of
+  // the whole rest.
+  if (void *memo = sere_memoized(env, sere)) return (node_ptr)memo;
   NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
   node_ptr start = psl_node_sere_remove_star_count(nm, sere);
   node_ptr current = start;
@@ -779,5 +783,6 @@ node_ptr PSL_rewrite_sere(TamrixEnv_ptr env, node_ptr sere)
     if (changed == 0) break;
   }
   sere_memoize(env, start, current);
+  if (sere != start) sere_memoize(env, sere, current);
   return current;
 }

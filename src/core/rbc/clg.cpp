@@ -16,6 +16,7 @@ enum ClgKind { kLeaf, kConj, kDisj };
 struct Clg_Vertex {
   int label;
   int size;
+  int width;  // literals of the longest clause
   ClgKind kind;
   clause_graph left;
   clause_graph right;
@@ -31,7 +32,7 @@ struct ClgManager {
 namespace {
 
 clause_graph clg_new(ClgManager_ptr cm, int label, ClgKind kind, clause_graph l,
-                     clause_graph r, int size)
+                     clause_graph r, int size, int width)
 {
   if (cm->used == cm->capacity) {
     size_t cap = cm->blocks.empty() ? 4096 : cm->capacity * 2;
@@ -45,6 +46,7 @@ clause_graph clg_new(ClgManager_ptr cm, int label, ClgKind kind, clause_graph l,
   v->left = l;
   v->right = r;
   v->size = size;
+  v->width = width;
   return v;
 }
 
@@ -68,24 +70,27 @@ void ClgManager_destroy(ClgManager_ptr cm)
 
 clause_graph Clg_Lit(ClgManager_ptr cm, int literal)
 {
-  return clg_new(cm, literal, kLeaf, nullptr, nullptr, 1);
+  return clg_new(cm, literal, kLeaf, nullptr, nullptr, 1, 1);
 }
 
 clause_graph Clg_Conj(ClgManager_ptr cm, clause_graph a, clause_graph b)
 {
   if (a == nullptr) return b;
   if (b == nullptr) return a;
-  return clg_new(cm, CLG_CONJ, kConj, a, b, sat_add(a->size, b->size));
+  return clg_new(cm, CLG_CONJ, kConj, a, b, sat_add(a->size, b->size),
+                 a->width > b->width ? a->width : b->width);
 }
 
 clause_graph Clg_Disj(ClgManager_ptr cm, clause_graph a, clause_graph b)
 {
   if (a == nullptr) return b;
   if (b == nullptr) return a;
-  return clg_new(cm, CLG_DISJ, kDisj, a, b, sat_mul(a->size, b->size));
+  return clg_new(cm, CLG_DISJ, kDisj, a, b, sat_mul(a->size, b->size),
+                 sat_add(a->width, b->width));
 }
 
 int Clg_Size(clause_graph g) { return g == nullptr ? 0 : g->size; }
+int Clg_Width(clause_graph g) { return g == nullptr ? 0 : g->width; }
 
 void Clg_Extract(TamrixEnv_ptr environment, clause_graph g, int type, Clg_Commit commit,
                  void *data)

@@ -34,6 +34,8 @@ clause_graph Clg_Conj(ClgManager_ptr cm, clause_graph a, clause_graph b);
 clause_graph Clg_Disj(ClgManager_ptr cm, clause_graph a, clause_graph b);
 // Clauses the graph expands to (0 for null; saturates at INT_MAX).
 int Clg_Size(clause_graph g);
+// Literals of the longest clause of g (0 for null; saturates at INT_MAX).
+int Clg_Width(clause_graph g);
 // Calls commit on every clause of g: one clause from each operand of every
 // disjunction on the path, without repeated literals; tautologies dropped.
 void Clg_Extract(TamrixEnv_ptr environment, clause_graph g, int type, Clg_Commit commit,

@@ -128,6 +128,17 @@ bool worth_split(clause_graph x, clause_graph y)
   return lo >= 2 && hi >= 3;
 }
 
+// A single clause copied into every clause of the other operand costs its
+// width each time: a long one (a disjunction over many variables under a
+// conjunction over as many) would make the clauses quadratic.
+constexpr int kWideClause = 16;
+clause_graph *wide_single(clause_graph &x, clause_graph &y)
+{
+  if (Clg_Size(x) == 1 && Clg_Width(x) > kWideClause && Clg_Size(y) >= 2) return &x;
+  if (Clg_Size(y) == 1 && Clg_Width(y) > kWideClause && Clg_Size(x) >= 2) return &y;
+  return nullptr;
+}
+
 // Replaces g by a literal l standing for it: the clause (-l OR g).
 void name_form(BuildData *d, clause_graph &g, int l)
 {
@@ -137,6 +148,10 @@ void name_form(BuildData *d, clause_graph &g, int l)
 
 void split(BuildData *d, clause_graph &x, clause_graph &y)
 {
+  if (clause_graph *w = wide_single(x, y)) {
+    name_form(d, *w, fresh_var(d));
+    return;
+  }
   if (!worth_split(x, y)) return;
   clause_graph &big = Clg_Size(x) >= Clg_Size(y) ? x : y;
   name_form(d, big, fresh_var(d));

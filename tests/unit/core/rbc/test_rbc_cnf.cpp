@@ -5,6 +5,7 @@
 #include "circuit_env.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "../sat/peer_solvers.h"
@@ -258,6 +259,37 @@ TEST_F(Cnf, RandomCircuitsAreSatisfiableExactlyAsTheirValuesAllow)
     }
   }
   EXPECT_GT(checked, 5000);
+}
+
+// (x1 | ... | xw) | ((y1 | z1) & ... & (yn | zn)): distributing the wide
+// disjunction over the conjunction would write it into each of the n
+// clauses; it is named once, so the clauses stay linear in w + n, and the
+// literal still means the formula.
+TEST_F(Cnf, SheridanNamesAWideClauseInsteadOfCopyingIt)
+{
+  use(RBC_SHERIDAN_CONVERSION);
+  const int w = 60, n = 60;
+  Rbc wide = var(0);
+  for (int i = 1; i < w; ++i) wide = disj(wide, var(i));
+  Rbc all = disj(var(w), var(w + 1));
+  for (int i = 1; i < n; ++i) all = conj(all, disj(var(w + 2 * i), var(w + 2 * i + 1)));
+  Rbc f = disj(wide, all);
+  Converted c = convert(f, 1);
+  size_t literals = 0;
+  for (const auto &cl : c.clauses) literals += cl.size();
+  EXPECT_LE(literals, (size_t)(4 * (w + n) + 8));
+  Checker check(c.clauses);
+  // Under the literal the clauses hold exactly where the formula does.
+  auto x7 = [](int i) { return i == 7; };
+  auto all_y = [](int i) { return i >= w && i % 2 == 0; };
+  auto first_pair_off = [](int i) { return i >= w + 2; };
+  for (auto value : {std::function<bool(int)>(x7), std::function<bool(int)>(all_y),
+                     std::function<bool(int)>(first_pair_off)}) {
+    std::vector<int> assumed{c.literal};
+    for (int cv : c.vars) assumed.push_back(value(Rbc_CnfVar2RbcIndex(mgr, cv)) ? cv : -cv);
+    EXPECT_EQ(check.sat(assumed), rbc_eval(f, value));
+  }
+  EXPECT_FALSE(rbc_eval(f, first_pair_off));
 }
 
 TEST_F(Cnf, SheridanNeverNeedsMoreClausesThanTseitin)
