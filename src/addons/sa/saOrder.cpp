@@ -7,6 +7,7 @@
 // a cover and turned into priority-AND gates.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,11 +125,13 @@ public:
         a.insert(a.end(), q.begin(), q.end());
         out.push_back(a);
       }
+      // A prime of a cofactor that implies all of them is prime of their
+      // conjunction too (all implies the cofactor): a look-up, not a BDD test.
+      const std::set<Assign> in_all(both.begin(), both.end());
       for (int r = 0; r < 3; ++r) {
         const std::vector<Assign> one = of(cof[static_cast<size_t>(r)], p + 1);
         for (const Assign &q : one) {
-          Bdd c(dd_, cube(q, p + 1));
-          if (bdd_leq(dd_, c.f, all.f)) continue;
+          if (in_all.count(q) != 0) continue;
           Assign a{r};
           a.insert(a.end(), q.begin(), q.end());
           out.push_back(a);
