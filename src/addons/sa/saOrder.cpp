@@ -18,7 +18,6 @@
 #include "addons/sa/utils/saUtils.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileInstantiate.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -45,7 +44,7 @@ enum Rel { BEFORE = 0, AFTER = 1, SIMULT = 2, ANY = 3 };
 const char *rel_text(int r) { return r == BEFORE ? "before" : r == AFTER ? "after" : "simult"; }
 
 // Process-wide, never reset: fresh names stay unique within a session.
-int order_name_counter = 0, aux_name_counter = 0, consistency_name_counter = 0;
+int order_name_counter = 0, aux_name_counter = 0;
 
 std::string undotted(std::string s)
 {
@@ -231,7 +230,7 @@ int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_pt
     // The monitor: per pair an auxiliary order variable that keeps the
     // relation at the first step either failure is true, and the order
     // variable read from it (simult while neither has been seen: both then
-    // come at the event's state); per failure a consistency rank 1..L.
+    // come at the event's state).
     OrderLayer ol(st, enc);
     ol.layer = SymbTable_create_layer(st, kOrderLayer, SYMB_LAYER_POS_BOTTOM);
     SymbTable_layer_add_to_class(st, kOrderLayer, "Model Class");
@@ -252,14 +251,6 @@ int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_pt
       for (int r = 3; r >= 0; --r) l = NodeMgr_find_node(nodes, CONS, k_rel[r], l);
       return l;
     };
-    std::vector<node_ptr> rank(L);
-    for (size_t i = 0; i < L; ++i) {
-      std::string printed;
-      rank[i] = fresh_order_name(env, st, &consistency_name_counter, undotted(names[i]) + "_#_TRUE_#_",
-                                 "consistency_aux", &printed);
-      SymbLayer_declare_frozen_var(ol.layer, rank[i],
-                                   SymbType_create(env, SYMB_TYPE_ENUM, CompileFlatten_expand_range(env, 1, static_cast<int>(L))));
-    }
     std::vector<node_ptr> aux(P), ord(P);
     std::vector<std::string> order_names(P);
     for (size_t p = 0; p < P; ++p) {
@@ -374,19 +365,30 @@ int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_pt
       }
       feasible.reset(closed.take());
     }
-    // Valuations some ranking of the failures gives.
-    Bdd consistent(dd, nullptr);
+    // Valuations some ranking of the failures gives: the relations of
+    // every three failures are those of some ranking of the three (a
+    // complete relation transitive on every triple is a ranking). Ranks as
+    // variables give the same set through a far larger BDD.
+    Bdd consistent(dd, bdd_true(dd));
     {
-      node_ptr y = ExprMgr_true(exprs);
-      for (size_t p = 0; p < P; ++p) {
-        node_ptr ra = rank[pairs[p].first], rb = rank[pairs[p].second];
-        node_ptr cmp = ite(ExprMgr_lt(exprs, ra, rb), k_rel[BEFORE], ite(eq(ra, rb), k_rel[SIMULT], k_rel[AFTER]));
-        y = ExprMgr_and(exprs, y, eq(ord[p], cmp));
-      }
-      Bdd yb(dd, BddEnc_expr_to_bdd(enc, y, nullptr));
-      Bdd sup(dd, bdd_support(dd, yb.f));
-      Bdd rcube(dd, bdd_cube_diff(dd, sup.f, ocube.f));
-      consistent.reset(bdd_forsome(dd, yb.f, rcube.f));
+      std::vector<std::vector<size_t>> pair_of(L, std::vector<size_t>(L, 0));
+      for (size_t p = 0; p < P; ++p) pair_of[pairs[p].first][pairs[p].second] = p;
+      auto rel = [](int x, int y) { return x < y ? BEFORE : x == y ? SIMULT : AFTER; };
+      for (size_t i = 0; i < L; ++i)
+        for (size_t j = i + 1; j < L; ++j)
+          for (size_t k = j + 1; k < L; ++k) {
+            const size_t ij = pair_of[i][j], ik = pair_of[i][k], jk = pair_of[j][k];
+            Bdd t(dd, bdd_false(dd));
+            // Ranks 0..2 of i, j and k: every ranking of three.
+            for (int ri = 0; ri < 3; ++ri)
+              for (int rj = 0; rj < 3; ++rj)
+                for (int rk = 0; rk < 3; ++rk) {
+                  Bdd c(dd, bdd_and(dd, val[ij][static_cast<size_t>(rel(ri, rj))], val[ik][static_cast<size_t>(rel(ri, rk))]));
+                  bdd_and_accumulate(dd, &c.f, val[jk][static_cast<size_t>(rel(rj, rk))]);
+                  bdd_or_accumulate(dd, &t.f, c.f);
+                }
+            bdd_and_accumulate(dd, &consistent.f, t.f);
+          }
     }
     Bdd feasible_c(dd, bdd_and(dd, feasible.f, consistent.f));
     Bdd care(dd, bdd_not(dd, consistent.f));
