@@ -314,8 +314,8 @@ def test_three():
                         'compute_fault_tree -t -d -x three_ "bad"', "show_vars"], ["-sa_tridex_task", "three.xml"])
     detail = out + err
     # The order variables' names: <x>_#_TRUE_#_<y>_#_TRUE_#_<entry>_order over
-    # two failure variables; their layer (with the _order_aux and
-    # _comparison_aux variables) is gone after the command.
+    # two failure variables; their layer (with the _order_aux
+    # variables) is gone after the command.
     hist = set(re.findall(r"\n    (_hist_var_\d+_\w+?_TRUE) = TRUE", out))
     full = re.findall(r"\n    (\S+?)_#_TRUE_#_(\S+?)_#_TRUE_#_(\d+)_order = ", out)
     check(full and all(x in hist and y in hist and x != y for x, y, _ in full), "three: order variable names",
