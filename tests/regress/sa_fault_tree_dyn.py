@@ -10,9 +10,10 @@ orders (PAND(x, y) alone: x strictly first; PAND(x, y) with PAND(y, x):
 together; OR over alternatives) and must give exactly those orders. Fixed
 fixtures check the gate shapes, names and counters; random models and the
 pump model check the orders, the cut sets and the probability (exact
-rationals against the -S python function).
+rationals against the -S python function); wide random models have cut
+sets of four to six failures.
 
-  sa_fault_tree_dyn.py --qorvy PATH [--models N] [--seed S]
+  sa_fault_tree_dyn.py --qorvy PATH [--models N] [--wide N] [--seed S]   (QORVY_SWEEPS: 40 wide rows, up to 6 modes)
 """
 
 import argparse
@@ -313,8 +314,8 @@ def test_three():
                         'compute_fault_tree -t -d -x three_ "bad"', "show_vars"], ["-sa_tridex_task", "three.xml"])
     detail = out + err
     # The order variables' names: <x>_#_TRUE_#_<y>_#_TRUE_#_<entry>_order over
-    # two failure variables; their layer (with the _order_aux and
-    # _comparison_aux variables) is gone after the command.
+    # two failure variables; their layer (with the _order_aux
+    # variables) is gone after the command.
     hist = set(re.findall(r"\n    (_hist_var_\d+_\w+?_TRUE) = TRUE", out))
     full = re.findall(r"\n    (\S+?)_#_TRUE_#_(\S+?)_#_TRUE_#_(\d+)_order = ", out)
     check(full and all(x in hist and y in hist and x != y for x, y, _ in full), "three: order variable names",
@@ -395,44 +396,63 @@ def test_long_names():
           is not None, "long names: PAND(a, b)", xml[:3000])
 
 
-def test_limit():
+def test_five():
+    """Cut sets past four failures get their orders like any other (they were
+    refused): five free failures, and five that fail one after the other."""
     names = ["g%d" % i for i in range(5)]
     vs = "".join("  %s : boolean;\n" % n for n in names)
     asg = "".join("  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n" % (n, n, n) for n in names)
-    write("five.smv", "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  bad := %s;\n" % (vs, asg, " & ".join(names)))
+    chain = "".join("  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : %s;\n" %
+                    (n, n, n, "{FALSE, TRUE}" if i == 0 else "(%s ? {FALSE, TRUE} : FALSE)" % names[i - 1])
+                    for i, n in enumerate(names))
     write("five.xml", task_xml([(n, "0.5") for n in names]))
-    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i five.smv", "go",
-                        'compute_fault_tree -t -d -x five_ "bad"'], ["-sa_tridex_task", "five.xml"])
-    check(rc != 0 and "Error: dynamic fault trees handle cut sets of at most 4 failures\n" in err,
-          "five: clear error past the bound", out + err)
-    # An event over an input goes through the rewriter, which the failing
-    # command must still hand back.
+    for tag, body, free in (("five", asg, True), ("chain", chain, False)):
+        write(tag + ".smv", "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  bad := %s;\n" % (vs, body, " & ".join(names)))
+        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i %s.smv" % tag, "go",
+                            'compute_fault_tree -t -d -x %s_ "bad"' % tag], ["-sa_tridex_task", "five.xml"])
+        detail = out + err
+        check(rc == 0 and "at most" not in err, tag + ": exit 0", detail)
+        if rc != 0:
+            continue
+
+        def succ(s, chained=not free):
+            return [t for t in itertools.product((False, True), repeat=5)
+                    if all(t[i] or not s[i] for i in range(5))
+                    and (not chained or all(not t[i] or s[i] or s[i - 1] for i in range(1, 5)))]
+        want = explicit_orders([(False,) * 5], succ, lambda s: {n for n, v in zip(names, s) if v}, all)
+        check_dynamic(tag, tree_of(tag + "_"), want, detail)
+        check(("\n    [No constraint on possible orderings]\n" in out) == free, tag + ": constraints shown", out)
+        # Ten order entries: every pair of the five.
+        ids = {int(x) for x in re.findall(r"_#_(\d+)_order = ", out)}
+        check(free or len(ids) >= 4, tag + ": order entries", out)
+    # An event over an input goes through the rewriter as well.
     write("fivei.smv", "MODULE main\nIVAR\n  go_on : boolean;\nVAR\n%sASSIGN\n%sDEFINE\n  bad := %s;\n" %
-          (vs, asg, " & ".join(names)))
+          (vs, chain, " & ".join(names)))
     out, err, rc = run(["read_model -i fivei.smv", "go", 'compute_fault_tree -t -d -x fivei_ "bad & go_on"',
                         "echo still-here"], ["-sa_tridex_task", "five.xml"])
-    check("at most 4 failures" in err and "reached invalid code" not in out + err and "still-here" in out,
-          "five: input event, clean failure", out + err)
-    # Without -d the same cut set is fine.
-    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i five.smv", "go",
-                        'compute_fault_tree -t -x five_ "bad"'], ["-sa_tridex_task", "five.xml"])
-    check(rc == 0, "five: static tree", out + err)
+    check("reached invalid code" not in out + err and "still-here" in out and "rror" not in err,
+          "five: input event", out + err)
+    if os.path.exists(os.path.join(WORK, "fivei_ft.xml")) and os.path.exists(os.path.join(WORK, "chain_ft.xml")):
+        check(tree_of("fivei_") == tree_of("chain_"), "five: input event gives the chain's tree", out)
+    else:
+        check(False, "five: both trees written", out + err)
 
 
 # ---- Random models and the pump ------------------------------------------------------
 
 class Model:
-    def __init__(self, rng):
-        self.n = rng.choice((2, 3))
+    def __init__(self, rng, sizes=(2, 3), xs=3, wide=False):
+        self.n = rng.choice(sizes)
         self.names = ["f%d" % i for i in range(self.n)]
-        self.xs = 3
+        self.xs = xs
         self.states = [(fs, x) for fs in itertools.product((False, True), repeat=self.n) for x in range(self.xs)]
         zero = [s for s in self.states if not any(s[0])]
         self.init = rng.sample(zero, rng.randint(1, 2))
         self.succ = {}
         for s in self.states:
             self.succ[s] = rng.sample(self.states, rng.randint(1, 4))
-        many = [s for s in self.states if sum(s[0]) >= 1]
+        # Wide rows: bad states need all failures but one, so the cut sets are large.
+        many = [s for s in self.states if sum(s[0]) >= (self.n - 1 if wide else 1)]
         self.bad = set(rng.sample(many, rng.randint(1, 4)))
         self.probs = [fractions.Fraction(rng.randint(1, 99), 100) for _ in range(self.n)]
 
@@ -497,11 +517,11 @@ def check_probability(tag, names, probs, want, detail, idx):
     os.remove(pyfile)
 
 
-def test_random(count, seed):
+def test_random(count, seed, sizes=(2, 3), xs=3, name="random"):
     rng = random.Random(seed)
     for idx in range(count):
-        m = Model(rng)
-        tag = "random %d" % idx
+        m = Model(rng, sizes, xs, name == "wide")
+        tag = "%s %d" % (name, idx)
         want = m.explicit()
         if not want or frozenset() in want:
             continue
@@ -574,6 +594,7 @@ def main():
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--models", type=int, default=16)
     ap.add_argument("--seed", type=int, default=120)
+    ap.add_argument("--wide", type=int, default=int(os.environ.get("QORVY_SWEEPS") and 40 or 8))
     a = ap.parse_args()
     QORVY = os.path.abspath(a.qorvy)
     WORK = tempfile.mkdtemp(prefix="sa_dyn_")
@@ -583,9 +604,11 @@ def main():
         test_three()
         test_dots()
         test_long_names()
-        test_limit()
+        test_five()
         test_pump()
         test_random(a.models, a.seed)
+        # Cut sets of four to six failures (the bound was four).
+        test_random(a.wide, a.seed + 1, (4, 5, 6) if os.environ.get("QORVY_SWEEPS") else (4, 5), 2, "wide")
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
     if FAILS:
