@@ -149,16 +149,8 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l, bool unlist) {
   } else {
     // A watch list's order is not used either: the two watchers leave by
     // taking the last entries' places (shifting a long list each time was
-    // quadratic); detachClause's counts are kept by hand.
-    remove_unordered(watches[~c[0]], Watcher{cr, c[1]});
-    remove_unordered(watches[~c[1]], Watcher{cr, c[0]});
-    if (c.learnt()) {
-      learnt_clause_count--;
-      learnt_literal_count -= c.size();
-    } else {
-      problem_clause_count--;
-      problem_literal_count -= c.size();
-    }
+    // quadratic).
+    detachClause(cr, true, false);
     c.strengthen(l);
     attachClause(cr);
     if (unlist) remove_unordered(occurrences[var(l)], cr);

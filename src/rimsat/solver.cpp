@@ -141,9 +141,12 @@ void Solver::attachClause(CRef cr) {
   }
 }
 
-void Solver::detachClause(CRef cr, bool strict) {
+void Solver::detachClause(CRef cr, bool strict, bool keep_order) {
   const Clause& c = clause_region[cr];
-  if (strict) {
+  if (strict && !keep_order) {
+    remove_unordered(watches[~c[0]], Watcher{cr, c[1]});
+    remove_unordered(watches[~c[1]], Watcher{cr, c[0]});
+  } else if (strict) {
     remove(watches[~c[0]], Watcher{cr, c[1]});
     remove(watches[~c[1]], Watcher{cr, c[0]});
   } else {

@@ -205,7 +205,10 @@ class Solver {
   void claBumpActivity(Clause& c);
 
   void attachClause(CRef cr);
-  void detachClause(CRef cr, bool strict = false);
+  // strict: the watchers leave their lists now (else the lists are smudged);
+  // without keep_order they take the last entries' places, which costs no
+  // shift of a long list.
+  void detachClause(CRef cr, bool strict = false, bool keep_order = true);
   void removeClause(CRef cr);
   bool isRemoved(CRef cr) const { return clause_region[cr].mark() == 1; }
   bool locked(const Clause& c) const {
