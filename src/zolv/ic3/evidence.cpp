@@ -2,6 +2,7 @@
 #include "zolv/ic3/evidence.h"
 
 #include "zolv/env/environment.h"
+#include "zolv/ic3/modelmanager.h"
 #include "zolv/utils/hashmap.h"
 #include "zolv/utils/configuration.h"
 
@@ -50,19 +51,12 @@ const Term* EvidenceChecker::step_copy(const Term* v, int k)
 const Term* EvidenceChecker::at_step(const Term* t, int k)
 {
   TermManager::TermMap subst;
-  std::vector<const Term*> stack{t};
-  hsh::HashSet<const Term*> seen;
-  while (!stack.empty()) {
-    const Term* u = stack.back();
-    stack.pop_back();
-    if (!seen.insert(u).second) continue;
-    if (u->get_arity() == 0) {
-      if (!d_tm->is_constant(u->get_symbol())) continue;
-      auto it = d_cur_of.find(u);
-      subst[u] = it == d_cur_of.end() ? step_copy(u, k) : step_copy(it->second, k + 1);
-      continue;
-    }
-    for (std::size_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+  std::vector<const Term*> vars;
+  TermIdSet seen;
+  collect_vars(d_tm, t, vars, seen);
+  for (const Term* u : vars) {
+    auto it = d_cur_of.find(u);
+    subst[u] = it == d_cur_of.end() ? step_copy(u, k) : step_copy(it->second, k + 1);
   }
   return d_tm->substitute(t, subst, false, false);
 }
