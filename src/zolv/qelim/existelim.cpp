@@ -116,6 +116,12 @@ const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, co
     for (const Term* l : cb.get_result()) formula = mgr->make_and(formula, l);
   }
 
+  // A constant has no atoms, so the enumeration would meet no model of
+  // true and answer false.
+  if (formula == mgr->make_true() || formula == mgr->make_false()) {
+    if (algorithm != EXISTELIM_VTS && algorithm != EXISTELIM_FM_ALLSMT) throw Exception("unknown algorithm!");
+    return formula;
+  }
   const Term* result = nullptr;
   if (algorithm == EXISTELIM_VTS) {
     VtsExistElim vts(env.get(), logger, formula, vars, simplifier);

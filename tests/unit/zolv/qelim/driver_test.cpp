@@ -57,6 +57,19 @@ TEST_F(DriverFixture, EdgeCases)
   EXPECT_EQ(count("; projecting model: 2..."), 0u);
 }
 
+TEST_F(DriverFixture, ConstantsAreTheirOwnProjection)
+{
+  const ExistElimOptions propagating{true, false, true, true, 0, true};
+  for (ExistElimAlgorithm a : {EXISTELIM_FM_ALLSMT, EXISTELIM_VTS})
+    for (const ExistElimOptions& o : {plain, propagating}) {
+      EXPECT_EQ(exist_elim(m, &logger, m->make_true(), {x}, a, o), m->make_true()) << a;
+      EXPECT_EQ(exist_elim(m, &logger, m->make_false(), {x}, a, o), m->make_false()) << a;
+      // Propagation alone may leave a constant: x = 1 & x = 1 over x.
+      EXPECT_EQ(exist_elim(m, &logger, t.conj({t.eq(x, t.num(1)), t.eq(x, t.num(1))}), {x}, a, o), m->make_true())
+          << a;
+    }
+}
+
 TEST_F(DriverFixture, UnknownAlgorithm)
 {
   try {
