@@ -556,7 +556,7 @@ int cmd_check_receptiveness(TamrixEnv_ptr env, int argc, char **argv)
     const std::string smv = o.given.at('I');
     built = true;
     if (kesto_build_smv_model(env, smv.c_str(), 4) != 0) fail(env);
-    KestoComponent_check_receptiveness(c, smv.c_str());
+    KestoComponent_check_receptiveness(c, smv.c_str(), 4);
     return 0;
   });
   if (built) kesto_cmd_custom_reset(env);
@@ -689,7 +689,7 @@ void leaf_checks(KestoSpec_ptr spec, KestoComponent_ptr c, int checks, int algor
     KestoImplementation_check(spec, c, algorithm, file.c_str(), &results, text);
     report.emplace_back(KestoComponent_get_name(c), std::move(results));
   }
-  if (checks == 0 || checks == 2) KestoComponent_check_receptiveness(c, file.c_str());
+  if (checks == 0 || checks == 2) KestoComponent_check_receptiveness(c, file.c_str(), algorithm);
 }
 
 int cmd_compositional_check(TamrixEnv_ptr env, int argc, char **argv)

@@ -367,6 +367,50 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
   if (S > 0) Kesto_warning_or_error_message(env, false, "");
 }
 
+namespace {
+
+// Auto on an SMT machine: IC3 by k-liveness (6) when the engine takes the
+// machine's constraints, else SMT bounded model checking (0).
+int resolve_smt_auto(TamrixEnv_ptr env, SexpFsm_ptr fsm)
+{
+  Ic3_zolvic3_opts ic3;
+  Ic3_zolvic3_opts_init_ltl(&ic3, env);
+  return fsm != nullptr && Ic3_smt_check_theory_fsm_constraints(env, fsm, &ic3, false) ? 6 : 0;
+}
+
+// Checks the LTL property at index with the engine of the algorithm code (3
+// or 4 BDD, 6 IC3 by k-liveness, 0 bounded model checking; the SMT engines
+// on an SMT model); the verdict is left on the property. An engine failure
+// ends the command with the message of the check that asked.
+void check_prop_at_index(TamrixEnv_ptr env, int index, int algorithm, bool smt, const char *check)
+{
+  const std::string n = std::to_string(index);
+  const std::string k = std::to_string(get_bmc_pb_length(kesto_opts(env)));
+  int rc = 0;
+  {
+    QuietOutput quiet(kesto_streams(env));
+    switch (algorithm) {
+      case 3: case 4: rc = run(env, {"check_ltlspec", "-n", n.c_str()}); break;
+      case 6:
+        rc = smt ? run(env, {"check_ltlspec_klive", "-i", "-n", n.c_str()})
+                 : run(env, {"check_ltlspec_klive", "-n", n.c_str()});
+        break;
+      case 0:
+        rc = smt ? run(env, {"zolv_check_ltlspec_sbmc_inc", "-n", n.c_str(), "-k", k.c_str()})
+                 : run(env, {"check_ltlspec_sbmc_inc", "-n", n.c_str(), "-k", k.c_str()});
+        break;
+      default:
+        ErrorMgr_internal_error(kesto_errmgr_of(env), "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__,
+                                __func__);
+    }
+  }
+  if (rc == 0) return;
+  if (algorithm == 6) Kesto_warning_or_error_message(env, false, "Error: something went wrong during the kliveness check\n");
+  Kesto_warning_or_error_message(env, false, "Error: something went wrong during %s with bmc algorithm\n", check);
+}
+
+}  // namespace
+
 void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int algorithm, const char *file,
                                std::vector<KestoImplResult> *results, bool text)
 {
@@ -408,37 +452,9 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
     // Auto is resolved once, on the first contract checked: BDDs for a
     // finite model, else SMT IC3 by k-liveness when it takes the machine's
     // constraints, else SMT bounded model checking.
-    if (algorithm == 4 && smt) {
-      Ic3_zolvic3_opts ic3;
-      Ic3_zolvic3_opts_init_ltl(&ic3, env);
-      SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, PropDb_get_prop_at_index(db, index));
-      algorithm = fsm != nullptr && Ic3_smt_check_theory_fsm_constraints(env, fsm, &ic3, false) ? 6 : 0;
-    }
-    const std::string n = std::to_string(index);
-    const std::string k = std::to_string(get_bmc_pb_length(opts));
-    int rc;
-    {
-      QuietOutput quiet(s);
-      switch (algorithm) {
-        case 3: case 4: rc = run(env, {"check_ltlspec", "-n", n.c_str()}); break;
-        case 6:
-          rc = smt ? run(env, {"check_ltlspec_klive", "-i", "-n", n.c_str()})
-                   : run(env, {"check_ltlspec_klive", "-n", n.c_str()});
-          break;
-        case 0:
-          rc = smt ? run(env, {"zolv_check_ltlspec_sbmc_inc", "-n", n.c_str(), "-k", k.c_str()})
-                   : run(env, {"check_ltlspec_sbmc_inc", "-n", n.c_str(), "-k", k.c_str()});
-          break;
-        default:
-          ErrorMgr_internal_error(kesto_errmgr_of(env), "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__,
-                                  __func__);
-      }
-    }
-    if (rc != 0)
-      Kesto_warning_or_error_message(env, false,
-                                     algorithm == 6 ? "Error: something went wrong during the kliveness check\n"
-                                                    : "Error: something went wrong during "
-                                                      "kesto_check_implementation with bmc algorithm\n");
+    if (algorithm == 4 && smt)
+      algorithm = resolve_smt_auto(env, Prop_compute_ground_sexp_fsm(env, PropDb_get_prop_at_index(db, index)));
+    check_prop_at_index(env, index, algorithm, smt, "kesto_check_implementation");
     Prop_ptr prop = PropDb_get_prop_at_index(db, index);
     const Prop_Status status = Prop_get_status(prop);
     r.value = status == Prop_True ? KESTO_VALUE_OK : status == Prop_False ? KESTO_VALUE_NOT_OK : KESTO_VALUE_BOUND_OK;
@@ -495,7 +511,7 @@ node_ptr parse_over_model(TamrixEnv_ptr env, const std::string &text)
 
 }  // namespace
 
-void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *file)
+void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *file, int algorithm)
 {
   TamrixEnv_ptr env = self->env;
   StreamMgr_ptr s = kesto_streams(env);
@@ -540,16 +556,63 @@ void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *fil
       Slist_destroy(list);
     }
   } release{env, list};
-  release.problem = Recept_problem_create(env, 3, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)), nullptr, list);
+  // Integer and real models (and models with functions) have only their
+  // SMT encoding: the dead states come from quantifier elimination and the
+  // property goes to the SMT engine of the algorithm code, as in the
+  // implementation check.
+  const bool smt = kesto_model_needs_smt(env);
+  release.problem = Recept_problem_create(env, smt ? RECEPT_SMT : RECEPT_ANY,
+                                          SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)), nullptr, list);
+  struct Total {
+    SexpFsm_ptr fsm = nullptr;
+    ~Total()
+    {
+      if (fsm != nullptr) SexpFsm_destroy(fsm);
+    }
+  } total;
+  if (smt) total.fsm = Recept_build_total_fsm(env, release.problem);
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  OptsHandler_ptr opts = kesto_opts(env);
   for (node_ptr id : self->contract_assoc.keys) {
     KestoContract_ptr contract = *self->contract_assoc.find(id);
     node_ptr a = parse_over_model(
         env, kesto_node_text(env, Kesto_remove_nil_context_from_expr(env, KestoContract_get_assumption(contract))));
     StreamMgr_nprint_output(s, kesto_printer(env), "Checking receptiveness wrt to contract %N ... ", id);
+    std::fflush(StreamMgr_get_output_stream(s));
     int status;
-    {
+    if (!smt) {
       QuietOutput quiet(s);
       status = Recept_test_receptiveness(env, release.problem, nullptr, a);
+    } else {
+      Prop_ptr prop = Recept_build_receptiveness_test(env, release.problem, total.fsm, a);
+      if (PropDb_add(db, prop) != 0) {
+        Prop_destroy(prop);
+        Kesto_warning_or_error_message(env, false, "Error: the receptiveness property cannot be stored\n");
+      }
+      const int index = PropDb_get_size(db) - 1;
+      if (algorithm == 4) algorithm = resolve_smt_auto(env, Prop_get_scalar_sexp_fsm(prop));
+      // The cone of influence would rebuild the machine from the model and
+      // lose the sink.
+      const bool coi = opt_cone_of_influence(opts);
+      if (coi) unset_cone_of_influence(opts);
+      struct Restore {
+        OptsHandler_ptr opts;
+        bool coi;
+        ~Restore()
+        {
+          if (coi) set_cone_of_influence(opts);
+        }
+      } restore{opts, coi};
+      check_prop_at_index(env, index, algorithm, true, "kesto_check_receptiveness");
+      status = Prop_get_status(prop);
+      if (status != Prop_False && !Recept_problem_is_exact(release.problem)) {
+        // The sink was searched for only from the dead states found.
+        Kesto_warning_or_error_message(env, true,
+                                       "Warning: receptiveness not decided: controlled integer variables of the "
+                                       "implementation were eliminated over the rationals\n");
+        StreamMgr_print_output(s, "[UNKNOWN]\n");
+        continue;
+      }
     }
     if (status == 2) StreamMgr_print_output(s, "[OK]\n");
     else if (status == 3) StreamMgr_print_output(s, "[NOT OK]\n");

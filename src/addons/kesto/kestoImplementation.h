@@ -51,8 +51,11 @@ void kesto_cmd_custom_reset(TamrixEnv_ptr env);
 void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, const char *file);
 
 // One line per contract (table order): is every input the contract's
-// assumption allows accepted by the built model?
-void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *file);
+// assumption allows accepted by the built model? A finite model is decided
+// by BDDs; an SMT model by the engine of the algorithm code (4 auto, 6 IC3
+// by k-liveness, 0 SMT bounded model checking; 4 resolves on the first
+// contract).
+void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *file, int algorithm);
 
 // Checks every contract (assumption -> guarantee) on the built model;
 // with text the report lines go to the output stream.

@@ -5,12 +5,15 @@
 // property "assumption -> G !sink" on the completed model.
 #include "addons/recept/recept.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
@@ -49,6 +52,7 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
 #include "core/wff/wff.h"
+#include "zolv/api/zolvane.h"
 
 
 
@@ -59,6 +63,9 @@ struct Recept_problem_TAG {
   node_ptr sink;
   Slist_ptr uncontrollables;
   bdd_ptr unc_cube;
+  // SMT kind: whether the last total FSM's dead-state conditions are exact
+  // (an integer eliminated over the rationals makes them only a part).
+  bool exact;
 };
 
 #define RECEPT_UNCONTROLLABLES "RECEPT_UNCONTROLLABLES"
@@ -195,7 +202,7 @@ Recept_problem_ptr Recept_problem_create(TamrixEnv_ptr env, int kind, SexpFsm_pt
       if (SymbType_is_infinite_precision(SymbTable_get_var_type(st, v))) kind = RECEPT_SMT;
     }
   }
-  Recept_problem_ptr self = new Recept_problem_TAG{kind, model, nullptr, sink, uncontrollables, nullptr};
+  Recept_problem_ptr self = new Recept_problem_TAG{kind, model, nullptr, sink, uncontrollables, nullptr, true};
   try {
     if (kind == RECEPT_BDD) self->bdd_fsm = make_bdd_fsm(env, model);
     if (self->sink == nullptr) {
@@ -204,6 +211,8 @@ Recept_problem_ptr Recept_problem_create(TamrixEnv_ptr env, int kind, SexpFsm_pt
       SymbLayer_declare_state_var(layer, self->sink, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
       BaseEnc_commit_layer(BASE_ENC(TamrixEnv_get_value(env, ENV_BOOL_ENCODER)), SymbLayer_get_name(layer));
       BaseEnc_commit_layer(BASE_ENC(bdd_enc_of(env)), SymbLayer_get_name(layer));
+      if (kind == RECEPT_SMT && TamrixEnv_has_value(env, ENV_ZOLV_ENCODER))
+        BaseEnc_commit_layer(BASE_ENC(Zolv_get_zolv_encoding(env)), SymbLayer_get_name(layer));
     }
     if (kind == RECEPT_BDD) {
       Set_t u = set_of_list(uncontrollables);
@@ -229,38 +238,206 @@ void Recept_problem_destroy(TamrixEnv_ptr env, Recept_problem_ptr self)
 
 int Recept_problem_get_kind(Recept_problem_ptr self) { return self->kind; }
 
-SexpFsm_ptr Recept_build_total_fsm(TamrixEnv_ptr env, Recept_problem_ptr self)
+bool Recept_problem_is_exact(Recept_problem_ptr self) { return self->exact; }
+
+namespace {
+
+// The expression with every key of subst replaced by its value (iterative:
+// constraints of large models are deep chains).
+node_ptr substitute(NodeMgr_ptr nm, node_ptr expr, const std::vector<std::pair<node_ptr, node_ptr>> &subst)
 {
-  if (self->kind != RECEPT_BDD) ErrorMgr_rpterr(errors_of(env), "Support to ZOLV was not enabled");
+  auto lookup = [&](node_ptr n) -> node_ptr {
+    for (const auto &kv : subst)
+      if (kv.first == n) return kv.second;
+    return nullptr;
+  };
+  struct Frame {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Frame> todo{{expr, false}};
+  std::vector<node_ptr> done;
+  while (!todo.empty()) {
+    Frame fr = todo.back();
+    todo.pop_back();
+    node_ptr n = fr.n;
+    if (n == nullptr) {
+      done.push_back(n);
+      continue;
+    }
+    if (node_ptr r = lookup(n); r != nullptr) {
+      done.push_back(r);
+      continue;
+    }
+    const int t = node_get_type(n);
+    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == FAILURE || t == BIT ||
+        t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD || t == NUMBER_FRAC || t == NUMBER_REAL ||
+        t == NUMBER_EXP) {
+      done.push_back(n);
+      continue;
+    }
+    if (!fr.expanded) {
+      todo.push_back({n, true});
+      todo.push_back({car(n), false});
+      todo.push_back({cdr(n), false});
+      continue;
+    }
+    node_ptr l = done.back();
+    done.pop_back();
+    node_ptr r = done.back();
+    done.pop_back();
+    done.push_back(l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nm, t, l, r));
+  }
+  return done.back();
+}
+
+bool reads_next(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == NEXT) return true;
+    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+// The top-level conjuncts of an expression.
+std::vector<node_ptr> conjuncts(node_ptr e)
+{
+  std::vector<node_ptr> out, todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == AND) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+  return out;
+}
+
+// Whether k occurs in e.
+bool occurs(node_ptr k, node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (n == k) return true;
+    const int t = node_get_type(n);
+    if (t == ATOM || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+typedef std::vector<std::pair<node_ptr, node_ptr>> Subst;
+
+// Splits the conjuncts of f into assignments k = e of the keys accepted by
+// key_of (the key of a left side, or null) and the rest. The assignments
+// are solved into a substitution whose values hold no key (each new value
+// first rewritten by the earlier ones, then put into them), so that
+// exists k. (k = e & rest) is rest with e for k, exactly.
+void solve_assignments(NodeMgr_ptr nm, node_ptr f, const std::function<node_ptr(node_ptr)> &key_of, Subst *subst,
+                       std::vector<node_ptr> *rest)
+{
+  for (node_ptr c : conjuncts(f)) {
+    const int t = node_get_type(c);
+    node_ptr k = (t == EQDEF || t == EQUAL) ? key_of(car(c)) : nullptr;
+    node_ptr e = k != nullptr && !has_set(cdr(c)) ? substitute(nm, cdr(c), *subst) : nullptr;
+    bool fresh = true;
+    for (const auto &kv : *subst) fresh = fresh && kv.first != k;
+    if (e == nullptr || !fresh || occurs(k, e)) {
+      rest->push_back(c);
+      continue;
+    }
+    for (auto &kv : *subst) kv.second = substitute(nm, kv.second, Subst{{k, e}});
+    subst->emplace_back(k, e);
+  }
+}
+
+// The Boolean-encoding masks of the scalar variables of the machine, of
+// the current state and inputs and, with next, of the next state.
+node_ptr scalar_masks(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, bool next)
+{
+  ExprMgr_ptr em = exprs_of(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  BoolEnc_ptr be = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  node_ptr r = ExprMgr_true(em);
+  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    SymbType_ptr t = SymbTable_get_var_type(st, v);
+    if (SymbType_is_boolean(t) || SymbType_is_infinite_precision(t) || !BoolEnc_is_var_scalar(be, v)) continue;
+    node_ptr m = BoolEnc_get_var_mask(be, v);
+    if (m == nullptr) continue;
+    r = ExprMgr_and(em, r, m);
+    if (next && !SymbTable_is_symbol_input_var(st, v)) r = ExprMgr_and(em, r, ExprMgr_next(em, m, st));
+  }
+  return r;
+}
+
+// NOT exists vars (encodable, at their frames) . timed, as an untimed
+// expression; exact cleared when the elimination was only a relaxation.
+node_ptr smt_none_exists(TamrixEnv_ptr env, ZolvEnc_ptr enc, node_ptr timed, const std::vector<zolv_term> &vars,
+                         bool *exact)
+{
+  zolv_env z = ZolvEnc_get_environment(enc);
+  zolv_term f = ZolvEnc_expr_to_term(enc, timed);
+  int ex = 1;
+  zolv_term r = zolv_exist_elim(z, f, vars.data(), vars.size(), &ex);
+  if (ZOLV_ERROR_TERM(r))
+    ErrorMgr_rpterr(errors_of(env), "receptiveness: the quantifier elimination failed: %s",
+                    zolv_last_error_message(z));
+  if (ex == 0) *exact = false;
+  return ExprMgr_not(exprs_of(env), ZolvEnc_term_to_untimed_expr(enc, r));
+}
+
+// The encodable variables of vars (bits of scalars) at frame t.
+void add_terms(ZolvEnc_ptr enc, const std::vector<node_ptr> &vars, int t, std::vector<zolv_term> &out)
+{
+  NodeList_ptr l = NodeList_create();
+  for (node_ptr v : vars) NodeList_append(l, v);
+  NodeList_ptr enc_vars = ZolvEnc_get_encodable_vars(enc, l);
+  NodeList_destroy(l);
+  for (ListIter_ptr it = NodeList_get_first_iter(enc_vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    zolv_term term = ZolvEnc_term_from_timed_var(enc, NodeList_get_elem_at(enc_vars, it), t);
+    if (!ZOLV_ERROR_TERM(term)) out.push_back(term);
+  }
+  NodeList_destroy(enc_vars);
+}
+
+}  // namespace
+
+namespace {
+
+// The dead-state conditions by BDDs: the initial values of the
+// uncontrollables with no legal initial state (*ni), the current states
+// and uncontrollable values with no successor (*nt).
+void bdd_dead_conditions(TamrixEnv_ptr env, Recept_problem_ptr self, node_ptr *ni, node_ptr *nt)
+{
   BddEnc_ptr enc = bdd_enc_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  ExprMgr_ptr em = exprs_of(env);
-  SymbTable_ptr st = SexpFsm_get_symb_table(self->model);
   BddFsm_ptr fsm = self->bdd_fsm;
-  node_ptr s = self->sink;
-  node_ptr ns = ExprMgr_next(em, s, st);
-
-  node_ptr I = SexpFsm_get_init(self->model);
-  node_ptr T = SexpFsm_get_trans(self->model);
-  node_ptr V = SexpFsm_get_invar(self->model);
-  node_ptr IN = SexpFsm_get_input(self->model);
-
-  // Initial values of the uncontrollables with no legal initial state.
   Bdd sc(dd, BddFsm_get_state_constraints(fsm));
   Bdd init(dd, BddFsm_get_init(fsm));
   Bdd bi(dd, bdd_and(dd, init.f, sc.f));
   Bdd sf(dd, BddEnc_get_state_frozen_vars_cube(enc));
   Bdd a(dd, bdd_cube_diff(dd, sf.f, self->unc_cube));
   Bdd ex_i(dd, bdd_forsome(dd, bi.f, a.f));
-  Bdd ni(dd, bdd_not(dd, ex_i.f));
-  node_ptr NI = BddEnc_bdd_to_expr(enc, ni.f);
-  node_ptr init2 = ExprMgr_or(em, ExprMgr_and(em, ExprMgr_and(em, I, V), ExprMgr_not(em, s)),
-                              ExprMgr_and(em, NI, s));
-
-  // Current states and uncontrollable values with no successor.
-  node_ptr E = ExprMgr_and(em, ExprMgr_and(em, T, V), ExprMgr_and(em, ExprMgr_next(em, V, st), IN));
-  node_ptr H = ExprMgr_or(em, ExprMgr_and(em, E, ExprMgr_and(em, ExprMgr_not(em, s), ExprMgr_not(em, ns))),
-                          ExprMgr_and(em, s, ns));
+  Bdd nbi(dd, bdd_not(dd, ex_i.f));
+  *ni = BddEnc_bdd_to_expr(enc, nbi.f);
   Bdd tr(dd, BddFsm_get_monolithic_trans_bdd(fsm));
   Bdd nsc(dd, BddEnc_state_var_to_next_state_var(enc, sc.f));
   Bdd ic(dd, BddFsm_get_input_constraints(fsm));
@@ -277,8 +454,121 @@ SexpFsm_ptr Recept_build_total_fsm(TamrixEnv_ptr env, Recept_problem_ptr self)
   Bdd q0(dd, bdd_cube_union(dd, nst_u.f, inp_u.f));
   Bdd q(dd, bdd_cube_union(dd, q0.f, frz_u.f));
   Bdd ex_t(dd, bdd_forsome(dd, bt.f, q.f));
-  Bdd nt(dd, bdd_not(dd, ex_t.f));
-  node_ptr NT = BddEnc_bdd_to_expr(enc, nt.f);
+  Bdd nbt(dd, bdd_not(dd, ex_t.f));
+  *nt = BddEnc_bdd_to_expr(enc, nbt.f);
+}
+
+// The same conditions on the SMT encoding, by quantifier elimination. A
+// controlled integer variable assigned next(x) := e is replaced by e
+// (exact), so only the others are eliminated over the rationals; then the
+// conditions are only a part of the dead states (self->exact cleared).
+void smt_dead_conditions(TamrixEnv_ptr env, Recept_problem_ptr self, node_ptr *ni, node_ptr *nt)
+{
+  if (!TamrixEnv_has_value(env, ENV_ZOLV_ENCODER))
+    ErrorMgr_rpterr(errors_of(env), "receptiveness: the model has no SMT encoding (go_zolv)");
+  ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
+  ExprMgr_ptr em = exprs_of(env);
+  NodeMgr_ptr nm = nodes_of(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(self->model);
+  ZolvEnc_allocates_vars_upto_time(enc, 1);
+  std::vector<node_ptr> unc;
+  for (Siter it = Slist_first(self->uncontrollables); !Siter_is_end(it); it = Siter_next(it))
+    unc.push_back((node_ptr)Siter_element(it));
+  auto controlled = [&](node_ptr v) { return std::find(unc.begin(), unc.end(), v) == unc.end(); };
+
+  auto exact_kind = [&](node_ptr v) {
+    return SymbTable_is_symbol_state_var(st, v) && controlled(v) &&
+           SymbType_is_infinite_precision(SymbTable_get_var_type(st, v));
+  };
+  // Initial states: init(x) := e and x = e for such x.
+  Subst init_subst;
+  std::vector<node_ptr> init_rest;
+  solve_assignments(
+      nm, ExprMgr_and(em, SexpFsm_get_init(self->model), SexpFsm_get_invar(self->model)),
+      [&](node_ptr l) -> node_ptr {
+        node_ptr v = node_get_type(l) == SMALLINIT ? car(l) : l;
+        return exact_kind(v) && !reads_next(v) ? v : nullptr;
+      },
+      &init_subst, &init_rest);
+  // Transitions: next(x) := e with e over the current state and inputs.
+  Subst subst;
+  std::vector<node_ptr> rest;
+  solve_assignments(
+      nm, SexpFsm_get_trans(self->model),
+      [&](node_ptr l) -> node_ptr { return node_get_type(l) == NEXT && exact_kind(car(l)) ? l : nullptr; },
+      &subst, &rest);
+  for (auto it = subst.begin(); it != subst.end();) {
+    if (reads_next(it->second)) {
+      // A value over other next values: kept as a constraint.
+      rest.push_back(ExprMgr_equal(em, it->first, it->second, st));
+      it = subst.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  node_ptr V = SexpFsm_get_invar(self->model);
+  node_ptr E = ExprMgr_and(em, V, ExprMgr_next(em, V, st));
+  for (node_ptr c : rest) E = ExprMgr_and(em, E, c);
+  E = ExprMgr_and(em, E, SexpFsm_get_input(self->model));
+  E = ExprMgr_and(em, E, scalar_masks(env, enc, self->model, true));
+  E = substitute(nm, E, subst);
+  node_ptr B = ExprMgr_true(em);
+  for (node_ptr c : init_rest) B = ExprMgr_and(em, B, c);
+  B = ExprMgr_and(em, B, scalar_masks(env, enc, self->model, false));
+  B = substitute(nm, B, init_subst);
+
+  auto in_subst = [](const Subst &m, node_ptr k) {
+    for (const auto &kv : m)
+      if (kv.first == k) return true;
+    return false;
+  };
+  std::vector<node_ptr> state_frozen, next_state, inputs_frozen;
+  NodeList_ptr vars = SexpFsm_get_vars_list(self->model);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    if (!controlled(v)) continue;
+    if (SymbTable_is_symbol_input_var(st, v)) {
+      inputs_frozen.push_back(v);
+      continue;
+    }
+    if (!in_subst(init_subst, v)) state_frozen.push_back(v);
+    if (SymbTable_is_symbol_frozen_var(st, v)) inputs_frozen.push_back(v);
+    else if (!in_subst(subst, ExprMgr_next(em, v, st))) next_state.push_back(v);
+  }
+  std::vector<zolv_term> qi, qt;
+  add_terms(enc, state_frozen, 0, qi);
+  add_terms(enc, next_state, 1, qt);
+  add_terms(enc, inputs_frozen, 0, qt);
+  bool exact = true;
+  *ni = smt_none_exists(env, enc, ZolvEnc_expr_to_timed_expr(enc, B, 0), qi, &exact);
+  *nt = smt_none_exists(env, enc, ZolvEnc_expr_to_timed_expr(enc, E, 0), qt, &exact);
+  self->exact = exact;
+}
+
+}  // namespace
+
+SexpFsm_ptr Recept_build_total_fsm(TamrixEnv_ptr env, Recept_problem_ptr self)
+{
+  ExprMgr_ptr em = exprs_of(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(self->model);
+  node_ptr s = self->sink;
+  node_ptr ns = ExprMgr_next(em, s, st);
+
+  node_ptr I = SexpFsm_get_init(self->model);
+  node_ptr T = SexpFsm_get_trans(self->model);
+  node_ptr V = SexpFsm_get_invar(self->model);
+  node_ptr IN = SexpFsm_get_input(self->model);
+
+  node_ptr NI = nullptr, NT = nullptr;
+  if (self->kind == RECEPT_BDD) bdd_dead_conditions(env, self, &NI, &NT);
+  else smt_dead_conditions(env, self, &NI, &NT);
+
+  node_ptr init2 = ExprMgr_or(em, ExprMgr_and(em, ExprMgr_and(em, I, V), ExprMgr_not(em, s)),
+                              ExprMgr_and(em, NI, s));
+  // Current states and uncontrollable values with no successor.
+  node_ptr E = ExprMgr_and(em, ExprMgr_and(em, T, V), ExprMgr_and(em, ExprMgr_next(em, V, st), IN));
+  node_ptr H = ExprMgr_or(em, ExprMgr_and(em, E, ExprMgr_and(em, ExprMgr_not(em, s), ExprMgr_not(em, ns))),
+                          ExprMgr_and(em, s, ns));
   node_ptr trans2 = ExprMgr_or(em, H, ExprMgr_and(em, NT, ExprMgr_and(em, ExprMgr_not(em, s), ns)));
 
   FlatHierarchy_ptr model_h = SexpFsm_get_hierarchy(self->model);

@@ -39,9 +39,14 @@ Recept_problem_ptr Recept_problem_create(TamrixEnv_ptr env, int kind, SexpFsm_pt
 void Recept_problem_destroy(TamrixEnv_ptr env, Recept_problem_ptr problem);
 int Recept_problem_get_kind(Recept_problem_ptr problem);
 
-// The completed model (caller owns it). BDD problems only; an SMT problem is
-// a located error.
+// The completed model (caller owns it). An SMT problem needs the model's SMT
+// encoding (go_zolv) and finds the dead states by quantifier elimination;
+// failures are located errors.
 SexpFsm_ptr Recept_build_total_fsm(TamrixEnv_ptr env, Recept_problem_ptr problem);
+// Whether the last total FSM of an SMT problem has every dead state: a
+// controlled integer eliminated over the rationals finds only some, so a
+// sink never reached then proves nothing (a sink reached still does).
+bool Recept_problem_is_exact(Recept_problem_ptr problem);
 // A new LTL property "assumption -> G !sink" over the total FSM (built when
 // none is given; the property takes a copy), caller owns it.
 Prop_ptr Recept_build_receptiveness_test(TamrixEnv_ptr env, Recept_problem_ptr problem,

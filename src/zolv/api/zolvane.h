@@ -428,6 +428,13 @@ int zolv_create_itp_group(zolv_env env);
 int zolv_set_itp_group(zolv_env env, int group);
 zolv_term zolv_get_interpolant(zolv_env env, const int *groups, size_t n);
 
+/* Quantifier elimination over linear arithmetic with Booleans: exists
+ * vars. formula as a quantifier-free term (null on error, a non-linear
+ * atom for instance). Integer constants among vars are eliminated over the
+ * rationals: *exact (when given) is 1 when the result is equivalent to the
+ * quantified formula, 0 when it is only implied by it. */
+zolv_term zolv_exist_elim(zolv_env env, zolv_term formula, const zolv_term *vars, size_t n, int *exact);
+
 /* ------------------------------------------------------------------------
  * Unsat cores and proofs, after an unsatisfiable check */
 

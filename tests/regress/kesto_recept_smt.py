@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Receptiveness of leaf implementations with integer and real variables.
+
+Such models have only their SMT encoding: the states where the model cannot
+follow an input are found by quantifier elimination, and the receptiveness
+property goes to the SMT engines (auto resolves to IC3 by k-liveness or to
+SMT bounded model checking; ic3 and bmc through kesto_check_composite_impl
+-S receptiveness). Every verdict is compared with the BDD verdict of the
+same contract on a ranged twin (x : -3..3, y : -4..3, where every value the
+contracts and the implementations speak of lies) and with the verdicts
+worked out by hand; bmc may say BOUND OK where the twin says OK.
+
+  kesto_recept_smt.py --qorvy PATH
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FAIL = []
+
+
+def check(cond, what):
+    if not cond:
+        FAIL.append(what)
+        print("FAIL:", what)
+
+
+SPEC = """COMPONENT system
+INTERFACE
+  INPUT PORT i: {X};
+  OUTPUT PORT o: {Y};
+  CONTRACT c
+    assume: always (i >= 0);
+    guarantee: true;
+REFINEMENT
+  SUB s: L;
+  DEFINE s.x := i;
+  DEFINE o := s.y;
+  CONTRACT c REFINEDBY s.d;
+
+COMPONENT L
+INTERFACE
+  INPUT PORT x: {X};
+  OUTPUT PORT y: {Y};
+  CONTRACT d
+    assume: always (x >= 0);
+    guarantee: true;
+  CONTRACT e
+    assume: true;
+    guarantee: true;
+  CONTRACT f
+    assume: always (in the future (x > 0));
+    guarantee: true;
+"""
+
+MAIN = "MODULE main\nVAR x : {X};\nVAR a : L(x);\nDEFINE y := a.y;\n"
+
+# name -> extra constraint of L, with the verdicts of d, e and f by hand:
+# an input the model refuses initially (invar), or after some inputs
+# (trans: x may not drop by more than one below the input before last).
+IMPLS = {
+    "free": ("", {"d": "OK", "e": "OK", "f": "OK"}),
+    "invar": ("INVAR x >= 0;\n", {"d": "OK", "e": "NOT OK", "f": "NOT OK"}),
+    "trans": ("TRANS next(x) >= y - 1;\n", {"d": "NOT OK", "e": "NOT OK", "f": "NOT OK"}),
+}
+
+# An integer model whose dead states need integer reasoning (an odd x has no
+# successor): over the rationals every x has one, so the check must not say
+# OK; over the reals it is receptive.
+HALVE = ("MODULE L(x)\nVAR y : {Y};\nINIT y = 0\nTRANS 2 * next(y) = x\n" + MAIN)
+
+RESULT = re.compile(r"Checking receptiveness wrt to contract (\w+) \.\.\. \[(OK|NOT OK|BOUND OK|UNKNOWN)\]")
+
+
+def run(qorvy, cmds, cwd):
+    p = subprocess.run([qorvy, "-int", "-quiet", "-kesto-discrete-time"], input="\n".join(cmds + ["quit"]) + "\n",
+                       cwd=cwd, capture_output=True, text=True, timeout=600)
+    check("Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
+          "bad end of %s:\n%s" % (cmds, p.stderr[-2000:]))
+    return p.stdout, p.stderr
+
+
+def impl(name, types):
+    return ("MODULE L(x)\nVAR y : %s;\nASSIGN init(y) := 0; next(y) := x;\n%s" % (types[1], IMPLS[name][0])
+            + MAIN.replace("{X}", types[0]))
+
+
+def verdicts(qorvy, d, cmd):
+    out, err = run(qorvy, [cmd], d)
+    return {m.group(1): m.group(2) for m in RESULT.finditer(out)}, out, err
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    a = ap.parse_args()
+    d = tempfile.mkdtemp(prefix="kesto_recept_smt_")
+    twin = ("-3..3", "-4..3")
+    try:
+        with open(os.path.join(d, "twin.kzs"), "w") as f:
+            f.write(SPEC.replace("{X}", twin[0]).replace("{Y}", twin[1]))
+        refs = {}
+        for name, (_, want) in IMPLS.items():
+            with open(os.path.join(d, "twin_%s.smv" % name), "w") as f:
+                f.write(impl(name, twin))
+            ref, out, err = verdicts(a.qorvy, d, "kesto_check_receptiveness -i twin.kzs -I twin_%s.smv -c L" % name)
+            check(ref == want, "twin %s: bdd says %s, by hand %s\n%s%s" % (name, ref, want, out, err[-1000:]))
+            refs[name] = ref
+        for kind in ("integer", "real"):
+            types = (kind, kind)
+            kzs = "%s.kzs" % kind
+            with open(os.path.join(d, kzs), "w") as f:
+                f.write(SPEC.replace("{X}", kind).replace("{Y}", kind))
+            for name, (_, want) in IMPLS.items():
+                smv = "%s_%s.smv" % (kind, name)
+                with open(os.path.join(d, smv), "w") as f:
+                    f.write(impl(name, types))
+                with open(os.path.join(d, "map_%s.txt" % smv), "w") as f:
+                    f.write("L %s\n" % smv)
+                runs = [("kesto_check_receptiveness", "auto",
+                         "kesto_check_receptiveness -i %s -I %s -c L" % (kzs, smv))]
+                for alg in ("auto", "ic3", "bmc"):
+                    runs.append(("composite", alg, "kesto_check_composite_impl -i %s -m map_%s.txt -R -S receptiveness "
+                                 "-a %s" % (kzs, smv, alg)))
+                for how, alg, cmd in runs:
+                    got, out, err = verdicts(a.qorvy, d, cmd)
+                    where = "%s %s %s -a %s" % (kind, name, how, alg)
+                    check(set(got) == set(want), "%s: contracts %s\n%s%s" % (where, sorted(got), out, err[-1500:]))
+                    for c, v in got.items():
+                        r = refs[name].get(c)
+                        ok = v == r or (alg == "bmc" and v == "BOUND OK" and r == "OK")
+                        check(ok, "%s: contract %s %s, the twin %s\n%s%s" % (where, c, v, r, out, err[-1500:]))
+        for kind, allowed in (("integer", ("UNKNOWN", "NOT OK")), ("real", ("OK", "BOUND OK"))):
+            with open(os.path.join(d, "halve_%s.smv" % kind), "w") as f:
+                f.write(HALVE.replace("{X}", kind).replace("{Y}", kind))
+            with open(os.path.join(d, "map_halve_%s.txt" % kind), "w") as f:
+                f.write("L halve_%s.smv\n" % kind)
+            for alg in ("auto", "ic3", "bmc"):
+                got, out, err = verdicts(a.qorvy, d, "kesto_check_composite_impl -i %s.kzs -m map_halve_%s.txt -R -S "
+                                         "receptiveness -a %s" % (kind, kind, alg))
+                check(set(got) == {"d", "e", "f"} and all(v in allowed for v in got.values()),
+                      "halve %s -a %s: %s, allowed %s\n%s%s" % (kind, alg, got, allowed, out, err[-1500:]))
+                if kind == "integer":
+                    check("eliminated over the rationals" in err, "halve integer -a %s: no reason given" % alg)
+        with open(os.path.join(d, "twin_halve.smv"), "w") as f:
+            f.write(HALVE.replace("{X}", twin[0]).replace("{Y}", twin[1]))
+        ref, out, err = verdicts(a.qorvy, d, "kesto_check_receptiveness -i twin.kzs -I twin_halve.smv -c L")
+        check(ref == {"d": "NOT OK", "e": "NOT OK", "f": "NOT OK"}, "twin halve: %s\n%s%s" % (ref, out, err))
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    print("%d failed" % len(FAIL))
+    return 1 if FAIL else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
