@@ -8,13 +8,16 @@ SMT bounded model checking; ic3 and bmc through kesto_check_composite_impl
 -S receptiveness). Every verdict is compared with the BDD verdict of the
 same contract on a ranged twin (x : -3..3, y : -4..3, where every value the
 contracts and the implementations speak of lies) and with the verdicts
-worked out by hand; bmc may say BOUND OK where the twin says OK.
+worked out by hand; bmc may say BOUND OK where the twin says OK. Random
+leaves (fixed seed) are compared with their twins the same way, UNKNOWN
+allowed, never a contradiction.
 
   kesto_recept_smt.py --qorvy PATH
 """
 
 import argparse
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -147,6 +150,35 @@ def main():
                       "halve %s -a %s: %s, allowed %s\n%s%s" % (kind, alg, got, allowed, out, err[-1500:]))
                 if kind == "integer":
                     check("eliminated over the rationals" in err, "halve integer -a %s: no reason given" % alg)
+        # Random leaves (fixed seed): assignments of y and constraints on
+        # the input near 0, where the twin's ranges change nothing.
+        rng = random.Random(1)
+        pool = ["INVAR x >= %d;", "INVAR x != %d;", "TRANS next(x) >= y + %d;", "TRANS next(x) != y + %d;",
+                "INVAR y <= x + %d;", "TRANS next(x) <= x + %d | next(x) = 0;"]
+        for n in range(8):
+            cons = "".join(rng.choice(pool) % rng.randint(-1, 1) + "\n" for _ in range(rng.randint(0, 2)))
+            nexty = rng.choice(["x", "x - 1", "case x >= 0 : x; TRUE : 0; esac", "y"])
+
+            def leaf(types):
+                return ("MODULE L(x)\nVAR y : %s;\nASSIGN init(y) := 0; next(y) := %s;\n%s" % (types[1], nexty, cons)
+                        + MAIN.replace("{X}", types[0]))
+            with open(os.path.join(d, "rt.smv"), "w") as f:
+                f.write(leaf(twin))
+            ref, out, err = verdicts(a.qorvy, d, "kesto_check_receptiveness -i twin.kzs -I rt.smv -c L")
+            check(set(ref) == {"d", "e", "f"}, "random %d twin: %s\n%s%s" % (n, ref, out, err[-1000:]))
+            for kind in ("integer", "real"):
+                with open(os.path.join(d, "rm.smv"), "w") as f:
+                    f.write(leaf((kind, kind)))
+                with open(os.path.join(d, "map_rm.txt"), "w") as f:
+                    f.write("L rm.smv\n")
+                for alg in ("auto", "bmc"):
+                    got, out, err = verdicts(a.qorvy, d, "kesto_check_composite_impl -i %s.kzs -m map_rm.txt -R -S "
+                                             "receptiveness -a %s" % (kind, alg))
+                    for c, r in ref.items():
+                        v = got.get(c)
+                        ok = v == r or (v == "BOUND OK" and r == "OK") or v == "UNKNOWN"
+                        check(ok, "random %d %s -a %s: contract %s %s, the twin %s\n%s%snext(y) := %s\n%s"
+                              % (n, kind, alg, c, v, r, out, err[-1000:], nexty, cons))
         with open(os.path.join(d, "twin_halve.smv"), "w") as f:
             f.write(HALVE.replace("{X}", twin[0]).replace("{Y}", twin[1]))
         ref, out, err = verdicts(a.qorvy, d, "kesto_check_receptiveness -i twin.kzs -I twin_halve.smv -c L")
