@@ -14,7 +14,8 @@ Targets: qorvy's bdd within 3x of spin's search time on the Boolean set
 (the total, and the total less qorvy's start-up, measured the same way);
 ic3 decides every bounded-integer file bmc decides; on a conjunction of N
 free Booleans, bdd within 2x of the framework's check of its -o file at
-N = 200, fair_bdd answering at every N.
+N = 200, fair_bdd answering at every N; on random specifications over
+33 to 64 Booleans fair_bdd agreeing with bdd (times shown).
 """
 
 import argparse
@@ -181,6 +182,31 @@ def wide_conjunctions(a, d, failures):
                                                    got["bdd"][1] / best if best else float("inf")), flush=True)
 
 
+def wide_random(a, d, failures):
+    """Random specifications over 33 to 64 Booleans, with a flat list over
+    every variable under G or F (fixed seed): fair_bdd against bdd. The fair
+    search refines skeletons of full states; a refuted pair once excluded
+    one pair of states, so over many free variables it ran for minutes.
+    fair_bdd must agree with bdd or stop undecided; a timeout is shown."""
+    print()
+    print("wide random specifications (CPU s): vars, bdd, fair_bdd, verdict")
+    rng = random.Random(8)
+    for n in range(8):
+        g = Gen(rng, rng.randint(33, 64), 0, n % 2 == 1)
+        forms = [g.formula(3)[0] for _ in range(rng.randint(1, 4))]
+        lits = [b if rng.random() < 0.7 else "!" + b for b in g.bools]
+        forms.append("%s (%s)" % (rng.choice(["G", "F"]), " & ".join(lits)))
+        name = "wr%d.hreltl" % n
+        with open(os.path.join(d, name), "w") as f:
+            f.write(g.decls() + "".join("CONSTRAINT %s\n" % x for x in forms))
+        bdd = qorvy_case(a.qorvy, d, name, "bdd", a.k, 1, a.limit)
+        fair = qorvy_case(a.qorvy, d, name, "fair_bdd", a.k, 1, a.limit)
+        if fair[0] not in (bdd[0], "unknown", "timeout"):
+            failures.append("fair_bdd on %s: %s, bdd %s" % (name, fair[0], bdd[0]))
+        print("%4d  %-7.3f %-7s %s" % (len(g.bools), bdd[1], "%.3f" % fair[1] if fair[0] != "timeout" else "timeout",
+                                       bdd[0]), flush=True)
+
+
 def main():
     global spin_version
     ap = argparse.ArgumentParser()
@@ -267,6 +293,7 @@ def main():
                                stdin="check_hreltlspec -i %s -o big.smv\nquit\n" % name)
             print("discretised form of %6d constraints: %.2f s, %.1f us per constraint" % (n, c, 1e6 * c / n))
         wide_conjunctions(a, d, failures)
+        wide_random(a, d, failures)
     finally:
         shutil.rmtree(d, ignore_errors=True)
     for f in failures:

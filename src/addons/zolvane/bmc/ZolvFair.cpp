@@ -397,7 +397,16 @@ int Search::run()
         }
         assert_expr(d_enc, ExprMgr_or(d_e, inside, outside));
       }
-      assert_expr(d_enc, ExprMgr_not(d_e, ExprMgr_and(d_e, at(a.f, a.t), at(b.f, b.t))));
+      // With BDDs w holds every state of the region that a reaches there:
+      // the exclusion covers every such b, not b alone (a cycle through a
+      // stays in the region, the walls being closed).
+      node_ptr bad_b = at(b.f, b.t);
+      if (d_alg == 2 && w != nullptr && a.f != b.f) {
+        node_ptr outside = ExprMgr_not(d_e, w);
+        if (region != nullptr) outside = ExprMgr_and(d_e, region, outside);
+        bad_b = at(outside, b.t);
+      }
+      assert_expr(d_enc, ExprMgr_not(d_e, ExprMgr_and(d_e, at(a.f, a.t), bad_b)));
     }
     if (refuted) continue;
     if (!unknown) {
