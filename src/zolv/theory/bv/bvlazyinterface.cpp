@@ -136,66 +136,11 @@ bool LazyBVSolverInterface::is_alien(const Term* t)
 // solver shares those terms, as the eager solver has it.
 bool LazyBVSolverInterface::has_foreign_leaf(const Term* atom)
 {
-  std::vector<const Term*> stack{atom};
-  bool foreign = false;
-  while (!stack.empty() && !foreign) {
-    const Term* t = stack.back();
-    auto known = d_foreign.find(t);
-    if (known != d_foreign.end()) {
-      stack.pop_back();
-      foreign = known->second != 0;
-      continue;
-    }
-    // So are the conversions from floating point under the combination:
-    // their operands, operator terms too, are the floating-point solver's,
-    // tied to ours bit by bit.
-    const SymbolTag::tag tag = d_mgr->get_tag(t->get_symbol());
-    const bool fp_link = d_combination && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV);
-    if (t->get_arity() == 0 || d_mgr->is_term_ite(t->get_symbol(), nullptr) || fp_link) {
-      d_foreign[t] = 0;
-      stack.pop_back();
-      continue;
-    }
-    // The atom itself is handled (an equality over an application counts
-    // as alien by its sides).
-    if (t != atom && is_alien(t)) {
-      // A word of the equality solver is a leaf of fresh bits here; theory
-      // combination keeps its bits and its congruence class in step.
-      if (d_shared.shared_with_euf(t)) {
-        d_foreign[t] = 0;
-        stack.pop_back();
-        continue;
-      }
-      d_foreign[t] = 1;
-      foreign = true;
-      break;
-    }
-    bool pending = false, bad = false;
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
-      auto c = d_foreign.find(t->get_child(i));
-      if (c == d_foreign.end()) {
-        stack.push_back(t->get_child(i));
-        pending = true;
-      } else if (c->second) {
-        bad = true;
-      }
-    }
-    if (bad) {
-      d_foreign[t] = 1;
-      foreign = true;
-      break;
-    }
-    if (pending) continue;
-    d_foreign[t] = 0;
-    stack.pop_back();
-  }
-  return foreign;
+  return bv::has_foreign_leaf(atom, d_mgr, d_combination != nullptr, d_shared, d_foreign,
+                              [this](const Term* t) { return is_alien(t); });
 }
 
-void LazyBVSolverInterface::new_mark(const Term* t)
-{
-  if (!d_point_marks.empty() && !d_point_marks.back() && !d_clausifier->is_cached(t)) d_point_marks.back() = t;
-}
+void LazyBVSolverInterface::new_mark(const Term* t) { d_point_marks.mark(t, d_clausifier); }
 
 std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term* atom)
 {
@@ -274,7 +219,7 @@ void LazyBVSolverInterface::push_backtrack_point()
   d_inner->push_backtrack_point();
   d_point_atoms.push_back(d_atom_trail.size());
   d_point_shared.push_back(d_shared_trail.size());
-  d_point_marks.push_back(nullptr);
+  d_point_marks.push();
   d_clausifier->push_backtrack_point();
 }
 
@@ -282,10 +227,7 @@ void LazyBVSolverInterface::pop_backtrack_point()
 {
   d_sat_valid = false;
   d_inner->pop_backtrack_point();
-  if (!d_point_marks.empty()) {
-    const Term* mark = d_point_marks.back();
-    d_point_marks.pop_back();
-    if (mark && d_clausifier->is_cached(mark)) d_clausifier->retract_upto(mark);
+  if (d_point_marks.pop(d_clausifier)) {
     // The clauses that defined the point's atoms are gone with it.
     const std::size_t keep = d_point_atoms.back();
     d_point_atoms.pop_back();
@@ -582,28 +524,7 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out)
   }
   out.clear();
   if (proofs) d_conflict_proof = new BvProof(d_conflict);
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> reasons;
-  for (TheoryLit l : d_conflict) {
-    auto it = d_eq_by_atom.find(l);
-    if (it != d_eq_by_atom.end()) {
-      reasons.clear();
-      dpll::proof::TheoryProof* p = nullptr;
-      if (it->second->explain(reasons, proofs ? &p : nullptr)) {
-        out.insert(out.end(), reasons.begin(), reasons.end());
-        if (proofs) {
-          if (!chain) {
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, d_conflict_proof));
-            d_conflict_proof = chain;
-          }
-          chain->add_to_chain(it->second->new_copy(), p);
-        }
-        continue;
-      }
-      if (p) p->decr_ref();
-    }
-    out.push_back(l);
-  }
+  explain_through_equalities(d_conflict, d_eq_by_atom, this, proofs, d_conflict_proof, out);
   if (d_config->delay_propagated_eqs) d_eq_by_atom.clear();
 }
 

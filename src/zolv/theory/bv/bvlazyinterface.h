@@ -13,6 +13,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/bv/atommap.h"
+#include "zolv/theory/bv/blastglue.h"
 #include "zolv/theory/bv/clausesink.h"
 #include "zolv/theory/bv/sharedleaves.h"
 #include "zolv/theory/bv/wordclausifierinterface.h"
@@ -205,7 +206,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // The same for the shared terms of the FP/BV combination.
   std::vector<const Term*> d_shared_trail;
   std::vector<std::size_t> d_point_shared;
-  std::vector<const Term*> d_point_marks;
+  PointMarks d_point_marks;
 };
 
 }  // namespace lazy
