@@ -63,6 +63,38 @@ class PointMarks {
   std::vector<const Term*> d_marks;
 };
 
+// Whether interface terms have reached the solver, and the atom being told
+// when the first came: until one comes, no interface equality concerns the
+// solver, and retracting that atom takes them all back.
+class InterfaceWatch {
+ public:
+  bool seen() const { return d_seen; }
+  void told(const Term* atom) { d_told = atom; }
+  void interface_term()
+  {
+    if (d_seen) return;
+    d_seen = true;
+    d_atom = d_told;
+  }
+  void retracted(const Term* atom)
+  {
+    d_told = nullptr;
+    dropped(atom);
+  }
+  // The atom went with a popped backtrack point.
+  void dropped(const Term* atom)
+  {
+    if (atom != d_atom) return;
+    d_atom = nullptr;
+    d_seen = false;
+  }
+
+ private:
+  bool d_seen = false;
+  const Term* d_atom = nullptr;
+  const Term* d_told = nullptr;
+};
+
 // The interface equality an eager solver found false, with the proxy
 // literal that makes it so (undefined when the equality is false by
 // itself) and the decision level it came at.

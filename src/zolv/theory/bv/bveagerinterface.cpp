@@ -88,7 +88,7 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term* atom)
     if (d_logger->verbosity() >= 4) bvlog(4) << "atom over terms of another theory: " << atom << endlog;
     return {false, false};
   }
-  d_last_told = atom;
+  d_interface.told(atom);
   if (d_clausifier->is_cached(atom)) return {true, true};
   new_mark(atom);
   BvLit r = d_clausifier->bit_blast(atom, &d_sink);
@@ -108,11 +108,7 @@ void EagerBVSolverInterface::retract_atom(const Term* atom)
   // An atom that is no longer cached (a popped point took it) must not
   // reach retract_upto, which would then empty the whole cache.
   if (d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
-  d_last_told = nullptr;
-  if (atom == d_interface_atom) {
-    d_interface_atom = nullptr;
-    d_interface_terms_seen = false;
-  }
+  d_interface.retracted(atom);
 }
 
 void EagerBVSolverInterface::notify_interface_term(const Term* t)
@@ -120,10 +116,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term* t)
   if (!d_mgr->is_bv_type(t->get_symbol()->get_output_type(), nullptr)) return;
   new_mark(t);
   d_clausifier->notify_interface_term(t, &d_sink);
-  if (!d_interface_terms_seen) {
-    d_interface_terms_seen = true;
-    d_interface_atom = d_last_told;
-  }
+  d_interface.interface_term();
 }
 
 void EagerBVSolverInterface::push_backtrack_point()
@@ -160,7 +153,7 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq)
 {
   const Term* a = eq->left;
   const Term* b = eq->right;
-  if (!d_interface_terms_seen || !d_mgr->is_bv_type(a->get_symbol()->get_output_type(), nullptr)) return true;
+  if (!d_interface.seen() || !d_mgr->is_bv_type(a->get_symbol()->get_output_type(), nullptr)) return true;
   if (!check(false)) return false;
   const Term* simple = d_mgr->make_equal(a, b);
   if (simple == d_mgr->make_true()) {

@@ -102,9 +102,7 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   hsh::HashMap<const Term*, const Term*> d_proxy_by_eq;
   hsh::HashMap<TheoryLit, std::vector<TheoryLit>> d_explanations;
   std::deque<TheoryLit> d_lemmas;
-  bool d_interface_terms_seen = false;
-  const Term* d_interface_atom = nullptr;
-  const Term* d_last_told = nullptr;
+  InterfaceWatch d_interface;
   FpBvCombination* d_combination = nullptr;
   hsh::HashMap<const Term*, char> d_foreign;
   SharedLeaves d_shared;

@@ -154,7 +154,7 @@ std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term* atom)
     if (d_logger->verbosity() >= 4) log(4) << "atom over terms of another theory: " << atom << endlog;
     return {false, false};
   }
-  d_last_told = atom;
+  d_interface.told(atom);
   do_tell_atom(atom);
   return {true, true};
 }
@@ -195,11 +195,7 @@ void LazyBVSolverInterface::retract_atom(const Term* atom)
   // An atom no longer cached (a popped point took it) must not reach
   // retract_upto, which would then empty the whole cache.
   if (d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
-  d_last_told = nullptr;
-  if (atom == d_interface_atom) {
-    d_interface_atom = nullptr;
-    d_interface_terms_seen = false;
-  }
+  d_interface.retracted(atom);
 }
 
 void LazyBVSolverInterface::notify_interface_term(const Term* t)
@@ -207,10 +203,7 @@ void LazyBVSolverInterface::notify_interface_term(const Term* t)
   if (!d_mgr->is_bv_type(t->get_symbol()->get_output_type(), nullptr)) return;
   new_mark(t);
   d_clausifier->notify_interface_term(t, d_sink);
-  if (!d_interface_terms_seen) {
-    d_interface_terms_seen = true;
-    d_interface_atom = d_last_told;
-  }
+  d_interface.interface_term();
 }
 
 void LazyBVSolverInterface::push_backtrack_point()
@@ -235,10 +228,7 @@ void LazyBVSolverInterface::pop_backtrack_point()
       const Term* a = d_atom_trail[i];
       if (d_atoms.has_atom(a)) {
         d_atoms.remove_atom(a);
-        if (a == d_interface_atom) {
-          d_interface_atom = nullptr;
-          d_interface_terms_seen = false;
-        }
+        d_interface.dropped(a);
       }
     }
     d_atom_trail.resize(keep);
@@ -283,7 +273,7 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq)
 {
   const Term* a = eq->left;
   const Term* b = eq->right;
-  if (!d_interface_terms_seen) return true;
+  if (!d_interface.seen()) return true;
   if (!d_mgr->is_bv_type(a->get_symbol()->get_output_type(), nullptr)) {
     if (d_logger->verbosity() >= 2) log(2) << "not my problem .." << endlog;
     return true;

@@ -186,9 +186,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   proof::Proof* d_conflict_proof = nullptr;
   hsh::HashMap<TheoryLit, TheoryEq*> d_eq_by_atom;
   std::vector<TheoryEq*> d_assumed_eqs;
-  bool d_interface_terms_seen = false;
-  const Term* d_interface_atom = nullptr;
-  const Term* d_last_told = nullptr;
+  InterfaceWatch d_interface;
   bool d_handle_bool = false;
   hsh::HashMap<const Term*, BvLits> d_shared_bits;
   hsh::HashMap<int, const Term*> d_shared_by_var;

@@ -90,7 +90,7 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term* atom)
   // consequences would pass them off as given, so proofs are refused.
   const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
   if (general && general->proof_generation) throw error("can't produce proofs");
-  d_atom_being_told = atom;
+  d_interface.told(atom);
   int v = -1;
   d_dpll->make_proxy(atom, &v);
   do_tell_atom(atom, bv::bvlit_of_var(v));
@@ -131,11 +131,7 @@ void FpBvEagerSolver::retract_atom(const Term* atom)
   // encoding that is a constant or was shared with an older atom is left.
   if (d_bitblaster->is_cached(enc) && enc != d_bv_manager->make_true() && enc != d_bv_manager->make_false())
     d_bitblaster->retract_upto(enc);
-  d_atom_being_told = nullptr;
-  if (atom == d_interface_atom) {
-    d_has_interface_terms = false;
-    d_interface_atom = nullptr;
-  }
+  d_interface.retracted(atom);
   d_encoder->retract_upto(atom);
 }
 
@@ -175,10 +171,7 @@ void FpBvEagerSolver::notify_interface_term(const Term* t)
   }
   new_mark(enc);
   d_bitblaster->notify_interface_term(enc, &d_sink);
-  if (!d_has_interface_terms) {
-    d_has_interface_terms = true;
-    d_interface_atom = d_atom_being_told;
-  }
+  d_interface.interface_term();
 }
 
 // ---------------------------------------------------------------------------
@@ -186,7 +179,7 @@ void FpBvEagerSolver::notify_interface_term(const Term* t)
 
 bool FpBvEagerSolver::assume(TheoryEq* eq)
 {
-  if (!d_has_interface_terms) return true;
+  if (!d_interface.seen()) return true;
   const DataType* type = eq->left->get_symbol()->get_output_type();
   if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) {
     if (d_logger->verbosity() >= 4) log(4) << "not my problem .." << endlog;

@@ -99,9 +99,7 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   hsh::HashMap<TheoryLit, std::vector<TheoryLit>> d_explanations;
   bv::EqConflict d_conflict;
   FpBvCombination* d_combination = nullptr;
-  bool d_has_interface_terms = false;
-  const Term* d_interface_atom = nullptr;
-  const Term* d_atom_being_told = nullptr;
+  bv::InterfaceWatch d_interface;
   bv::PointMarks d_point_marks;
   std::vector<std::size_t> d_encoder_marks;
 };
