@@ -717,16 +717,16 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
   // A rounding mode takes one of the five modes (an abstract value would
   // leave the operations over it without a value).
   if (d_mgr->is_fprounding_type(type)) {
-    const Term* modes[5] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
-                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf(),
-                            d_mgr->make_fprounding_away()};
     const Term* N = nullptr;
-    for (const Term* m : modes) {
+    for (int i = 0; i < TermManager::num_fproundings; ++i) {
+      const Term* m = d_mgr->make_fprounding(i);
       if (m == t) return c;
       if (!N && fresh && !d_eq->has_node(m)) N = m;
     }
-    for (const Term* m : modes)
+    for (int i = 0; i < TermManager::num_fproundings; ++i) {
+      const Term* m = d_mgr->make_fprounding(i);
       if (!N && !unmergeable_terms(m, t)) N = m;
+    }
     if (!N) throw Exception("Impossible to assign a concrete model value to ") << t->to_shallow_str();
     add_model_constraint(make_interface_equality(d_mgr, t, N), true);
     return c;

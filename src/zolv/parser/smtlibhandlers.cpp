@@ -511,13 +511,14 @@ const Term* i_minf(const Indexed& h, TermManager* m, const Indices& idx, const A
 // rounding the mode picks among the five.
 const Term* rounded_constant(TermManager* m, const QNumber& v, unsigned long e, unsigned long s, const Term* mode)
 {
-  const Term* modes[5] = {m->make_fprounding_even(), m->make_fprounding_zero(), m->make_fprounding_plus_inf(),
-                          m->make_fprounding_minus_inf(), m->make_fprounding_away()};
-  for (const Term* c : modes)
-    if (mode == c) return m->make_fp_rat_number(v, e, s, c);
-  const Term* r = m->make_fp_rat_number(v, e, s, modes[4]);
-  for (int i = 3; i >= 0; --i)
-    r = m->make_term_ite(m->make_equal(mode, modes[i]), m->make_fp_rat_number(v, e, s, modes[i]), r);
+  const int last = TermManager::num_fproundings - 1;
+  for (int i = 0; i <= last; ++i)
+    if (mode == m->make_fprounding(i)) return m->make_fp_rat_number(v, e, s, mode);
+  const Term* r = m->make_fp_rat_number(v, e, s, m->make_fprounding(last));
+  for (int i = last - 1; i >= 0; --i) {
+    const Term* c = m->make_fprounding(i);
+    r = m->make_term_ite(m->make_equal(mode, c), m->make_fp_rat_number(v, e, s, c), r);
+  }
   return r;
 }
 const Term* signed_zero(const Indexed& h, TermManager* m, const Indices& idx, const Args& a, bool minus)

@@ -260,6 +260,13 @@ class TermManager {
   const Term* make_fprounding_minus_inf() { return make_constant(rounding[3]); }
   // Nearest, ties away from zero (code 4).
   const Term* make_fprounding_away() { return make_constant(rounding[4]); }
+  // The rounding modes by code: 0 nearest even, 1 toward zero, 2 toward
+  // +oo, 3 toward -oo, 4 nearest away; null for any other code.
+  static constexpr int num_fproundings = 5;
+  const Term* make_fprounding(int code)
+  {
+    return code >= 0 && code < num_fproundings ? make_constant(rounding[code]) : nullptr;
+  }
   const Term* make_fp_bits_number(const QNumber& bits, unsigned long e, unsigned long s);
   const Term* make_fp_rat_number(const QNumber& value, unsigned long e, unsigned long s, const Term* rounding);
   const Term* make_fp_nan(unsigned long e, unsigned long s);

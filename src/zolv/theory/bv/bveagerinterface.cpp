@@ -27,7 +27,7 @@ EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config
 EagerBVSolverInterface::~EagerBVSolverInterface()
 {
   for (auto it = d_eq_by_proxy.begin(); it != d_eq_by_proxy.end(); ++it) it->second->destroy();
-  if (d_conflict_eq) d_conflict_eq->destroy();
+  d_conflict.forget();
   delete d_clausifier;
 }
 
@@ -68,70 +68,11 @@ bool EagerBVSolverInterface::should_handle(const Term* atom) const
 
 bool EagerBVSolverInterface::has_foreign_leaf(const Term* atom)
 {
-  std::vector<const Term*> stack{atom};
-  bool foreign = false;
-  while (!stack.empty() && !foreign) {
-    const Term* t = stack.back();
-    auto known = d_foreign.find(t);
-    if (known != d_foreign.end()) {
-      stack.pop_back();
-      foreign = known->second != 0;
-      continue;
-    }
-    // If-then-else terms are leaves here: their branches reach the search
-    // as atoms of their own.
-    // So are the conversions from floating point under the combination:
-    // their operands, operator terms too, are the floating-point solver's,
-    // tied to ours bit by bit.
-    const SymbolTag::tag tag = d_mgr->get_tag(t->get_symbol());
-    const bool fp_link = d_combination && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV);
-    if (t->get_arity() == 0 || d_mgr->is_term_ite(t->get_symbol(), nullptr) || fp_link) {
-      d_foreign[t] = 0;
-      stack.pop_back();
-      continue;
-    }
-    // The atom itself is handled (an equality over an application counts
-    // as alien by its sides).
-    if (t != atom && is_alien(t)) {
-      // A word of the equality solver is a leaf of fresh bits here; theory
-      // combination keeps its bits and its congruence class in step.
-      if (d_shared.shared_with_euf(t)) {
-        d_foreign[t] = 0;
-        stack.pop_back();
-        continue;
-      }
-      d_foreign[t] = 1;
-      foreign = true;
-      break;
-    }
-    bool pending = false, bad = false;
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
-      auto c = d_foreign.find(t->get_child(i));
-      if (c == d_foreign.end()) {
-        stack.push_back(t->get_child(i));
-        pending = true;
-      } else if (c->second) {
-        bad = true;
-      }
-    }
-    if (bad) {
-      d_foreign[t] = 1;
-      foreign = true;
-      break;
-    }
-    if (pending) continue;
-    d_foreign[t] = 0;
-    stack.pop_back();
-  }
-  // The stack holds ancestors of the foreign term and siblings not yet
-  // visited alike, so nothing on it is marked: it is looked at again when met.
-  return foreign;
+  return bv::has_foreign_leaf(atom, d_mgr, d_combination != nullptr, d_shared, d_foreign,
+                              [this](const Term* t) { return is_alien(t); });
 }
 
-void EagerBVSolverInterface::new_mark(const Term* t)
-{
-  if (!d_point_marks.empty() && !d_point_marks.back() && !d_clausifier->is_cached(t)) d_point_marks.back() = t;
-}
+void EagerBVSolverInterface::new_mark(const Term* t) { d_point_marks.mark(t, d_clausifier); }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term* atom)
 {
@@ -147,7 +88,7 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term* atom)
     if (d_logger->verbosity() >= 4) bvlog(4) << "atom over terms of another theory: " << atom << endlog;
     return {false, false};
   }
-  d_last_told = atom;
+  d_interface.told(atom);
   if (d_clausifier->is_cached(atom)) return {true, true};
   new_mark(atom);
   BvLit r = d_clausifier->bit_blast(atom, &d_sink);
@@ -167,11 +108,7 @@ void EagerBVSolverInterface::retract_atom(const Term* atom)
   // An atom that is no longer cached (a popped point took it) must not
   // reach retract_upto, which would then empty the whole cache.
   if (d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
-  d_last_told = nullptr;
-  if (atom == d_interface_atom) {
-    d_interface_atom = nullptr;
-    d_interface_terms_seen = false;
-  }
+  d_interface.retracted(atom);
 }
 
 void EagerBVSolverInterface::notify_interface_term(const Term* t)
@@ -179,25 +116,18 @@ void EagerBVSolverInterface::notify_interface_term(const Term* t)
   if (!d_mgr->is_bv_type(t->get_symbol()->get_output_type(), nullptr)) return;
   new_mark(t);
   d_clausifier->notify_interface_term(t, &d_sink);
-  if (!d_interface_terms_seen) {
-    d_interface_terms_seen = true;
-    d_interface_atom = d_last_told;
-  }
+  d_interface.interface_term();
 }
 
 void EagerBVSolverInterface::push_backtrack_point()
 {
-  d_point_marks.push_back(nullptr);
+  d_point_marks.push();
   d_clausifier->push_backtrack_point();
 }
 
 void EagerBVSolverInterface::pop_backtrack_point()
 {
-  if (!d_point_marks.empty()) {
-    const Term* mark = d_point_marks.back();
-    d_point_marks.pop_back();
-    if (mark && d_clausifier->is_cached(mark)) d_clausifier->retract_upto(mark);
-  }
+  d_point_marks.pop(d_clausifier);
   d_clausifier->pop_backtrack_point();
   // Unit lemmas of atoms the engine dropped with the point go with them.
   std::deque<TheoryLit> kept;
@@ -219,18 +149,11 @@ void EagerBVSolverInterface::pop_backtrack_point()
 // ---------------------------------------------------------------------------
 // Interface equalities
 
-void EagerBVSolverInterface::forget_conflict()
-{
-  if (d_conflict_eq) d_conflict_eq->destroy();
-  d_conflict_eq = nullptr;
-  d_conflict_lit = tlit_Undef;
-}
-
 bool EagerBVSolverInterface::assume(TheoryEq* eq)
 {
   const Term* a = eq->left;
   const Term* b = eq->right;
-  if (!d_interface_terms_seen || !d_mgr->is_bv_type(a->get_symbol()->get_output_type(), nullptr)) return true;
+  if (!d_interface.seen() || !d_mgr->is_bv_type(a->get_symbol()->get_output_type(), nullptr)) return true;
   if (!check(false)) return false;
   const Term* simple = d_mgr->make_equal(a, b);
   if (simple == d_mgr->make_true()) {
@@ -238,9 +161,7 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq)
     return true;
   }
   if (simple == d_mgr->make_false()) {
-    forget_conflict();
-    d_conflict_eq = eq->new_copy();
-    d_conflict_level = d_level;
+    d_conflict.set(eq, d_level);
     return false;
   }
   const Term* e = make_interface_equality(d_mgr, a, b);
@@ -264,9 +185,7 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq)
     new_mark(b);
     d_clausifier->notify_interface_term(b, &d_sink);
     if (!d_clausifier->bit_blast_theory_eq(lit, a, b, &d_sink)) {
-      forget_conflict();
-      d_conflict_eq = eq->new_copy();
-      d_conflict_level = d_level;
+      d_conflict.set(eq, d_level);
       return false;
     }
     d_dpll->set_decision_var(lit.var(), false);
@@ -284,30 +203,13 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq)
     d_implied_levels.push_back(d_level);
     return true;
   }
-  forget_conflict();
-  d_conflict_eq = eq->new_copy();
-  d_conflict_level = d_level;
-  d_conflict_lit = pl;
+  d_conflict.set(eq, d_level, pl);
   return true;
 }
 
-bool EagerBVSolverInterface::check(bool)
-{
-  if (!d_conflict_eq) return true;
-  if (d_conflict_lit == tlit_Undef) return false;
-  const int v = d_dpll->proxy_for_term(d_conflict_lit.atom());
-  if (v >= 0 && d_dpll->var_value(v) == l_False) return false;
-  forget_conflict();
-  return true;
-}
+bool EagerBVSolverInterface::check(bool) { return d_conflict.check(d_dpll); }
 
-void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out)
-{
-  if (!d_conflict_eq) return;
-  d_conflict_eq->explain(out, nullptr);
-  if (d_conflict_lit != tlit_Undef) out.push_back(d_conflict_lit.negate());
-  forget_conflict();
-}
+void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) { d_conflict.explain(out); }
 
 TheoryLit EagerBVSolverInterface::get_next_implied()
 {
@@ -328,12 +230,7 @@ TheoryLit EagerBVSolverInterface::get_next_implied()
 
 bool EagerBVSolverInterface::get_explanation(TheoryLit lit, bool now, std::vector<TheoryLit>& out)
 {
-  if (!now && d_config->delay_propagated_eqs) return false;
-  auto it = d_explanations.find(lit);
-  if (it == d_explanations.end()) return false;
-  out.swap(it->second);
-  d_explanations.erase(it);
-  return true;
+  return take_explanation(d_explanations, lit, now, d_config->delay_propagated_eqs, out);
 }
 
 void EagerBVSolverInterface::cancel_until(int level)
@@ -350,7 +247,7 @@ void EagerBVSolverInterface::cancel_until(int level)
     }
   d_implied.swap(kept);
   d_implied_levels.swap(kept_levels);
-  if (d_conflict_eq && d_conflict_level > level) forget_conflict();
+  if (d_conflict && d_conflict.level() > level) d_conflict.forget();
   if (level < d_level) d_level = level < 0 ? 0 : level;
 }
 
@@ -462,14 +359,7 @@ void EagerBVSolverInterface::do_fp_bv_bitblast(const Term* t)
   d_clausifier->make_bits(t, bits, &d_sink);
   std::vector<const Term*> shared;
   d_combination->get_bits(t, shared);
-  for (std::size_t i = 0; i < shared.size() && i < bits.size(); ++i) {
-    if (!shared[i]) continue;
-    int v = -1;
-    d_dpll->make_proxy(shared[i], &v);
-    const BvLit x = bvlit_of_var(v);
-    d_sink.clause(-x, bits[i]);
-    d_sink.clause(x, -bits[i]);
-  }
+  tie_shared_bits(d_dpll, d_sink, bits, shared);
 }
 
 void EagerBVSolverInterface::fp_bv_comb_notify_tell(const Term* t)
@@ -486,14 +376,7 @@ void EagerBVSolverInterface::fp_bv_comb_notify_tell(const Term* t)
 
 void EagerBVSolverInterface::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values)
 {
-  values.clear();
-  if (!d_combination) return;
-  std::vector<const Term*> shared;
-  d_combination->get_bits(t, shared);
-  for (const Term* b : shared) {
-    const int v = b ? d_dpll->proxy_for_term(b) : -1;
-    values.push_back(v < 0 ? l_Undef : d_dpll->var_value(v));
-  }
+  shared_bit_values(d_dpll, d_combination, t, values);
 }
 
 }  // namespace eager

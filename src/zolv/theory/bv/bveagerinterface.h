@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "zolv/theory/bv/blastglue.h"
 #include "zolv/theory/bv/eagerclausesink.h"
 #include "zolv/theory/bv/sharedleaves.h"
 #include "zolv/theory/bv/wordclausifierinterface.h"
@@ -84,7 +85,6 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // Atoms with a leaf of another theory that the equality solver does not
   // share are refused.
   bool has_foreign_leaf(const Term* atom);
-  void forget_conflict();
   void new_mark(const Term* t);
 
   Configuration::Theory::Bv* d_config;
@@ -98,23 +98,16 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // the equality solver keeps the merge behind it and never sends it again.
   std::deque<int> d_implied_levels;
   int d_level = 0;
-  int d_conflict_level = 0;
-  TheoryEq* d_conflict_eq = nullptr;
+  EqConflict d_conflict;
   hsh::HashMap<const Term*, const Term*> d_proxy_by_eq;
   hsh::HashMap<TheoryLit, std::vector<TheoryLit>> d_explanations;
-  TheoryLit d_conflict_lit;
   std::deque<TheoryLit> d_lemmas;
-  bool d_interface_terms_seen = false;
-  const Term* d_interface_atom = nullptr;
-  const Term* d_last_told = nullptr;
+  InterfaceWatch d_interface;
   FpBvCombination* d_combination = nullptr;
   hsh::HashMap<const Term*, char> d_foreign;
   SharedLeaves d_shared;
   std::unique_ptr<StdTermSimplifier> d_folder;
-  // Per open backtrack point, the first term the clausifier cached inside
-  // it (null while none): popping the point retracts from there, so that no
-  // cached word keeps bits of popped variables.
-  std::vector<const Term*> d_point_marks;
+  PointMarks d_point_marks;
 };
 
 }  // namespace eager

@@ -136,66 +136,11 @@ bool LazyBVSolverInterface::is_alien(const Term* t)
 // solver shares those terms, as the eager solver has it.
 bool LazyBVSolverInterface::has_foreign_leaf(const Term* atom)
 {
-  std::vector<const Term*> stack{atom};
-  bool foreign = false;
-  while (!stack.empty() && !foreign) {
-    const Term* t = stack.back();
-    auto known = d_foreign.find(t);
-    if (known != d_foreign.end()) {
-      stack.pop_back();
-      foreign = known->second != 0;
-      continue;
-    }
-    // So are the conversions from floating point under the combination:
-    // their operands, operator terms too, are the floating-point solver's,
-    // tied to ours bit by bit.
-    const SymbolTag::tag tag = d_mgr->get_tag(t->get_symbol());
-    const bool fp_link = d_combination && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV);
-    if (t->get_arity() == 0 || d_mgr->is_term_ite(t->get_symbol(), nullptr) || fp_link) {
-      d_foreign[t] = 0;
-      stack.pop_back();
-      continue;
-    }
-    // The atom itself is handled (an equality over an application counts
-    // as alien by its sides).
-    if (t != atom && is_alien(t)) {
-      // A word of the equality solver is a leaf of fresh bits here; theory
-      // combination keeps its bits and its congruence class in step.
-      if (d_shared.shared_with_euf(t)) {
-        d_foreign[t] = 0;
-        stack.pop_back();
-        continue;
-      }
-      d_foreign[t] = 1;
-      foreign = true;
-      break;
-    }
-    bool pending = false, bad = false;
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
-      auto c = d_foreign.find(t->get_child(i));
-      if (c == d_foreign.end()) {
-        stack.push_back(t->get_child(i));
-        pending = true;
-      } else if (c->second) {
-        bad = true;
-      }
-    }
-    if (bad) {
-      d_foreign[t] = 1;
-      foreign = true;
-      break;
-    }
-    if (pending) continue;
-    d_foreign[t] = 0;
-    stack.pop_back();
-  }
-  return foreign;
+  return bv::has_foreign_leaf(atom, d_mgr, d_combination != nullptr, d_shared, d_foreign,
+                              [this](const Term* t) { return is_alien(t); });
 }
 
-void LazyBVSolverInterface::new_mark(const Term* t)
-{
-  if (!d_point_marks.empty() && !d_point_marks.back() && !d_clausifier->is_cached(t)) d_point_marks.back() = t;
-}
+void LazyBVSolverInterface::new_mark(const Term* t) { d_point_marks.mark(t, d_clausifier); }
 
 std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term* atom)
 {
@@ -209,7 +154,7 @@ std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term* atom)
     if (d_logger->verbosity() >= 4) log(4) << "atom over terms of another theory: " << atom << endlog;
     return {false, false};
   }
-  d_last_told = atom;
+  d_interface.told(atom);
   do_tell_atom(atom);
   return {true, true};
 }
@@ -250,11 +195,7 @@ void LazyBVSolverInterface::retract_atom(const Term* atom)
   // An atom no longer cached (a popped point took it) must not reach
   // retract_upto, which would then empty the whole cache.
   if (d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
-  d_last_told = nullptr;
-  if (atom == d_interface_atom) {
-    d_interface_atom = nullptr;
-    d_interface_terms_seen = false;
-  }
+  d_interface.retracted(atom);
 }
 
 void LazyBVSolverInterface::notify_interface_term(const Term* t)
@@ -262,10 +203,7 @@ void LazyBVSolverInterface::notify_interface_term(const Term* t)
   if (!d_mgr->is_bv_type(t->get_symbol()->get_output_type(), nullptr)) return;
   new_mark(t);
   d_clausifier->notify_interface_term(t, d_sink);
-  if (!d_interface_terms_seen) {
-    d_interface_terms_seen = true;
-    d_interface_atom = d_last_told;
-  }
+  d_interface.interface_term();
 }
 
 void LazyBVSolverInterface::push_backtrack_point()
@@ -274,7 +212,7 @@ void LazyBVSolverInterface::push_backtrack_point()
   d_inner->push_backtrack_point();
   d_point_atoms.push_back(d_atom_trail.size());
   d_point_shared.push_back(d_shared_trail.size());
-  d_point_marks.push_back(nullptr);
+  d_point_marks.push();
   d_clausifier->push_backtrack_point();
 }
 
@@ -282,10 +220,7 @@ void LazyBVSolverInterface::pop_backtrack_point()
 {
   d_sat_valid = false;
   d_inner->pop_backtrack_point();
-  if (!d_point_marks.empty()) {
-    const Term* mark = d_point_marks.back();
-    d_point_marks.pop_back();
-    if (mark && d_clausifier->is_cached(mark)) d_clausifier->retract_upto(mark);
+  if (d_point_marks.pop(d_clausifier)) {
     // The clauses that defined the point's atoms are gone with it.
     const std::size_t keep = d_point_atoms.back();
     d_point_atoms.pop_back();
@@ -293,10 +228,7 @@ void LazyBVSolverInterface::pop_backtrack_point()
       const Term* a = d_atom_trail[i];
       if (d_atoms.has_atom(a)) {
         d_atoms.remove_atom(a);
-        if (a == d_interface_atom) {
-          d_interface_atom = nullptr;
-          d_interface_terms_seen = false;
-        }
+        d_interface.dropped(a);
       }
     }
     d_atom_trail.resize(keep);
@@ -341,7 +273,7 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq)
 {
   const Term* a = eq->left;
   const Term* b = eq->right;
-  if (!d_interface_terms_seen) return true;
+  if (!d_interface.seen()) return true;
   if (!d_mgr->is_bv_type(a->get_symbol()->get_output_type(), nullptr)) {
     if (d_logger->verbosity() >= 2) log(2) << "not my problem .." << endlog;
     return true;
@@ -582,28 +514,7 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out)
   }
   out.clear();
   if (proofs) d_conflict_proof = new BvProof(d_conflict);
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> reasons;
-  for (TheoryLit l : d_conflict) {
-    auto it = d_eq_by_atom.find(l);
-    if (it != d_eq_by_atom.end()) {
-      reasons.clear();
-      dpll::proof::TheoryProof* p = nullptr;
-      if (it->second->explain(reasons, proofs ? &p : nullptr)) {
-        out.insert(out.end(), reasons.begin(), reasons.end());
-        if (proofs) {
-          if (!chain) {
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, d_conflict_proof));
-            d_conflict_proof = chain;
-          }
-          chain->add_to_chain(it->second->new_copy(), p);
-        }
-        continue;
-      }
-      if (p) p->decr_ref();
-    }
-    out.push_back(l);
-  }
+  explain_through_equalities(d_conflict, d_eq_by_atom, this, proofs, d_conflict_proof, out);
   if (d_config->delay_propagated_eqs) d_eq_by_atom.clear();
 }
 

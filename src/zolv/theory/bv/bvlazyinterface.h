@@ -13,6 +13,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/bv/atommap.h"
+#include "zolv/theory/bv/blastglue.h"
 #include "zolv/theory/bv/clausesink.h"
 #include "zolv/theory/bv/sharedleaves.h"
 #include "zolv/theory/bv/wordclausifierinterface.h"
@@ -185,9 +186,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   proof::Proof* d_conflict_proof = nullptr;
   hsh::HashMap<TheoryLit, TheoryEq*> d_eq_by_atom;
   std::vector<TheoryEq*> d_assumed_eqs;
-  bool d_interface_terms_seen = false;
-  const Term* d_interface_atom = nullptr;
-  const Term* d_last_told = nullptr;
+  InterfaceWatch d_interface;
   bool d_handle_bool = false;
   hsh::HashMap<const Term*, BvLits> d_shared_bits;
   hsh::HashMap<int, const Term*> d_shared_by_var;
@@ -205,7 +204,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // The same for the shared terms of the FP/BV combination.
   std::vector<const Term*> d_shared_trail;
   std::vector<std::size_t> d_point_shared;
-  std::vector<const Term*> d_point_marks;
+  PointMarks d_point_marks;
 };
 
 }  // namespace lazy

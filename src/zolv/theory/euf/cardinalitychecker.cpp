@@ -97,11 +97,7 @@ void CardinalityChecker::create_numbers(const DataType* type, unsigned long n, s
     for (unsigned long k = 0; k < n; ++k) out.push_back(d_mgr->make_bv_number(k, w));
   } else if (d_mgr->is_fprounding_type(type)) {
     // No numerals for rounding modes: their five constants are the values.
-    out.push_back(d_mgr->make_fprounding_even());
-    out.push_back(d_mgr->make_fprounding_zero());
-    out.push_back(d_mgr->make_fprounding_plus_inf());
-    out.push_back(d_mgr->make_fprounding_minus_inf());
-    out.push_back(d_mgr->make_fprounding_away());
+    for (int i = 0; i < TermManager::num_fproundings; ++i) out.push_back(d_mgr->make_fprounding(i));
   }
 }
 

@@ -35,7 +35,7 @@ FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager*
 FpBvEagerSolver::~FpBvEagerSolver()
 {
   for (auto it = d_implied_equalities.begin(); it != d_implied_equalities.end(); ++it) it->second->destroy();
-  if (d_conflict_equality) d_conflict_equality->destroy();
+  d_conflict.forget();
   delete d_bitblaster;
 }
 
@@ -64,29 +64,9 @@ void FpBvEagerSolver::set_termination_test(const TerminationTest* test)
 // ---------------------------------------------------------------------------
 // Atoms
 
-bool FpBvEagerSolver::should_handle(const Term* atom) const
-{
-  switch (d_mgr->get_tag(atom->get_symbol())) {
-    case SymbolTag::FP_EQ:
-    case SymbolTag::FP_LT:
-    case SymbolTag::FP_LE:
-    case SymbolTag::FP_ISNAN:
-    case SymbolTag::FP_ISINF:
-    case SymbolTag::FP_ISZERO:
-    case SymbolTag::FP_ISSUBNORMAL: return true;
-    case SymbolTag::EQ: {
-      if (atom->get_arity() != 2) return false;
-      const DataType* type = atom->get_child(0)->get_symbol()->get_output_type();
-      return d_mgr->is_fp_type(type, nullptr, nullptr) || d_mgr->is_fprounding_type(type);
-    }
-    default: return false;
-  }
-}
+bool FpBvEagerSolver::should_handle(const Term* atom) const { return is_fp_atom(d_mgr, atom); }
 
-void FpBvEagerSolver::new_mark(const Term* t)
-{
-  if (!d_point_marks.empty() && !d_point_marks.back() && !d_bitblaster->is_cached(t)) d_point_marks.back() = t;
-}
+void FpBvEagerSolver::new_mark(const Term* t) { d_point_marks.mark(t, d_bitblaster); }
 
 void FpBvEagerSolver::assert_side(const std::vector<const Term*>& side)
 {
@@ -110,7 +90,7 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term* atom)
   // consequences would pass them off as given, so proofs are refused.
   const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
   if (general && general->proof_generation) throw error("can't produce proofs");
-  d_atom_being_told = atom;
+  d_interface.told(atom);
   int v = -1;
   d_dpll->make_proxy(atom, &v);
   do_tell_atom(atom, bv::bvlit_of_var(v));
@@ -151,28 +131,20 @@ void FpBvEagerSolver::retract_atom(const Term* atom)
   // encoding that is a constant or was shared with an older atom is left.
   if (d_bitblaster->is_cached(enc) && enc != d_bv_manager->make_true() && enc != d_bv_manager->make_false())
     d_bitblaster->retract_upto(enc);
-  d_atom_being_told = nullptr;
-  if (atom == d_interface_atom) {
-    d_has_interface_terms = false;
-    d_interface_atom = nullptr;
-  }
+  d_interface.retracted(atom);
   d_encoder->retract_upto(atom);
 }
 
 void FpBvEagerSolver::push_backtrack_point()
 {
-  d_point_marks.push_back(nullptr);
+  d_point_marks.push();
   d_encoder_marks.push_back(d_encoder->trail_size());
   d_bitblaster->push_backtrack_point();
 }
 
 void FpBvEagerSolver::pop_backtrack_point()
 {
-  if (!d_point_marks.empty()) {
-    const Term* mark = d_point_marks.back();
-    d_point_marks.pop_back();
-    if (mark && d_bitblaster->is_cached(mark)) d_bitblaster->retract_upto(mark);
-  }
+  d_point_marks.pop(d_bitblaster);
   // Encodings made inside the point lost their side constraints and bits
   // with it, so they must be made again.
   if (!d_encoder_marks.empty()) {
@@ -199,25 +171,15 @@ void FpBvEagerSolver::notify_interface_term(const Term* t)
   }
   new_mark(enc);
   d_bitblaster->notify_interface_term(enc, &d_sink);
-  if (!d_has_interface_terms) {
-    d_has_interface_terms = true;
-    d_interface_atom = d_atom_being_told;
-  }
+  d_interface.interface_term();
 }
 
 // ---------------------------------------------------------------------------
 // Interface equalities
 
-void FpBvEagerSolver::forget_conflict()
-{
-  if (d_conflict_equality) d_conflict_equality->destroy();
-  d_conflict_equality = nullptr;
-  d_conflict_literal = tlit_Undef;
-}
-
 bool FpBvEagerSolver::assume(TheoryEq* eq)
 {
-  if (!d_has_interface_terms) return true;
+  if (!d_interface.seen()) return true;
   const DataType* type = eq->left->get_symbol()->get_output_type();
   if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) {
     if (d_logger->verbosity() >= 4) log(4) << "not my problem .." << endlog;
@@ -229,8 +191,7 @@ bool FpBvEagerSolver::assume(TheoryEq* eq)
   const Term* e = make_interface_equality(d_mgr, eq->left, eq->right);
   if (e == d_mgr->make_true()) return true;
   if (e == d_mgr->make_false()) {
-    forget_conflict();
-    d_conflict_equality = eq->new_copy();
+    d_conflict.set(eq, 0);
     return false;
   }
   const Term* c = nullptr;
@@ -246,8 +207,7 @@ bool FpBvEagerSolver::assume(TheoryEq* eq)
   if (w < 0) {
     d_dpll->make_proxy(c, &w);
     if (!do_tell_teq(e, bv::bvlit_of_var(w))) {
-      forget_conflict();
-      d_conflict_equality = eq->new_copy();
+      d_conflict.set(eq, 0);
       return false;
     }
     d_dpll->set_decision_var(w, false);
@@ -263,9 +223,7 @@ bool FpBvEagerSolver::assume(TheoryEq* eq)
     d_implied_equalities[lit] = eq->new_copy();
     d_pending.push_back(lit);
   } else if (value == l_False) {
-    forget_conflict();
-    d_conflict_equality = eq->new_copy();
-    d_conflict_literal = lit;
+    d_conflict.set(eq, 0, lit);
   }
   return true;
 }
@@ -289,23 +247,9 @@ bool FpBvEagerSolver::do_tell_teq(const Term* e, BvLit lit)
   return true;
 }
 
-bool FpBvEagerSolver::check(bool)
-{
-  if (!d_conflict_equality) return true;
-  if (d_conflict_literal == tlit_Undef) return false;
-  const int v = d_dpll->proxy_for_term(d_conflict_literal.atom());
-  if (v >= 0 && d_dpll->var_value(v) == l_False) return false;
-  forget_conflict();
-  return true;
-}
+bool FpBvEagerSolver::check(bool) { return d_conflict.check(d_dpll); }
 
-void FpBvEagerSolver::get_conflict(std::vector<TheoryLit>& out)
-{
-  if (!d_conflict_equality) return;
-  d_conflict_equality->explain(out, nullptr);
-  if (d_conflict_literal != tlit_Undef) out.push_back(d_conflict_literal.negate());
-  forget_conflict();
-}
+void FpBvEagerSolver::get_conflict(std::vector<TheoryLit>& out) { d_conflict.explain(out); }
 
 TheoryLit FpBvEagerSolver::get_next_implied()
 {
@@ -328,18 +272,13 @@ TheoryLit FpBvEagerSolver::get_next_implied()
 
 bool FpBvEagerSolver::get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out)
 {
-  if (!required && d_config->bv.delay_propagated_eqs) return false;
-  auto it = d_explanations.find(lit);
-  if (it == d_explanations.end()) return false;
-  out.swap(it->second);
-  d_explanations.erase(it);
-  return true;
+  return bv::take_explanation(d_explanations, lit, required, d_config->bv.delay_propagated_eqs, out);
 }
 
 void FpBvEagerSolver::cancel_until(int)
 {
   d_pending.clear();
-  forget_conflict();
+  d_conflict.forget();
 }
 
 TheorySolver::LemmaInfo FpBvEagerSolver::get_lemma(std::vector<TheoryLit>& out)
@@ -370,32 +309,8 @@ const Term* FpBvEagerSolver::do_get_model_value(const Term* t, bool from_model)
 const Term* FpBvEagerSolver::get_model_value(const Term* t)
 {
   const DataType* type = t->get_symbol()->get_output_type();
-  unsigned long e = 0, m = 0;
-  if (d_mgr->is_fp_type(type, &e, &m)) {
-    const Term* v = do_get_model_value(t, true);
-    QNumber bits;
-    if (!v || !d_bv_manager->is_number(v->get_symbol(), &bits)) return nullptr;
-    IEEEFloat f = IEEEFloat(IEEEFloat::format{e, m}, IEEEFloat::RM_NEAREST_EVEN);
-    f.self_nan();
-    // Encodings hold the canonical NaN only; anything else of the NaN
-    // class (bits the search never assigned) reads as that NaN.
-    try {
-      IEEEFloat::from_bits(bits, IEEEFloat::format{e, m});
-    } catch (const IEEEFloat::error&) {
-      bits = f.get_bits();
-    }
-    return d_mgr->make_fp_bits_number(bits, e, m);
-  }
-  if (d_mgr->is_fprounding_type(type)) {
-    const Term* v = do_get_model_value(t, true);
-    const Term* modes[5] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
-                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf(),
-                            d_mgr->make_fprounding_away()};
-    for (int i = 0; i < 5; ++i)
-      if (v == d_encoder->rounding_word(i)) return modes[i];
-    return nullptr;
-  }
-  return nullptr;
+  if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) return nullptr;
+  return d_encoder->decode_value(type, do_get_model_value(t, true));
 }
 
 bool FpBvEagerSolver::equal_in_model(const Term* a, const Term* b)
@@ -433,14 +348,7 @@ void FpBvEagerSolver::do_tell_fpbv_term(const Term* t, const Term* encoding)
   d_bitblaster->make_bits(encoding, bits, &d_sink);
   std::vector<const Term*> shared;
   d_combination->get_bits(t, shared);
-  for (std::size_t i = 0; i < shared.size() && i < bits.size(); ++i) {
-    if (!shared[i]) continue;
-    int v = -1;
-    d_dpll->make_proxy(shared[i], &v);
-    const BvLit x = bv::bvlit_of_var(v);
-    d_sink.clause(-x, bits[i]);
-    d_sink.clause(x, -bits[i]);
-  }
+  bv::tie_shared_bits(d_dpll, d_sink, bits, shared);
 }
 
 void FpBvEagerSolver::fp_bv_comb_notify_tell(const Term* t)
@@ -459,14 +367,7 @@ void FpBvEagerSolver::fp_bv_comb_notify_tell(const Term* t)
 
 void FpBvEagerSolver::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values)
 {
-  values.clear();
-  if (!d_combination) return;
-  std::vector<const Term*> shared;
-  d_combination->get_bits(t, shared);
-  for (const Term* b : shared) {
-    const int v = b ? d_dpll->proxy_for_term(b) : -1;
-    values.push_back(v < 0 ? l_Undef : d_dpll->var_value(v));
-  }
+  bv::shared_bit_values(d_dpll, d_combination, t, values);
 }
 
 }  // namespace fp

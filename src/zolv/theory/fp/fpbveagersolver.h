@@ -12,6 +12,7 @@
 
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/bv/blastglue.h"
 #include "zolv/theory/bv/eagerclausesink.h"
 #include "zolv/theory/bv/wordclausifierinterface.h"
 #include "zolv/theory/fp/fpbvencoder.h"
@@ -83,7 +84,6 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   void link_new_bv_terms();
   void assert_side(const std::vector<const Term*>& side);
   const Term* do_get_model_value(const Term* t, bool from_model);
-  void forget_conflict();
   void new_mark(const Term* t);
 
   Configuration::Theory::Fp* d_config;
@@ -97,16 +97,10 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   std::deque<TheoryLit> d_pending;
   hsh::HashMap<TheoryLit, TheoryEq*> d_implied_equalities;
   hsh::HashMap<TheoryLit, std::vector<TheoryLit>> d_explanations;
-  TheoryEq* d_conflict_equality = nullptr;
-  TheoryLit d_conflict_literal;
+  bv::EqConflict d_conflict;
   FpBvCombination* d_combination = nullptr;
-  bool d_has_interface_terms = false;
-  const Term* d_interface_atom = nullptr;
-  const Term* d_atom_being_told = nullptr;
-  // Per open backtrack point, the first destination term bit-blasted inside
-  // it: popping the point retracts the bit-blaster from there, so that no
-  // cached word keeps bits of variables the engine dropped.
-  std::vector<const Term*> d_point_marks;
+  bv::InterfaceWatch d_interface;
+  bv::PointMarks d_point_marks;
   std::vector<std::size_t> d_encoder_marks;
 };
 

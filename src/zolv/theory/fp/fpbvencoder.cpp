@@ -35,18 +35,38 @@ FpBvEncoder::FpBvEncoder(TermManager* src, TermManager* dst) : d_src(src), d_dst
   d_dispatch[SymbolTag::FP_ISZERO] = &FpBvEncoder::encode_iszero;
   d_dispatch[SymbolTag::FP_ISSUBNORMAL] = &FpBvEncoder::encode_issubnormal;
   d_dispatch[SymbolTag::FP_FROM_IEEEBV] = &FpBvEncoder::encode_from_ieeebv;
-  const Term* modes[5] = {src->make_fprounding_even(), src->make_fprounding_zero(), src->make_fprounding_plus_inf(),
-                          src->make_fprounding_minus_inf(), src->make_fprounding_away()};
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < TermManager::num_fproundings; ++i) {
     d_rounding[i] = dst->make_bv_number(i, 3);
     // Cached but not on the trail: no retraction removes them.
-    d_cache[modes[i]] = d_rounding[i];
+    d_cache[src->make_fprounding(i)] = d_rounding[i];
   }
 }
 
 FpBvEncoder::~FpBvEncoder()
 {
   if (d_owns_logger) delete d_logger;
+}
+
+const Term* FpBvEncoder::decode_value(const DataType* type, const Term* word)
+{
+  if (!word) return nullptr;
+  unsigned long e = 0, m = 0;
+  if (d_src->is_fp_type(type, &e, &m)) {
+    QNumber bits;
+    if (!d_dst->is_number(word->get_symbol(), &bits)) return nullptr;
+    try {
+      IEEEFloat::from_bits(bits, IEEEFloat::format{e, m});
+    } catch (const IEEEFloat::error&) {
+      IEEEFloat f(IEEEFloat::format{e, m}, IEEEFloat::RM_NEAREST_EVEN);
+      f.self_nan();
+      bits = f.get_bits();
+    }
+    return d_src->make_fp_bits_number(bits, e, m);
+  }
+  if (d_src->is_fprounding_type(type))
+    for (int i = 0; i < TermManager::num_fproundings; ++i)
+      if (word == d_rounding[i]) return d_src->make_fprounding(i);
+  return nullptr;
 }
 
 void FpBvEncoder::set_logger(Logger* logger)

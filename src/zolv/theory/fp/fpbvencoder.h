@@ -61,6 +61,10 @@ class FpBvEncoder {
 
   // The five rounding-mode words, codes 0..4 (4: nearest, ties away).
   const Term* rounding_word(int code) const { return d_rounding[code]; }
+  // The value of src's type that word, a numeral of dst, encodes: a
+  // floating-point number (any NaN pattern reads as the canonical NaN, the
+  // only one encodings hold) or a rounding mode; null for no such value.
+  const Term* decode_value(const DataType* type, const Term* word);
 
  private:
   typedef IEEEFloat::format Format;

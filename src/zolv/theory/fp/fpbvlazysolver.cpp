@@ -6,6 +6,7 @@
 #include "zolv/theory/fp/fplazyinterpolator.h"
 
 #include "zolv/dpll/dpllproof.h"
+#include "zolv/theory/bv/blastglue.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/interfaceeq.h"
@@ -90,24 +91,7 @@ void FpBvLazySolver::set_termination_test(const TerminationTest* test)
 // ---------------------------------------------------------------------------
 // Atoms
 
-bool FpBvLazySolver::should_handle(const Term* atom) const
-{
-  switch (d_mgr->get_tag(atom->get_symbol())) {
-    case SymbolTag::FP_EQ:
-    case SymbolTag::FP_LT:
-    case SymbolTag::FP_LE:
-    case SymbolTag::FP_ISNAN:
-    case SymbolTag::FP_ISINF:
-    case SymbolTag::FP_ISZERO:
-    case SymbolTag::FP_ISSUBNORMAL: return true;
-    case SymbolTag::EQ: {
-      if (atom->get_arity() != 2) return false;
-      const DataType* type = atom->get_child(0)->get_symbol()->get_output_type();
-      return d_mgr->is_fp_type(type, nullptr, nullptr) || d_mgr->is_fprounding_type(type);
-    }
-    default: return false;
-  }
-}
+bool FpBvLazySolver::should_handle(const Term* atom) const { return is_fp_atom(d_mgr, atom); }
 
 std::pair<bool, bool> FpBvLazySolver::tell_atom(const Term* atom)
 {
@@ -422,32 +406,13 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out)
     return;
   }
   out.clear();
+  std::vector<TheoryLit> outer;
+  outer.reserve(d_inner_conflict.size());
+  for (TheoryLit l : d_inner_conflict) outer.push_back(to_outer(l));
   FpBvProof* fp_proof = proofs ? new FpBvProof() : nullptr;
+  if (fp_proof) fp_proof->lits = outer;
   d_conflict_proof = fp_proof;
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> reasons;
-  for (TheoryLit l : d_inner_conflict) {
-    const TheoryLit o = to_outer(l);
-    if (fp_proof) fp_proof->lits.push_back(o);
-    auto eq = d_eq_map.find(o);
-    if (eq != d_eq_map.end()) {
-      reasons.clear();
-      dpll::proof::TheoryProof* p = nullptr;
-      if (eq->second->explain(reasons, proofs ? &p : nullptr)) {
-        out.insert(out.end(), reasons.begin(), reasons.end());
-        if (proofs) {
-          if (!chain) {
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, fp_proof));
-            d_conflict_proof = chain;
-          }
-          chain->add_to_chain(eq->second->new_copy(), p);
-        }
-        continue;
-      }
-      if (p) p->decr_ref();
-    }
-    out.push_back(o);
-  }
+  bv::explain_through_equalities(outer, d_eq_map, this, proofs, d_conflict_proof, out);
 }
 
 proof::Proof* FpBvLazySolver::get_conflict_proof()
@@ -502,34 +467,9 @@ TheorySolver::Stats FpBvLazySolver::get_stats() const
 const Term* FpBvLazySolver::get_model_value(const Term* t)
 {
   const DataType* type = t->get_symbol()->get_output_type();
-  unsigned long e = 0, m = 0;
+  if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) return nullptr;
   const Term* enc = d_encoder->get_cached(t);
-  if (d_mgr->is_fp_type(type, &e, &m)) {
-    const Term* v = enc ? d_inner->get_model_value(enc) : nullptr;
-    QNumber bits;
-    if (!v || !d_bv_manager->is_number(v->get_symbol(), &bits)) return nullptr;
-    // Encodings hold the canonical NaN only; other NaN patterns (bits no
-    // constraint fixed) read as that NaN.
-    try {
-      IEEEFloat::from_bits(bits, IEEEFloat::format{e, m});
-    } catch (const IEEEFloat::error&) {
-      IEEEFloat f(IEEEFloat::format{e, m}, IEEEFloat::RM_NEAREST_EVEN);
-      f.self_nan();
-      bits = f.get_bits();
-    }
-    return d_mgr->make_fp_bits_number(bits, e, m);
-  }
-  if (d_mgr->is_fprounding_type(type)) {
-    const Term* v = enc ? d_inner->get_model_value(enc) : nullptr;
-    if (!v) return nullptr;
-    const Term* modes[5] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
-                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf(),
-                            d_mgr->make_fprounding_away()};
-    for (int i = 0; i < 5; ++i)
-      if (v == d_encoder->rounding_word(i)) return modes[i];
-    return nullptr;
-  }
-  return nullptr;
+  return d_encoder->decode_value(type, enc ? d_inner->get_model_value(enc) : nullptr);
 }
 
 bool FpBvLazySolver::equal_in_model(const Term* a, const Term* b)

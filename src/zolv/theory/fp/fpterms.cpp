@@ -24,6 +24,25 @@ bool is_terminal(const TermManager* tm, const Term* t)
   }
 }
 
+bool is_fp_atom(const TermManager* tm, const Term* atom)
+{
+  switch (tm->get_tag(atom->get_symbol())) {
+    case SymbolTag::FP_EQ:
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE:
+    case SymbolTag::FP_ISNAN:
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL: return true;
+    case SymbolTag::EQ: {
+      if (atom->get_arity() != 2) return false;
+      const DataType* type = atom->get_child(0)->get_symbol()->get_output_type();
+      return tm->is_fp_type(type, nullptr, nullptr) || tm->is_fprounding_type(type);
+    }
+    default: return false;
+  }
+}
+
 bool is_alien(const TermManager* tm, const Term* t)
 {
   for (;;) {

@@ -17,6 +17,9 @@ bool is_concrete_rounding(const TermManager* tm, const Term* t);
 // Arity 0, an if-then-else, array read, conversion from a bit-vector or an
 // uninterpreted application.
 bool is_terminal(const TermManager* tm, const Term* t);
+// A floating-point comparison, class test, or equality of floating-point
+// or rounding-mode terms.
+bool is_fp_atom(const TermManager* tm, const Term* atom);
 // Outside the floating-point theory (bit-vector results of floating-point
 // operators included).
 bool is_alien(const TermManager* tm, const Term* t);
