@@ -574,7 +574,7 @@ def portfolio_cases(d):
     setp = "set ic3.smt_portfolio_exe " + PORTFOLIO
     r = run(go + [setp, "check_invar_ic3 -Y"], d)
     check(verdicts(r.out) == [("x >= 0", True), ("x < 5", False)], "portfolio verdicts", r.out + r.err)
-    check("-- solution found by engine ic3" in r.out, "portfolio names its engine", r.out)
+    check(re.search(r"-- solution found by engine (ic3|ic3-abs|ctigar)\n", r.out), "portfolio names its engine", r.out)
     check(last_state_value(r.out, "x") == "5", "portfolio trace ends at x = 5", r.out + r.err)
     r = run(go + [setp, "check_invar_ic3 -Y -n 1", "execute_traces -e smt 1"], d)
     check(len(DONE.findall(r.out)) == 1, "portfolio trace replayed", r.out + r.err)
@@ -582,6 +582,19 @@ def portfolio_cases(d):
     r = run(["read_model -i just.smv", "go_zolv", setp, "check_ltlspec_klive -i -Y", "show_vars"], d)
     check([b for _, b in verdicts(r.out)] == [False, True, False], "portfolio LTL verdicts", r.out + r.err)
     check("SPECF" not in r.out, "no tableau variable left after the portfolio", r.out)
+    # Its engines, by the reasons each gives on a system none takes (a
+    # product of state variables): CTIGAR beside the two IC3 engines for an
+    # invariant, not for a liveness property, which it has no reduction for.
+    nonlinear = ("(declare-fun x () Int)(declare-fun x.next () Int)(define-fun sx () Int (! x :next x.next))"
+                 "(declare-fun y () Int)(declare-fun y.next () Int)(define-fun sy () Int (! y :next y.next))"
+                 "(define-fun I () Bool (! (and (= x 2) (= y 3)) :init true))"
+                 "(define-fun T () Bool (! (and (= x.next (* x y)) (= y.next y)) :trans true))"
+                 "(define-fun P () Bool (! (>= x 0) :%s-property 0))")
+    for mode, kind, want in [("single", "invar", ["ctigar", "ic3", "ic3-abs"]), ("live", "live", ["ic3", "ic3-abs"])]:
+        p = subprocess.run([PORTFOLIO, "-c", mode], input=nonlinear % kind, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, text=True, timeout=60)
+        got = sorted(re.findall(r"^zolv-ic3-portfolio: ([a-z0-9-]+): ", p.stderr, re.M))
+        check(p.returncode == 3 and got == want, "portfolio engines for %s: %s" % (mode, want), p.stderr)
     # The child itself refuses a property of the other kind.
     p = subprocess.run([PORTFOLIO, "-c", "live"], input=open(vmt_of(d, go + ["write_vmt_model -n 0"])).read(),
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)

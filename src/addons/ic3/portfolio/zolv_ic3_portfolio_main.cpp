@@ -1,7 +1,8 @@
 // zolv-ic3-portfolio -c single|live: reads an annotated SMT-LIB 2 transition
-// system on standard input to its end, then runs concrete IC3 (mode 0) and
-// IC3 with implicit predicate abstraction (mode 1) of the solver's engine
-// side by side, one child process each, on property 0. Standard error
+// system (or a Horn-clause problem) on standard input to its end, then runs
+// concrete IC3 (mode 0), IC3 with implicit predicate abstraction (mode 1)
+// and, for an invariant, CTIGAR (mode 5) of the solver's engine side by
+// side, one child process each, on property 0. Standard error
 // carries "u<bound> <engine>" as bounds grow and ". <engine>" for the first
 // answer; only then the result code (0 proved, 1 violated, 2 undecided)
 // and, for 1, the witness go to standard output: one term per line in
@@ -79,10 +80,14 @@ int usage()
 struct EngineRow {
   const char *name;
   int mode;
+  bool live;  // also run on a liveness property
 };
 
-// Concrete IC3 and IC3 with implicit predicate abstraction.
-const std::vector<EngineRow> k_engines{{"ic3", 0}, {"ic3-abs", 1}};
+// Concrete IC3, IC3 with implicit predicate abstraction and CTIGAR: each
+// closes invariants the others do not (linear real systems whose invariant
+// mode 0's interpolants never reach, where the predicates of modes 1 and 5
+// do). CTIGAR has no k-liveness.
+const std::vector<EngineRow> k_engines{{"ic3", 0, true}, {"ic3-abs", 1, true}, {"ctigar", 5, false}};
 
 }  // namespace
 
@@ -127,8 +132,9 @@ int main(int argc, char **argv)
   }
   std::vector<portfolio::Engine> engines;
   for (const EngineRow &row : k_engines)
-    engines.push_back({row.name, [&row, &input, live](portfolio::Channel &ch) {
-                         run_engine(ch, row.name, row.mode, input, live);
-                       }});
+    if (row.live || !live)
+      engines.push_back({row.name, [&row, &input, live](portfolio::Channel &ch) {
+                           run_engine(ch, row.name, row.mode, input, live);
+                         }});
   return portfolio::report(portfolio::run(engines), "zolv-ic3-portfolio");
 }

@@ -254,7 +254,12 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
   } else if (!has_int_) {
     has_int_ = check_int(t);
   }
-  if (!split) {
+  // The negation of a split equality is never pushed (its lemma's strict
+  // sides stand for it), but the simplex still deduces it from a bound
+  // that excludes the value: without that, a decided x >= 0 left x = -1
+  // open, and deciding it later cost a conflict and a backjump over every
+  // level in between.
+  {
     la::LinearTerm tn;
     int cn = mapper_.map_term(atom, true, &tn, true);
     cmapper_.tell_constraint(simplex_, cn, tn);
@@ -302,8 +307,13 @@ void LaSolverInterface::retract_atom(const Term* atom)
   auto si = split_info_.find(atom);
   if (si != split_info_.end() && (si->second & SPLIT)) {
     int c = mapper_.lit_to_constraint(TheoryLit(atom, false));
-    retract_internal_constraints_upto(c);
-    if (laz_) laz_->retract_constraint(c);
+    int n = mapper_.lit_to_constraint(TheoryLit(atom, true));
+    retract_internal_constraints_upto(std::max(c, n));
+    if (laz_) {
+      if (n != 0) laz_->retract_constraint(n);
+      laz_->retract_constraint(c);
+    }
+    if (n != 0) cmapper_.retract_constraint(simplex_, n);
     cmapper_.retract_constraint(simplex_, c);
     split_info_.erase(atom);
     retracted = c;

@@ -67,11 +67,12 @@ TEST(LaInterface, AtomsLemmasAndLogs)
     EXPECT_EQ(f.la->get_stats().front().first, "num equalities split");
     EXPECT_EQ(f.la->get_stats().front().second, "0");
   }
-  // x = y: one constraint and a split lemma, or two constraints and none.
+  // x = y: two constraints (a split one's negation only for deduction)
+  // with a split lemma, or without.
   for (bool split : {true, false}) {
     Fixture f(false, split);
     const Term* e = f.tell(f.tm.make_equal(f.vars[0], f.vars[1]));
-    EXPECT_EQ(f.la->mapper_.next_constraint_id_, split ? 2 : 3);
+    EXPECT_EQ(f.la->mapper_.next_constraint_id_, 3);
     ASSERT_EQ(f.la->has_lemmas(), split);
     if (split) {
       std::vector<TheoryLit> lemma;
@@ -196,6 +197,55 @@ TEST(LaInterface, RangeDeduction)
     EXPECT_EQ(got[le6], sorted({TheoryLit(c2, false), TheoryLit(c4, false)}));
     EXPECT_EQ(got.count(ge5), 0u);
   }
+}
+
+// A bound rules out the split equalities on a value it excludes, one
+// asserted equality every other value: the search must not decide them
+// later and meet the conflict. Rows: sort, the assumed literal (an atom
+// of `atoms`, negated or not), the equalities whose negations follow.
+TEST(LaInterface, BoundsRuleOutSplitEqualities)
+{
+  struct Row {
+    bool integer;
+    int assumed;  // index into the atoms: 0 x <= -1, 1 x <= 2, 2.. x = v
+    bool negated;
+    std::vector<long> excluded;  // values v with x = v ruled out
+  };
+  const std::vector<long> values{-1, 0, 1, 2, 3};
+  const std::vector<Row> rows{
+      {true, 0, true, {-1}},           // x >= 0
+      {false, 0, true, {-1}},          // x > -1
+      {true, 1, false, {3}},           // x <= 2
+      {false, 1, false, {3}},
+      {true, 4, false, {-1, 0, 2, 3}}, // x = 1
+      {false, 2, false, {0, 1, 2, 3}}, // x = -1
+      {true, 0, false, {0, 1, 2, 3}},  // x <= -1
+  };
+  for (bool proofs : {false, true})
+    for (const Row& r : rows) {
+      Fixture f(proofs);
+      const Term* x = f.tm.make_constant(f.tm.make_symbol("n", r.integer ? f.tm.get_int_type() : f.tm.get_real_type()));
+      std::vector<const Term*> atoms{f.tell(f.tm.make_leq(x, f.num(-1))), f.tell(f.tm.make_leq(x, f.num(2)))};
+      for (long v : values) atoms.push_back(f.tell(f.tm.make_equal(x, f.num(v))));
+      f.la->push_backtrack_point();
+      f.la->assume(TheoryLit(atoms[static_cast<std::size_t>(r.assumed)], r.negated));
+      ASSERT_TRUE(f.la->check(true));
+      std::vector<long> got;
+      for (TheoryLit l = f.la->get_next_implied(); l != zolv::tlit_Undef; l = f.la->get_next_implied()) {
+        std::vector<TheoryLit> why;
+        ASSERT_TRUE(f.la->get_explanation(l, true, why));
+        EXPECT_EQ(why, std::vector<TheoryLit>{TheoryLit(atoms[static_cast<std::size_t>(r.assumed)], r.negated)});
+        for (std::size_t i = 2; i < atoms.size(); ++i)
+          if (l.atom() == atoms[i]) {
+            EXPECT_TRUE(l.is_negated()) << "x = " << values[i - 2] << " does not follow";
+            got.push_back(values[i - 2]);
+          }
+      }
+      std::sort(got.begin(), got.end());
+      // With proofs no disequality is deduced.
+      EXPECT_EQ(got, proofs ? std::vector<long>{} : r.excluded)
+          << "integer " << r.integer << " assumed " << r.assumed << " negated " << r.negated << " proofs " << proofs;
+    }
 }
 
 // Without split equalities a disequality is a constraint of its own: x != 5
