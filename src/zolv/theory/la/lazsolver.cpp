@@ -607,11 +607,10 @@ bool Solver::artificial_vars_clobbered() const
 
 bool Solver::check_single_equalities()
 {
+  const auto& stack = la_solver_->constraint_stack_;
   // The proofs have no step for a lone gcd test; the search finds those
   // conflicts without it.
-  if (proofs_enabled_) return true;
-  const auto& stack = la_solver_->constraint_stack_;
-  for (std::size_t i = 0; i < stack.size(); ++i) {
+  for (std::size_t i = 0; !proofs_enabled_ && i < stack.size(); ++i) {
     int c = stack[i].first;
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
     if (get_linear_term(c).op_ != la::LinearTerm::EQ) continue;
@@ -628,7 +627,9 @@ bool Solver::check_single_equalities()
     ++num_equational_conflicts_;
     return false;
   }
-  return true;
+  // And so does each equation over integers that the mixed ones leave once
+  // their reals are eliminated (dioph_ is empty: no substitution applies).
+  return check_mixed_equalities(false);
 }
 
 bool Solver::check_equalities()

@@ -762,15 +762,19 @@ TEST(LiaEnvironment, MixedEquationsLeaveIntegerEquations)
       {{eq(x, mul(2, y)), eq(r, x), eq(r, sum(mul(2, w), q(1, 1)))}, 0},
       {{eq(x, mul(2, y)), eq(r, x), eq(r, sum(mul(2, w), q(2, 1)))}, 1},
   };
+  // Proofs, elimination: the gcd test of what the reals leave holds with
+  // elimination off too.
+  const std::pair<bool, bool> modes[] = {{false, true}, {true, true}, {false, false}};
   for (std::size_t i = 0; i < std::size(rows); ++i)
-    for (bool proofs : {false, true}) {
+    for (auto [proofs, elimination] : modes) {
       Options o;
       o.proofs = proofs;
+      o.elimination = elimination;
       Outcome out = decide(tm, rows[i].fs, {x, y, w, r, s}, o);
       // With proofs the reals stay out of the equation step: stopped at
       // worst, never a wrong answer.
       if (proofs && out.verdict == -1) continue;
-      EXPECT_EQ(out.verdict, rows[i].verdict) << "row " << i << " proofs " << proofs;
+      EXPECT_EQ(out.verdict, rows[i].verdict) << "row " << i << " proofs " << proofs << " elimination " << elimination;
       if (out.verdict != 1) continue;
       for (const Term* f : rows[i].fs) EXPECT_EQ(folded(tm, f, out.model), tm.make_true()) << "row " << i;
     }
