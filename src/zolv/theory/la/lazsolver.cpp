@@ -605,9 +605,37 @@ bool Solver::artificial_vars_clobbered() const
   return false;
 }
 
+bool Solver::check_single_equalities()
+{
+  const auto& stack = la_solver_->constraint_stack_;
+  // The proofs have no step for a lone gcd test; the search finds those
+  // conflicts without it.
+  for (std::size_t i = 0; !proofs_enabled_ && i < stack.size(); ++i) {
+    int c = stack[i].first;
+    if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+    if (get_linear_term(c).op_ != la::LinearTerm::EQ) continue;
+    const Equation* e = get_equation(c);
+    const QNumber* k = e ? e->get_constant() : nullptr;
+    if (!k || sgn(*k) == 0) continue;
+    QNumber g;
+    for (const la::Equation::VarCoeff& vc : e->coeffs())
+      if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? vc.coeff.abs() : zolv::gcd(g, vc.coeff);
+    if (sgn(g) == 0 || (*k / g).is_integer()) continue;
+    log(4) << "integer equation without solution (gcd " << g << "): " << *e << endlog;
+    conflict_.assign(1, c);
+    conflict_coeffs_.clear();
+    ++num_equational_conflicts_;
+    return false;
+  }
+  // And so does each equation over integers that the mixed ones leave once
+  // their reals are eliminated (dioph_ is empty: no substitution applies).
+  return check_mixed_equalities(false);
+}
+
 bool Solver::check_equalities()
 {
-  if (model_state_ != 0 || !config_->laz_equality_elimination) return true;
+  if (model_state_ != 0) return true;
+  if (!config_->laz_equality_elimination) return check_single_equalities();
   // Retracted atoms give their variable ids back; an artificial variable
   // whose id went with them starts the system over.
   if (artificial_vars_clobbered()) {

@@ -169,6 +169,12 @@ class Solver {
 
   // Equality elimination.
   bool check_equalities();
+  // Without elimination: each asserted integer equation alone, and each
+  // that the mixed equations leave over integers, passes the gcd test
+  // (a x + b y = k with gcd(a, b) not dividing k has no integer solution,
+  // which branch and bound finds only by walking the strip between its
+  // bounds). False with conflict_ set.
+  bool check_single_equalities();
   lbool check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool allow_internal_bb);
   Equation* get_equation(int c);
   la::LinearTerm& get_linear_term(int c);

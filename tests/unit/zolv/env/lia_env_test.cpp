@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "unit/zolv/terms/peer_run.h"
+#include "unit/zolv/env/env_support.h"
 #include "unit/zolv/env/model_check.h"
 #include "zolv/env/environment.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -224,7 +225,7 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  LiaGen gen(tm, 79);
+  LiaGen gen(tm, env_test::sweep_seed(79));
   // Defaults (lemmas kept), proofs, elimination off, another seed, then
   // each integer option moved: internal search off, no limit, limit 5,
   // cuts off, cuts everywhere (also with proofs).
@@ -237,7 +238,10 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   std::string script = "(set-option :print-success false)\n";
   std::string lemma_script = script;
   std::vector<std::string> texts, ours, lemma_texts;
-  int sat = 0, unsat = 0, stopped = 0;
+  // The runs stopped by the poll limit: a failure unless z3 cannot decide
+  // the problem either.
+  std::vector<std::string> stopped_texts, stopped_runs;
+  int sat = 0, unsat = 0;
   for (int k = 0; k < formulas; ++k) {
     const Term* f = gen.problem(k);
     const std::string text = smt2(tm, f, gen.logic());
@@ -245,7 +249,8 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
     for (std::size_t v = 0; v < std::size(variants); ++v) {
       Outcome o = decide(tm, {f}, gen.vars, variants[v]);
       if (o.verdict == -1) {
-        ++stopped;
+        stopped_texts.push_back(text);
+        stopped_runs.push_back("variant " + std::to_string(v) + " stopped by the poll limit");
         continue;
       }
       if (first == -2) first = o.verdict;
@@ -272,10 +277,16 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   }
   EXPECT_GT(sat, formulas / 10);
   EXPECT_GT(unsat, formulas / 10);
-  // Branch and bound alone (elimination off) may run long on unbounded
-  // problems; those runs are stopped, not counted as answers.
-  EXPECT_LT(stopped, static_cast<int>(std::size(variants)) * formulas / 20);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  if (!stopped_texts.empty()) {
+    std::string stopped_script = "(set-option :print-success false)\n";
+    for (const std::string& t : stopped_texts) stopped_script += "(push 1)\n" + body(t) + "(check-sat)\n(pop 1)\n";
+    std::vector<std::string> peer = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:600"}, stopped_script);
+    ASSERT_EQ(peer.size(), stopped_texts.size());
+    for (std::size_t k = 0; k < peer.size(); ++k)
+      EXPECT_TRUE(peer[k] != "sat" && peer[k] != "unsat")
+          << stopped_runs[k] << ", z3 answers " << peer[k] << "\n" << stopped_texts[k];
+  }
   std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
   ASSERT_EQ(lines.size(), texts.size());
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
@@ -712,9 +723,8 @@ TEST(LiaEnvironment, SmallProblems)
       Options o;
       o.elimination = elimination;
       Outcome r = decide(tm, rows[i].fs, {x, y}, o);
-      // Without elimination, gcd conflicts over unbounded variables are
-      // out of reach of branch and bound: stopped, never a wrong answer.
-      if (!elimination && r.verdict == -1) continue;
+      // Without elimination each equation alone still passes the gcd test:
+      // branch and bound over unbounded variables never ends on 2x + 4y = 3.
       EXPECT_EQ(r.verdict, rows[i].verdict) << "row " << i << " elimination " << elimination;
       if (r.verdict != 1) continue;
       for (const Term* f : rows[i].fs) EXPECT_EQ(folded(tm, f, r.model), tm.make_true()) << "row " << i;
@@ -752,15 +762,19 @@ TEST(LiaEnvironment, MixedEquationsLeaveIntegerEquations)
       {{eq(x, mul(2, y)), eq(r, x), eq(r, sum(mul(2, w), q(1, 1)))}, 0},
       {{eq(x, mul(2, y)), eq(r, x), eq(r, sum(mul(2, w), q(2, 1)))}, 1},
   };
+  // Proofs, elimination: the gcd test of what the reals leave holds with
+  // elimination off too.
+  const std::pair<bool, bool> modes[] = {{false, true}, {true, true}, {false, false}};
   for (std::size_t i = 0; i < std::size(rows); ++i)
-    for (bool proofs : {false, true}) {
+    for (auto [proofs, elimination] : modes) {
       Options o;
       o.proofs = proofs;
+      o.elimination = elimination;
       Outcome out = decide(tm, rows[i].fs, {x, y, w, r, s}, o);
       // With proofs the reals stay out of the equation step: stopped at
       // worst, never a wrong answer.
       if (proofs && out.verdict == -1) continue;
-      EXPECT_EQ(out.verdict, rows[i].verdict) << "row " << i << " proofs " << proofs;
+      EXPECT_EQ(out.verdict, rows[i].verdict) << "row " << i << " proofs " << proofs << " elimination " << elimination;
       if (out.verdict != 1) continue;
       for (const Term* f : rows[i].fs) EXPECT_EQ(folded(tm, f, out.model), tm.make_true()) << "row " << i;
     }

@@ -752,16 +752,17 @@ TEST(LazSolver, BranchAndBoundLemmas)
 
 // Every tight constraint an equality, cuts from proofs asked for: the lemma
 // is the normal split of a non-integral variable, two literals. The
-// equation step is off: with r eliminated it refutes x + y = 1/2 outright.
+// equation step is off; r eliminated leaves x + y = 1, which passes the gcd
+// test, and x = y = 1/2 is the vertex.
 TEST(LazSolver, AllDefiningConstraintsEqualitiesGiveANormalLemma)
 {
   Fixture f(false, false);
   f.cfg.theory.la.laz_cuts_from_proofs_mode = 2;
   const Term *x = f.ivar("x"), *y = f.ivar("y"), *r = f.rvar("r");
   f.la->push_backtrack_point();
-  // x + y = r and r = 1/2 hold at one vertex with no inequality tight.
+  // x + y = r and r = 1 hold at one vertex with no inequality tight.
   f.assume(f.tm.make_equal(f.tm.make_plus(x, y), r));
-  f.assume(f.tm.make_equal(r, f.num(1, 2)));
+  f.assume(f.tm.make_equal(r, f.num(1, 1)));
   f.assume(f.tm.make_equal(f.tm.make_plus(x, f.times(-1, y)), f.num(0)));
   ASSERT_TRUE(f.check());
   ASSERT_TRUE(f.la->has_lemmas());
