@@ -1,6 +1,7 @@
 // Maintenance services of the environment: garbage collection around the
 // term manager's collection, the statistics print-out and the dumps of the
 // assertion stack as text and as an SMT-LIB 2 script.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -50,7 +51,7 @@ void Environment::gc(const hsh::HashSet<const Term*>& keep, gc_hook& hook)
 
 Environment::stats Environment::get_stats() const
 {
-  return stats{dpll->get_stats(), theory_manager->get_stats()};
+  return stats{dpll->get_stats(), theory_manager->get_stats(), preprocessing_seconds, clause_seconds, search_seconds};
 }
 
 void Environment::print_stats(const stats& s, std::ostream& out, const char* prefix)
@@ -75,6 +76,10 @@ void Environment::print_stats(const stats& s, std::ostream& out, const char* pre
     }
     for (const auto& stat : entry.second) out << prefix << stat.first << ": " << stat.second << "\n";
   }
+  char times[160];
+  std::snprintf(times, sizeof times, "preprocessing %.3f, clauses and bit-blasting %.3f, search %.3f", s.preprocessing,
+                s.clauses, s.search);
+  out << prefix << "\n" << prefix << "TIME (s)\n" << prefix << times << "\n";
   out.flush();
 }
 
