@@ -118,15 +118,12 @@ def time_figures(err):
     theory's assume and check calls within the search, as a short text."""
     phases = ''
     theories = []
-    solver = None
     lines = [l.strip() for l in err.splitlines()]
     for k, line in enumerate(lines):
-        if line.startswith('Theory Solver:'):
-            solver = line.split(':', 1)[1].strip()
-        elif line.startswith('time in assume and check (s):') and solver:
-            v = float(line.split(':', 1)[1])
-            if v >= 0.005:
-                theories.append('%s %.2f' % (solver, v))
+        if line.startswith('search in ') and ':' in line:
+            name, v = line[len('search in '):].split(':', 1)
+            if float(v) >= 0.005:
+                theories.append('%s %.2f' % (name.strip(), float(v)))
         elif line == 'TIME (s)' and k + 1 < len(lines):
             phases = lines[k + 1]
     if not phases:

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -78,8 +79,10 @@ class Environment {
     TheoryManager::Stats theory;
     // Seconds (steady clock) since the environment was made: formulas
     // rewritten and encoded, turned into clauses (the eager bit-blasting
-    // included) and searched (the theories' share is in their figures).
+    // included) and searched, and each enabled theory's share of the search
+    // (its assume and check calls), by name. Printed once a search ran.
     double preprocessing = 0, clauses = 0, search = 0;
+    std::vector<std::pair<std::string, double>> theory_seconds;
   };
 
   // With its own term manager and construction-time simplifier.

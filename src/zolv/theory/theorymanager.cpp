@@ -4,7 +4,6 @@
 #include "zolv/theory/theorymanager.h"
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -27,13 +26,6 @@ struct SlotTimer {
   explicit SlotTimer(double& t) : total(t) {}
   ~SlotTimer() { total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 };
-
-std::string seconds_text(double s)
-{
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3f", s);
-  return buf;
-}
 
 }  // namespace
 
@@ -679,8 +671,7 @@ TheoryManager::Stats TheoryManager::get_stats() const
                                                        {"complete calls", std::to_string(b.complete_calls)},
                                                        {"conflicts", std::to_string(b.conflicts)},
                                                        {"implications", std::to_string(b.implications)},
-                                                       {"explanations", std::to_string(b.explanations)},
-                                                       {"time in assume and check (s)", seconds_text(b.seconds)}};
+                                                       {"explanations", std::to_string(b.explanations)}};
     for (auto& p : d_solvers[s]->get_stats()) g.push_back(p);
     out.push_back({d_solvers[s]->get_name(), std::move(g)});
   }
