@@ -9,10 +9,14 @@ and the peers; every sat model of ours is re-checked by z3 (the file's
 commands plus the model's pairs must be sat) and by our own evaluator
 (tests/support/smt2_eval.py). Any wrong answer fails the run. Prints per
 file the verdicts and times, then per logic the solved count, the PAR-2 of
-each tool and its ratio to z3.
+each tool and its ratio to z3. On array and bit-vector rows each file's row
+is followed by where our time went (the driver's -s figures: rewriting,
+clauses with the eager bit-blasting, search, and each theory's share of the
+search).
 
   smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
-                 [--logics QF_LRA,QF_BV,QF_ABV] [-t SECONDS] [--no-generated]
+                 [--logics QF_LRA,QF_BV,QF_AX,QF_AUFLIA,QF_ABV,QF_ABV-2023]
+                 [-t SECONDS] [--t-2023 SECONDS] [--no-generated]
                  [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR] [--jobs N]
                  [--base-driver OLD] [--bv-arith-seeds K]
 
@@ -21,8 +25,9 @@ driver (tools "base-..."), in the same run, so that before/after figures
 come from one run; its answers are checked and reported, but only our
 driver's wrong answers fail the run.
 
-Files: the seeds of each logic (shared data smtlib-seeds/LOGIC; for QF_ABV
-also the smtlib-2023-qfabv files) and the
+Files: the seeds of each logic (shared data smtlib-seeds/LOGIC; the row
+QF_ABV-2023 is the smtlib-2023-qfabv files, z3's answers in its
+expected.csv, at the limit --t-2023, 120 s by default) and the
 generated families written by this script (seeded, so every run sees the
 same files):
   QF_LRA  lra-dense-N-S      dense systems of N variables (every row over
@@ -101,6 +106,29 @@ def inner_stats(err):
     short = {'num sat vars': 'vars', 'num sat clauses': 'clauses', 'dpll restarts': 'restarts',
              'dpll decisions': 'decisions', 'dpll propagations': 'propagations', 'dpll conflicts': 'conflicts'}
     return ' '.join('%s=%s' % (short[k], found[k]) for k in INNER_STATS if k in found)
+
+
+# The row of the 2023 QF_ABV files (shared data smtlib-2023-qfabv).
+ABV_2023 = 'QF_ABV-2023'
+
+
+def time_figures(err):
+    """Where our driver's time went, from its -s statistics: the phases
+    (rewriting, clauses with the eager bit-blasting, search) and each
+    theory's assume and check calls within the search, as a short text."""
+    phases = ''
+    theories = []
+    lines = [l.strip() for l in err.splitlines()]
+    for k, line in enumerate(lines):
+        if line.startswith('search in ') and ':' in line:
+            name, v = line[len('search in '):].split(':', 1)
+            if float(v) >= 0.005:
+                theories.append('%s %.2f' % (name.strip(), float(v)))
+        elif line == 'TIME (s)' and k + 1 < len(lines):
+            phases = lines[k + 1]
+    if not phases:
+        return ''
+    return phases + (' (%s)' % ', '.join(theories) if theories else '')
 
 
 def first_verdict(out):
@@ -265,8 +293,9 @@ def main():
     ap.add_argument('--driver', required=True)
     ap.add_argument('--z3', default='z3')
     ap.add_argument('--boolector', default='boolector')
-    ap.add_argument('--logics', default='QF_LRA,QF_BV')
+    ap.add_argument('--logics', default='QF_LRA,QF_BV,QF_AX,QF_AUFLIA,QF_ABV,' + ABV_2023)
     ap.add_argument('-t', type=int, default=60)
+    ap.add_argument('--t-2023', type=int, default=120, help='the limit of the %s row (at least -t)' % ABV_2023)
     ap.add_argument('--bv-modes', default='0,1,2')
     ap.add_argument('--bv-lazy', action='store_true')
     ap.add_argument('--bv-arith-seeds', type=int, default=3, help='seeds per width of the bv-arith family')
@@ -288,18 +317,23 @@ def main():
     wrong = 0
     summary = []
     try:
-        for logic in [l for l in a.logics.split(',') if l]:
+        for row in [l for l in a.logics.split(',') if l]:
+            # The 2023 QF_ABV files are a row of their own, with a longer limit.
+            logic = 'QF_ABV' if row == ABV_2023 else row
+            limit = max(a.t, a.t_2023) if row == ABV_2023 else a.t
             seeds = smt2_check.shared_data('smtlib-seeds', logic)
             files = []
-            if os.path.isdir(seeds):
+            if os.path.isdir(seeds) and row != ABV_2023:
                 for root, _, names in os.walk(seeds):
                     files += [os.path.join(root, n) for n in sorted(names) if n.endswith('.smt2')]
-            if logic == 'QF_ABV':
+            if row == ABV_2023:
                 extra = smt2_check.shared_data('smtlib-2023-qfabv')
                 if os.path.isdir(extra):
                     files += [os.path.join(extra, n) for n in sorted(os.listdir(extra)) if n.endswith('.smt2')]
-            if not a.no_generated:
+            elif not a.no_generated:
                 files += generated(logic, os.path.join(tmp, logic), a.bv_arith_seeds)
+            # Where our time goes, under each file, on array and bit-vector rows.
+            where = logic.startswith('QF_A') or 'BV' in logic
             if not files:
                 continue
             ours = ['ours'] if 'BV' not in logic else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
@@ -311,7 +345,7 @@ def main():
             base = ['base' + t[len('ours'):] for t in ours] if a.base_driver else []
             tools = ours + base + peers
             stats = {t: [0, 0.0] for t in tools}
-            print('\n%s: %d files, limit %d s' % (logic, len(files), a.t))
+            print('\n%s: %d files, limit %d s' % (row, len(files), limit))
             print('%-44s' % 'file' + ''.join('%18s' % t for t in tools))
             def one(path):
                 text = open(path, errors='replace').read()
@@ -322,7 +356,7 @@ def main():
                 inner = []
                 for tool in tools:
                     if tool.startswith('ours') or tool.startswith('base'):
-                        argv = [a.driver if tool.startswith('ours') else a.base_driver, '-m', '-t', str(a.t)]
+                        argv = [a.driver if tool.startswith('ours') else a.base_driver, '-m', '-t', str(limit)]
                         # The options by the tool's kind, the same for both drivers.
                         kind = 'ours' + tool[len('base'):] if tool.startswith('base') else tool
                         if kind.startswith('ours-lazy-m'):
@@ -332,23 +366,29 @@ def main():
                             argv += ['-o', 'theory.arr.mode=' + kind[len('ours-a'):]]
                         elif kind != 'ours':
                             argv += ['-o', 'theory.bv.bit_blast_mode=' + kind[len('ours-m'):]]
-                        t, rc, out, err = timed(argv + [path], a.t)
+                        if where and '-s' not in argv:
+                            argv.append('-s')
+                        t, rc, out, err = timed(argv + [path], limit)
                         # Killed past the limit (the driver counts CPU time): no answer, not an error.
                         v = 'timeout' if rc is None else first_verdict(out) if rc == 0 else 'error'
                         if kind.startswith('ours-lazy-m') and rc == 0:
                             figures = inner_stats(err)
                             if figures:
                                 inner.append('    %s inner engine: %s' % (tool, figures))
+                        if where and rc == 0 and tool.startswith('ours'):
+                            figures = time_figures(err)
+                            if figures:
+                                inner.append('    %s time: %s' % (tool, figures))
                     elif tool == 'z3':
                         # z3's own limit is wall-clock time: the CPU limit binds.
-                        t, rc, out, err = timed([a.z3, '-T:%d' % (smt2_check.WALL_FACTOR * a.t), path], a.t)
+                        t, rc, out, err = timed([a.z3, '-T:%d' % (smt2_check.WALL_FACTOR * limit), path], limit)
                         v = first_verdict(out)
                     else:
-                        t, rc, out, err = timed([btor, '-t', str(3 * a.t), path], a.t)
+                        t, rc, out, err = timed([btor, '-t', str(3 * limit), path], limit)
                         v = first_verdict(out)
                     verdicts[tool] = (v, out)
-                    solved = v in ('sat', 'unsat') and t <= a.t
-                    times[tool] = (solved, t if solved else 2 * a.t)
+                    solved = v in ('sat', 'unsat') and t <= limit
+                    times[tool] = (solved, t if solved else 2 * limit)
                     row.append('%7s %8.2fs ' % (v, t))
                 # The earlier driver does not vote: its answers are judged like ours.
                 decided = {v for k, (v, _) in verdicts.items() if v in ('sat', 'unsat') and k not in base}
@@ -408,7 +448,7 @@ def main():
                         wrong += 1
                     print(line)
                     sys.stdout.flush()
-            print('%s summary (%d files):' % (logic, len(files)))
+            print('%s summary (%d files):' % (row, len(files)))
             for tool in tools:
                 ratio = stats[tool][1] / stats['z3'][1] if stats['z3'][1] > 0 else 0.0
                 line = '  %-12s solved %3d/%d  PAR-2 %9.2f s  ratio to z3 %6.2f' % (
@@ -422,7 +462,7 @@ def main():
                     if eager in stats and stats[eager][1] > 0:
                         line += '  ratio to %s %6.2f' % (eager, stats[tool][1] / stats[eager][1])
                 print(line)
-                summary.append('%-7s %s' % (logic, line.strip()))
+                summary.append('%-11s %s' % (row, line.strip()))
         print('\nall logics:')
         for line in summary:
             print('  ' + line)

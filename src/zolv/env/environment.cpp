@@ -4,6 +4,7 @@
 #include "zolv/env/environment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -37,6 +38,18 @@
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
+
+namespace {
+
+// Adds the time of its scope to a phase's figure.
+struct PhaseTimer {
+  double& total;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  explicit PhaseTimer(double& t) : total(t) {}
+  ~PhaseTimer() { total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
+
+}  // namespace
 
 namespace {
 
@@ -534,6 +547,7 @@ void Environment::do_assert_formula(const Term* f)
   if (core_store) core_store->add_formula(f);
   if (false_level >= 0) return;
   log_line(1, "preprocessing...");
+  auto prep = std::make_unique<PhaseTimer>(preprocessing_seconds);
   if (free_coder) free_coder->open_session();
   if (toplevel_propagator) {
     log_start(2, " propagating top-level information...");
@@ -570,6 +584,8 @@ void Environment::do_assert_formula(const Term* f)
   delete_model_store();
   if (config.shallow_incrementality && !shallow_labels.empty())
     f = term_manager->make_or(shallow_labels.back(), f);
+  prep.reset();
+  PhaseTimer timer(clause_seconds);
   log_start(2, " converting to cnf...");
   (*cnf_generator)(f);
   log_line(2, "done");
@@ -838,6 +854,7 @@ int Environment::do_check()
   }
   log_line(1, "searching...");
   bool sat;
+  PhaseTimer timer(search_seconds);
   if (config.shallow_incrementality) {
     std::vector<dpll::Lit> assumptions;
     assumptions.reserve(shallow_labels.size());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -76,6 +77,12 @@ class Environment {
   struct stats {
     DpllSolver::Stats dpll;
     TheoryManager::Stats theory;
+    // Seconds (steady clock) since the environment was made: formulas
+    // rewritten and encoded, turned into clauses (the eager bit-blasting
+    // included) and searched, and each enabled theory's share of the search
+    // (its assume and check calls), by name. Printed once a search ran.
+    double preprocessing = 0, clauses = 0, search = 0;
+    std::vector<std::pair<std::string, double>> theory_seconds;
   };
 
   // With its own term manager and construction-time simplifier.
@@ -328,6 +335,7 @@ class Environment {
   dpll::ExternalDpllInterface* external_engine = nullptr;
   TheoryManager* theory_manager = nullptr;
   int false_level = -1;
+  double preprocessing_seconds = 0, clause_seconds = 0, search_seconds = 0;
   int false_group = -1;
   const TerminationTest* termination_test = nullptr;
   // Stages that land with later parts of the pipeline stay null until then

@@ -1,6 +1,7 @@
 // Maintenance services of the environment: garbage collection around the
 // term manager's collection, the statistics print-out and the dumps of the
 // assertion stack as text and as an SMT-LIB 2 script.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -50,7 +51,11 @@ void Environment::gc(const hsh::HashSet<const Term*>& keep, gc_hook& hook)
 
 Environment::stats Environment::get_stats() const
 {
-  return stats{dpll->get_stats(), theory_manager->get_stats()};
+  stats s{dpll->get_stats(), theory_manager->get_stats(), preprocessing_seconds, clause_seconds, search_seconds, {}};
+  for (int k = 0; k < TheoryManager::NUM_SLOTS; ++k)
+    if (theory_manager->is_enabled(k))
+      s.theory_seconds.push_back({theory_manager->get_solver(k)->get_name(), theory_manager->get_slot_stats(k).seconds});
+  return s;
 }
 
 void Environment::print_stats(const stats& s, std::ostream& out, const char* prefix)
@@ -74,6 +79,16 @@ void Environment::print_stats(const stats& s, std::ostream& out, const char* pre
       out << prefix << "Theory Solver: " << entry.first << "\n";
     }
     for (const auto& stat : entry.second) out << prefix << stat.first << ": " << stat.second << "\n";
+  }
+  if (s.search > 0) {
+    char times[160];
+    std::snprintf(times, sizeof times, "preprocessing %.3f, clauses and bit-blasting %.3f, search %.3f",
+                  s.preprocessing, s.clauses, s.search);
+    out << prefix << "\n" << prefix << "TIME (s)\n" << prefix << times << "\n";
+    for (const auto& [name, seconds] : s.theory_seconds) {
+      std::snprintf(times, sizeof times, "%.3f", seconds);
+      out << prefix << "search in " << name << ": " << times << "\n";
+    }
   }
   out.flush();
 }

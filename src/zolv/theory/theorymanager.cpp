@@ -3,6 +3,7 @@
 // the theory-lemma dumps.
 #include "zolv/theory/theorymanager.h"
 
+#include <chrono>
 #include <fstream>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -14,6 +15,19 @@
 #include "zolv/theory/tmanagermodel.h"
 
 namespace zolv {
+
+namespace {
+
+// Adds the time of its scope to a slot's figure (the steady clock is read
+// without a system call; a processor-time clock would be one per literal).
+struct SlotTimer {
+  double& total;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  explicit SlotTimer(double& t) : total(t) {}
+  ~SlotTimer() { total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
+
+}  // namespace
 
 using dpll::lit_Undef;
 
@@ -293,6 +307,7 @@ void TheoryManager::do_assume(dpll::Lit lit, bool filter)
   std::uint8_t set = v < d_solver_sets.size() ? d_solver_sets[v] : 0;
   for (int s = 0; s < NUM_SLOTS && d_conflict_slot == -1; ++s) {
     if (!(set >> s & 1)) continue;
+    SlotTimer timer(d_stats[s].seconds);
     if (!d_solvers[s]->assume(tl)) {
       d_conflict_slot = s;
       ++d_stats[s].conflicts;
@@ -305,6 +320,7 @@ void TheoryManager::check_approx()
   for (int s = 0; s < NUM_SLOTS && d_conflict_slot == -1; ++s) {
     if (!d_enabled[s]) continue;
     ++d_stats[s].total_calls;
+    SlotTimer timer(d_stats[s].seconds);
     if (!d_solvers[s]->check(true)) {
       d_conflict_slot = s;
       ++d_stats[s].conflicts;
@@ -382,6 +398,7 @@ void TheoryManager::check_complete()
     if (!d_enabled[s]) continue;
     ++d_stats[s].total_calls;
     ++d_stats[s].complete_calls;
+    SlotTimer timer(d_stats[s].seconds);
     if (!d_solvers[s]->check(false)) {
       d_conflict_slot = s;
       ++d_stats[s].conflicts;

@@ -71,6 +71,8 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
 
   struct TSBasicStats {
     std::uint64_t total_calls = 0, complete_calls = 0, conflicts = 0, implications = 0, explanations = 0;
+    // Time (steady clock) in the solver's assume and check calls.
+    double seconds = 0;
   };
 
   typedef std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> Stats;

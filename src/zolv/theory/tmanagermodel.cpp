@@ -63,6 +63,9 @@ const Term* TheoryManager::do_get_model_value(const Term* t)
 
 const Term* TheoryManager::get_model_value(const Term* t)
 {
+  // A numeral is its own value; its class's chosen member may be a sum the
+  // arithmetic does not value.
+  if (d_mgr->is_number(t->get_symbol(), nullptr)) return t;
   if (!d_enabled[EUF]) {
     for (int s = LA; s < NUM_SLOTS; ++s)
       if (d_enabled[s])

@@ -472,10 +472,15 @@ const Term* ArraySolverLOD::compute_model_value(const Term* term)
         // The chosen member may be a read while the class also holds a term
         // the other theories value (w with a[x] = w true): reads at w and
         // at a[x] then looked apart, and the lemma saying they are not came
-        // back at every check.
-        if (e && mgr->is_array_read(e->get_symbol(), nullptr, nullptr))
-          if (const Term* m = non_read_member(t)) e = m;
-        if (e && !mgr->is_array_read(e->get_symbol(), nullptr, nullptr)) {
+        // back at every check. A numeral of the class is the value outright:
+        // the chosen member may be a sum over reads whose values go round
+        // through each other's classes and never fold to a number.
+        const Term* m = non_read_member(t);
+        if (m && (mgr->is_number(m->get_symbol(), nullptr) || (e && mgr->is_array_read(e->get_symbol(), nullptr, nullptr))))
+          e = m;
+        if (e && mgr->is_number(e->get_symbol(), nullptr)) {
+          v = e;
+        } else if (e && !mgr->is_array_read(e->get_symbol(), nullptr, nullptr)) {
           const Term* ev = (*model_computer)(e);
           v = ev ? ev : e;
         } else {
