@@ -567,6 +567,22 @@ void DpllSolver::reset_var_order()
   }
 }
 
+void DpllSolver::reset_free_var_order()
+{
+  // The variables the heap holds (every unassigned decision variable is
+  // there): those on the trail below the points keep their activity, so a
+  // pop costs what is free, not what is deep.
+  std::vector<int> free;
+  free.reserve(order_heap.size());
+  for (std::size_t i = 0; i < order_heap.size(); ++i) free.push_back(order_heap[i]);
+  order_heap.clear();
+  for (int v : free) {
+    if (v >= num_vars()) continue;
+    activity[static_cast<std::size_t>(v)] = 0.0;
+    if (decision[static_cast<std::size_t>(v)]) order_heap.insert(v);
+  }
+}
+
 bool DpllSolver::limits_reached() const
 {
   return (conflict_limit && solve_conflicts >= conflict_limit) ||

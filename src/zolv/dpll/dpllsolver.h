@@ -173,6 +173,8 @@ class DpllSolver {
   void clear_preferred_for_branching() { preferred.clear(); }
   Lit pick_branch_lit();
   void reset_var_order();
+  // reset_var_order for the variables off the trail only.
+  void reset_free_var_order();
 
   Stats get_stats() const { return stats; }
   dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }

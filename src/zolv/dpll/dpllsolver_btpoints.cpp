@@ -211,18 +211,23 @@ int DpllSolver::pop_backtrack_point()
     cancel_until(points - 1);
     // What is still assigned of v and the variables after it: above level
     // 0 it is backtracked; at level 0 it is unassigned and rebuilt below.
+    // The first trail position of v or a later variable, found from those
+    // variables (few) rather than by a walk over the trail (as long as the
+    // points are deep).
     std::size_t from = trail.size();
-    for (std::size_t i = 0; i < trail.size(); ++i) {
-      if (var(trail[i]) < v) continue;
-      int l = levels[static_cast<std::size_t>(var(trail[i]))];
-      // Positions up to i are on level 0, so i survives the backtrack.
+    std::size_t first = trail.size();
+    for (int w = v; w < num_vars(); ++w)
+      if (!(var_value(w) & 2)) first = std::min(first, static_cast<std::size_t>(trail_pos[static_cast<std::size_t>(w)]));
+    if (first < trail.size()) {
+      int l = levels[static_cast<std::size_t>(var(trail[first]))];
+      // Positions up to first are on level 0, so first survives the backtrack.
       cancel_until(l > 0 ? static_cast<unsigned>(l - 1) : 0);
-      if (l == 0) from = i;
-      break;
+      if (l == 0) from = first;
     }
     if (preprocessor) preprocessor->pop_backtrack_point();
     remove_clauses_containing(v);
-    if (from < trail.size()) rebuild_level0(from);
+    const bool rebuilt = from < trail.size();
+    if (rebuilt) rebuild_level0(from);
     while (num_vars() > v + 1) {
       int w = num_vars() - 1;
       pop_var();
@@ -232,7 +237,7 @@ int DpllSolver::pop_backtrack_point()
     }
     pop_var();
     unproxy(v);
-    if (config->pop_btpoint_reset_var_order) reset_var_order();
+    if (config->pop_btpoint_reset_var_order) reset_free_var_order();
     if (preprocessor) preprocessor->flush_model_reconstruction_stack();
     preferred.erase(std::remove_if(preferred.begin(), preferred.end(), [this](int x) { return x >= num_vars(); }),
                     preferred.end());
@@ -279,9 +284,18 @@ int DpllSolver::pop_backtrack_point()
     if (theory_manager) {
       // The theories close their scope at level 0, dropping what they were
       // given inside it; the level-0 literals of the scope that stay on the
-      // trail are given to them again by the next check.
-      cancel_until(0);
-      theory_trail_size = std::min(theory_trail_size, theory_level0_marks.back());
+      // trail are given to them again by the next check. When they were
+      // given nothing at level 0 inside the scope and the level-0 trail
+      // stays as it was, the scope closes where the points below it are
+      // still open: undoing and giving again every point's level made each
+      // pop as costly as the depth.
+      const std::size_t level0 = theory_trail_stack.empty() ? theory_trail_size : theory_trail_stack[0];
+      const bool at_root = recheck || rebuilt || unsat_level >= 0 || level0 > theory_level0_marks.back() ||
+                           decision_level() != btpoint_lits.size();
+      if (at_root) {
+        cancel_until(0);
+        theory_trail_size = std::min(theory_trail_size, theory_level0_marks.back());
+      }
       theory_manager->pop_backtrack_point();
     }
     theory_level0_marks.pop_back();

@@ -18,6 +18,7 @@
 #include "zolv/theory/theoryeq.h"
 #include "zolv/theory/fp/fpacdclengine.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
+#include "zolv/theory/fp/fporders.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/fp/fpvalueinterval.h"
 
@@ -198,6 +199,9 @@ ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof*
     } else if (auto* e = dynamic_cast<FpRoundingEqProof*>(p)) {
       rule = "fp-rounding-eqproof";
       for (TheoryLit t : e->lits) kids.push_back(pm->get_term_proof(term_of(t.negate())));
+    } else if (auto* o = dynamic_cast<FpOrderCycleProof*>(p)) {
+      rule = "fp-order-cycle";
+      for (TheoryLit t : o->lits) kids.push_back(pm->get_term_proof(term_of(t.negate())));
     } else {
       if (p == root) return nullptr;
       throw error("fp: not an interval proof node");
@@ -361,6 +365,8 @@ void FpAcdclSolver::retract_atom(const Term* atom)
   if (--it->second.told <= 0) {
     d_atoms.erase(atom);
     d_rm_per_atom.erase(atom);
+    // A NaN lemma over the atom left with it.
+    d_nan_lemma_keys.clear();
   }
 }
 
@@ -369,6 +375,12 @@ void FpAcdclSolver::retract_atom(const Term* atom)
 TheorySolver::LemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out)
 {
   LemmaInfo info;
+  if (!d_nan_lemmas.empty()) {
+    out = d_nan_lemmas.back();
+    d_nan_lemmas.pop_back();
+    info.flags = LemmaInfo::PERMANENT | LemmaInfo::PROBLEM_VARS;
+    return info;
+  }
   if (d_pending_lemmas.empty()) return info;
   const Term* t = d_pending_lemmas.back();
   d_pending_lemmas.pop_back();
@@ -836,6 +848,67 @@ bool FpAcdclSolver::check(bool approx)
     }
     return false;
   }
+  {
+    // Cycles of orders first: the interval search would narrow them one
+    // value per conflict. Proofs take the positive cycles only (the
+    // interpolant of a cycle is that of a chain of orders).
+    OrderCycle cycle;
+    if (find_order_cycle(d_mgr, orig, !proofs, cycle) && !cycle.maybe_nan.empty()) {
+      // Not a contradiction yet: the lemma that one of the terms is NaN
+      // when the cycle's literals hold; the next check sees its answer.
+      std::vector<TheoryLit> lemma;
+      for (std::size_t i : cycle.lits) lemma.push_back(orig[i].negate());
+      for (std::size_t i : cycle.support) lemma.push_back(orig[i].negate());
+      for (const Term* t : cycle.maybe_nan) lemma.push_back(TheoryLit(d_mgr->make_fp_isnan(t)));
+      std::sort(lemma.begin(), lemma.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+      lemma.erase(std::unique(lemma.begin(), lemma.end()), lemma.end());
+      std::uint64_t key = lemma.size();
+      for (TheoryLit l : lemma) key = key * 0x9e3779b97f4a7c15ull + l.word();
+      // Made once: a lemma given before and met again goes to the search.
+      if (d_nan_lemma_keys.insert(key).second) {
+        d_nan_lemmas.push_back(lemma);
+        ++d_stats.order_cycles;
+        return true;
+      }
+    } else if (!cycle.lits.empty() || !cycle.support.empty()) {
+      std::vector<TheoryLit> path, conflict;
+      for (std::size_t i : cycle.lits) path.push_back(orig[i]);
+      conflict = path;
+      for (std::size_t i : cycle.support) conflict.push_back(orig[i]);
+      std::sort(conflict.begin(), conflict.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+      conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
+      if (proofs) set_pending(close_with_hyps(new FpOrderCycleProof(path, cycle.nodes), conflict));
+      ++d_stats.order_cycles;
+      d_checked = d_assumed;
+      d_have_answer = true;
+      d_answer = false;
+      d_conflict = conflict;
+      return false;
+    }
+  }
+  if (!proofs) {
+    // A term compared with itself: only NaN decides, and the search would
+    // step one value at a time through x < x. fp.lt (t, t) is false (the
+    // cycles above), fp.leq and fp.eq (t, t) say t is not NaN.
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < lits.size(); ++i) {
+      TheoryLit l = lits[i];
+      const Term* a = l.atom();
+      const SymbolTag::tag tag = d_mgr->get_tag(a->get_symbol());
+      const bool self = a->get_arity() == 2 && a->get_child(0) == a->get_child(1) &&
+                        (tag == SymbolTag::FP_LT || tag == SymbolTag::FP_LE || tag == SymbolTag::FP_EQ);
+      if (self && tag == SymbolTag::FP_LT && l.is_negated()) continue;
+      if (self && tag != SymbolTag::FP_LT) {
+        const Term* nan = d_mgr->make_fp_isnan(a->get_child(0));
+        // A folded constant stays as it was.
+        if (d_mgr->get_tag(nan->get_symbol()) == SymbolTag::FP_ISNAN) l = TheoryLit(nan, !l.is_negated());
+      }
+      lits[j] = l;
+      orig[j++] = orig[i];
+    }
+    lits.resize(j);
+    orig.resize(j);
+  }
   sort_unique(rm_vars);
   std::vector<const Term*> open;
   for (const Term* r : rm_vars)
@@ -1100,7 +1173,8 @@ TheorySolver::Stats FpAcdclSolver::get_stats() const
           {"conflict search generalization attempts", whole(d_gen_stats.search_attempts)},
           {"conflict search generalizations", whole(d_gen_stats.search_generalizations)},
           {"conflict syntactic generalizations", whole(d_gen_stats.syntactic_generalizations)},
-          {"conflict generalization time", num(d_gen_stats.time)}};
+          {"conflict generalization time", num(d_gen_stats.time)},
+          {"order cycles", whole(d_stats.order_cycles)}};
 }
 
 }  // namespace fp

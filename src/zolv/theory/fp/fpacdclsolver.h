@@ -41,6 +41,7 @@ class FpAcdclSolver : public TheorySolver {
     std::uint64_t learnts = 0;
     std::uint64_t restarts = 0;
     std::uint64_t mode_assignments = 0;
+    std::uint64_t order_cycles = 0;
   };
 
   // config is not owned. conflict_budget bounds the conflicts of one full
@@ -70,7 +71,7 @@ class FpAcdclSolver : public TheorySolver {
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
   Stats get_stats() const override;
-  bool has_lemmas() override { return !d_pending_lemmas.empty(); }
+  bool has_lemmas() override { return !d_pending_lemmas.empty() || !d_nan_lemmas.empty(); }
   LemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   void retract_lemma(void*) override {}
   // With "proof_generation": the refutation of the last conflict, a
@@ -131,6 +132,10 @@ class FpAcdclSolver : public TheorySolver {
   hsh::HashMap<const Term*, std::vector<const Term*>> d_rm_per_atom;
   hsh::HashMap<const Term*, int> d_known_roundings;
   std::vector<const Term*> d_pending_lemmas;
+  // Lemmas "one of these terms is NaN" of order cycles through negated
+  // orders, and the keys of those given (each once).
+  std::vector<std::vector<TheoryLit>> d_nan_lemmas;
+  hsh::HashSet<std::uint64_t> d_nan_lemma_keys;
   FpDecDepManager d_decdep;
   FpIcp::stats d_icp_stats;
   FpIntervalAbductionManager::stats d_gen_stats;

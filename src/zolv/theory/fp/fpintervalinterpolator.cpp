@@ -168,6 +168,9 @@ const Term* FpIntervalInterpolator::do_get_interpolant(FpIntervalProof* proof)
     } else if (auto* e = dynamic_cast<FpRoundingEqProof*>(n)) {
       d_work_stack.pop_back();
       store_in_cache(n, rounding_eq_interpolant(e));
+    } else if (auto* o = dynamic_cast<FpOrderCycleProof*>(n)) {
+      d_work_stack.pop_back();
+      store_in_cache(n, order_cycle_interpolant(o));
     } else {
       throw error("unknown proof step");
     }
@@ -425,6 +428,46 @@ const Term* FpIntervalInterpolator::rounding_eq_interpolant(const FpRoundingEqPr
     k = e + 1;
   }
   return closing_a ? d_tm->make_not(out) : out;
+}
+
+// A cycle of orders: each maximal run of A-labelled edges from x to y is
+// summed up as x < y when one of its orders is strict, x <= y when one is
+// an order or fp.eq (its terms are then not NaN), else x = y; with the
+// other edges the summaries close the cycle again.
+const Term* FpIntervalInterpolator::order_cycle_interpolant(const FpOrderCycleProof* p)
+{
+  const std::size_t n = p->lits.size();
+  if (n == 0 || p->nodes.size() != n) throw error("order cycle without a cycle");
+  std::vector<bool> in_a(n);
+  std::size_t start = n;
+  for (std::size_t k = 0; k < n; ++k) {
+    in_a[k] = lit_color(FpBoundLit::of(p->lits[k])) == A;
+    if (!in_a[k] && start == n) start = k;
+  }
+  if (start == n) return d_tm->make_false();
+  const Term* out = d_tm->make_true();
+  // From the first edge not in A, around the cycle once.
+  std::size_t k = 1;
+  while (k <= n) {
+    const std::size_t e = (start + k) % n;
+    if (!in_a[e]) {
+      ++k;
+      continue;
+    }
+    const Term* x = p->nodes[e];
+    bool strict = false, ordered = false;
+    std::size_t j = k;
+    for (; j <= n && in_a[(start + j) % n]; ++j) {
+      const SymbolTag::tag t = d_tm->get_tag(p->lits[(start + j) % n].atom()->get_symbol());
+      strict |= t == SymbolTag::FP_LT;
+      ordered |= t != SymbolTag::EQ;
+    }
+    const Term* y = p->nodes[(start + j) % n];
+    const Term* s = strict ? d_tm->make_fp_lt(x, y) : ordered ? d_tm->make_fp_le(x, y) : d_tm->make_equal(x, y);
+    out = d_tm->make_and(out, s);
+    k = j;
+  }
+  return out;
 }
 
 namespace {

@@ -43,6 +43,7 @@ class FpIntervalInterpolator {
   void assign_colors(FpIntervalProof* proof);
   // The partial interpolant of the clause a rounding conflict proves.
   const Term* rounding_eq_interpolant(const FpRoundingEqProof* p);
+  const Term* order_cycle_interpolant(const FpOrderCycleProof* p);
 
   // Debugging: the files a_impl_itp_N.smt2 and b_and__itp_N.smt2 (A and not
   // I, B and I), both unsatisfiable when I is an interpolant.

@@ -197,6 +197,8 @@ bool fp_proof_clause(const FpIntervalProof* root, std::vector<FpBoundLit>& out, 
       c = l->lits;
     } else if (auto* e = dynamic_cast<const FpRoundingEqProof*>(p)) {
       for (TheoryLit t : e->lits) c.push_back(FpBoundLit::of(t.negate()));
+    } else if (auto* o = dynamic_cast<const FpOrderCycleProof*>(p)) {
+      for (TheoryLit t : o->lits) c.push_back(FpBoundLit::of(t.negate()));
     } else if (auto* m = dynamic_cast<const FpRoundingLemma*>(p)) {
       for (TheoryLit t : m->lits) c.push_back(FpBoundLit::of(t));
     } else if (auto* r = dynamic_cast<const FpIntervalRes*>(p)) {

@@ -103,6 +103,16 @@ class FpRoundingEqProof : public FpIntervalProof {
   std::vector<TheoryLit> lits;
 };
 
+// A cycle of order literals that makes a term smaller than itself: lits[k]
+// orders nodes[k] before nodes[k + 1] (the last before nodes[0]); the
+// clause proved is the negated literals.
+class FpOrderCycleProof : public FpIntervalProof {
+ public:
+  FpOrderCycleProof(std::vector<TheoryLit> l, std::vector<const Term*> n) : lits(std::move(l)), nodes(std::move(n)) {}
+  std::vector<TheoryLit> lits;
+  std::vector<const Term*> nodes;
+};
+
 // The clause a node proves (hypotheses and lemmas directly, resolutions by
 // replaying their steps), sorted without duplicates; false with a message
 // in error when a step does not resolve. Iterative, each node once.

@@ -4,6 +4,7 @@
 // (proofs); the interval mode against the eager one and z3.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -446,7 +447,7 @@ TEST(FpEnvironment, IntervalProofsHoldForZ3)
   FpGen gen(tm, 9301);
   gen.set_plain(true);
   const std::set<std::string> fp_rules{"fp-hyp",           "fp-icp-lemma",        "fp-acdcl-res",
-                                       "fp-rounding-lemma", "fp-rounding-eqproof", "fp-rounding-proof"};
+                                       "fp-rounding-lemma", "fp-rounding-eqproof", "fp-rounding-proof", "fp-order-cycle"};
   std::string script = "(set-option :print-success false)\n(set-option :timeout 5000)\n";
   std::vector<std::string> lemmas;
   const bool sweeps = std::getenv("QORVY_SWEEPS");
@@ -867,3 +868,182 @@ TEST(FpEnvironment, RoundingModesUnderFunctionsAfterPop)
 }
 
 }  // namespace
+
+namespace {
+
+// A hang guard, not a timing assertion: a check still running after a
+// minute of wall time is stopped, and the test fails.
+struct WallLimit : zolv::TerminationTest {
+  explicit WallLimit(double seconds)
+      : end(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(seconds)))
+  {
+  }
+  void operator()() const override
+  {
+    if (std::chrono::steady_clock::now() > end) throw terminated("wall-clock guard");
+  }
+  std::chrono::steady_clock::time_point end;
+};
+
+struct OrderFormat {
+  unsigned long e, s;
+  const char* name;
+};
+
+const OrderFormat order_formats[] = {{5, 10, "binary16"}, {8, 23, "binary32"}, {11, 52, "binary64"}};
+
+const Term* fp_value(TermManager& tm, const OrderFormat& f, int k)
+{
+  // +0, 1.0, 2.0 by their bit patterns.
+  const unsigned long bias = (1ul << (f.e - 1)) - 1;
+  const unsigned long exps[] = {0, bias, bias + 1};
+  return tm.make_fp_bits_number(zolv::QNumber(static_cast<long>(exps[k] << f.s)), f.e, f.s);
+}
+
+// The verdict of fs in the given mode under the guard: 0, 1, or -1 with
+// the error in what.
+int decide_guarded(TermManager& tm, const std::vector<const Term*>& fs, zolv::Configuration cfg, std::string& what,
+                   std::map<const Term*, const Term*>* model = nullptr, const std::vector<const Term*>& vars = {})
+{
+  cfg.model_generation = model != nullptr;
+  // A bare term manager builds without simplification.
+  cfg.preprocessor.simplification = 0;
+  zolv::Environment env(&cfg, &tm);
+  WallLimit guard(60);
+  env.set_termination_test(&guard);
+  try {
+    for (const Term* f : fs) env.assert_formula(f);
+    const int v = env.check();
+    if (v == 1 && model)
+      for (const Term* x : vars) (*model)[x] = env.get_model_value(x);
+    return v;
+  } catch (const zolv::TerminationTest::terminated&) {
+    what = "no answer within the guard";
+  } catch (const zolv::Exception& e) {
+    what = e.what();
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Cycles x0 ~ x1 ~ ... ~ x0 with one strict order, the other edges strict,
+// non-strict, fp.eq, = or a negated order, over binary16/32/64, of 2 to 8
+// terms (one of them a compound term): unsat in every mode (the interval
+// search under every generalisation setting), within the hang guard.
+TEST(FpEnvironment, OrderCyclesAreUnsatInEveryMode)
+{
+  TermManager tm;
+  const Term* rne = tm.make_fprounding_even();
+  struct Setting {
+    int mode, generalization;
+  };
+  const Setting settings[] = {{0, 2}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3}};
+  for (const OrderFormat& f : order_formats) {
+    const zolv::DataType* F = tm.get_fp_type(f.e, f.s);
+    std::vector<const Term*> x;
+    for (int i = 0; i < 8; ++i)
+      x.push_back(tm.make_constant(tm.make_symbol(std::string("oc") + f.name + "_" + std::to_string(i), F)));
+    for (int n = 2; n <= 8; ++n)
+      for (int kinds = 0; kinds < 5; ++kinds) {
+        std::vector<const Term*> node(x.begin(), x.begin() + n);
+        if (kinds == 4) node[n - 1] = tm.make_fp_add(rne, x[n - 1], fp_value(tm, f, 1));
+        std::vector<const Term*> fs;
+        for (int i = 0; i < n; ++i) {
+          const Term* a = node[i];
+          const Term* b = node[(i + 1) % n];
+          const int kind = i == 0 ? 0 : kinds == 0 ? 0 : kinds == 1 ? 1 : kinds == 4 ? i % 2 : (kinds == 2 ? i % 3 + 1 : i % 2 + 1);
+          switch (kind) {
+            case 0: fs.push_back(tm.make_fp_lt(a, b)); break;
+            case 1: fs.push_back(tm.make_fp_le(a, b)); break;
+            case 2: fs.push_back(tm.make_fp_equal(a, b)); break;
+            default: fs.push_back(tm.make_equal(a, b)); break;
+          }
+        }
+        if (kinds == 3) {
+          // The strict edge as a negated order, its terms kept from NaN.
+          fs[0] = tm.make_not(tm.make_fp_le(node[1], node[0]));
+          fs.push_back(tm.make_not(tm.make_fp_isnan(node[0])));
+          fs.push_back(tm.make_not(tm.make_fp_isnan(node[1])));
+        }
+        for (const Setting& st : settings) {
+          // The bit-blasting modes see each length in two kinds (their cost
+          // is the formats' circuits, not the cycle).
+          if (st.mode != 2 && kinds != 0 && kinds != 3) continue;
+          zolv::Configuration cfg;
+          cfg.theory.fp.mode = st.mode;
+          cfg.theory.fp.acdcl_conflict_generalization = st.generalization;
+          std::string what;
+          const int v = decide_guarded(tm, fs, cfg, what);
+          EXPECT_EQ(v, 0) << f.name << " cycle of " << n << " kinds " << kinds << " mode " << st.mode
+                          << " generalization " << st.generalization << ": " << what;
+        }
+      }
+  }
+}
+
+// Random systems of orders (fp.lt, fp.leq, fp.eq, =, their negations,
+// isNaN, a few constants, some disjunctions) over four variables of one
+// format: the interval mode's verdict equals the eager mode's and z3's,
+// every model of either mode holds for z3, no check gives up or hangs.
+TEST(FpEnvironment, RandomOrderSystemsAgreeWithZ3)
+{
+  env_test::PeerAtEnd peers;
+  TermManager tm;
+  const int systems = std::getenv("QORVY_SWEEPS") ? 600 : 90;
+  std::mt19937 rng(env_test::sweep_seed(7351));
+  auto below = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < systems; ++k) {
+    const OrderFormat& f = order_formats[k % 3];
+    const zolv::DataType* F = tm.get_fp_type(f.e, f.s);
+    std::vector<const Term*> vars;
+    for (int i = 0; i < 4; ++i)
+      vars.push_back(tm.make_constant(tm.make_symbol("ro" + std::to_string(k) + "_" + std::to_string(i), F)));
+    auto leaf = [&]() { return below(8) == 0 ? fp_value(tm, f, below(3)) : vars[below(4)]; };
+    auto atom = [&]() {
+      const Term* a = leaf();
+      const Term* b = leaf();
+      switch (below(9)) {
+        case 0:
+        case 1:
+        case 2: return tm.make_fp_lt(a, b);
+        case 3:
+        case 4: return tm.make_fp_le(a, b);
+        case 5: return tm.make_fp_equal(a, b);
+        case 6: return tm.make_equal(a, b);
+        case 7: return tm.make_fp_isnan(a);
+        default: return tm.make_fp_iszero(a);
+      }
+    };
+    auto literal = [&]() {
+      const Term* a = atom();
+      return below(4) == 0 ? tm.make_not(a) : a;
+    };
+    std::vector<const Term*> fs;
+    const int n = 3 + below(6);
+    for (int i = 0; i < n; ++i) fs.push_back(below(6) == 0 ? tm.make_or(literal(), literal()) : literal());
+    const Term* all = tm.make_true();
+    for (const Term* g : fs) all = tm.make_and(all, g);
+    const std::string what = "system " + std::to_string(k) + " " + f.name + "\n" + smt2(tm, all);
+    int verdicts[3] = {-1, -1, -1};
+    for (int mode : {1, 2}) {
+      zolv::Configuration cfg;
+      cfg.theory.fp.mode = mode;
+      std::string error;
+      std::map<const Term*, const Term*> model;
+      verdicts[mode] = decide_guarded(tm, fs, cfg, error, &model, vars);
+      ASSERT_NE(verdicts[mode], -1) << "mode " << mode << ": " << error << "\n" << what;
+      zolv::Configuration plain;
+      zolv::Environment peer(&plain, &tm);
+      peer.assert_formula(verdicts[mode] == 1 ? with_model(tm, all, model) : all);
+      env_test::peer_batch().add(peer, verdicts[mode] == 1 ? "sat" : "unsat", "mode " + std::to_string(mode) + " " + what);
+    }
+    EXPECT_EQ(verdicts[1], verdicts[2]) << what;
+    (verdicts[2] == 1 ? sat : unsat)++;
+  }
+  // Both verdicts occur: the systems are neither all trivial nor all cycles.
+  EXPECT_GT(sat, systems / 10);
+  EXPECT_GT(unsat, systems / 10);
+}

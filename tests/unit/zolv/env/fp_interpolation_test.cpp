@@ -333,6 +333,54 @@ TEST(EnvFpInterpolation, LazyModeSaysTheIntervalSearchGaveUp)
   EXPECT_NE(o.error.find("gave up"), std::string::npos) << o.error;
 }
 
+// Cycles of orders split between A and B (a run each, or alternating
+// edges), strict throughout or one strict edge among fp.leq, fp.eq and =:
+// every fp mode that interpolates, every interpolation mode and labelling
+// gives an interpolant, checked by z3 and the eager mode.
+TEST(EnvFpInterpolation, OrderCyclesHaveInterpolants)
+{
+  env_test::PeerAtEnd peers;
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* F = m.get_fp_type(8, 23);
+  std::vector<const Term*> x;
+  for (int i = 0; i < 8; ++i) x.push_back(m.make_constant(m.make_symbol("oi" + std::to_string(i), F)));
+  const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  for (int n : sweep ? std::vector<int>{2, 3, 4, 5, 6, 7, 8} : std::vector<int>{2, 6})
+    for (int split = 0; split < 2; ++split)
+      for (int mixed = 0; mixed < 2; ++mixed) {
+        std::vector<const Term*> a, b;
+        for (int i = 0; i < n; ++i) {
+          const Term* u = x[i];
+          const Term* v = x[(i + 1) % n];
+          const int kind = !mixed || i == n / 2 ? 0 : i % 3 + 1;
+          const Term* l = kind == 0   ? m.make_fp_lt(u, v)
+                          : kind == 1 ? m.make_fp_le(u, v)
+                          : kind == 2 ? m.make_fp_equal(u, v)
+                                      : m.make_equal(u, v);
+          const bool in_a = split == 0 ? i < n / 2 : i % 2 == 0;
+          (in_a ? a : b).push_back(l);
+        }
+        for (int fp_mode : {0, 2})
+          for (int itp_mode = 0; itp_mode <= 5; ++itp_mode)
+            for (int labelling : {0, 2}) {
+              // Both labellings under sweeps, else one per mode, in turn.
+              if (!sweep && labelling != (itp_mode + n / 2 + split) % 2 * 2) continue;
+              const std::string what = "cycle of " + std::to_string(n) + " split " + std::to_string(split) +
+                                       " mixed " + std::to_string(mixed) + " fp.mode " + std::to_string(fp_mode) +
+                                       " interpolation_mode " + std::to_string(itp_mode) + " labelling " +
+                                       std::to_string(labelling);
+              const Outcome o = interpolate(m, itp_config(fp_mode, itp_mode, labelling), a, b, what);
+              if (!o.itp) {
+                ADD_FAILURE() << what << ": no interpolant: " << o.error;
+                continue;
+              }
+              check_interpolant(m, a, b, o.itp, what);
+            }
+      }
+}
+
 // Chains of equalities over shared variables: A fixes s1 to s0 through its
 // own variables, B says they differ (or orders them).
 TEST(EnvFpInterpolation, ChainsOfEqualitiesOverSharedVariables)

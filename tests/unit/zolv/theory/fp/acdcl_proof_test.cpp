@@ -233,6 +233,8 @@ int check_one(unsigned seed, int gen)
       for (const FpBoundLit& b : l->lits) lits.push_back(b.to_lit(&e.tm));
     } else if (auto* q = dynamic_cast<const FpRoundingEqProof*>(p)) {
       for (TheoryLit t : q->lits) lits.push_back(t.negate());
+    } else if (auto* o = dynamic_cast<const zolv::fp::FpOrderCycleProof*>(p)) {
+      for (TheoryLit t : o->lits) lits.push_back(t.negate());
     } else if (auto* m = dynamic_cast<const FpRoundingLemma*>(p)) {
       lits = m->lits;
     } else {
@@ -244,7 +246,7 @@ int check_one(unsigned seed, int gen)
   }
   zolv::ProofManager pm;
   const std::set<std::string> allowed{"fp-hyp",           "fp-icp-lemma",        "fp-acdcl-res",
-                                      "fp-rounding-lemma", "fp-rounding-eqproof", "fp-rounding-proof"};
+                                      "fp-rounding-lemma", "fp-rounding-eqproof", "fp-rounding-proof", "fp-order-cycle"};
   for (const std::string& name : rule_names(e.solver->get_external_proof(&pm, proof)))
     EXPECT_EQ(allowed.count(name), 1u) << name;
   proof->decr_ref();

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_push_depth qorvy_zolv_api)
