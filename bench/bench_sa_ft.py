@@ -121,6 +121,26 @@ product joins the monitors' relation with the model's last cluster while
 both are under image_cluster_size, so each image step is one and-abstract
 (image 2.58M -> 2.00M). The minterm listing reads the variables' indices
 once and does not walk into branches to the false leaf (0.13M).
+
+The parametric route (--param, compute_fault_tree_param -t -p after go_bmc;
+CPU s less read_model and go, one run each, load about 20): n = 10 / 20 /
+40: 0.096 / 0.678 / 15.0 s, param/BDD 16 / 31 / 375 (the SMT IC3 form, -i:
+0.21 / 2.98 / 179 s). Before, the layered parameter synthesis ran one IC3
+per cardinality bound up to the number of failures (20 runs at n = 20,
+each restarting from the regions found): its completeness check read the
+invariant of an IC3 run whose property is unrolled one step as if it were
+not, and never passed. Whole runs at n = 20: 2.33 -> 0.74 s CPU; n = 40
+gave no answer in 60 s. Three IC3 runs are left (bounds 1, 2, 3); the third
+blocks the C(n, 3) regions one by one, about 22 SAT calls each (25.6k calls
+at n = 20, 218k at n = 40), the growth of its time.
+
+sbmc_inc -c at n = 12, instructions less go_bmc: 507.8M -> 489.1M
+(BDD route 9.3M: 54.6x -> 52.6x). Printing the 220 traces (660 states):
+96.0M -> 77.1M, 145k -> 117k per state, and 9083 -> 943 writes: the
+visibility test of each symbol re-read the trace options and flushed the
+output. Of what is left per state, 47k evaluate the DEFINE for the listing;
+building the traces from the solver's model is 63M and solving 173M (a
+trace prints in 350k, its query solves in 785k).
 """
 
 import argparse

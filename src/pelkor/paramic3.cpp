@@ -320,20 +320,93 @@ bool ParamIC3::invariant_is_ok(ParamIC3 &other, const std::vector<AigList> &regi
 {
   out->clear();
   other.get_invariant_clauses(out);
-  ScratchSolver tmp;
-  tmp.s.sat = sat_factory->new_satsolver(false);
-  if (tmp.s.sat == nullptr) throw error("no solver available from " + opts.solver);
-  tmp.s.sat->set_random_seed(opts.seed);
-  tmp.s.cnf = new CnfConv(model->aig_manager, tmp.s.sat, false, false);
-  // The property now, not after the unrolling: the other engine checked
-  // the first steps from the initial states under its cardinality bound
-  // only, so states that fail the property within the unrolling under a
-  // larger bound would pass a check at time U with P assumed before it.
-  const SatLit p = get_prop(tmp.s, *unroller, 0, false);
-  for (const AigList &c : regions) add_region_clause(tmp.s, c, satLit_Undef);
-  for (const AigList &c : *out) add_region_clause(tmp.s, c, satLit_Undef);
-  tmp.s.sat->add_clause(std::vector<SatLit>{-p});
-  return !tmp.s.sat->solve(std::vector<SatLit>{});
+  // The other engine checked its first steps and derived its clauses under
+  // its cardinality bound: a clause may hold only under it. So only the
+  // clauses that are inductive here, without the bound, are trusted, and
+  // the first U steps are checked here again.
+  const int U = unroll_depth();
+  AigManager &g = *model->aig_manager;
+  const AigLit constraint = model->constraint();
+  auto scratch = [&](ScratchSolver &tmp, int upto) {
+    tmp.s.sat = sat_factory->new_satsolver(false);
+    if (tmp.s.sat == nullptr) throw error("no solver available from " + opts.solver);
+    tmp.s.sat->set_random_seed(opts.seed);
+    tmp.s.cnf = new CnfConv(model->aig_manager, tmp.s.sat, false, false);
+    for (const AigList &c : regions) add_region_clause(tmp.s, c, satLit_Undef);
+    if (constraint == g.aig_true()) return;
+    for (int t = 0; t <= upto; ++t)
+      tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(unroller->unroll(constraint, t))});
+  };
+  auto frozen = [](IC3Solver &s, SatLit x) {
+    s.sat->set_frozen(std::abs(x), true);
+    return x;
+  };
+  // The clause's literals at time t, as one literal (their disjunction).
+  auto clause_at = [&](IC3Solver &s, const AigList &c, int t) {
+    AigLit d = g.aig_false();
+    for (AigLit l : c) d = aig_not(g.aig_and(aig_not(d), aig_not(unroller->unroll(l, t))));
+    return frozen(s, s.cnf->clausify(d));
+  };
+  {
+    // No violation within the first U steps from the initial states.
+    ScratchSolver init;
+    scratch(init, 0);
+    IC3::send_init(init.s, satLit_Undef);
+    int constrained_upto = 0;
+    for (int t = 0; t < U; ++t) {
+      for (; constraint != g.aig_true() && constrained_upto < t; ++constrained_upto)
+        init.s.sat->add_clause(
+            std::vector<SatLit>{init.s.cnf->clausify(unroller->unroll(constraint, constrained_upto + 1))});
+      if (init.s.sat->solve(std::vector<SatLit>{-get_prop(init.s, *unroller, t, false)})) return false;
+    }
+    // Initiation: a clause the initial states can break is dropped.
+    std::vector<AigList> kept;
+    for (const AigList &c : *out)
+      if (!init.s.sat->solve(std::vector<SatLit>{-clause_at(init.s, c, 0)})) kept.push_back(c);
+    std::vector<AigList> all;
+    all.swap(kept);
+    // Consecution relative to the property (Houdini): a clause that a step
+    // from the clauses kept, the regions and the property can break is
+    // dropped, until none is. Clauses over parameters alone hold at every
+    // step (parameters are frozen).
+    ScratchSolver step;
+    scratch(step, 1);
+    step.s.sat->add_clause(std::vector<SatLit>{frozen(step.s, get_prop(step.s, *unroller, 0, false))});
+    std::vector<SatLit> act(all.size()), next(all.size());
+    std::vector<bool> alive(all.size(), true), params_only(all.size(), true);
+    for (size_t i = 0; i < all.size(); ++i) {
+      act[i] = frozen(step.s, step.s.sat->new_var());
+      step.s.sat->add_clause(-act[i], clause_at(step.s, all[i], 0));
+      for (AigLit l : all[i]) params_only[i] = params_only[i] && params.count(aig_regular(l)) != 0;
+      if (!params_only[i]) next[i] = clause_at(step.s, all[i], 1);
+    }
+    for (bool dropped = true; dropped;) {
+      dropped = false;
+      std::vector<SatLit> assumed;
+      for (size_t i = 0; i < all.size(); ++i)
+        if (alive[i]) assumed.push_back(act[i]);
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (!alive[i] || params_only[i]) continue;
+        assumed.push_back(-next[i]);
+        const bool broken = step.s.sat->solve(assumed);
+        assumed.pop_back();
+        if (!broken) continue;
+        alive[i] = false;
+        dropped = true;
+        assumed.erase(std::find(assumed.begin(), assumed.end(), act[i]));
+      }
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+      if (alive[i]) kept.push_back(all[i]);
+    // The property U steps ahead of any state of the invariant, the
+    // property holding before.
+    ScratchSolver tmp;
+    scratch(tmp, U);
+    const SatLit p = get_prop(tmp.s, *unroller, U, true);
+    for (const AigList &c : kept) add_region_clause(tmp.s, c, satLit_Undef);
+    tmp.s.sat->add_clause(std::vector<SatLit>{-p});
+    return !tmp.s.sat->solve(std::vector<SatLit>{});
+  }
 }
 
 void ParamIC3::update_stats(const ParamIC3 &o)

@@ -16,6 +16,7 @@
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
 #include "addons/sa/tridex/tridex.h"
+#include "core/cmd/cmd.h"
 #include "core/be/be.h"
 #include "core/bmc/bmcBmc.h"
 #include "core/bmc/bmcModel.h"
@@ -180,39 +181,9 @@ be_ptr blocking_at(const Search &s, node_ptr b, int k)
 void print_no_mcs(TamrixEnv_ptr env, int k, int loopback, const char *loop_text)
 {
   FILE *out = out_of(env);
-  std::string suffix;
-  if (Bmc_Utils_IsNoLoopback(loopback))
-    suffix = " and no loop";
-  else if (!Bmc_Utils_IsAllLoopbacks(loopback))
-    suffix = std::string(" and loop at ") + loop_text;
-  if (suffix.size() > 15) suffix.resize(15);
-  std::fprintf(out, "-- no mcs found with bound %d%s", k, suffix.c_str());
+  std::fprintf(out, "-- no mcs found with bound %d%s", k, sa_bmc_loop_suffix(loopback, loop_text).c_str());
   std::fprintf(out, "\n");
   std::fflush(out);
-}
-
-// False when the bound is skipped (a single loopback not below k).
-bool announce_bound(TamrixEnv_ptr env, int k, int loopback, int *abs_loop, char *loop_text, size_t size)
-{
-  const int la = Bmc_Utils_RelLoop2AbsLoop(loopback, k);
-  Bmc_Utils_ConvertLoopFromInteger(loopback, loop_text, size);
-  OptsHandler_ptr opts = opts_of(env);
-  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-  if (opt_verbose_level_gt(opts, 0)) {
-    if (Bmc_Utils_IsNoLoopback(la))
-      Logger_log(logger, "\nGenerating problem with bound %d, no loopback...\n", k);
-    else if (Bmc_Utils_IsAllLoopbacks(la))
-      Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
-    else if (la >= 0 && la < k)
-      Logger_log(logger, "\nGenerating problem with bound %d, loopback %s...\n", k, loop_text);
-  }
-  if (Bmc_Utils_IsSingleLoopback(la) && (la < 0 || la >= k)) {
-    StreamMgr_print_error(streams_of(env),
-                          "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", k, loop_text);
-    return false;
-  }
-  *abs_loop = la;
-  return true;
 }
 
 // The counterexample of a satisfiable check, built whatever the option
@@ -238,7 +209,7 @@ int find_mcs_bmc(Search &s, int k, int loopback)
 {
   int la = 0;
   char loop_text[16];
-  if (!announce_bound(s.env, k, loopback, &la, loop_text, sizeof loop_text)) return -1;
+  if (!sa_bmc_announce_bound(s.env, k, loopback, &la, loop_text, sizeof loop_text)) return -1;
   be_ptr prob = Bmc_Gen_LtlProblem(s.be_fsm, s.bltl, k, la);
   for (node_ptr b : s.blocking) prob = Be_And(s.be_mgr, prob, blocking_at(s, b, k));
   prob = Be_And(s.be_mgr, prob, failure_bound_at(s, k));
@@ -280,7 +251,7 @@ int find_mcs_bmc_inc(Search &s, IncState &st, const std::vector<node_ptr> &pendi
 {
   int la = 0;
   char loop_text[16];
-  if (!announce_bound(s.env, k, loopback, &la, loop_text, sizeof loop_text)) return -1;
+  if (!sa_bmc_announce_bound(s.env, k, loopback, &la, loop_text, sizeof loop_text)) return -1;
   const SatSolverGroup perm = SatSolver_get_permanent_group(SAT_SOLVER(st.solver));
   if (st.unrolled < k) {
     Bmc_Utils_add_be_into_inc_solver_positively(st.solver, perm, Bmc_Model_GetUnrolling(s.be_fsm, st.unrolled, k),
@@ -642,7 +613,6 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   OptsHandler_ptr opts = opts_of(env);
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
-  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   Search s;
@@ -741,41 +711,40 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
     ist.group = SatIncSolver_create_group(inc.solver);
   }
   std::vector<node_ptr> pending;
-  int count = 0;
   bool complete = rq.completeness;
   McsCache mcs_cache;
-  for (int i = 0; rq.k >= 0;) {
-    bool terminated = false;
-    const int index = rq.sbmc          ? find_mcs_sbmc_inc(s, sb, pending, i, complete, rq.blocking_all_steps, &terminated)
-                      : rq.incremental ? find_mcs_bmc_inc(s, ist, pending, i, rq.loopback)
-                                       : find_mcs_bmc(s, i, rq.loopback);
-    if (index < 0 && terminated) {
-      StreamMgr_print_error(streams, "-- induction complete\n");
-      StreamMgr_print_output(streams, count == 0 ? "-- no mcs exist\n" : "-- no further mcs exist\n");
-      break;
+  SaCutSetRun run;
+  run.env = env;
+  run.enc = s.enc;
+  run.failures = &s.failures;
+  run.blocking = &s.blocking;
+  run.all = &all.f;
+  run.reuse = &reuse;
+  run.bound = rq.k;
+  run.max_cut_sets = rq.max_cut_sets;
+  run.enter = [&](int i) {
+    if (i == 0) return;
+    if (rq.sbmc) {
+      if (opt_verbose_level_gt(opts, 1)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+      sbmc_drop_volatile_group(sb, i - 1);
+      sbmc_new_volatile_group(sb, i);
+      pending = s.blocking;
+      complete = rq.completeness;
     }
-    if (index < 0) {
-      ++i;
-      if (rq.sbmc) {
-        if (opt_verbose_level_gt(opts, 1)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
-        sbmc_drop_volatile_group(sb, i - 1);
-        sbmc_new_volatile_group(sb, i);
-        pending = s.blocking;
-        complete = rq.completeness;
-      }
-      else if (rq.incremental) {
-        SatIncSolver_destroy_group(inc.solver, ist.group);
-        ist.group = SatIncSolver_create_group(inc.solver);
-        ist.tableau_at = -1;
-        // Every blocking constraint again, at the new bound.
-        pending = s.blocking;
-      }
-      if (i > rq.k) {
-        StreamMgr_print_output(streams, count == 0 ? "-- no mcs found\n" : "-- no further mcs found\n");
-        break;
-      }
-      continue;
+    else if (rq.incremental) {
+      SatIncSolver_destroy_group(inc.solver, ist.group);
+      ist.group = SatIncSolver_create_group(inc.solver);
+      ist.tableau_at = -1;
+      // Every blocking constraint again, at the new bound.
+      pending = s.blocking;
     }
+  };
+  run.find = [&](int i, bool *terminated) {
+    return rq.sbmc          ? find_mcs_sbmc_inc(s, sb, pending, i, complete, rq.blocking_all_steps, terminated)
+           : rq.incremental ? find_mcs_bmc_inc(s, ist, pending, i, rq.loopback)
+                            : find_mcs_bmc(s, i, rq.loopback);
+  };
+  run.cut_set = [&](int index) -> bdd_ptr {
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, index);
     bool undetermined = false;
     Bdd cfg(s.dd, find_bdd_mcs(s, mcs_cache, trace, remaining.f, &undetermined));
@@ -784,36 +753,21 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
       // bound or drop a cut set: the property fails instead.
       StreamMgr_print_error(streams, "internal error: counterexample outside the event\n");
       Prop_set_status(s.check, Prop_Unchecked);
-      return 1;
+      return nullptr;
     }
-    bdd_or_accumulate(s.dd, &all.f, cfg.f);
-    node_ptr expr = ExprMgr_true(exprs);
-    int order = 0;
-    for (node_ptr v : s.failures) {
-      Bdd x(s.dd, BddEnc_expr_to_bdd(s.enc, v, nullptr));
-      if (!bdd_leq(s.dd, cfg.f, x.f)) continue;
-      expr = order == 0 ? v : ExprMgr_and(exprs, expr, v);
-      ++order;
-    }
-    reuse.entries.emplace_back(bdd_dup(cfg.f), index);
-    if (order == 0) {
-      StreamMgr_print_error(streams, "\nImplicant with no variables found: exiting\n");
-      break;
-    }
-    ++count;
-    node_ptr block = ExprMgr_not(exprs, expr);
-    s.blocking.push_back(block);
+    bdd_ptr r = cfg.f;
+    cfg.f = nullptr;
+    return r;
+  };
+  run.blocked = [&](node_ptr expr, node_ptr block) {
     pending.assign(1, block);
     Bdd e(s.dd, BddEnc_expr_to_bdd(s.enc, expr, nullptr));
     Bdd ne(s.dd, bdd_not(s.dd, e.f));
     bdd_and_accumulate(s.dd, &remaining.f, ne.f);
     // The completeness check runs once per bound.
     complete = false;
-    if (rq.max_cut_sets > 0 && count >= rq.max_cut_sets) {
-      StreamMgr_print_error(streams, "\nComputed %d cut sets: exiting\n", count);
-      break;
-    }
-  }
+  };
+  if (sa_cut_set_loop(run) != 0) return 1;
 
   if (rq.sbmc && sb.layer) {
     sbmc_bmc_inc_shutdown_layer(sb.fsm, sb.bdd_enc, sb.map);
@@ -864,6 +818,96 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
 }
 
 }  // namespace
+
+std::string sa_bmc_loop_suffix(int loopback, const char *loop_text)
+{
+  std::string suffix;
+  if (Bmc_Utils_IsNoLoopback(loopback))
+    suffix = " and no loop";
+  else if (!Bmc_Utils_IsAllLoopbacks(loopback))
+    suffix = std::string(" and loop at ") + loop_text;
+  if (suffix.size() > 15) suffix.resize(15);
+  return suffix;
+}
+
+bool sa_bmc_announce_bound(TamrixEnv_ptr env, int k, int loopback, int *abs_loop, char *loop_text, size_t size)
+{
+  const int la = Bmc_Utils_RelLoop2AbsLoop(loopback, k);
+  Bmc_Utils_ConvertLoopFromInteger(loopback, loop_text, size);
+  OptsHandler_ptr opts = opts_of(env);
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  if (opt_verbose_level_gt(opts, 0)) {
+    if (Bmc_Utils_IsNoLoopback(la))
+      Logger_log(logger, "\nGenerating problem with bound %d, no loopback...\n", k);
+    else if (Bmc_Utils_IsAllLoopbacks(la))
+      Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+    else if (la >= 0 && la < k)
+      Logger_log(logger, "\nGenerating problem with bound %d, loopback %s...\n", k, loop_text);
+  }
+  if (Bmc_Utils_IsSingleLoopback(la) && (la < 0 || la >= k)) {
+    StreamMgr_print_error(streams_of(env),
+                          "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", k, loop_text);
+    return false;
+  }
+  *abs_loop = la;
+  return true;
+}
+
+int sa_cut_set_loop(SaCutSetRun &run)
+{
+  StreamMgr_ptr streams = streams_of(run.env);
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(run.env, ENV_EXPR_MANAGER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(run.enc);
+  const std::vector<node_ptr> &failures = *run.failures;
+  if (run.bound < 0) return 0;
+  if (run.enter) run.enter(0);
+  for (int i = 0;;) {
+    bool complete = false;
+    const int index = run.find(i, &complete);
+    if (index < 0 && complete) {
+      StreamMgr_print_error(streams, "-- induction complete\n");
+      StreamMgr_print_output(streams, run.count == 0 ? "-- no mcs exist\n" : "-- no further mcs exist\n");
+      return 0;
+    }
+    if (index < 0) {
+      ++i;
+      if (run.enter) run.enter(i);
+      if (i > run.bound) {
+        StreamMgr_print_output(streams, run.count == 0 ? "-- no mcs found\n" : "-- no further mcs found\n");
+        return 0;
+      }
+      continue;
+    }
+    Bdd cfg(dd, run.cut_set(index));
+    if (cfg.f == nullptr) return 1;
+    bdd_or_accumulate(dd, run.all, cfg.f);
+    run.reuse->entries.emplace_back(bdd_dup(cfg.f), index);
+    // The cut set as an expression, built directly: no text, no parse.
+    node_ptr expr = nullptr;
+    int order = 0;
+    for (node_ptr v : failures) {
+      Bdd x(dd, BddEnc_expr_to_bdd(run.enc, v, nullptr));
+      const bool on = bdd_leq(dd, cfg.f, x.f) != 0;
+      if (on) ++order;
+      if (!on && run.monotonic) continue;
+      node_ptr lit = on ? v : ExprMgr_not(exprs, v);
+      expr = expr == nullptr ? lit : ExprMgr_and(exprs, expr, lit);
+    }
+    if (order == 0 && (run.monotonic || failures.empty())) {
+      StreamMgr_print_error(streams, "\nImplicant with no variables found: exiting\n");
+      return 0;
+    }
+    ++run.count;
+    node_ptr block = ExprMgr_not(exprs, expr);
+    run.blocking->push_back(block);
+    if (run.blocked) run.blocked(expr, block);
+    if (run.max_cut_sets > 0 && run.count >= run.max_cut_sets) {
+      StreamMgr_print_error(streams, "\nComputed %d cut sets: exiting\n", run.count);
+      return 0;
+    }
+    if (Cmd_interrupt_pending()) return 1;
+  }
+}
 
 void sa_sbmc_set_solver_hook(SaSbmcHook hook) { s_sbmc_hook = hook; }
 

@@ -278,45 +278,24 @@ bdd_ptr effect_configs(TamrixEnv_ptr env, node_ptr tle, bdd_ptr other)
   return res;
 }
 
+// The BDD engine's part of a table: the effects' configurations and the
+// reachable ones, beside the driver's table.
 struct FmeaRun {
-  TamrixEnv_ptr env = nullptr;
+  SaFmeaTable t;
   BddEnc_ptr enc = nullptr;
   DDMgr_ptr dd = nullptr;
-  std::vector<node_ptr> failures;  // in list order
-  bdd_ptr cube = nullptr;          // the failure variables
+  bdd_ptr cube = nullptr;  // the failure variables
   bdd_ptr reach_configs = nullptr;
   std::vector<Effect> effects;
-  bool table_file = false, compact = false, traces = false, dynamic = false;
-  FILE *file = nullptr;
+  bool traces = false;
   std::string prefix;
-  int row = 0, config = 0;
-  // compact store: [order][effect] -> active sets of the printed rows
-  std::vector<std::vector<std::vector<std::vector<bool>>>> store;
-  int result = 0;
 };
-
-std::string conjunction_text(TamrixEnv_ptr env, const std::vector<node_ptr> &failures, const std::vector<int> &active,
-                             bool file_form)
-{
-  // The later variable of the list first, as the conjunction is built in front.
-  std::string text;
-  for (auto it = active.rbegin(); it != active.rend(); ++it) {
-    std::string name = sa_print_node(env, failures[*it]);
-    if (file_form) {
-      const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
-      if (fm != nullptr) name = fm;
-    }
-    if (!text.empty()) text += " & ";
-    text += name + " = TRUE";
-  }
-  return text.empty() ? "TRUE" : text;
-}
 
 bdd_ptr config_bdd(FmeaRun &r, const std::vector<bool> &on)
 {
   bdd_ptr c = bdd_true(r.dd);
-  for (size_t i = 0; i < r.failures.size(); ++i) {
-    Bdd v(r.dd, BddEnc_expr_to_bdd(r.enc, r.failures[i], nullptr));
+  for (size_t i = 0; i < r.t.failures.size(); ++i) {
+    Bdd v(r.dd, BddEnc_expr_to_bdd(r.enc, r.t.failures[i], nullptr));
     if (on[i])
       bdd_and_accumulate(r.dd, &c, v.f);
     else {
@@ -327,64 +306,6 @@ bdd_ptr config_bdd(FmeaRun &r, const std::vector<bool> &on)
   return c;
 }
 
-bool is_redundant(const FmeaRun &r, const std::vector<bool> &on, int k, size_t j)
-{
-  return is_redundant_fc(r.store, on, k, j);
-}
-
-void fmea_config(FmeaRun &r, const std::vector<bool> &on, int k)
-{
-  StreamMgr_ptr streams = streams_of(r.env);
-  ++r.config;
-  std::vector<int> active;
-  std::vector<std::string> parts;
-  for (size_t i = 0; i < on.size(); ++i)
-    if (on[i]) active.push_back(static_cast<int>(i));
-  // The whole configuration, as built in front: the last variable first.
-  std::string whole;
-  for (size_t i = on.size(); i-- > 0;) {
-    if (!whole.empty()) whole += " & ";
-    whole += sa_print_node(r.env, r.failures[i]) + (on[i] ? " = TRUE" : " = FALSE");
-  }
-  StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", whole.c_str());
-  Bdd c(r.dd, config_bdd(r, on));
-  Bdd reachable(r.dd, bdd_and(r.dd, c.f, r.reach_configs));
-  if (bdd_is_false(r.dd, reachable.f)) {
-    StreamMgr_print_output(streams, "Warning: fault configuration \"%s\" is unreachable, skipped!\n", whole.c_str());
-    return;
-  }
-  const std::string mode = conjunction_text(r.env, r.failures, active, false);
-  const std::string file_mode = conjunction_text(r.env, r.failures, active, true);
-  for (size_t j = 0; j < r.effects.size() && r.result == 0; ++j) {
-    if (r.compact && k > 1 && is_redundant(r, on, k, j)) {
-      if (opt_verbose_level_gt(opts_of(r.env), 1))
-        Logger_log(LOGGER(TamrixEnv_get_value(r.env, ENV_LOGGER)),
-                   "Warning: fault configuration %s is potentially redundant. Skipped.\n\n", file_mode.c_str());
-      continue;
-    }
-    Bdd hit(r.dd, bdd_and(r.dd, c.f, r.effects[j].configs));
-    if (bdd_is_false(r.dd, hit.f)) continue;
-    ++r.row;
-    if (r.compact) r.store[k][j].push_back(on);
-    const std::string effect = sa_print_node(r.env, r.effects[j].expr);
-    StreamMgr_print_output(streams, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), mode.c_str(),
-                           effect.c_str());
-    if (r.file != nullptr)
-      std::fprintf(r.file, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), file_mode.c_str(),
-                   effect.c_str());
-    if (r.traces) {
-      std::vector<std::pair<node_ptr, bool>> conds;
-      for (size_t i = 0; i < on.size(); ++i) conds.emplace_back(r.failures[i], on[i]);
-      // An effect over inputs or next is traced on the machine of its
-      // monitors, made for this trace only (as in the dynamic tables).
-      RewrittenEffect rewritten(r.env, r.effects[j].expr);
-      const Effect &cur = *rewritten;
-      if (sa_print_trace_for_condition(r.env, cur.state_expr, conds, "FMEA row", r.row, r.prefix, 1, cur.fsm) != 0)
-        r.result = 1;
-    }
-  }
-}
-
 std::string equality(TamrixEnv_ptr env, node_ptr v, bool value, bool file_form)
 {
   std::string name = sa_print_node(env, v);
@@ -393,6 +314,34 @@ std::string equality(TamrixEnv_ptr env, node_ptr v, bool value, bool file_form)
     if (fm != nullptr) name = fm;
   }
   return name + (value ? " = TRUE" : " = FALSE");
+}
+
+void fmea_config(FmeaRun &r, const std::vector<bool> &on, int k)
+{
+  StreamMgr_ptr streams = streams_of(r.t.env);
+  Bdd c(r.dd, nullptr);
+  auto reachable = [&](const std::string &whole) {
+    StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", whole.c_str());
+    c.reset(config_bdd(r, on));
+    Bdd hit(r.dd, bdd_and(r.dd, c.f, r.reach_configs));
+    if (!bdd_is_false(r.dd, hit.f)) return true;
+    StreamMgr_print_output(streams, "Warning: fault configuration \"%s\" is unreachable, skipped!\n", whole.c_str());
+    return false;
+  };
+  auto effect = [&](size_t j) {
+    Bdd hit(r.dd, bdd_and(r.dd, c.f, r.effects[j].configs));
+    return bdd_is_false(r.dd, hit.f) ? 0 : 1;
+  };
+  auto trace = [&](size_t j, int row) {
+    std::vector<std::pair<node_ptr, bool>> conds;
+    for (size_t i = 0; i < on.size(); ++i) conds.emplace_back(r.t.failures[i], on[i]);
+    // An effect over inputs or next is traced on the machine of its
+    // monitors, made for this trace only (as in the dynamic tables).
+    RewrittenEffect rewritten(r.t.env, r.effects[j].expr);
+    const Effect &cur = *rewritten;
+    return sa_print_trace_for_condition(r.t.env, cur.state_expr, conds, "FMEA row", row, r.prefix, 1, cur.fsm) == 0;
+  };
+  sa_fmea_static_rows(r.t, on, k, reachable, effect, r.traces ? std::function<bool(size_t, int)>(trace) : nullptr);
 }
 
 // Orders of the active failures by rotation (abc, acb, bca, bac, cab, cba),
@@ -432,7 +381,7 @@ void dynamic_orderings(std::vector<int> active, std::vector<std::vector<int>> *o
 
 void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
 {
-  StreamMgr_ptr streams = streams_of(r.env);
+  StreamMgr_ptr streams = streams_of(r.t.env);
   std::vector<int> active;
   for (size_t i = 0; i < on.size(); ++i)
     if (on[i]) active.push_back(static_cast<int>(i));
@@ -440,15 +389,15 @@ void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
   std::vector<std::vector<int>> orderings;
   dynamic_orderings(active, &orderings);
   for (const auto &ord : orderings) {
-    if (r.result != 0) return;
+    if (r.t.result != 0) return;
     std::string shown, filed;
     for (size_t j = 0; j < k; ++j) {
       if (j > 0) {
         shown += " & ";
         filed += " & ";
       }
-      shown += equality(r.env, r.failures[ord[j]], true, false);
-      filed += equality(r.env, r.failures[ord[j]], true, true);
+      shown += equality(r.t.env, r.t.failures[ord[j]], true, false);
+      filed += equality(r.t.env, r.t.failures[ord[j]], true, true);
     }
     StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", shown.c_str());
     // No length limit: the text grows with the order and the names.
@@ -457,35 +406,35 @@ void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
       common += "(";
       for (size_t m = 0; m < k; ++m) {
         if (m > 0) common += " & ";
-        const std::string e = equality(r.env, r.failures[ord[m]], true, false);
+        const std::string e = equality(r.t.env, r.t.failures[ord[m]], true, false);
         common += m < j ? e : "!(" + e + ")";
       }
       common += ") & E[TRUE U (";
     }
     for (size_t i = 0; i < on.size(); ++i)
-      if (!on[i]) common += equality(r.env, r.failures[i], false, false) + " & ";
+      if (!on[i]) common += equality(r.t.env, r.t.failures[i], false, false) + " & ";
     for (size_t j = 0; j < r.effects.size(); ++j) {
       // One rewriting at a time: monitors of several effects alive together
       // would leave each effect's machine without the others' variables.
-      RewrittenEffect rewritten(r.env, r.effects[j].expr);
+      RewrittenEffect rewritten(r.t.env, r.effects[j].expr);
       const Effect &cur = *rewritten;
       BddFsm_ptr fsm = cur.fsm;
-      std::string text = common + "(" + sa_print_node(r.env, cur.state_expr) + ")";
+      std::string text = common + "(" + sa_print_node(r.t.env, cur.state_expr) + ")";
       for (size_t m = 0; m <= k; ++m) text += ")]";
-      if (opt_verbose_level_gt(opts_of(r.env), 1))
+      if (opt_verbose_level_gt(opts_of(r.t.env), 1))
         StreamMgr_print_output(streams, "Parsing property %s\n\n", text.c_str());
       const char *words[] = {"compute_fmea_table", text.c_str()};
       node_ptr parsed = nullptr;
       int failed = 1;
-      const bool ran = ErrorMgr_protect(errors_of(r.env), [&] {
-        failed = Parser_ReadCmdFromString(r.env, 2, words, "CTLWFF ", ";\n", &parsed);
+      const bool ran = ErrorMgr_protect(errors_of(r.t.env), [&] {
+        failed = Parser_ReadCmdFromString(r.t.env, 2, words, "CTLWFF ", ";\n", &parsed);
       });
       if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != CTLWFF) {
         StreamMgr_print_error(streams, "\nInternal Parsing Error in generate_dynamic_fmea_table_base function\n");
-        r.result = 1;
+        r.t.result = 1;
         return;
       }
-      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(r.env, ENV_SYMB_TABLE));
+      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(r.t.env, ENV_SYMB_TABLE));
       node_ptr f = Compile_FlattenSexp(st, car(parsed), nullptr);
       Bdd sat(r.dd, eval_ctl_spec(fsm, r.enc, f, nullptr));
       Bdd reach(r.dd, BddFsm_get_reachable_states(fsm));
@@ -493,44 +442,17 @@ void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
       Bdd s0(r.dd, bdd_and(r.dd, sat.f, reach.f));
       Bdd s1(r.dd, bdd_and(r.dd, s0.f, constraints.f));
       if (bdd_is_false(r.dd, s1.f)) continue;
-      ++r.row;
-      const std::string effect = sa_print_node(r.env, r.effects[j].expr);
-      StreamMgr_print_output(streams, "%d\t\t%s\t%s\n", r.row, shown.c_str(), effect.c_str());
-      if (r.file != nullptr) std::fprintf(r.file, "%d\t\t%s\t%s\n", r.row, filed.c_str(), effect.c_str());
+      ++r.t.row;
+      const std::string effect = sa_print_node(r.t.env, r.effects[j].expr);
+      StreamMgr_print_output(streams, "%d\t\t%s\t%s\n", r.t.row, shown.c_str(), effect.c_str());
+      if (r.t.file != nullptr) std::fprintf(r.t.file, "%d\t\t%s\t%s\n", r.t.row, filed.c_str(), effect.c_str());
       // The counterexample of !(formula) from an initial state explains the
       // formula: a path through the failures in this order to the effect.
-      if (r.traces && sa_print_trace_for_ctl(r.env, "!(" + text + ")", "FMEA row", r.row, r.prefix, 1, fsm) != 0) {
-        r.result = 1;
+      if (r.traces && sa_print_trace_for_ctl(r.t.env, "!(" + text + ")", "FMEA row", r.t.row, r.prefix, 1, fsm) != 0) {
+        r.t.result = 1;
         return;
       }
     }
-  }
-}
-
-// The configurations of exactly k active failures in list order ({a, b},
-// {a, c}, {b, c}), by an explicit stack instead of recursion over the list.
-void fmea_order(FmeaRun &r, int k)
-{
-  const int n = static_cast<int>(r.failures.size());
-  if (k > n) return;
-  std::vector<int> pick(k);
-  for (int i = 0; i < k; ++i) pick[i] = i;
-  while (r.result == 0) {
-    std::vector<bool> on(n, false);
-    for (int i : pick) on[i] = true;
-    if (r.dynamic)
-      fmea_dynamic_config(r, on);
-    else
-      fmea_config(r, on, k);
-    if (Cmd_interrupt_pending()) {
-      r.result = 1;
-      return;
-    }
-    int i = k - 1;
-    while (i >= 0 && pick[i] == n - k + i) --i;
-    if (i < 0) return;
-    ++pick[i];
-    for (int m = i + 1; m < k; ++m) pick[m] = pick[m - 1] + 1;
   }
 }
 
@@ -540,12 +462,10 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
   StreamMgr_ptr streams = streams_of(env);
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   FmeaRun r;
-  r.env = env;
+  r.t.env = env;
   r.enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   r.dd = BddEnc_get_dd_manager(r.enc);
-  r.table_file = table_file;
-  r.dynamic = dynamic;
-  r.compact = !dynamic && (compact || opt_sa_fmea_compact(opts_of(env)));
+  r.t.compact = !dynamic && (compact || opt_sa_fmea_compact(opts_of(env)));
   r.traces = traces;
   r.prefix = prefix;
   bdd_ptr other = nullptr;
@@ -560,14 +480,13 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
         if (it->configs != nullptr) bdd_free(r.dd, it->configs);
         release_rewriting(*it);
       }
-      if (r.file != nullptr) std::fclose(r.file);
     }
   } release{r, other};
 
   std::vector<node_ptr> newest_first;
   ComputeVariableListBdd(env, r.enc, is_failure_var, &newest_first, &r.cube, &other);
-  r.failures.assign(newest_first.rbegin(), newest_first.rend());
-  if (r.failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
+  r.t.failures.assign(newest_first.rbegin(), newest_first.rend());
+  if (r.t.failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
   {
     BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
     Bdd reach(r.dd, BddFsm_get_reachable_states(fsm));
@@ -579,6 +498,7 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
     Effect ef;
     ef.expr = Compile_FlattenSexp(st, e, nullptr);
     r.effects.push_back(ef);
+    r.t.effects.push_back(ef.expr);
     if (dynamic) continue;
     r.effects.back().configs = effect_configs(env, ef.expr, other);
     // Keep only the failure variables: every other variable is abstracted.
@@ -587,37 +507,13 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
     bdd_free(r.dd, r.effects.back().configs);
     r.effects.back().configs = kept;
   }
-
-  StreamMgr_print_output(streams, "\n-- fmea table for fault configurations with order %d\n", N);
-  StreamMgr_print_output(streams, "*********************************  %s FMEA TABLE  *********************************\n",
-                         dynamic ? "DYNAMIC" : "");
-  StreamMgr_print_output(streams, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
-  const std::string file_name = prefix + "fmea_table.txt";
-  if (table_file) {
-    r.file = std::fopen(file_name.c_str(), "w");
-    if (r.file == nullptr) {
-      StreamMgr_print_error(streams, "\nError opening file %s in generate_fmea_table function\n", file_name.c_str());
-      return 1;
-    }
-    std::fprintf(r.file, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
-  }
-  if (r.compact) r.store.assign(N + 1, std::vector<std::vector<std::vector<bool>>>(r.effects.size()));
-  for (int k = 1; k <= N; ++k) {
-    StreamMgr_print_output(streams, "\nComputing FMEA table, fault configurations with order %d ...\n\n", k);
-    StreamMgr_flush_streams(streams);
-    fmea_order(r, k);
-    if (r.result != 0) return r.result;
-  }
-  StreamMgr_print_output(streams, "*******************************  END FMEA TABLE  *******************************\n");
-  if (r.file != nullptr) {
-    FILE *f = r.file;
-    r.file = nullptr;
-    if (std::fclose(f) != 0) {
-      StreamMgr_print_error(streams, "\nError closing file %s in generate_fmea_table function\n", file_name.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return sa_fmea_run_table(r.t, N, table_file, prefix, dynamic ? "DYNAMIC FMEA TABLE" : " FMEA TABLE",
+                           [&](SaFmeaTable &, const std::vector<bool> &on, int k) {
+                             if (dynamic)
+                               fmea_dynamic_config(r, on);
+                             else
+                               fmea_config(r, on, k);
+                           });
 }
 
 // ---- Fault isolation --------------------------------------------------------------
@@ -837,6 +733,112 @@ bool is_redundant_fc(const SaFmeaStore &store, const std::vector<bool> &on, int 
       for (size_t i = 0; i < on.size(); ++i) covered[i] = covered[i] || v[i];
     }
   return any && covered != on;
+}
+
+void sa_fmea_static_rows(SaFmeaTable &t, const std::vector<bool> &on, int order,
+                         const std::function<bool(const std::string &whole)> &reachable,
+                         const std::function<int(size_t j)> &effect, const std::function<bool(size_t j, int row)> &trace)
+{
+  StreamMgr_ptr streams = streams_of(t.env);
+  ++t.config;
+  // Built in front as the configuration grows: the last variable first.
+  std::string whole, mode, file_mode;
+  for (size_t i = on.size(); i-- > 0;) {
+    if (!whole.empty()) whole += " & ";
+    whole += equality(t.env, t.failures[i], on[i], false);
+    if (!on[i]) continue;
+    if (!mode.empty()) {
+      mode += " & ";
+      file_mode += " & ";
+    }
+    mode += equality(t.env, t.failures[i], true, false);
+    file_mode += equality(t.env, t.failures[i], true, true);
+  }
+  if (mode.empty()) mode = file_mode = "TRUE";
+  if (reachable && !reachable(whole)) return;
+  for (size_t j = 0; j < t.effects.size() && t.result == 0; ++j) {
+    if (t.compact && order > 1 && is_redundant_fc(t.store, on, order, j)) {
+      if (opt_verbose_level_gt(opts_of(t.env), 1))
+        Logger_log(LOGGER(TamrixEnv_get_value(t.env, ENV_LOGGER)),
+                   "Warning: fault configuration %s is potentially redundant. Skipped.\n\n", file_mode.c_str());
+      continue;
+    }
+    const int found = effect(j);
+    if (found < 0) {
+      t.result = 1;
+      return;
+    }
+    if (found == 0) continue;
+    ++t.row;
+    if (t.compact) t.store[static_cast<size_t>(order)][j].push_back(on);
+    const std::string effect_text = sa_print_node(t.env, t.effects[j]);
+    StreamMgr_print_output(streams, "%d\t%d-%d\t%s\t%s\n", t.row, t.config, static_cast<int>(j + 1), mode.c_str(),
+                           effect_text.c_str());
+    if (t.file != nullptr)
+      std::fprintf(t.file, "%d\t%d-%d\t%s\t%s\n", t.row, t.config, static_cast<int>(j + 1), file_mode.c_str(),
+                   effect_text.c_str());
+    if (trace && !trace(j, t.row)) t.result = 1;
+  }
+}
+
+int sa_fmea_run_table(SaFmeaTable &t, int N, bool write_file, const std::string &prefix, const char *title,
+                      const SaFmeaConfigStep &step)
+{
+  StreamMgr_ptr streams = streams_of(t.env);
+  StreamMgr_print_output(streams, "\n-- fmea table for fault configurations with order %d\n", N);
+  StreamMgr_print_output(streams, "*********************************  %s  *********************************\n", title);
+  StreamMgr_print_output(streams, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
+  const std::string file_name = prefix + "fmea_table.txt";
+  struct FileClose {
+    FILE *&f;
+    ~FileClose()
+    {
+      if (f != nullptr) std::fclose(f);
+      f = nullptr;
+    }
+  } close_guard{t.file};
+  if (write_file) {
+    t.file = std::fopen(file_name.c_str(), "w");
+    if (t.file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in generate_fmea_table function\n", file_name.c_str());
+      return 1;
+    }
+    std::fprintf(t.file, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
+  }
+  if (t.compact)
+    t.store.assign(static_cast<size_t>(std::max(N, 0)) + 1, std::vector<std::vector<std::vector<bool>>>(t.effects.size()));
+  const int n = static_cast<int>(t.failures.size());
+  for (int k = 1; k <= N; ++k) {
+    StreamMgr_print_output(streams, "\nComputing FMEA table, fault configurations with order %d ...\n\n", k);
+    StreamMgr_flush_streams(streams);
+    // The configurations of exactly k active failures in list order ({a, b},
+    // {a, c}, {b, c}), by an explicit stack instead of recursion over the list.
+    std::vector<int> pick(static_cast<size_t>(std::max(k, 0)));
+    for (int i = 0; i < k; ++i) pick[static_cast<size_t>(i)] = i;
+    while (k <= n && t.result == 0) {
+      std::vector<bool> on(static_cast<size_t>(n), false);
+      for (int i : pick) on[static_cast<size_t>(i)] = true;
+      step(t, on, k);
+      if (Cmd_interrupt_pending()) t.result = 1;
+      if (t.result != 0) break;
+      int i = k - 1;
+      while (i >= 0 && pick[static_cast<size_t>(i)] == n - k + i) --i;
+      if (i < 0) break;
+      ++pick[static_cast<size_t>(i)];
+      for (int m = i + 1; m < k; ++m) pick[static_cast<size_t>(m)] = pick[static_cast<size_t>(m - 1)] + 1;
+    }
+    if (t.result != 0) return t.result;
+  }
+  StreamMgr_print_output(streams, "*******************************  END FMEA TABLE  *******************************\n");
+  if (t.file != nullptr) {
+    FILE *f = t.file;
+    t.file = nullptr;
+    if (std::fclose(f) != 0) {
+      StreamMgr_print_error(streams, "\nError closing file %s in generate_fmea_table function\n", file_name.c_str());
+      return 1;
+    }
+  }
+  return 0;
 }
 
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv)

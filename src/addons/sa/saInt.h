@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -198,6 +199,41 @@ struct SaTraceReuse {
   BddFsm_ptr fsm = nullptr;
 };
 
+// The cut-set loop of the SAT and SMT searches, bound by bound from 0 to
+// bound: the engine's find gives a counterexample's trace index at bound k
+// (-1: none left at k; *complete set when none exist at any bound), its cut
+// set (the failures true in it, a new reference; null after a printed
+// error) is added to *all, kept for -e in *reuse and blocked by the NOT of
+// its conjunction (negated literals too when not monotonic), appended to
+// *blocking and handed to blocked. enter(k) runs at the start of each
+// bound, and after the last one with bound + 1. -T and an empty cut set end
+// the search.
+struct SaCutSetRun {
+  TamrixEnv_ptr env = nullptr;
+  BddEnc_ptr enc = nullptr;
+  const std::vector<node_ptr> *failures = nullptr;
+  std::vector<node_ptr> *blocking = nullptr;
+  bdd_ptr *all = nullptr;
+  SaTraceReuse *reuse = nullptr;
+  int bound = 0;
+  bool monotonic = true;
+  int max_cut_sets = 0;
+  int count = 0;  // the cut sets found
+  std::function<void(int k)> enter;
+  std::function<int(int k, bool *complete)> find;
+  std::function<bdd_ptr(int index)> cut_set;
+  std::function<void(node_ptr expr, node_ptr block)> blocked;
+};
+// 0 when the search ended; 1 after a printed error or on an interrupt.
+int sa_cut_set_loop(SaCutSetRun &run);
+// The bounded searches' start of bound k: the verbose lines and, for a
+// single loopback not below k, the warning (false: the bound is skipped);
+// *abs_loop and loop_text (size bytes) receive the loopback.
+bool sa_bmc_announce_bound(TamrixEnv_ptr env, int k, int loopback, int *abs_loop, char *loop_text, size_t size);
+// How the bounded searches end a "no ... found with bound k" line: " and no
+// loop", " and loop at ..." or nothing, at most 15 characters.
+std::string sa_bmc_loop_suffix(int loopback, const char *loop_text);
+
 // Display of failure states; stats has 1001 entries. Trace kinds: 0 none,
 // 1 a new trace by a BDD check, 4 and 5 a trace of reuse when one fits,
 // else a new one by a BDD check; 3 and 6 the same by SMT checks; 7 a lasso
@@ -308,6 +344,36 @@ int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_pt
 // smaller configurations lie inside it without covering it.
 typedef std::vector<std::vector<std::vector<std::vector<bool>>>> SaFmeaStore;
 bool is_redundant_fc(const SaFmeaStore &store, const std::vector<bool> &on, int k, size_t j);
+
+// One FMEA table of any engine: the failures in list order, the flattened
+// effects and the rows printed so far.
+struct SaFmeaTable {
+  TamrixEnv_ptr env = nullptr;
+  std::vector<node_ptr> failures;
+  std::vector<node_ptr> effects;
+  bool compact = false;
+  FILE *file = nullptr;
+  int row = 0, config = 0;
+  SaFmeaStore store;
+  int result = 0;
+};
+// The engine's step on one configuration of `order` failures (on: per
+// failure); it prints its rows and sets t.result on failure.
+using SaFmeaConfigStep = std::function<void(SaFmeaTable &t, const std::vector<bool> &on, int order)>;
+// The table driver: the header, the table file (prefix + "fmea_table.txt"
+// with write_file), every configuration of 1 to N failures in list order
+// through step, the end line and the checked close. title is the header's
+// middle word. 0 on success; the file is closed on every way out.
+int sa_fmea_run_table(SaFmeaTable &t, int N, bool write_file, const std::string &prefix, const char *title,
+                      const SaFmeaConfigStep &step);
+// A static row per effect the engine finds under the configuration:
+// `reachable` (may be empty) is asked first with the whole configuration's
+// text and skips it on false; effect(j) answers 1 (a row), 0 or -1 (failed,
+// printed); the compact store skips redundant configurations. trace(j, row)
+// writes a printed row's trace, false on a printed failure.
+void sa_fmea_static_rows(SaFmeaTable &t, const std::vector<bool> &on, int order,
+                         const std::function<bool(const std::string &whole)> &reachable,
+                         const std::function<int(size_t j)> &effect, const std::function<bool(size_t j, int row)> &trace);
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);

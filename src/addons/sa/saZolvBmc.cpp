@@ -256,22 +256,9 @@ int find_mcs_zolv_bmc(TamrixEnv_ptr env, const std::vector<node_ptr> &blocking, 
                       ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k, int l)
 {
   OptsHandler_ptr opts = opts_of(env);
-  const int la = Bmc_Utils_RelLoop2AbsLoop(l, k);
+  int la = 0;
   char loop_text[16];
-  Bmc_Utils_ConvertLoopFromInteger(l, loop_text, sizeof loop_text);
-  if (opt_verbose_level_gt(opts, 0)) {
-    if (Bmc_Utils_IsNoLoopback(la))
-      Logger_log(logger_of(env), "\nGenerating problem with bound %d, no loopback...\n", k);
-    else if (Bmc_Utils_IsAllLoopbacks(la))
-      Logger_log(logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
-    else if (la >= 0 && la < k)
-      Logger_log(logger_of(env), "\nGenerating problem with bound %d, loopback %s...\n", k, loop_text);
-  }
-  if (Bmc_Utils_IsSingleLoopback(la) && (la < 0 || la >= k)) {
-    StreamMgr_print_error(streams_of(env), "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n",
-                          k, loop_text);
-    return -1;
-  }
+  if (!sa_bmc_announce_bound(env, k, l, &la, loop_text, sizeof loop_text)) return -1;
   node_ptr problem = Zolv_Bmc_Gen_LtlProblem(fsm, enc, nnf, k, la);
   ZolvEnc_push_backtrack_point(enc);
   assert_at(env, enc, problem);
@@ -283,13 +270,7 @@ int find_mcs_zolv_bmc(TamrixEnv_ptr env, const std::vector<node_ptr> &blocking, 
     report_false(env, prop, false, index, prop);
     return index;
   }
-  std::string suffix;
-  if (Bmc_Utils_IsNoLoopback(l))
-    suffix = " and no loop";
-  else if (!Bmc_Utils_IsAllLoopbacks(l))
-    suffix = std::string(" and loop at ") + loop_text;
-  if (suffix.size() > 15) suffix.resize(15);
-  std::fprintf(out_of(env), "-- no counterexample found with bound %d%s", k, suffix.c_str());
+  std::fprintf(out_of(env), "-- no counterexample found with bound %d%s", k, sa_bmc_loop_suffix(l, loop_text).c_str());
   if (opt_verbose_level_gt(opts, 2)) {
     Logger_log(logger_of(env), " for ");
     print_spec(Logger_get_stream(logger_of(env)), prop, get_prop_print_method(opts));
@@ -323,7 +304,6 @@ struct ZolvSearch {
   bdd_ptr all = nullptr;
   std::vector<node_ptr> blocking;
   SaTraceReuse reuse;
-  int count = 0;
   explicit ZolvSearch(TamrixEnv_ptr e) : env(e), bdd(bdd_of(e)), dd(BddEnc_get_dd_manager(bdd)) { all = bdd_false(dd); }
   ZolvSearch(const ZolvSearch &) = delete;
   ZolvSearch &operator=(const ZolvSearch &) = delete;
@@ -340,37 +320,23 @@ struct ZolvSearch {
     failures.assign(newest_first.rbegin(), newest_first.rend());
     if (failures.empty()) StreamMgr_print_error(streams_of(env), "\nWarning: no failure variables in current model\n");
   }
-  // Records the cut set of the trace; false when the search ends (a cut
-  // set with no variables, or the limit reached).
-  bool record(int index, const ZolvRequest &rq)
+  // The driver's record of this search; find is the engine's step.
+  SaCutSetRun run_of(const ZolvRequest &rq)
   {
-    ExprMgr_ptr e = exprs_of(env);
-    Trace_ptr trace = TraceMgr_get_trace_at_index(traces_of(env), index);
-    Bdd cfg(dd, find_bdd_mcs_zolv(bdd, trace, failures));
-    bdd_or_accumulate(dd, &all, cfg.f);
-    reuse.entries.emplace_back(bdd_dup(cfg.f), index);
-    // The cut set as an expression, built directly: no text, no parse.
-    node_ptr expr = nullptr;
-    int order = 0;
-    for (node_ptr v : failures) {
-      Bdd x(dd, BddEnc_expr_to_bdd(bdd, v, nullptr));
-      const bool on = bdd_leq(dd, cfg.f, x.f) != 0;
-      if (on) ++order;
-      if (!on && rq.monotonic) continue;
-      node_ptr lit = on ? v : ExprMgr_not(e, v);
-      expr = expr == nullptr ? lit : ExprMgr_and(e, expr, lit);
-    }
-    if (order == 0 && (rq.monotonic || failures.empty())) {
-      StreamMgr_print_error(streams_of(env), "\nImplicant with no variables found: exiting\n");
-      return false;
-    }
-    ++count;
-    blocking.push_back(ExprMgr_not(e, expr));
-    if (rq.max_cut_sets > 0 && count >= rq.max_cut_sets) {
-      StreamMgr_print_error(streams_of(env), "\nComputed %d cut sets: exiting\n", count);
-      return false;
-    }
-    return true;
+    SaCutSetRun run;
+    run.env = env;
+    run.enc = bdd;
+    run.failures = &failures;
+    run.blocking = &blocking;
+    run.all = &all;
+    run.reuse = &reuse;
+    run.bound = rq.k;
+    run.monotonic = rq.monotonic;
+    run.max_cut_sets = rq.max_cut_sets;
+    run.cut_set = [this](int index) {
+      return find_bdd_mcs_zolv(bdd, TraceMgr_get_trace_at_index(traces_of(env), index), failures);
+    };
+    return run;
   }
   int present(node_ptr tle, const ZolvRequest &rq, ft_ptr *tree)
   {
@@ -437,41 +403,36 @@ int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequ
   node_ptr negated = ExprMgr_not(e, p);
   TimedTerms timed(env, enc);
 
-  for (int i = 0; rq.k >= 0 && i <= rq.k;) {
+  SaCutSetRun run = s.run_of(rq);
+  run.enter = [&](int i) {
+    if (i > rq.k) return;
     Prop_set_status(check, Prop_Unchecked);
     Prop_set_trace(check, 0);
     if (opt_verbose_level_gt(opts, 0))
       Logger_log(logger_of(env), "\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
     assert_at(env, enc, falsification_step(enc, fsm, env, p, i));
-    bool more = true;
-    for (;;) {
-      ZolvEnc_push_backtrack_point(enc);
-      timed.assert_at(negated, i);
-      timed.assert_at(bound, i);
-      for (node_ptr b : s.blocking) timed.assert_at(b, i);
-      const int r = solve_preferring(env, enc, i, "find_mcs_zolv_bmc_invar");
-      if (r != 1) {
-        if (opt_verbose_level_gt(opts, 0)) {
-          Logger_log(logger_of(env), "-- no counterexample found for ");
-          print_invar(Logger_get_stream(logger_of(env)), shown, get_prop_print_method(opts));
-          Logger_log(logger_of(env), "up to %d\n", i);
-        }
-        ZolvEnc_pop_backtrack_point(enc);
-        break;
+  };
+  run.find = [&](int i, bool *) {
+    ZolvEnc_push_backtrack_point(enc);
+    timed.assert_at(negated, i);
+    timed.assert_at(bound, i);
+    for (node_ptr b : s.blocking) timed.assert_at(b, i);
+    const int r = solve_preferring(env, enc, i, "find_mcs_zolv_bmc_invar");
+    if (r != 1) {
+      if (opt_verbose_level_gt(opts, 0)) {
+        Logger_log(logger_of(env), "-- no counterexample found for ");
+        print_invar(Logger_get_stream(logger_of(env)), shown, get_prop_print_method(opts));
+        Logger_log(logger_of(env), "up to %d\n", i);
       }
-      const int index = register_trace(env, enc, fsm, i);
       ZolvEnc_pop_backtrack_point(enc);
-      report_false(env, shown, true, index, check);
-      if (!s.record(index, rq)) {
-        more = false;
-        break;
-      }
-      if (Cmd_interrupt_pending()) return 1;
+      return -1;
     }
-    if (!more) break;
-    ++i;
-    if (i > rq.k) StreamMgr_print_output(streams, s.count == 0 ? "-- no mcs found\n" : "-- no further mcs found\n");
-  }
+    const int index = register_trace(env, enc, fsm, i);
+    ZolvEnc_pop_backtrack_point(enc);
+    report_false(env, shown, true, index, check);
+    return index;
+  };
+  if (sa_cut_set_loop(run) != 0) return 1;
   return s.present(tle, rq, tree);
 }
 
@@ -502,18 +463,13 @@ int ComputeFaultTreeZolvBmcLTL(TamrixEnv_ptr env, node_ptr tle_text_expr, const 
   node_ptr nnf = negated_nnf(env, Prop_get_flattened_expr(rewritten, st_of(env)));
   // -N as a blocking constraint at the last frame, with the cut sets'.
   std::vector<node_ptr> blocking;
-  for (int i = 0; rq.k >= 0 && i <= rq.k;) {
+  SaCutSetRun run = s.run_of(rq);
+  run.find = [&](int i, bool *) {
     blocking.assign(1, at_most(env, s.failures, rq.max_failures));
     blocking.insert(blocking.end(), s.blocking.begin(), s.blocking.end());
-    const int index = find_mcs_zolv_bmc(env, blocking, check, nnf, h.enc, fsm, i, rq.loopback);
-    if (index >= 0) {
-      if (!s.record(index, rq)) break;
-      if (Cmd_interrupt_pending()) return 1;
-      continue;
-    }
-    ++i;
-    if (i > rq.k) StreamMgr_print_output(streams, s.count == 0 ? "-- no mcs found\n" : "-- no further mcs found\n");
-  }
+    return find_mcs_zolv_bmc(env, blocking, check, nnf, h.enc, fsm, i, rq.loopback);
+  };
+  if (sa_cut_set_loop(run) != 0) return 1;
   return s.present(f, rq, tree);
 }
 
@@ -954,182 +910,82 @@ int ComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, node_ptr tle, int k, int l, 
   return 0;
 }
 
+// The SMT engine's step of an FMEA table: one bounded search per effect of
+// a configuration, its counterexample the row's trace.
 struct FmeaZolv {
-  TamrixEnv_ptr env = nullptr;
-  std::vector<node_ptr> effects;
-  std::vector<node_ptr> failures;  // list order
+  SaFmeaTable t;
   int k = 10, l = 0;
-  bool compact = false, traces = false;
-  FILE *file = nullptr;
+  bool traces = false;
   std::string prefix;
-  int row = 0, config = 0;
-  SaFmeaStore store;
-  int result = 0;
 };
-
-std::string fm_name(TamrixEnv_ptr env, node_ptr v, bool file_form)
-{
-  std::string name = sa_print_node(env, v);
-  if (file_form) {
-    const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
-    if (fm != nullptr) name = fm;
-  }
-  return name;
-}
 
 void fmea_zolv_config(FmeaZolv &r, const std::vector<bool> &on, int d)
 {
-  StreamMgr_ptr streams = streams_of(r.env);
-  ++r.config;
-  std::string mode, file_mode, whole;
-  // Built in front as the configuration grows: the last variable first.
-  for (size_t i = on.size(); i-- > 0;) {
-    if (!whole.empty()) whole += " & ";
-    whole += sa_print_node(r.env, r.failures[i]) + (on[i] ? " = TRUE" : " = FALSE");
-    if (!on[i]) continue;
-    if (!mode.empty()) {
-      mode += " & ";
-      file_mode += " & ";
-    }
-    mode += fm_name(r.env, r.failures[i], false) + " = TRUE";
-    file_mode += fm_name(r.env, r.failures[i], true) + " = TRUE";
-  }
-  if (mode.empty()) mode = file_mode = "TRUE";
-  for (size_t j = 0; j < r.effects.size() && r.result == 0; ++j) {
-    if (r.compact && d > 1 && is_redundant_fc(r.store, on, d, j)) {
-      if (opt_verbose_level_gt(opts_of(r.env), 1))
-        Logger_log(logger_of(r.env), "Warning: fault configuration %s is potentially redundant. Skipped.\n\n",
-                   file_mode.c_str());
-      continue;
-    }
-    node_ptr effect = r.effects[j];
+  TamrixEnv_ptr env = r.t.env;
+  std::string whole;
+  int index = -1;
+  auto effect = [&](size_t j) {
+    node_ptr expr = r.t.effects[j];
     SexpFsm_ptr fsm = nullptr;
     RewriterHold rw;
-    Prop_ptr partial = nullptr;
-    if (Wff_Rewrite_is_rewriting_needed(st_of(r.env), effect, nullptr)) {
-      partial = Prop_create_partial(r.env, ExprMgr_not(exprs_of(r.env), effect), Prop_Invar);
-      Prop_set_environment_fsms(r.env, partial);
-      Prop_ptr rewritten = rewrite_for_smt(r.env, partial, &rw);
-      effect = ExprMgr_not(exprs_of(r.env), Prop_get_flattened_expr(rewritten, st_of(r.env)));
-      fsm = Prop_get_scalar_sexp_fsm(rewritten);
-    }
-    const std::string effect_text = sa_print_node(r.env, r.effects[j]);
-    const std::string text = "!F(" + sa_print_node(r.env, effect) + " & " + whole + ")";
-    int index = -1;
-    const int found =
-        r.k >= 0 ? check_ltl_text(r.env, text, r.k, r.l, fsm, &index,
-                                  "\nProperty adding error in function generate_fmea_table_zolv_bmc_recur\n")
-                 : 0;
-    if (found < 0) {
-      r.result = 1;
-      if (partial != nullptr) {
+    struct PartialRelease {
+      Prop_ptr p = nullptr;
+      RewriterHold &rw;
+      ~PartialRelease()
+      {
+        if (p == nullptr) return;
         if (rw.r != nullptr) {
           Prop_Rewriter_update_original_property(rw.r);
           Prop_Rewriter_destroy(rw.r);
           rw.r = nullptr;
         }
-        Prop_destroy(partial);
+        Prop_destroy(p);
       }
-      return;
+    } partial{nullptr, rw};
+    if (Wff_Rewrite_is_rewriting_needed(st_of(env), expr, nullptr)) {
+      partial.p = Prop_create_partial(env, ExprMgr_not(exprs_of(env), expr), Prop_Invar);
+      Prop_set_environment_fsms(env, partial.p);
+      Prop_ptr rewritten = rewrite_for_smt(env, partial.p, &rw);
+      expr = ExprMgr_not(exprs_of(env), Prop_get_flattened_expr(rewritten, st_of(env)));
+      fsm = Prop_get_scalar_sexp_fsm(rewritten);
     }
-    if (found == 1) {
-      ++r.row;
-      if (r.compact) r.store[d][j].push_back(on);
-      StreamMgr_print_output(streams, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), mode.c_str(),
-                             effect_text.c_str());
-      if (r.file != nullptr)
-        std::fprintf(r.file, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), file_mode.c_str(),
-                     effect_text.c_str());
-      if (r.traces) save_trace(r.env, index, generate_file_name(r.prefix, 1, r.row));
-    }
-    if (partial != nullptr) {
-      if (rw.r != nullptr) {
-        Prop_Rewriter_update_original_property(rw.r);
-        Prop_Rewriter_destroy(rw.r);
-        rw.r = nullptr;
-      }
-      Prop_destroy(partial);
-    }
-  }
-}
-
-// The configurations of d failures, in the order of the recursion over the
-// list with TRUE before FALSE: the lexicographic order of the chosen sets.
-void fmea_zolv_order(FmeaZolv &r, int d)
-{
-  const int n = static_cast<int>(r.failures.size());
-  if (d > n) return;
-  std::vector<int> pick(static_cast<size_t>(d));
-  for (int i = 0; i < d; ++i) pick[static_cast<size_t>(i)] = i;
-  while (r.result == 0) {
-    std::vector<bool> on(static_cast<size_t>(n), false);
-    for (int i : pick) on[static_cast<size_t>(i)] = true;
-    fmea_zolv_config(r, on, d);
-    if (Cmd_interrupt_pending()) {
-      r.result = 1;
-      return;
-    }
-    int i = d - 1;
-    while (i >= 0 && pick[static_cast<size_t>(i)] == n - d + i) --i;
-    if (i < 0) return;
-    ++pick[static_cast<size_t>(i)];
-    for (int m = i + 1; m < d; ++m) pick[static_cast<size_t>(m)] = pick[static_cast<size_t>(m - 1)] + 1;
-  }
+    const std::string text = "!F(" + sa_print_node(env, expr) + " & " + whole + ")";
+    index = -1;
+    return r.k >= 0 ? check_ltl_text(env, text, r.k, r.l, fsm, &index,
+                                     "\nProperty adding error in function generate_fmea_table_zolv_bmc_recur\n")
+                    : 0;
+  };
+  auto trace = [&](size_t, int row) {
+    save_trace(env, index, generate_file_name(r.prefix, 1, row));
+    return true;
+  };
+  sa_fmea_static_rows(
+      r.t, on, d,
+      [&](const std::string &w) {
+        whole = w;
+        return true;
+      },
+      effect, r.traces ? std::function<bool(size_t, int)>(trace) : nullptr);
 }
 
 int ComputeFmeaTableZolvBmc(TamrixEnv_ptr env, const std::vector<node_ptr> &tles, int k, int l, int N,
                             bool write_file, bool compact, bool traces, const std::string &prefix)
 {
-  StreamMgr_ptr streams = streams_of(env);
   FmeaZolv r;
-  r.env = env;
+  r.t.env = env;
   r.k = k;
   r.l = l;
   r.traces = traces;
   r.prefix = prefix;
-  for (node_ptr e : tles) r.effects.push_back(Compile_FlattenSexp(st_of(env), e, nullptr));
+  for (node_ptr e : tles) r.t.effects.push_back(Compile_FlattenSexp(st_of(env), e, nullptr));
   {
     ZolvSearch s(env);
     s.compute_failures();
-    r.failures = s.failures;
+    r.t.failures = s.failures;
   }
-  StreamMgr_print_output(streams, "\n-- fmea table for fault configurations with order %d\n", N);
-  StreamMgr_print_output(streams, "*********************************  FMEA TABLE  *********************************\n");
-  StreamMgr_print_output(streams, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
-  const std::string name = prefix + "fmea_table.txt";
-  if (write_file) {
-    r.file = std::fopen(name.c_str(), "w");
-    if (r.file == nullptr) {
-      StreamMgr_print_error(streams, "\nError opening file %s in generate_fmea_table function\n", name.c_str());
-      return 1;
-    }
-    std::fprintf(r.file, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
-  }
-  struct FileClose {
-    FILE *&f;
-    ~FileClose()
-    {
-      if (f != nullptr) std::fclose(f);
-    }
-  } close_guard{r.file};
-  r.compact = opt_sa_tridex_or_default(opts_of(env)) && (opt_sa_fmea_compact(opts_of(env)) || compact);
-  if (r.compact) r.store.assign(static_cast<size_t>(N) + 1, std::vector<std::vector<std::vector<bool>>>(r.effects.size()));
-  for (int d = 1; d <= N; ++d) {
-    StreamMgr_print_output(streams, "\nComputing FMEA table, fault configurations with order %d ...\n\n", d);
-    StreamMgr_flush_streams(streams);
-    fmea_zolv_order(r, d);
-    if (r.result != 0) return r.result;
-  }
-  StreamMgr_print_output(streams, "*******************************  END FMEA TABLE  *******************************\n");
-  if (r.file != nullptr) {
-    FILE *f = r.file;
-    r.file = nullptr;
-    if (std::fclose(f) != 0) {
-      StreamMgr_print_error(streams, "\nError closing file %s in generate_fmea_table function\n", name.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  r.t.compact = opt_sa_tridex_or_default(opts_of(env)) && (opt_sa_fmea_compact(opts_of(env)) || compact);
+  return sa_fmea_run_table(r.t, N, write_file, prefix, "FMEA TABLE",
+                           [&](SaFmeaTable &, const std::vector<bool> &on, int d) { fmea_zolv_config(r, on, d); });
 }
 
 // The common start of the four commands: option check, OCAS refusal.

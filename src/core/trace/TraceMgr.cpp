@@ -449,7 +449,7 @@ array_t *TraceMgr_get_registered_layers(const TraceMgr_ptr self) { return self->
 bool TraceMgr_is_visible_symbol(TraceMgr_ptr self, node_ptr symbol)
 {
   TamrixEnv_ptr env = env_of(self);
-  TraceOpt_update_from_env(self->opt, env);
+  TraceOpt_update_visibility_from_env(self->opt, env);
   // The part of the name that is tested: the last component of a dotted
   // name, the name of an array element.
   node_ptr part = symbol;

@@ -20,6 +20,7 @@ struct TraceOpt_TAG {
   OStream_ptr output_stream;
   std::string *hiding_prefix;  // null when none
   regex_t *regexp;             // null when none
+  std::string regexp_text;     // the pattern regexp was compiled from
 };
 
 TraceOpt_ptr TraceOpt_create(StreamMgr_ptr streams)
@@ -69,9 +70,19 @@ void TraceOpt_update_from_env(TraceOpt_ptr self, TamrixEnv_ptr env)
   repoint(self->output_stream, StreamMgr_get_output_stream(self->streams));
   self->show_defines = opt_show_defines_in_traces(opts);
   self->show_defines_with_next = !opt_backward_comp(opts) && opt_show_defines_with_next(opts);
-  TraceOpt_set_hiding_prefix(self, opt_traces_hiding_prefix(opts));
-  release_regexp(self);
+  TraceOpt_update_visibility_from_env(self, env);
+}
+
+void TraceOpt_update_visibility_from_env(TraceOpt_ptr self, TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  const char *prefix = opt_traces_hiding_prefix(opts);
+  if (prefix == nullptr ? self->hiding_prefix != nullptr
+                        : self->hiding_prefix == nullptr || *self->hiding_prefix != prefix)
+    TraceOpt_set_hiding_prefix(self, prefix);
   const char *pattern = opt_traces_regexp(opts);
+  if (pattern != nullptr && self->regexp != nullptr && self->regexp_text == pattern) return;
+  release_regexp(self);
   if (pattern != nullptr) {
     self->regexp = new regex_t;
     if (regcomp(self->regexp, pattern, TRACE_OPT_REGEXP_FLAGS) != 0) {
@@ -81,6 +92,7 @@ void TraceOpt_update_from_env(TraceOpt_ptr self, TamrixEnv_ptr env)
                               "%s:%d:%s: processing regular expression: %s", __FILE__, __LINE__, __func__,
                               pattern);
     }
+    self->regexp_text = pattern;
   }
 }
 

@@ -24,6 +24,10 @@ TraceOpt_ptr TraceOpt_create_from_env(TamrixEnv_ptr env);
 // internal error), and re-points the output stream at the stream manager's
 // current one. Obfuscation and the step range stay.
 void TraceOpt_update_from_env(TraceOpt_ptr self, TamrixEnv_ptr env);
+// Only what decides which symbols are shown (the hiding prefix and
+// traces_regexp, compiled again only when its text changed): the stream is
+// left alone, so nothing is flushed.
+void TraceOpt_update_visibility_from_env(TraceOpt_ptr self, TamrixEnv_ptr env);
 // Releases the output stream wrapper (not its file) and the record.
 void TraceOpt_destroy(TraceOpt_ptr self);
 

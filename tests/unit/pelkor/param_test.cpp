@@ -284,6 +284,9 @@ TEST(ParamMonotonic, LayeringsAndBounds)
     check_synthesis(pr, base, bad, false);
     check_synthesis(pr, with({{"-paramic3-monotonic-layering", "1"}}), bad, false);
     check_synthesis(pr, with({{"-paramic3-monotonic-layering", "2"}}), bad, false);
+    // The safety add-on's setting: layering over a property unrolled once.
+    for (const char *u : {"0", "1"})
+      check_synthesis(pr, with({{"-paramic3-monotonic-layering", "1"}, {"-u", u}}), bad, false);
     for (int n = 1; n <= 2; n++) {
       check_synthesis(pr, with({{"-paramic3-monotonic-atmost", std::to_string(n)}}), bad, false, n);
       check_synthesis(pr, with({{"-paramic3-monotonic-layering", "1"}, {"-paramic3-monotonic-atmost", std::to_string(n)}}),

@@ -13,6 +13,7 @@
 #include "core/trace/plugins/TracePlugin_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/OStream.h"
+#include "core/utils/upward_hooks.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -32,6 +33,7 @@ void trace_plugin_init(TracePlugin_ptr self, const char *desc)
   self->opt = nullptr;
   self->visibility = nullptr;
   self->anonymizer = nullptr;
+  self->texts = nullptr;
   OBJECT(self)->finalize = trace_plugin_unset_finalize;
   self->action = trace_plugin_unset_action;
   self->print_symbol = trace_plugin_print_symbol;
@@ -63,6 +65,8 @@ int TracePlugin_action(const TracePlugin_ptr self, const Trace_ptr trace, const 
   self->trace = trace;
   self->opt = opt;
   self->visibility = new_assoc();
+  std::unordered_map<node_ptr, std::string> texts;
+  self->texts = &texts;
   if (TraceOpt_obfuscate(opt))
     self->anonymizer = NodeAnonymizerST_create(env, nullptr, 1000, Trace_get_symb_table(trace));
   int result = -1;
@@ -71,6 +75,7 @@ int TracePlugin_action(const TracePlugin_ptr self, const Trace_ptr trace, const 
   OStream_flush(TraceOpt_output_stream(opt));
   free_assoc(self->visibility);
   self->visibility = nullptr;
+  self->texts = nullptr;
   if (self->anonymizer != nullptr) {
     NodeAnonymizerST_destroy(self->anonymizer);
     self->anonymizer = nullptr;
@@ -88,14 +93,29 @@ void TracePlugin_print_assignment(const TracePlugin_ptr self, node_ptr symbol, n
   self->print_assignment(self, symbol, value);
 }
 
+namespace {
+
+// The printed text of a symbol or value, memoised for the action.
+const std::string &node_text(const TracePlugin_ptr self, node_ptr node, std::string *scratch)
+{
+  auto it = self->texts != nullptr ? self->texts->find(node) : std::unordered_map<node_ptr, std::string>::iterator();
+  if (self->texts != nullptr && it != self->texts->end()) return it->second;
+  node_ptr shown = node;
+  if (self->anonymizer != nullptr) shown = NodeAnonymizerBase_map_expr(NODE_ANONYMIZER_BASE(self->anonymizer), node);
+  TamrixEnv_ptr env = trace_env(self->trace);
+  char *text = Utils_sprint_node(MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), shown);
+  *scratch = text != nullptr ? text : "";
+  if (text != nullptr) MMfree(text);
+  if (self->texts == nullptr) return *scratch;
+  return self->texts->emplace(node, *scratch).first->second;
+}
+
+}  // namespace
+
 void trace_plugin_print_symbol(const TracePlugin_ptr self, node_ptr symbol)
 {
-  TamrixEnv_ptr env = trace_env(self->trace);
-  node_ptr shown = symbol;
-  if (self->anonymizer != nullptr)
-    shown = NodeAnonymizerBase_map_expr(NODE_ANONYMIZER_BASE(self->anonymizer), symbol);
-  OStream_nprintf(TraceOpt_output_stream(self->opt), MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)),
-                  "%N", shown);
+  std::string scratch;
+  OStream_printf(TraceOpt_output_stream(self->opt), "%s", node_text(self, symbol, &scratch).c_str());
 }
 
 void trace_plugin_print_list(const TracePlugin_ptr self, node_ptr list)
@@ -112,11 +132,26 @@ void trace_plugin_print_list(const TracePlugin_ptr self, node_ptr list)
 void trace_plugin_print_assignment(const TracePlugin_ptr self, node_ptr symbol, node_ptr value)
 {
   OStream_ptr out = TraceOpt_output_stream(self->opt);
-  OStream_printf(out, "  ");
-  self->print_symbol(self, symbol);
-  OStream_printf(out, " = ");
-  self->print_list(self, value);
-  OStream_printf(out, "\n");
+  if (self->print_symbol != trace_plugin_print_symbol || self->print_list != trace_plugin_print_list) {
+    OStream_printf(out, "  ");
+    self->print_symbol(self, symbol);
+    OStream_printf(out, " = ");
+    self->print_list(self, value);
+    OStream_printf(out, "\n");
+    return;
+  }
+  // The base printers: the line is put together and written at once.
+  std::string line = "  ", scratch;
+  line += node_text(self, symbol, &scratch);
+  line += " = ";
+  while (value != nullptr && node_get_type(value) == UNION) {
+    line += node_text(self, car(value), &scratch);
+    line += ", ";
+    value = cdr(value);
+  }
+  if (value != nullptr) line += node_text(self, value, &scratch);
+  // The line end in the format: the stream indents after it.
+  OStream_printf(out, "%s\n", line.c_str());
 }
 
 bool trace_plugin_is_visible_symbol(TracePlugin_ptr self, node_ptr symbol)

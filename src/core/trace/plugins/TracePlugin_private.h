@@ -2,6 +2,9 @@
 #ifndef QORVY_CORE_TRACE_PLUGINS_TRACEPLUGIN_PRIVATE_H
 #define QORVY_CORE_TRACE_PLUGINS_TRACEPLUGIN_PRIVATE_H
 
+#include <string>
+#include <unordered_map>
+
 #include "core/trace/plugins/TracePlugin.h"
 #include "core/utils/assoc.h"
 #include "core/utils/object_private.h"
@@ -20,6 +23,9 @@ typedef struct TracePlugin_TAG {
   TraceOpt_ptr opt;        // during an action
   hash_ptr visibility;     // symbol -> 1 visible, -1 hidden; per action
   NodeAnonymizerST_ptr anonymizer;  // during an obfuscated action
+  // The printed text of each symbol and value met, per action: a trace
+  // prints the same few names and values at every step.
+  std::unordered_map<node_ptr, std::string> *texts;
   TracePlugin_ActionMethod action;
   TracePlugin_PrintSymbolMethod print_symbol;
   TracePlugin_PrintListMethod print_list;
