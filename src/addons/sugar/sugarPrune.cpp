@@ -373,29 +373,39 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   auto candidate = [&](size_t i, size_t j) { return i != j && (!acc[j] || acc[i]) && labels_fit(i, j); };
   // Predecessors of node i, each once, in the order of i's incoming edges:
   // preds[first_pred[i] .. first_pred[i + 1]].
-  std::vector<size_t> first_pred(n + 1, 0), preds;
+  // A predecessor is taken once by the node it was last taken for (a scan
+  // of the list so far was quadratic in a sink's many predecessors).
+  std::vector<size_t> first_pred(n + 1, 0), preds, pred_of(n, SIZE_MAX);
   for (size_t i = 0; i < n; ++i) {
     first_pred[i] = preds.size();
     for (SugarEdge *e : nodes[i]->in_edges) {
       const size_t p = sim.index.find(e->source);
-      if (p == NodeIndex::kNone) continue;
-      if (std::find(preds.begin() + (std::ptrdiff_t)first_pred[i], preds.end(), p) == preds.end()) preds.push_back(p);
+      if (p == NodeIndex::kNone || pred_of[p] == i) continue;
+      pred_of[p] = i;
+      preds.push_back(p);
     }
   }
   first_pred[n] = preds.size();
   // First round: the pairs due, by position (a * n + b) in the full order.
+  // Each pair made due is checked once at least: past the budget the
+  // relation is given up before more are made (a node many others reach,
+  // such as a sink, made all pairs due, quadratic before the first check).
   std::vector<std::uint64_t> due;
   auto make_due = [&](size_t i, size_t j) {
     if ((sim.flags.get(i, j) & SimRelation::kPending) != 0 || !candidate(i, j)) return;
     sim.flags.set(i, j, SimRelation::kPending);
     due.push_back((std::uint64_t)i * n + j);
   };
+  auto over = [&] { return due.size() > max_checks; };
   if (outside) {
     // Unseen targets all read as one index; no shortcut then.
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j) make_due(i, j);
+      if (over()) return false;
+    }
   } else {
     for (size_t j = 0; j < n; ++j) {
+      if (over()) return false;
       if (first_out[j] == first_out[j + 1]) {
         for (size_t i = 0; i < n; ++i) make_due(i, j);
         continue;
