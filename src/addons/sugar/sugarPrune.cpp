@@ -235,7 +235,7 @@ struct SimRelation {
 // pair fails its check again, so skipping it changes neither the relation nor
 // its order, and the cost follows the pairs that share successors instead of
 // all pairs.
-// With max_checks, false once more pairs are checked (the relation is then
+// With max_checks, false once the work passes it (the relation is then
 // incomplete and must not be used).
 bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_checks = SIZE_MAX)
 {
@@ -338,6 +338,10 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
     }
     return true;
   };
+  // The budget counts work, not only pairs: an edge comparison of a check,
+  // a predecessor pair visited after a find (nodes of many edges or many
+  // predecessors made single pairs cost their product).
+  size_t checks = 0;
   auto check = [&](size_t i, size_t j) {
     for (size_t y = first_out[j]; y < first_out[j + 1]; ++y) {
       bool found = false;
@@ -430,11 +434,11 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // the same pass when they lie ahead of it, else in the next pass.
   std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
   std::uint64_t at = 0;  // position of the pair being checked
-  size_t checks = 0;
   std::vector<std::uint64_t> next_pass;
   auto found = [&](size_t i, size_t j) {
     sim.flags.set(i, j, SimRelation::kHolds);
     sim.pairs.emplace_back(i, j);
+    checks += (first_pred[i + 1] - first_pred[i]) * (first_pred[j + 1] - first_pred[j]) / 16;
     for (size_t k = first_pred[i]; k < first_pred[i + 1]; ++k)
       for (size_t l = first_pred[j]; l < first_pred[j + 1]; ++l) {
         const size_t p = preds[k], q = preds[l];
@@ -456,7 +460,7 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   };
   for (;;) {
     while (!due.empty()) {
-      if (checks++ == max_checks) return false;
+      if (checks++ >= max_checks) return false;
       std::pop_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
       at = due.back();
       due.pop_back();
@@ -719,7 +723,7 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   // length and rarely a merge: past a budget of checks linear in the nodes
   // the merges are given up (the automaton stays right, only less reduced).
   SimRelation sim;
-  if (!compute_simulation(a, sim, 16 * a->nodes.size() + 65536)) return;
+  if (!compute_simulation(a, sim, 64 * a->nodes.size() + 262144)) return;
   std::vector<char> merged(sim.nodes.size(), 0);
   for (const auto &[xi, yi] : sim.pairs) {
     SugarNode *x = sim.nodes[xi], *y = sim.nodes[yi];
