@@ -11,11 +11,18 @@ time over the growth of N since the previous row (about 1 for linear cost,
 about the growth of N for quadratic). A route that fails or reports an error
 fails the run; one past --limit ends its rows.
 
-Usage: psl_counts.py QORVY [--max 100000] [--limit 120]
+Then nested counts: for each seed of --seeds, 60 random SEREs of depth 4
+with counts, ranges, [=n] and [->n] up to 50, each through abw_psl_to_aut
+in a process of its own, timed by the shell's time command (0.01 s steps);
+prints those over 50 ms and how many.
+
+Usage: psl_counts.py QORVY [--max 100000] [--limit 120] [--seeds 1,2]
 """
 
 import argparse
 import os
+import random
+import re
 import resource
 import subprocess
 import sys
@@ -58,11 +65,60 @@ def run(qorvy, work, setup, cmd, limit):
     return dt, max(peak, before) // 1024, ("failed: " + (p.stderr or p.stdout)[-300:]) if bad else None
 
 
+def nested_sere(rng, depth):
+    if depth == 0 or rng.random() < 0.2:
+        return "{%s}" % rng.choice(["a", "b", "!a", "a & b", "a | b"])
+    k = rng.choice(["seq", "fuse", "or", "and", "count", "count", "range", "eq", "goto", "star"])
+    x = nested_sere(rng, depth - 1)
+    if k in ("seq", "fuse", "or", "and"):
+        op = {"seq": ";", "fuse": ":", "or": "|", "and": "&&"}[k]
+        return "{%s %s %s}" % (x, op, nested_sere(rng, depth - 1))
+    n = rng.randint(0, 50)
+    if k == "count":
+        return "{%s[*%d]}" % (x, n)
+    if k == "range":
+        return "{%s[*%d:%d]}" % (x, n, rng.randint(n, 50))
+    if k == "star":
+        return "{%s[*]}" % x
+    return "{%s[%s%d]}" % (rng.choice(["a", "b"]), "=" if k == "eq" else "->", max(1, n))
+
+
+def nested(qorvy, work, seeds, limit):
+    path = os.path.join(work, "m.smv")
+    with open(path, "w") as fh:
+        fh.write(MODEL)
+    failed = False
+    for seed in seeds:
+        rng = random.Random(seed)
+        slow = []
+        for _ in range(60):
+            sere = nested_sere(rng, 4)
+            cmds = 'go\ntime\nabw_psl_to_aut -p "never %s"\ntime\nquit\n' % sere
+            try:
+                p = subprocess.run([qorvy, "-int", "-quiet", path], input=cmds, capture_output=True, text=True,
+                                   timeout=limit)
+            except subprocess.TimeoutExpired:
+                slow.append((limit, sere + "  (time-out)"))
+                continue
+            spent = [float(x) for x in re.findall(r"elapse: ([0-9.]+) seconds", p.stdout)]
+            if p.returncode != 0 or "rror" in p.stdout + p.stderr or len(spent) != 2:
+                print("nested counts, seed %d: %s failed: %s" % (seed, sere, (p.stderr or p.stdout)[-300:]))
+                failed = True
+            elif spent[1] > 0.05:
+                slow.append((spent[1], sere))
+        for t, sere in slow:
+            print("nested counts, seed %d: %7.2f s  %s" % (seed, t, sere))
+        print("nested counts, seed %d: %d of 60 over 50 ms" % (seed, len(slow)))
+        sys.stdout.flush()
+    return failed
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("qorvy")
     ap.add_argument("--max", type=int, default=100000)
     ap.add_argument("--limit", type=float, default=120.0)
+    ap.add_argument("--seeds", default="1,2")
     args = ap.parse_args()
     failed = False
     with tempfile.TemporaryDirectory() as work:
@@ -84,6 +140,7 @@ def main():
                 print("%-18s %-36s N=%-6d %7.2f s  (peak of the run so far %d MB) %s" % (name, label, n, dt, mb, growth))
                 sys.stdout.flush()
                 last = (n, dt)
+        failed = nested(args.qorvy, work, [int(x) for x in args.seeds.split(",") if x], args.limit) or failed
     return 1 if failed else 0
 
 

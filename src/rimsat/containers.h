@@ -386,7 +386,11 @@ class Heap {
 };
 
 // Per-key vectors whose deleted entries are dropped lazily: a key marked
-// dirty is cleaned on its next lookup or by cleanAll.
+// dirty is cleaned on its next lookup or by cleanAll. A key smudged as
+// stale may also hold entries that no longer belong under it (the owner
+// changed without searching the list, which costs its length): the
+// predicate, called with the entry, the key and whether it is stale, says
+// whether the entry goes, and may repair an entry that stays.
 template <class K, class Vec, class Deleted, class MkIndex = MkIndexDefault<K>>
 class OccLists {
   IntMap<K, Vec, MkIndex> occs_;
@@ -416,17 +420,16 @@ class OccLists {
   }
   void clean(const K& idx) {
     Vec& v = occs_[idx];
+    const bool stale = dirty_[idx] == 2;
     int i, j;
     for (i = j = 0; i < v.size(); i++)
-      if (!deleted_(v[i])) v[j++] = v[i];
+      if (!deleted_(v[i], idx, stale)) v[j++] = v[i];
     v.shrink(i - j);
     dirty_[idx] = 0;
   }
-  void smudge(const K& idx) {
-    if (dirty_[idx] == 0) {
-      dirty_[idx] = 1;
-      dirties_.push(idx);
-    }
+  void smudge(const K& idx, bool stale = false) {
+    if (dirty_[idx] == 0) dirties_.push(idx);
+    if (dirty_[idx] < (stale ? 2 : 1)) dirty_[idx] = stale ? 2 : 1;
   }
   void clear(bool free = true) {
     occs_.clear(free);

@@ -134,26 +134,25 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l, bool unlist) {
   if (c.size() == 2) {
     removeClause(cr);
     c.strengthen(l);
-  } else if (c[0] != l && c[1] != l) {
-    // The literal goes from behind the two watched ones, which stay in
-    // place: the watch lists need no change (a strict detach searches two
-    // of them, long when many clauses share a literal).
+  } else {
+    // No list is searched for the clause (a literal or a variable shared
+    // by many clauses has a long list, and a search per strengthening was
+    // quadratic): the lists are smudged as stale and their next cleaning
+    // drops the entries left behind and repairs the blockers, one of which
+    // may be l.
+    const bool watched = c[0] == l || c[1] == l;
+    if (watched) watches.smudge(~l, true);
     c.strengthen(l);
+    watches.smudge(~c[0], true);
+    watches.smudge(~c[1], true);
+    // strengthen keeps the order: the literal after the watched ones
+    // moved up to the second place.
+    if (watched) watches[~c[1]].push(Watcher{cr, c[0]});
     if (c.learnt())
       learnt_literal_count--;
     else
       problem_literal_count--;
-    if (unlist) remove_unordered(occurrences[var(l)], cr);
-    occurrence_counts[l]--;
-    updateElimHeap(var(l));
-  } else {
-    // A watch list's order is not used either: the two watchers leave by
-    // taking the last entries' places (shifting a long list each time was
-    // quadratic).
-    detachClause(cr, true, false);
-    c.strengthen(l);
-    attachClause(cr);
-    if (unlist) remove_unordered(occurrences[var(l)], cr);
+    if (unlist) occurrences.smudge(var(l), true);
     occurrence_counts[l]--;
     updateElimHeap(var(l));
   }
@@ -332,9 +331,8 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
         removeClause(d);
       } else if (l != lit_Error) {
         deleted_literals++;
+        // d stays on this list until its next cleaning.
         if (!strengthenClause(d, ~l)) return false;
-        // d left this list when the removed literal is on best.
-        if (var(l) == best) j--;
       }
     }
   }
@@ -576,6 +574,10 @@ lbool SimpSolver::solve_(bool do_simp, bool turn_off_simp) {
 }
 
 void SimpSolver::relocAll(ClauseAllocator& to) {
+  // Stale watch lists are cleaned by reading their clauses' literals: that
+  // must happen before the clauses below move (a moved clause's old place
+  // holds its forwarding address).
+  watches.cleanAll();
   if (!simplification_on) return;
 
   occurrences.cleanAll();

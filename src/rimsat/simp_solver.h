@@ -47,7 +47,16 @@ class SimpSolver : public Solver {
   struct ClauseDeleted {
     const ClauseAllocator& ca;
     explicit ClauseDeleted(const ClauseAllocator& c) : ca(c) {}
-    bool operator()(const CRef& cr) const { return ca[cr].mark() == 1; }
+    // Under a stale variable an entry also goes once its clause lost the
+    // variable (strengthening leaves the entry behind).
+    bool operator()(const CRef& cr, Var v, bool stale) const {
+      const Clause& c = ca[cr];
+      if (c.mark() == 1) return true;
+      if (!stale) return false;
+      for (int i = 0; i < c.size(); i++)
+        if (var(c[i]) == v) return false;
+      return true;
+    }
   };
 
   // Fields, in the documented order.

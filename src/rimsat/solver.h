@@ -87,10 +87,21 @@ class Solver {
     bool operator!=(const Watcher& w) const { return cref != w.cref; }
   };
 
+  // Under a stale literal a watcher stays only while its clause still
+  // watches that literal, and its blocker becomes the other watched one
+  // (a strengthened clause may have lost the old blocker).
   struct WatcherDeleted {
     const ClauseAllocator& ca;
     explicit WatcherDeleted(const ClauseAllocator& c) : ca(c) {}
-    bool operator()(const Watcher& w) const { return ca[w.cref].mark() == 1; }
+    bool operator()(Watcher& w, Lit p, bool stale) const {
+      const Clause& c = ca[w.cref];
+      if (c.mark() == 1) return true;
+      if (!stale) return false;
+      if (c[0] == ~p) w.blocker = c[1];
+      else if (c[1] == ~p) w.blocker = c[0];
+      else return true;
+      return false;
+    }
   };
 
   struct VarData {

@@ -14,6 +14,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -41,6 +42,30 @@ VAR x : 0..3;
 ASSIGN init(x) := 0; next(x) := case x < 3 : x + 1; TRUE : 0; esac;
 PSLSPEC always (x < 3);
 """
+
+
+# A premise that never matches: the property holds. Each state of the
+# check's atom doubled the simple paths of the SAT method's completeness
+# check, which then ran for ever.
+VACUOUS = """MODULE main
+VAR v0 : boolean;
+PSLSPEC always ({FALSE} |=> {(v0 -> v0)[*]; v0});
+"""
+
+# A true property whose product has simple paths past the SAT method's stop
+# (the second scheme decides it, and so do BDDs).
+LONG_PATHS = """MODULE main
+FROZENVAR v2 : boolean;
+VAR v0 : -2..2; v1 : {idle, busy, done};
+DEFINE d0 := 2;
+ASSIGN
+  init(v1) := idle; init(v2) := FALSE;
+  next(v0) := {d0, v0}; next(v1) := v1;
+JUSTICE (v1 in {idle, done})
+PSLSPEC always ({!(v2); (d0 > 2)} |-> {TRUE; v2});
+"""
+
+STOP = "check_pslspec_ba: no answer up to bound 30"
 
 
 def hard_model(n=16):
@@ -163,6 +188,38 @@ def main():
         if problems:
             failed += 1
             print("FAIL %s: %s\n--- out\n%s\n--- err\n%s" % (case[0], "; ".join(problems), r.out[-2500:], r.err[-2500:]))
+        else:
+            passed += 1
+
+    # Routes that must end without a time limit: with a verdict (the same as
+    # the BDD method's, which ends on its own), or with the SAT method's stop.
+    for name, model, variant, want in (
+            ("vacuous", VACUOUS, "", "unsatisfiable"), ("vacuous", VACUOUS, "-f", "unsatisfiable"),
+            ("vacuous", VACUOUS, "-l", "unsatisfiable"), ("vacuous", VACUOUS, "-r", "unsatisfiable"),
+            ("vacuous", VACUOUS, "-a", "unsatisfiable"), ("vacuous", VACUOUS, "-b", "unsatisfiable"),
+            ("long paths", LONG_PATHS, "-b", "unsatisfiable"), ("long paths", LONG_PATHS, "-t", "unsatisfiable"),
+            ("long paths", LONG_PATHS, "", None), ("long paths", LONG_PATHS, "-a", None),
+            ("long paths", LONG_PATHS, "-f", None), ("deep counterexample", hard_model(), "", None)):
+        path = os.path.join(tmp, "ends_%s.smv" % re.sub(r"\W+", "_", name))
+        with open(path, "w") as fh:
+            fh.write(model)
+        label = "ends %s check_pslspec_ba %s" % (name, variant)
+        try:
+            r = S.run(a.qorvy, ["read_model -i %s" % path] + SETUP + ["check_pslspec_ba %s -n 0" % variant],
+                      cwd=tmp, timeout=120)
+        except subprocess.TimeoutExpired:
+            failed += 1
+            print("FAIL %s: no end within 120 s" % label)
+            continue
+        got = re.findall(r"The formula is (satisfiable|unsatisfiable)", r.err)
+        if want is not None:
+            bad = got != [want] or STOP in r.err
+        else:
+            bad = got != [] or STOP not in r.err or "could not be decided" in r.err
+        # A check without an answer fails the command.
+        if bad or r.ok != (want is not None):
+            failed += 1
+            print("FAIL %s: verdicts %s, expected %s\n%s" % (label, got, want or "the stop", r.err[-1500:]))
         else:
             passed += 1
 

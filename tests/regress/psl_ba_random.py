@@ -28,7 +28,8 @@ import road_enum as R
 
 # The SAT routes run under a one-second search limit: their completeness
 # check may need long bounds on true properties, and a time-out counts as
-# no answer (never as a wrong one). Under QORVY_SWEEPS they run without.
+# no answer (never as a wrong one). Under QORVY_SWEEPS they run without,
+# and then may stop at the SAT method's bound (no answer either).
 BDD_VARIANTS = ["-b", "-a -b", "-b -f", "-b -t", "-b -l", "-b -m", "-b -r", "-b -r -t", "-b -s"]
 SAT_VARIANTS = ["", "-a", "-f", "-t", "-s", "-r"] + (["-l", "-m", "-r -t"] if os.environ.get("QORVY_SWEEPS") else [])
 LIMIT = "" if os.environ.get("QORVY_SWEEPS") else " -e 1"
@@ -106,6 +107,10 @@ def check_model(qorvy, rng, tmp, index):
         got = SAT.findall(eseg)
         if not got and "-- time-out" in seg and "-e " in v:
             A.tally("ba time-outs")
+            continue
+        if not got and "-e " not in v and "check_pslspec_ba: no answer up to bound" in eseg:
+            # Without a limit the SAT method stops at its bound, never silently.
+            A.tally("ba stops")
             continue
         if len(got) != 1:
             return A.fail(path, src, "check_pslspec_ba %s" % v, "%s: %s\n%s" % (props[i][1], got, seg[-2000:]))

@@ -576,7 +576,7 @@ int model_has_fair_path(BaPsl_Ba_ptr self, bool use_bdd, BaPslFlags flags)
   BaPslFairResult r = bapsl_ba_fair_states(env, self->construction_timeout, self->search_timeout, form, use_bdd,
                                            &none, nullptr, false, flags, kMaxBound, self->bdd_enc, self->ba_layer);
   if (r.status != BAPSL_FAIR_DECIDED) {
-    if (r.status != BAPSL_FAIR_TIMEOUT && r.status != BAPSL_FAIR_REFUSED) undecided_message(env);
+    if (r.status != BAPSL_FAIR_TIMEOUT && r.status != BAPSL_FAIR_REFUSED && r.status != BAPSL_FAIR_STOPPED) undecided_message(env);
     if (r.fair != nullptr) bdd_free(dd, r.fair);
     return -1;
   }
@@ -667,7 +667,7 @@ BaPslVerdict BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool
                                              self->search_timeout, form, use_bdd, &pairs, nullptr, false, flags,
                                              kMaxBound, self->bdd_enc, self->ba_layer);
     if (r.status != BAPSL_FAIR_DECIDED) {
-      if (r.status != BAPSL_FAIR_TIMEOUT && r.status != BAPSL_FAIR_REFUSED) undecided_message(env);
+      if (r.status != BAPSL_FAIR_TIMEOUT && r.status != BAPSL_FAIR_REFUSED && r.status != BAPSL_FAIR_STOPPED) undecided_message(env);
       if (r.fair != nullptr) bdd_free(dd, r.fair);
       return BAPSL_UNDECIDED;
     }
@@ -732,7 +732,8 @@ BaPslVerdict BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool
       BaPslFairResult r = bapsl_ba_fair_states(self->env, self->construction_timeout,
                                                self->search_timeout, pform, use_bdd, &pairs, P.b, feedback, flags,
                                                kk, self->bdd_enc, self->ba_layer);
-      if (r.status == BAPSL_FAIR_TIMEOUT || r.status == BAPSL_FAIR_REFUSED) {
+      if (r.status == BAPSL_FAIR_TIMEOUT || r.status == BAPSL_FAIR_REFUSED ||
+          r.status == BAPSL_FAIR_STOPPED) {
         if (r.fair != nullptr) bdd_free(dd, r.fair);
         return BAPSL_UNDECIDED;
       }
@@ -799,7 +800,7 @@ BaPslVerdict BaPsl_Ba_check_noba(BaPsl_Ba_ptr self, bool use_bdd, bool tacas07, 
                                            self->formula, use_bdd, nullptr, nullptr, false, flags, kMaxBound,
                                            self->bdd_enc, nullptr);
   if (r.status != BAPSL_FAIR_DECIDED) {
-    if (r.status != BAPSL_FAIR_TIMEOUT && r.status != BAPSL_FAIR_REFUSED) undecided_message(env);
+    if (r.status != BAPSL_FAIR_TIMEOUT && r.status != BAPSL_FAIR_REFUSED && r.status != BAPSL_FAIR_STOPPED) undecided_message(env);
     if (r.fair != nullptr) bdd_free(self->dd, r.fair);
     return BAPSL_UNDECIDED;
   }

@@ -368,6 +368,16 @@ BaPslFairResult fair_by_sat(TamrixEnv_ptr env, Timer &t, node_ptr form, const st
     L = NodeMgr_find_node(nodes, AND, L, spec);
   }
   FlatHierarchy_set_ltlspec(hier.h, nullptr);
+  // An atom's variable is read at time 0 only (by the assumptions and the
+  // feedback literals). Left free after it, each one would double the
+  // states a simple path may visit, and the completeness check, whose
+  // instances grow hard with the path's length, would not end in practice.
+  if (pairs != nullptr)
+    for (const BaPslPair &pr : *pairs) {
+      node_ptr v = NodeMgr_find_node(nodes, DOT, context, pr.atom);
+      FlatHierarchy_add_trans(hier.h,
+                              NodeMgr_find_node(nodes, IFF, NodeMgr_find_node(nodes, NEXT, v, nullptr), v));
+    }
   // The tableau's constraints block the paths they reject (an encoding
   // forbids the step that would complete a refuted match), so the product
   // has dead ends, and a bounded path that ends in one is no path of the
@@ -714,8 +724,20 @@ BaPslFairResult bapsl_ba_fair_states(TamrixEnv_ptr env, uint32_t construction_ti
   Timer t;
   t.construction = construction_timeout;
   t.search = search_timeout;
-  if (construction_timeout == 0 && search_timeout == 0)
-    return compute_here(env, t, form, use_bdd, pairs, assumptions, flags, bound, bdd_enc);
+  if (construction_timeout == 0 && search_timeout == 0) {
+    // A CPU limit (-c alone limits the search too) is the only other stop.
+    if (use_bdd || bound <= kBaPslSatStopBound)
+      return compute_here(env, t, form, use_bdd, pairs, assumptions, flags, bound, bdd_enc);
+    BaPslFairResult r = compute_here(env, t, form, use_bdd, pairs, assumptions, flags, kBaPslSatStopBound, bdd_enc);
+    if (r.status == BAPSL_FAIR_UNDECIDED) {
+      StreamMgr_print_error(streams_of(env),
+                            "check_pslspec_ba: no answer up to bound %d: the SAT method did not prove its "
+                            "search complete (give a search limit with -e to go further, or decide with -b)\n",
+                            kBaPslSatStopBound);
+      r.status = BAPSL_FAIR_STOPPED;
+    }
+    return r;
+  }
   BaPslFairResult r = compute_in_child(env, t, form, use_bdd, pairs, assumptions, flags, bound, bdd_enc, ba_layer);
   // The child took the SAT method's next module number: take it here too,
   // so that names keep growing although its registration went with it.

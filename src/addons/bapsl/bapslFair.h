@@ -30,8 +30,14 @@ enum BaPslFairStatus {
   BAPSL_FAIR_UNDECIDED = 1,  // no answer within the bound
   BAPSL_FAIR_FAILED = 2,     // the SAT search failed
   BAPSL_FAIR_TIMEOUT = 3,    // a CPU limit was reached ("-- time-out" printed)
-  BAPSL_FAIR_REFUSED = 4     // the compilation refused the formula (message printed)
+  BAPSL_FAIR_REFUSED = 4,    // the compilation refused the formula (message printed)
+  BAPSL_FAIR_STOPPED = 5     // no time limit and no answer up to kBaPslSatStopBound (message printed)
 };
+
+// Without a search time-out the SAT method stops at this bound: past it the
+// completeness check (all states of the path distinct) grows so hard to
+// refute that a search for a larger bound does not end in practice.
+constexpr int kBaPslSatStopBound = 30;
 
 // fair is a referenced BDD when decided (the caller frees it), else null.
 // By BDDs: the initial fair states over the model's variables; by SAT: TRUE

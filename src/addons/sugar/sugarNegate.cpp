@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
 #include "addons/sugar/sugarAutomaton.h"
 
@@ -128,9 +129,12 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TamrixEnv_ptr env, Sugar_Automaton_pt
                                            Sugar_Automaton_ptr consequence, int mode)
 {
   Sugar_Automaton_ptr n = SugarAutomatonNegateNFA(env, premise);
+  // Sets, not scans: a long premise has as many accepting nodes and edges
+  // as letters, and a scan per node was quadratic.
+  std::unordered_set<const SugarNode *> accepting(n->accepting.begin(), n->accepting.end());
   std::vector<SugarNode *> match;
   for (SugarNode *x : n->nodes)
-    if (!term_has(n->accepting, x)) match.push_back(x);
+    if (accepting.count(x) == 0) match.push_back(x);
   n->accepting.assign(n->nodes.begin(), n->nodes.end());
 
   mark_accepting(consequence);
@@ -171,23 +175,22 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TamrixEnv_ptr env, Sugar_Automaton_pt
   }
 
   std::vector<SugarEdge *> scheduled;
-  std::vector<SugarEdge *> added;
+  std::unordered_set<const SugarEdge *> is_scheduled, added;
   for (SugarNode *x : match) {
     std::vector<SugarEdge *> ins;
     for (SugarEdge *f : x->in_edges)
       if (std::find(ins.begin(), ins.end(), f) == ins.end()) ins.push_back(f);
     for (SugarEdge *f : ins) {
-      if (std::find(added.begin(), added.end(), f) != added.end()) continue;
+      if (added.count(f) != 0) continue;
       for (const auto &m : moves) {
         SugarLabel joint;
         if (conflictc(f->label, m.first, &joint) != 0) continue;
         SugarTerm t = m.second;
         for (SugarNode *z : f->targets)
           if (z != x || !x->out_edges.empty()) t.push_back(z);
-        added.push_back(SugarAutomatonNewEdge(n, f->source, t, joint, 0));
+        added.insert(SugarAutomatonNewEdge(n, f->source, t, joint, 0));
       }
-      if (std::find(scheduled.begin(), scheduled.end(), f) == scheduled.end())
-        scheduled.push_back(f);
+      if (is_scheduled.insert(f).second) scheduled.push_back(f);
     }
   }
   for (SugarEdge *e : n->edges) sort_targets(e);

@@ -235,7 +235,7 @@ struct SimRelation {
 // pair fails its check again, so skipping it changes neither the relation nor
 // its order, and the cost follows the pairs that share successors instead of
 // all pairs.
-// With max_checks, false once more pairs are checked (the relation is then
+// With max_checks, false once the work passes it (the relation is then
 // incomplete and must not be used).
 bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_checks = SIZE_MAX)
 {
@@ -338,6 +338,10 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
     }
     return true;
   };
+  // The budget counts work, not only pairs: an edge comparison of a check,
+  // a predecessor pair visited after a find (nodes of many edges or many
+  // predecessors made single pairs cost their product).
+  size_t checks = 0;
   auto check = [&](size_t i, size_t j) {
     for (size_t y = first_out[j]; y < first_out[j + 1]; ++y) {
       bool found = false;
@@ -373,29 +377,39 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   auto candidate = [&](size_t i, size_t j) { return i != j && (!acc[j] || acc[i]) && labels_fit(i, j); };
   // Predecessors of node i, each once, in the order of i's incoming edges:
   // preds[first_pred[i] .. first_pred[i + 1]].
-  std::vector<size_t> first_pred(n + 1, 0), preds;
+  // A predecessor is taken once by the node it was last taken for (a scan
+  // of the list so far was quadratic in a sink's many predecessors).
+  std::vector<size_t> first_pred(n + 1, 0), preds, pred_of(n, SIZE_MAX);
   for (size_t i = 0; i < n; ++i) {
     first_pred[i] = preds.size();
     for (SugarEdge *e : nodes[i]->in_edges) {
       const size_t p = sim.index.find(e->source);
-      if (p == NodeIndex::kNone) continue;
-      if (std::find(preds.begin() + (std::ptrdiff_t)first_pred[i], preds.end(), p) == preds.end()) preds.push_back(p);
+      if (p == NodeIndex::kNone || pred_of[p] == i) continue;
+      pred_of[p] = i;
+      preds.push_back(p);
     }
   }
   first_pred[n] = preds.size();
   // First round: the pairs due, by position (a * n + b) in the full order.
+  // Each pair made due is checked once at least: past the budget the
+  // relation is given up before more are made (a node many others reach,
+  // such as a sink, made all pairs due, quadratic before the first check).
   std::vector<std::uint64_t> due;
   auto make_due = [&](size_t i, size_t j) {
     if ((sim.flags.get(i, j) & SimRelation::kPending) != 0 || !candidate(i, j)) return;
     sim.flags.set(i, j, SimRelation::kPending);
     due.push_back((std::uint64_t)i * n + j);
   };
+  auto over = [&] { return due.size() > max_checks; };
   if (outside) {
     // Unseen targets all read as one index; no shortcut then.
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j) make_due(i, j);
+      if (over()) return false;
+    }
   } else {
     for (size_t j = 0; j < n; ++j) {
+      if (over()) return false;
       if (first_out[j] == first_out[j + 1]) {
         for (size_t i = 0; i < n; ++i) make_due(i, j);
         continue;
@@ -420,11 +434,11 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // the same pass when they lie ahead of it, else in the next pass.
   std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
   std::uint64_t at = 0;  // position of the pair being checked
-  size_t checks = 0;
   std::vector<std::uint64_t> next_pass;
   auto found = [&](size_t i, size_t j) {
     sim.flags.set(i, j, SimRelation::kHolds);
     sim.pairs.emplace_back(i, j);
+    checks += (first_pred[i + 1] - first_pred[i]) * (first_pred[j + 1] - first_pred[j]) / 16;
     for (size_t k = first_pred[i]; k < first_pred[i + 1]; ++k)
       for (size_t l = first_pred[j]; l < first_pred[j + 1]; ++l) {
         const size_t p = preds[k], q = preds[l];
@@ -446,7 +460,7 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   };
   for (;;) {
     while (!due.empty()) {
-      if (checks++ == max_checks) return false;
+      if (checks++ >= max_checks) return false;
       std::pop_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
       at = due.back();
       due.pop_back();
@@ -709,7 +723,7 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   // length and rarely a merge: past a budget of checks linear in the nodes
   // the merges are given up (the automaton stays right, only less reduced).
   SimRelation sim;
-  if (!compute_simulation(a, sim, 16 * a->nodes.size() + 65536)) return;
+  if (!compute_simulation(a, sim, 64 * a->nodes.size() + 262144)) return;
   std::vector<char> merged(sim.nodes.size(), 0);
   for (const auto &[xi, yi] : sim.pairs) {
     SugarNode *x = sim.nodes[xi], *y = sim.nodes[yi];

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "addons/sugar/sugarExpand.h"
@@ -175,16 +177,19 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table,
         if (!NodeList_belongs_to(s->symbols, sym)) NodeList_append(s->symbols, sym);
       }
     }
+  // By edge in constant time: a long chain has as many edges as nodes.
+  std::unordered_map<const SugarEdge *, node_ptr> label_index(labels.begin(), labels.end());
+  std::unordered_set<const SugarNode *> accepting_set(a->accepting.begin(), a->accepting.end());
+  auto accepting = [&](const SugarNode *n) { return accepting_set.count(n) != 0; };
   auto label_of = [&](SugarEdge *e) {
-    for (const auto &p : labels)
-      if (p.first == e) return p.second;
-    return b.truth();
+    auto it = label_index.find(e);
+    return it != label_index.end() ? it->second : b.truth();
   };
   for (SugarNode *f : a->accepting) s->F = NodeMgr_cons(nm, var(env, "qL", N, f->id), s->F);
 
   node_ptr rempty = nullptr;
   for (SugarNode *n : a->nodes) {
-    if (!is_accepting(a, n)) {
+    if (!accepting(n)) {
       node_ptr r = var(env, "qR", N, n->id);
       s->R = NodeMgr_cons(nm, r, s->R);
       s->LR = NodeMgr_cons(nm, r, s->LR);
@@ -225,7 +230,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table,
       ti = b.imply(l, d);
     }
     T = b.conj(T, ti);
-    if (is_accepting(a, n)) continue;
+    if (accepting(n)) continue;
     node_ptr r = var(env, "qR", N, n->id);
     C = b.conj(C, b.imply(l, r));
     node_ptr gi;
@@ -236,7 +241,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table,
       for (SugarEdge *e : n->out_edges) {
         node_ptr tg = nullptr;
         for (SugarNode *t : e->targets)
-          tg = b.conj(tg, b.next(is_accepting(a, t) ? var(env, "qL", N, t->id) : var(env, "qR", N, t->id)));
+          tg = b.conj(tg, b.next(accepting(t) ? var(env, "qL", N, t->id) : var(env, "qR", N, t->id)));
         d = b.disj(d, b.mk(AND, label_of(e), tg == nullptr ? b.truth() : tg));
       }
       gi = b.imply(r, d);

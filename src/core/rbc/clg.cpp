@@ -5,6 +5,8 @@
 #include "core/utils/ErrorMgr.h"
 
 #include <climits>
+#include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -114,6 +116,11 @@ void Clg_Extract(TamrixEnv_ptr environment, clause_graph g, int type, Clg_Commit
   std::vector<Cell> cells;
   std::vector<Task> tasks;
   std::vector<int> clause(256);
+  constexpr int kScanLimit = 32;
+  bool indexed = false;
+  std::unordered_map<int, int> place;
+  // The variable of a written literal (zChaff form is 2v or 2v + 1).
+  auto key = [type](int lit) { return type == CLG_ZCHAFF ? lit / 2 : std::abs(lit); };
   tasks.push_back({g, -1, 0});
   while (!tasks.empty()) {
     Task t = tasks.back();
@@ -159,14 +166,31 @@ void Clg_Extract(TamrixEnv_ptr environment, clause_graph g, int type, Clg_Commit
         }
         int len = t.len;
         bool tautology = false, present = false;
-        for (int i = 0; i < t.len; ++i) {
-          if (clause[(size_t)i] == lit) {
-            present = true;
-            break;
+        if (!indexed && t.len > kScanLimit) {
+          // A wide clause: a scan per literal would be quadratic in its
+          // width. From now on every literal's place is kept by variable.
+          indexed = true;
+          for (int i = 0; i < t.len; ++i) place[key(clause[(size_t)i])] = i;
+        }
+        if (indexed) {
+          // The recorded place holds the variable only while it is in the
+          // clause's prefix (a later, shorter prefix may have overwritten it).
+          auto it = place.find(key(lit));
+          if (it != place.end() && it->second < t.len) {
+            const int other = clause[(size_t)it->second];
+            present = other == lit;
+            tautology = other == comp;
           }
-          if (clause[(size_t)i] == comp) {
-            tautology = true;
-            break;
+        } else {
+          for (int i = 0; i < t.len; ++i) {
+            if (clause[(size_t)i] == lit) {
+              present = true;
+              break;
+            }
+            if (clause[(size_t)i] == comp) {
+              tautology = true;
+              break;
+            }
           }
         }
         if (tautology) {
@@ -175,6 +199,7 @@ void Clg_Extract(TamrixEnv_ptr environment, clause_graph g, int type, Clg_Commit
         }
         if (!present) {
           if ((size_t)len == clause.size()) clause.resize(clause.size() * 2);
+          if (indexed) place[key(lit)] = len;
           clause[(size_t)len++] = lit;
         }
         if (t.rest >= 0) {

@@ -226,7 +226,7 @@ TEST(LSet, InsertionOrderWithoutDuplicates) {
 
 TEST(OccLists, LazyCleaningOnLookup) {
   struct Odd {
-    bool operator()(int x) const { return x % 2 != 0; }
+    bool operator()(int& x, int, bool) const { return x % 2 != 0; }
   };
   OccLists<int, vec<int>, Odd> occ{Odd()};
   occ.init(0);
@@ -245,6 +245,41 @@ TEST(OccLists, LazyCleaningOnLookup) {
   occ.smudge(1);
   occ.cleanAll();
   EXPECT_EQ(occ[1].size(), 0);
+}
+
+TEST(OccLists, StaleKeysLetThePredicateDropAndRepair) {
+  // Under a stale key the predicate also drops entries above 10 and
+  // halves the even ones it keeps; under a plain dirty key only odd ones go.
+  struct Pred {
+    bool operator()(int& x, int, bool stale) const {
+      if (x % 2 != 0) return true;
+      if (!stale) return false;
+      if (x > 10) return true;
+      x /= 2;
+      return false;
+    }
+  };
+  OccLists<int, vec<int>, Pred> occ{Pred()};
+  occ.init(0);
+  occ.init(1);
+  occ.init(2);
+  for (int x : {4, 12, 3, 8}) {
+    occ[0].push(x);
+    occ[1].push(x);
+    occ[2].push(x);
+  }
+  occ.smudge(0);
+  occ.smudge(1, true);
+  occ.smudge(2, true);
+  occ.smudge(2);  // a later plain smudge keeps the key stale
+  const std::vector<std::vector<int>> want = {{4, 12, 8}, {2, 4}, {2, 4}};
+  for (int k = 0; k < 3; k++) {
+    vec<int>& got = occ.lookup(k);
+    ASSERT_EQ(got.size(), static_cast<int>(want[k].size())) << k;
+    for (int i = 0; i < got.size(); i++) EXPECT_EQ(got[i], want[k][i]) << k;
+  }
+  EXPECT_EQ(occ.lookup(1).size(), 2);  // clean now: nothing more changes
+  EXPECT_EQ(occ[1][0], 2);
 }
 
 }  // namespace

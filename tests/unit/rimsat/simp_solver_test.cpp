@@ -186,6 +186,48 @@ TEST(Simplifier, StrengtheningBehindTheWatchesKeepsPropagationSound) {
   }
 }
 
+TEST(Simplifier, StrengtheningAfterASearchKeepsWatchesAndBlockersSound) {
+  // A first solve moves watches and leaves blockers anywhere in the
+  // clauses; a clause added afterwards strengthens the long ones at
+  // watched and unwatched places alike. Solves under every assumption on
+  // four variables must agree with a plain solver, models included.
+  for (uint32_t seed = 1; seed <= 8; seed++) {
+    rimsat_test::Cnf cnf = rimsat_test::randomKSat(30, 100, 3, seed);
+    for (int x = 1; x + 2 <= 24; x += 3) cnf.clauses.push_back({x, -(x + 1), x + 2, -25, 26, 27});
+    for (int x = 2; x + 2 <= 24; x += 4) cnf.clauses.push_back({-25, x, 28, x + 2});
+    SimpSolver s;
+    ASSERT_TRUE(rimsat_test::load(s, cnf));
+    for (int v = 0; v < s.nVars(); v++) s.setFrozen(v, true);
+    Rimsat::Solver plain;
+    ASSERT_TRUE(rimsat_test::load(plain, cnf));
+    EXPECT_EQ(s.solve_(true, false) == l_True, plain.solve_() == l_True) << seed;
+    for (const std::vector<int>& extra : {std::vector<int>{25, 26, 27}, std::vector<int>{25, 28}}) {
+      cnf.clauses.push_back(extra);
+      vec<Lit> a, b;
+      for (int x : extra) {
+        a.push(L(x));
+        b.push(L(x));
+      }
+      s.addClause_(a);
+      plain.addClause_(b);
+    }
+    for (int bits = 0; bits < 16; bits++) {
+      s.assumptions.clear();
+      plain.assumptions.clear();
+      for (int k = 0; k < 4; k++) {
+        Lit l = L((bits >> k & 1) != 0 ? 25 + k : -(25 + k));
+        s.assumptions.push(l);
+        plain.assumptions.push(l);
+      }
+      lbool r = s.solve_(true, false);
+      EXPECT_EQ(r == l_True, plain.solve_() == l_True) << seed << " " << bits;
+      if (r == l_True) {
+        EXPECT_TRUE(rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars))) << seed << " " << bits;
+      }
+    }
+  }
+}
+
 TEST(Simplifier, AssumptionsAreFrozenOnlyDuringTheirSolve) {
   SimpSolver s;
   addFiveClauses(s);

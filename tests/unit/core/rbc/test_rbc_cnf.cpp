@@ -186,6 +186,37 @@ TEST_F(Cnf, ClauseGraphExpansionDropsTautologiesAndRepeats)
   ClgManager_destroy(cm);
 }
 
+TEST_F(Cnf, WideClauseExpansionDropsTautologiesAndRepeatsAsNarrowOnesDo)
+{
+  // 1 OR ... OR 60 OR (x AND y AND z) with x, y, z in turn a repeat of a
+  // literal early in the clause, a complement of one, and a fresh literal:
+  // the clauses (prefix OR 5), (prefix OR -7) dropped, (prefix OR 61).
+  // Checked against the expected sets, in both literal forms.
+  for (int type : {CLG_NUSMV, CLG_ZCHAFF}) {
+    ClgManager_ptr cm = ClgManager_create();
+    clause_graph wide = nullptr;
+    for (int v = 1; v <= 60; ++v) wide = Clg_Disj(cm, wide, Clg_Lit(cm, v));
+    clause_graph tail = Clg_Conj(cm, Clg_Lit(cm, 5), Clg_Conj(cm, Clg_Lit(cm, -7), Clg_Lit(cm, 61)));
+    clause_graph g = Clg_Disj(cm, wide, tail);
+    Collected out;
+    Clg_Extract(fw.env(), g, type, collect, &out);
+    auto form = [type](int l) { return type == CLG_ZCHAFF ? (l >= 0 ? 2 * l : -2 * l + 1) : l; };
+    std::set<int> prefix;
+    for (int v = 1; v <= 60; ++v) prefix.insert(form(v));
+    std::set<int> with61 = prefix;
+    with61.insert(form(61));
+    const std::set<std::set<int>> want{prefix, with61};
+    std::set<std::set<int>> got;
+    for (const auto &c : out.clauses) {
+      EXPECT_EQ(std::set<int>(c.begin(), c.end()).size(), c.size()) << type;  // no literal twice
+      got.insert(std::set<int>(c.begin(), c.end()));
+    }
+    EXPECT_EQ(out.clauses.size(), 2u) << type;
+    EXPECT_EQ(got, want) << type;
+    ClgManager_destroy(cm);
+  }
+}
+
 // Whether clauses plus the unit clauses of assumed literals are satisfiable,
 // by the built-in solver under assumptions.
 class Checker {
