@@ -5,13 +5,17 @@
 // times of Fourier-Motzkin all-SMT, virtual term substitution and
 // "(apply (then qe simplify))", the models enumerated and the result atoms;
 // every result of ours and of z3 is proved equivalent to the closure by a
-// separate z3 call, and a wrong one fails the run.
+// separate z3 call, and a wrong one fails the run. The generated formulas
+// come from each seed of QELIM_SEEDS (a comma-separated list, default
+// 20261217,424242,8675309), reported per seed against the target: within 3x
+// of z3's time on small and medium, at least as many solved.
 //
 // usage: bench_qelim [--limit SECONDS] [--count N] [--quick] [--only NAME]
 #include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +50,8 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 struct Problem {
   TermManager* m;
   std::string name;
-  int size;  // 0 small, 1 medium, 2 large, 3 seed file
+  int size;          // 0 small, 1 medium, 2 large, 3 seed file
+  std::size_t seed;  // index into the seeds; the seed files have none
   const Term* phi;
   std::vector<const Term*> elim;
 };
@@ -69,7 +74,7 @@ class Gen {
     for (int i = 0; i < 2; ++i)
       bools.push_back(m->make_constant(
           m->make_symbol("b" + std::to_string(tag) + "_" + std::to_string(i), m->get_bool_type())));
-    Problem p{m, name, size, formula(depth[size]), {}};
+    Problem p{m, name, size, 0, formula(depth[size]), {}};
     for (int i = 0; i < e; ++i) p.elim.push_back(reals[static_cast<std::size_t>(i)]);
     p.elim.push_back(bools[0]);
     return p;
@@ -276,18 +281,49 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "z3 is not installed: nothing to compare with\n");
     return 0;
   }
-  auto tm = std::make_unique<TermManager>();
-  zolv::StdTermSimplifier simp(tm.get());
-  tm->set_simplifier(&simp);
-  tm->enable_simplifications(true);
-  TermManager* m = tm.get();
+  std::vector<unsigned> seeds;
+  {
+    const char* env = std::getenv("QELIM_SEEDS");
+    std::string list = env && *env ? env : "20261217,424242,8675309";
+    for (std::size_t at = 0; at <= list.size();) {
+      std::size_t end = std::min(list.find(',', at), list.size());
+      std::string item = list.substr(at, end - at);
+      char* stop = nullptr;
+      unsigned long v = std::strtoul(item.c_str(), &stop, 10);
+      if (item.empty() || *stop || v > 0xffffffffUL) {
+        std::fprintf(stderr, "QELIM_SEEDS: not a list of seeds: %s\n", list.c_str());
+        return 2;
+      }
+      seeds.push_back(static_cast<unsigned>(v));
+      at = end + 1;
+    }
+  }
+  // Each seed file and each seed's formulas get a term manager of their
+  // own: their names clash.
+  struct Own {
+    std::unique_ptr<TermManager> tm = std::make_unique<TermManager>();
+    std::unique_ptr<zolv::StdTermSimplifier> simp = std::make_unique<zolv::StdTermSimplifier>(tm.get());
+    Own()
+    {
+      tm->set_simplifier(simp.get());
+      tm->enable_simplifications(true);
+    }
+    ~Own() { tm->set_simplifier(nullptr); }
+  };
+  std::vector<std::unique_ptr<Own>> owned;
 
   std::vector<Problem> ps;
-  Gen gen(m, 20261217);
   static const char* size_names[] = {"small", "medium", "large", "seeds"};
-  for (int size = 0; size < 3; ++size)
-    for (int k = 0; k < count; ++k)
-      ps.push_back(gen.make(std::string(size_names[size]) + "-" + std::to_string(k), size, size * 1000 + k));
+  for (std::size_t s = 0; s < seeds.size(); ++s) {
+    owned.push_back(std::make_unique<Own>());
+    Gen gen(owned.back()->tm.get(), seeds[s]);
+    const std::string prefix = seeds.size() > 1 ? std::to_string(seeds[s]) + "/" : "";
+    for (int size = 0; size < 3; ++size)
+      for (int k = 0; k < count; ++k) {
+        ps.push_back(gen.make(prefix + size_names[size] + "-" + std::to_string(k), size, size * 1000 + k));
+        ps.back().seed = s;
+      }
+  }
   std::string dir = qorvy_test::shared_data_dir();
   std::vector<std::string> files;
   for (const char* sub : {"/smtlib-seeds/QF_LRA/sat", "/smtlib-seeds/QF_LRA/unsat"}) {
@@ -301,18 +337,6 @@ int main(int argc, char** argv)
     }
   }
   std::sort(files.begin(), files.end());
-  // Each seed file gets a term manager of its own: their names clash.
-  struct Own {
-    std::unique_ptr<TermManager> tm = std::make_unique<TermManager>();
-    std::unique_ptr<zolv::StdTermSimplifier> simp = std::make_unique<zolv::StdTermSimplifier>(tm.get());
-    Own()
-    {
-      tm->set_simplifier(simp.get());
-      tm->enable_simplifications(true);
-    }
-    ~Own() { tm->set_simplifier(nullptr); }
-  };
-  std::vector<std::unique_ptr<Own>> owned;
   for (const std::string& f : files) {
     owned.push_back(std::make_unique<Own>());
     TermManager* fm = owned.back()->tm.get();
@@ -329,7 +353,7 @@ int main(int argc, char** argv)
     std::vector<const Term*> vars(c.vars.begin(), c.vars.end());
     std::sort(vars.begin(), vars.end(), [](const Term* a, const Term* b) { return a->get_id() < b->get_id(); });
     vars.resize(vars.size() / 2);
-    ps.push_back({fm, f.substr(f.rfind('/') + 1), 3, phi, vars});
+    ps.push_back({fm, f.substr(f.rfind('/') + 1), 3, 0, phi, vars});
   }
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -339,7 +363,8 @@ int main(int argc, char** argv)
   struct Totals {
     int n = 0, fm = 0, vts = 0, z3 = 0;
     double t_fm = 0, t_vts = 0, t_z3 = 0;
-  } tot[4];
+  };
+  std::vector<std::array<Totals, 4>> tot(seeds.size());
   int wrong = 0;
   for (const Problem& p : ps) {
     if (!only.empty() && p.name != only) continue;
@@ -377,7 +402,7 @@ int main(int argc, char** argv)
     };
     std::printf("%-40s %s %6d %6zu %s %6zu %s %6zu\n", p.name.c_str(), cell(fm).c_str(), fm.models, fm.atoms,
                 cell(vts).c_str(), vts.atoms, cell(qe).c_str(), qe.atoms);
-    Totals& t = tot[p.size];
+    Totals& t = tot[p.seed][static_cast<std::size_t>(p.size)];
     ++t.n;
     t.fm += fm.solved;
     t.vts += vts.solved;
@@ -386,14 +411,18 @@ int main(int argc, char** argv)
     t.t_vts += vts.solved ? vts.time : limit;
     t.t_z3 += qe.solved ? qe.time : limit;
   }
-  std::printf("\n%-8s %5s %10s %10s %10s %12s %12s\n", "size", "n", "fm solved", "vts solved", "z3 solved",
-              "fm/z3 time", "vts/z3 time");
-  for (int s = 0; s < 4; ++s) {
-    const Totals& t = tot[s];
-    if (!t.n) continue;
-    std::printf("%-8s %5d %10d %10d %10d %12.2f %12.2f\n", size_names[s], t.n, t.fm, t.vts, t.z3, t.t_fm / t.t_z3,
-                t.t_vts / t.t_z3);
-  }
+  std::printf("\n%-10s %-8s %5s %10s %10s %10s %12s %12s %7s\n", "seed", "size", "n", "fm solved", "vts solved",
+              "z3 solved", "fm/z3 time", "vts/z3 time", "target");
+  for (std::size_t k = 0; k < seeds.size(); ++k)
+    for (int s = 0; s < 4; ++s) {
+      const Totals& t = tot[k][static_cast<std::size_t>(s)];
+      if (!t.n) continue;
+      // The target holds for small and medium: fm within 3x of z3, solving
+      // at least as many.
+      const char* target = s > 1 ? "" : t.fm >= t.z3 && t.t_fm <= 3 * t.t_z3 ? "met" : "MISSED";
+      std::printf("%-10s %-8s %5d %10d %10d %10d %12.2f %12.2f %7s\n", s == 3 ? "-" : std::to_string(seeds[k]).c_str(),
+                  size_names[s], t.n, t.fm, t.vts, t.z3, t.t_fm / t.t_z3, t.t_vts / t.t_z3, target);
+    }
   if (wrong) std::printf("%d wrong or unchecked results\n", wrong);
   return wrong ? 1 : 0;
 }

@@ -109,11 +109,22 @@ const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, co
     for (const Term* v : keep) tp.set_protected(v);
     formula = tp(formula, -1);
   }
+  // The implicants of the projection loop are taken in formula with only
+  // the lemmas of equalities over eliminated variables (see
+  // ImplicantProjection); the solver is given every lemma.
+  const Term* implicant_formula = formula;
   {
     EqSplitter cb(mgr, nullptr);
     TermVisitor<EqSplitter> walk(&cb);
     walk.visit(formula, false);
-    for (const Term* l : cb.get_result()) formula = mgr->make_and(formula, l);
+    hsh::HashSet<const Term*> eliminated;
+    for (const Term* v : vars) eliminated.insert(v);
+    for (std::size_t i = 0; i < cb.get_result().size(); ++i) {
+      const Term* l = cb.get_result()[i];
+      formula = mgr->make_and(formula, l);
+      const bool found = mentions_any(cb.get_equalities()[i], eliminated);
+      if (found) implicant_formula = mgr->make_and(implicant_formula, l);
+    }
   }
 
   // A constant has no atoms, so the enumeration would meet no model of
@@ -131,7 +142,11 @@ const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, co
     FMElim fm(mgr, logger, formula, vars, false, options.fm_split_equalities);
     fm.set_termination_test(termination);
     env->assert_formula(formula);
-    ExistElimCallback cb(mgr, logger, fm, simplifier, options.max_models);
+    // Each model is cut down to an implicant of the formula before its
+    // projection: the projection of the whole model is the region of that
+    // one Boolean assignment, and the enumeration would visit them all.
+    ImplicantProjection implicant(mgr, implicant_formula, vars, fm);
+    ExistElimCallback cb(mgr, logger, implicant, simplifier, options.max_models);
     try {
       env->allsat(cb, {});
     } catch (const DpllSolver::interrupted&) {

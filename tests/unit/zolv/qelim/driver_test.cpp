@@ -237,6 +237,47 @@ TEST_F(DriverFixture, IntegersGiveTheRationalRelaxation)
     }
 }
 
+// Each model is cut down to an implicant of the formula before it is
+// projected: atoms that do not matter to the formula under the model do not
+// split the projection, nor do disequalities over kept variables. Each row
+// has one projection per disjunct of its result; projecting whole models
+// takes one per combination of the atoms that do not matter (2^6 or more).
+TEST_F(DriverFixture, ModelsAreCutToImplicantsBeforeProjection)
+{
+  std::vector<const Term*> w;
+  for (int i = 0; i < 6; ++i) w.push_back(t.real("w" + std::to_string(i)));
+  const Term* some_w = m->make_true();
+  const Term* w_apart = m->make_true();
+  for (int i = 0; i < 6; ++i) {
+    some_w = m->make_and(some_w, t.le(w[i], t.num(0)));
+    w_apart = m->make_and(w_apart, t.ne(w[i], t.num(i)));
+  }
+  const Term* b = t.boolean("b");
+  struct Row {
+    const char* name;
+    const Term* phi;
+    std::vector<const Term*> elim;
+    std::size_t models;  // at most
+  } rows[] = {
+      {"a disjunct over kept variables", m->make_or(t.conj({t.le(t.num(0), x), t.le(x, y)}), some_w), {x}, 2},
+      {"disequalities over kept variables", m->make_and(t.le(x, y), w_apart), {x}, 1},
+      {"an eliminated Boolean choosing",
+       m->make_or(m->make_and(b, t.lt(y, x)), m->make_and(m->make_not(b), some_w)),
+       {x, b},
+       2},
+  };
+  const ExistElimOptions minimized{false, false, false, true, 0, false};
+  for (auto& r : rows)
+    for (const ExistElimOptions& o : {plain, minimized}) {
+      log.str("");
+      const Term* psi = exist_elim(m, &logger, r.phi, r.elim, EXISTELIM_FM_ALLSMT, o);
+      const std::string l = std::string(r.name) + (o.allsat_minimize_model ? " (minimized)" : "");
+      EXPECT_EQ(count("; projecting model: " + std::to_string(r.models + 1) + "..."), 0u) << l;
+      EXPECT_FALSE(mentions(m, psi, r.elim)) << l;
+      z3.add_equivalence(l, m, r.phi, psi, r.elim);
+    }
+}
+
 TEST(Z3Harness, AWrongProjectionIsCaught)
 {
   Terms t;

@@ -152,4 +152,82 @@ TEST_F(PrepFixture, FormulaSimplifierRemovesAtomsThatDoNotMatter)
   EXPECT_NE(log.str().find("; removing 1 / 2 redundant constraints..."), std::string::npos) << log.str();
 }
 
+// Hands its model on unchanged: what the implicant passes is visible.
+struct Identity : Projection {
+  int calls = 0;
+  void operator()(const std::vector<zolv::TheoryLit>& model, std::vector<zolv::TheoryLit>& out) override
+  {
+    ++calls;
+    out = model;
+  }
+};
+
+TEST_F(PrepFixture, ImplicantProjectionKeepsAJustifyingSubset)
+{
+  const Term* z = t.real("z");
+  const Term* x1 = t.le(x, t.num(1));
+  const Term* y1 = t.le(y, t.num(1));
+  const Term* z1 = t.le(z, t.num(1));
+  const Term* y3 = t.eq(y, t.num(3));
+  auto pos = [](const Term* a) { return zolv::TheoryLit(a); };
+  auto neg = [](const Term* a) { return zolv::TheoryLit(a, true); };
+  using Lits = std::vector<zolv::TheoryLit>;
+  struct Row {
+    const char* name;
+    const Term* f;
+    std::vector<const Term*> elim;
+    Lits model;
+    Lits expected;  // in model order, then the kept disequalities
+    bool whole;     // the model is not enough to decide f
+  } rows[] = {
+      {"cheapest true disjunct",
+       m->make_or(x1, m->make_and(y1, z1)),
+       {x},
+       {pos(x1), pos(y1), pos(z1)},
+       {pos(x1)},
+       false},
+      {"the only true disjunct",
+       m->make_or(x1, m->make_and(y1, z1)),
+       {x},
+       {neg(x1), pos(y1), pos(z1)},
+       {pos(y1), pos(z1)},
+       false},
+      {"a false conjunct under not",
+       m->make_not(m->make_and(x1, m->make_and(y1, z1))),
+       {x},
+       {pos(x1), pos(y1), neg(z1)},
+       {neg(z1)},
+       false},
+      {"iff takes both sides", m->make_iff(a, x1), {x}, {neg(a), neg(x1), pos(y1)}, {neg(a), neg(x1)}, false},
+      {"disequality over kept variables passes as it is",
+       m->make_and(m->make_not(y3), t.le(x, y)),
+       {x},
+       {neg(y3), pos(t.le(x, y))},
+       {pos(t.le(x, y)), neg(y3)},
+       false},
+      {"disequality over an eliminated variable is projected",
+       m->make_and(m->make_not(t.eq(x, y)), y1),
+       {x},
+       {neg(t.eq(x, y)), pos(y1)},
+       {neg(t.eq(x, y)), pos(y1)},
+       false},
+      {"an atom without value", m->make_and(x1, y1), {x}, {pos(x1)}, {pos(x1)}, true},
+  };
+  for (auto& r : rows) {
+    Identity inner;
+    ImplicantProjection p(m, r.f, r.elim, inner);
+    Lits out;
+    p(r.model, out);
+    EXPECT_EQ(inner.calls, 1) << r.name;
+    EXPECT_EQ(out, r.expected) << r.name;
+    EXPECT_EQ(p.whole_models(), r.whole ? 1 : 0) << r.name;
+    if (r.whole) continue;
+    // The cube implies the formula on its own.
+    const Term* cube = m->make_true();
+    for (zolv::TheoryLit l : out) cube = m->make_and(cube, l.is_negated() ? m->make_not(l.atom()) : l.atom());
+    z3.add(std::string("implicant of ") + r.name, Z3Batch::declarations(m, {r.f, cube}, {}, false) + "(assert (and " +
+                                                      text(m, cube) + " (not " + text(m, r.f) + ")))\n");
+  }
+}
+
 }  // namespace
