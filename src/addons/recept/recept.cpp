@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "addons/zolvane/enc/ZolvEnc.h"
@@ -146,47 +148,66 @@ bool has_set(node_ptr e)
   return false;
 }
 
-}  // namespace
-
-node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
+bool is_leaf_type(int t)
 {
+  return t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == FAILURE ||
+         t == BIT || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD || t == NUMBER_FRAC ||
+         t == NUMBER_REAL || t == NUMBER_EXP;
+}
+
+// expr rebuilt bottom up, each distinct node once: the node manager shares
+// subterms, so a walk without a memo could visit one exponentially often,
+// and the walk is iterative because constraints of large models are deep
+// chains. replace(n) gives n's replacement, or null to keep going; leaves
+// stay; build(n, l, r) makes n again from its rebuilt children.
+template <class Replace, class Build>
+node_ptr rewrite(node_ptr expr, Replace replace, Build build)
+{
+  if (expr == nullptr) return nullptr;
+  std::unordered_map<node_ptr, node_ptr> memo;
   struct Frame {
     node_ptr n;
     bool expanded;
   };
   std::vector<Frame> todo{{expr, false}};
-  std::vector<node_ptr> done;
+  auto done = [&memo](node_ptr c) { return c == nullptr ? nullptr : memo.at(c); };
   while (!todo.empty()) {
-    Frame fr = todo.back();
+    const Frame fr = todo.back();
     todo.pop_back();
     node_ptr n = fr.n;
-    if (n == nullptr) {
-      done.push_back(n);
+    if (n == nullptr) continue;
+    if (fr.expanded) {
+      memo[n] = build(n, done(car(n)), done(cdr(n)));
       continue;
     }
-    const int t = node_get_type(n);
-    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE ||
-        t == FAILURE || t == BIT || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD ||
-        t == NUMBER_FRAC || t == NUMBER_REAL || t == NUMBER_EXP) {
-      done.push_back(n);
+    if (memo.count(n)) continue;
+    if (node_ptr r = replace(n)) {
+      memo[n] = r;
       continue;
     }
-    if (!fr.expanded) {
-      todo.push_back({n, true});
-      todo.push_back({car(n), false});
-      todo.push_back({cdr(n), false});
+    if (is_leaf_type(node_get_type(n))) {
+      memo[n] = n;
       continue;
     }
-    // Children were pushed right then left; left finished last.
-    node_ptr l = done.back();
-    done.pop_back();
-    node_ptr r = done.back();
-    done.pop_back();
-    if (t == SMALLINIT) done.push_back(l);
-    else if (t == EQDEF) done.push_back(NodeMgr_find_node(nm, has_set(r) ? SETIN : EQUAL, l, r));
-    else done.push_back(NodeMgr_find_node(nm, t, l, r));
+    todo.push_back({n, true});
+    todo.push_back({car(n), false});
+    todo.push_back({cdr(n), false});
   }
-  return done.back();
+  return memo.at(expr);
+}
+
+}  // namespace
+
+node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
+{
+  return rewrite(
+      expr, [](node_ptr) -> node_ptr { return nullptr; },
+      [nm](node_ptr n, node_ptr l, node_ptr r) {
+        const int t = node_get_type(n);
+        if (t == SMALLINIT) return l;
+        if (t == EQDEF) return NodeMgr_find_node(nm, has_set(r) ? SETIN : EQUAL, l, r);
+        return l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nm, t, l, r);
+      });
 }
 
 Recept_problem_ptr Recept_problem_create(TamrixEnv_ptr env, int kind, SexpFsm_ptr model, node_ptr sink,
@@ -242,62 +263,30 @@ bool Recept_problem_is_exact(Recept_problem_ptr self) { return self->exact; }
 
 namespace {
 
-// The expression with every key of subst replaced by its value (iterative:
-// constraints of large models are deep chains).
-node_ptr substitute(NodeMgr_ptr nm, node_ptr expr, const std::vector<std::pair<node_ptr, node_ptr>> &subst)
+typedef std::unordered_map<node_ptr, node_ptr> SubstMap;
+
+// The expression with every key of subst replaced by its value.
+node_ptr substitute(NodeMgr_ptr nm, node_ptr expr, const SubstMap &subst)
 {
-  auto lookup = [&](node_ptr n) -> node_ptr {
-    for (const auto &kv : subst)
-      if (kv.first == n) return kv.second;
-    return nullptr;
-  };
-  struct Frame {
-    node_ptr n;
-    bool expanded;
-  };
-  std::vector<Frame> todo{{expr, false}};
-  std::vector<node_ptr> done;
-  while (!todo.empty()) {
-    Frame fr = todo.back();
-    todo.pop_back();
-    node_ptr n = fr.n;
-    if (n == nullptr) {
-      done.push_back(n);
-      continue;
-    }
-    if (node_ptr r = lookup(n); r != nullptr) {
-      done.push_back(r);
-      continue;
-    }
-    const int t = node_get_type(n);
-    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == FAILURE || t == BIT ||
-        t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD || t == NUMBER_FRAC || t == NUMBER_REAL ||
-        t == NUMBER_EXP) {
-      done.push_back(n);
-      continue;
-    }
-    if (!fr.expanded) {
-      todo.push_back({n, true});
-      todo.push_back({car(n), false});
-      todo.push_back({cdr(n), false});
-      continue;
-    }
-    node_ptr l = done.back();
-    done.pop_back();
-    node_ptr r = done.back();
-    done.pop_back();
-    done.push_back(l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nm, t, l, r));
-  }
-  return done.back();
+  return rewrite(
+      expr,
+      [&subst](node_ptr n) -> node_ptr {
+        auto it = subst.find(n);
+        return it == subst.end() ? nullptr : it->second;
+      },
+      [nm](node_ptr n, node_ptr l, node_ptr r) {
+        return l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nm, node_get_type(n), l, r);
+      });
 }
 
 bool reads_next(node_ptr e)
 {
   std::vector<node_ptr> todo{e};
+  std::unordered_set<node_ptr> seen;
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
-    if (n == nullptr) continue;
+    if (n == nullptr || !seen.insert(n).second) continue;
     const int t = node_get_type(n);
     if (t == NEXT) return true;
     if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
@@ -325,46 +314,91 @@ std::vector<node_ptr> conjuncts(node_ptr e)
   return out;
 }
 
-// Whether k occurs in e.
-bool occurs(node_ptr k, node_ptr e)
-{
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
-    if (n == k) return true;
-    const int t = node_get_type(n);
-    if (t == ATOM || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
-    todo.push_back(car(n));
-    todo.push_back(cdr(n));
-  }
-  return false;
-}
-
-typedef std::vector<std::pair<node_ptr, node_ptr>> Subst;
+// Solved assignments: each key's value, which holds no key.
+struct Subst {
+  SubstMap map;
+  bool has(node_ptr k) const { return map.count(k) != 0; }
+};
 
 // Splits the conjuncts of f into assignments k = e of the keys accepted by
 // key_of (the key of a left side, or null) and the rest. The assignments
-// are solved into a substitution whose values hold no key (each new value
-// first rewritten by the earlier ones, then put into them), so that
-// exists k. (k = e & rest) is rest with e for k, exactly.
+// are solved into a substitution whose values hold no key, so that
+// exists k. (k = e & rest) is rest with e for k, exactly. Values are
+// resolved depth first with a memo (linear in the expressions); an
+// assignment that reaches its own key through others (a cycle) stays in
+// the rest, so the keys left are acyclic.
 void solve_assignments(NodeMgr_ptr nm, node_ptr f, const std::function<node_ptr(node_ptr)> &key_of, Subst *subst,
                        std::vector<node_ptr> *rest)
 {
+  std::vector<node_ptr> order;
+  std::unordered_map<node_ptr, node_ptr> raw, conjunct;
   for (node_ptr c : conjuncts(f)) {
     const int t = node_get_type(c);
     node_ptr k = (t == EQDEF || t == EQUAL) ? key_of(car(c)) : nullptr;
-    node_ptr e = k != nullptr && !has_set(cdr(c)) ? substitute(nm, cdr(c), *subst) : nullptr;
-    bool fresh = true;
-    for (const auto &kv : *subst) fresh = fresh && kv.first != k;
-    if (e == nullptr || !fresh || occurs(k, e)) {
+    if (k == nullptr || has_set(cdr(c)) || raw.count(k)) {
       rest->push_back(c);
       continue;
     }
-    for (auto &kv : *subst) kv.second = substitute(nm, kv.second, Subst{{k, e}});
-    subst->emplace_back(k, e);
+    raw[k] = cdr(c);
+    conjunct[k] = c;
+    order.push_back(k);
   }
+  // The keys each value reads, in the order met.
+  auto keys_read = [&raw](node_ptr value) {
+    std::vector<node_ptr> keys, todo{value};
+    std::unordered_set<node_ptr> seen;
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == nullptr || !seen.insert(n).second) continue;
+      if (raw.count(n)) {
+        keys.push_back(n);
+        continue;
+      }
+      if (is_leaf_type(node_get_type(n))) continue;
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    }
+    return keys;
+  };
+  // Depth first over the keys (an explicit stack: chains of assignments
+  // can be as long as the model): a key resolves once the keys its value
+  // reads have, so a value refers only to resolved keys (replaced) or to
+  // dropped ones (left as variables). A key that reaches itself is dropped.
+  // 0 unseen, 1 on the stack, 2 resolved, 3 dropped into the rest.
+  std::unordered_map<node_ptr, int> state;
+  struct Frame {
+    node_ptr key;
+    std::vector<node_ptr> reads;
+    std::size_t next;
+  };
+  SubstMap &out = subst->map;
+  for (node_ptr root : order) {
+    if (state[root] != 0) continue;
+    state[root] = 1;
+    std::vector<Frame> stack;
+    stack.push_back({root, keys_read(raw[root]), 0});
+    while (!stack.empty()) {
+      Frame &fr = stack.back();
+      if (fr.next < fr.reads.size()) {
+        node_ptr d = fr.reads[fr.next++];
+        const int st = state[d];
+        if (st == 0) {
+          state[d] = 1;
+          stack.push_back({d, keys_read(raw[d]), 0});
+        } else if (st == 1) {
+          state[fr.key] = 3;
+          stack.pop_back();
+        }
+        continue;
+      }
+      out[fr.key] = substitute(nm, raw[fr.key], out);
+      state[fr.key] = 2;
+      stack.pop_back();
+    }
+  }
+  for (node_ptr k : order)
+    if (state[k] == 3) rest->push_back(conjunct[k]);
 }
 
 // The Boolean-encoding masks of the scalar variables of the machine, of
@@ -497,11 +531,11 @@ void smt_dead_conditions(TamrixEnv_ptr env, Recept_problem_ptr self, node_ptr *n
       nm, SexpFsm_get_trans(self->model),
       [&](node_ptr l) -> node_ptr { return node_get_type(l) == NEXT && exact_kind(car(l)) ? l : nullptr; },
       &subst, &rest);
-  for (auto it = subst.begin(); it != subst.end();) {
+  for (auto it = subst.map.begin(); it != subst.map.end();) {
     if (reads_next(it->second)) {
       // A value over other next values: kept as a constraint.
       rest.push_back(ExprMgr_equal(em, it->first, it->second, st));
-      it = subst.erase(it);
+      it = subst.map.erase(it);
     } else {
       ++it;
     }
@@ -511,17 +545,13 @@ void smt_dead_conditions(TamrixEnv_ptr env, Recept_problem_ptr self, node_ptr *n
   for (node_ptr c : rest) E = ExprMgr_and(em, E, c);
   E = ExprMgr_and(em, E, SexpFsm_get_input(self->model));
   E = ExprMgr_and(em, E, scalar_masks(env, enc, self->model, true));
-  E = substitute(nm, E, subst);
+  E = substitute(nm, E, subst.map);
   node_ptr B = ExprMgr_true(em);
   for (node_ptr c : init_rest) B = ExprMgr_and(em, B, c);
   B = ExprMgr_and(em, B, scalar_masks(env, enc, self->model, false));
-  B = substitute(nm, B, init_subst);
+  B = substitute(nm, B, init_subst.map);
 
-  auto in_subst = [](const Subst &m, node_ptr k) {
-    for (const auto &kv : m)
-      if (kv.first == k) return true;
-    return false;
-  };
+  auto in_subst = [](const Subst &m, node_ptr k) { return m.has(k); };
   std::vector<node_ptr> state_frozen, next_state, inputs_frozen;
   NodeList_ptr vars = SexpFsm_get_vars_list(self->model);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {

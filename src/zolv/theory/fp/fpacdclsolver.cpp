@@ -211,23 +211,7 @@ ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof*
   return pm->find_in_cache(root);
 }
 
-bool FpAcdclSolver::should_handle(const Term* atom) const
-{
-  switch (d_mgr->get_tag(atom->get_symbol())) {
-    case SymbolTag::FP_EQ:
-    case SymbolTag::FP_LT:
-    case SymbolTag::FP_LE:
-    case SymbolTag::FP_ISNAN:
-    case SymbolTag::FP_ISINF:
-    case SymbolTag::FP_ISZERO:
-    case SymbolTag::FP_ISSUBNORMAL: return true;
-    case SymbolTag::EQ: {
-      if (atom->get_arity() != 2) return false;
-      return is_fp_sort(d_mgr, atom->get_child(0)) || is_rm_sort(d_mgr, atom->get_child(0));
-    }
-    default: return false;
-  }
-}
+bool FpAcdclSolver::should_handle(const Term* atom) const { return is_fp_atom(d_mgr, atom); }
 
 // The atom as the interval engine sees it: conversions of constant words
 // folded into numerals. Raises "unimplemented" for anything the engine
