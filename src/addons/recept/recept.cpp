@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -130,23 +131,29 @@ void Recept_quit(void) {}
 // constraints of a large model are deep right-leaning chains.
 namespace {
 
-// Whether a set constructor occurs in the expression: an assignment of a set
-// is a membership, an equality with a set does not type-check.
-bool has_set(node_ptr e)
+// Whether a node of one of the types occurs in e, each distinct node looked
+// at once (shared subterms would otherwise be walked again per parent).
+bool has_node_of_type(node_ptr e, std::initializer_list<int> types)
 {
   std::vector<node_ptr> todo{e};
+  std::unordered_set<node_ptr> seen;
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
-    if (n == nullptr) continue;
+    if (n == nullptr || !seen.insert(n).second) continue;
     const int t = node_get_type(n);
-    if (t == UNION || t == TWODOTS) return true;
+    for (int x : types)
+      if (t == x) return true;
     if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
     todo.push_back(car(n));
     todo.push_back(cdr(n));
   }
   return false;
 }
+
+// Whether a set constructor occurs in the expression: an assignment of a set
+// is a membership, an equality with a set does not type-check.
+bool has_set(node_ptr e) { return has_node_of_type(e, {UNION, TWODOTS}); }
 
 bool is_leaf_type(int t)
 {
@@ -279,22 +286,7 @@ node_ptr substitute(NodeMgr_ptr nm, node_ptr expr, const SubstMap &subst)
       });
 }
 
-bool reads_next(node_ptr e)
-{
-  std::vector<node_ptr> todo{e};
-  std::unordered_set<node_ptr> seen;
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    const int t = node_get_type(n);
-    if (t == NEXT) return true;
-    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
-    todo.push_back(car(n));
-    todo.push_back(cdr(n));
-  }
-  return false;
-}
+bool reads_next(node_ptr e) { return has_node_of_type(e, {NEXT}); }
 
 // The top-level conjuncts of an expression.
 std::vector<node_ptr> conjuncts(node_ptr e)
