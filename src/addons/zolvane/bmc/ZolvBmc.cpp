@@ -216,6 +216,10 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
   return 0;
 }
 
+}  // namespace
+
+namespace zolvbmc {
+
 // The solver's options for the problems of a model. With integers or
 // reals the default search decides the atoms of an unrolled sum false
 // first (an input counted when in range, a counter's case), and a
@@ -235,7 +239,8 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
 // translated hardware models een-sorensson then stays within 3x of the SAT
 // engine on each, where the default took more than 6x on the hardest; the
 // SAT-level preprocessor helps that one more but doubles the time of every
-// other.
+// other. Dual and zigzag take the same sets: their bounds are the same
+// unrolled paths, pushed and popped on one environment alike.
 const ZolvEncOption *search_options(TamrixEnv_ptr env)
 {
   static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"},
@@ -256,6 +261,10 @@ const ZolvEncOption *search_options(TamrixEnv_ptr env)
   Set_ReleaseSet(tags);
   return numbers ? arithmetic : boolean;
 }
+
+}  // namespace zolvbmc
+
+namespace {
 
 int ZolvBmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr prop, int k, bool solve_flag, bool extra_flag,
                                        Dumper &dumper)

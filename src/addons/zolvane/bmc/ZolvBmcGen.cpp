@@ -6,7 +6,10 @@
 // constant parts fold while the formula grows; nothing is asserted here.
 #include "addons/zolvane/bmc/ZolvBmc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/enc/be/bmcConv.h"
@@ -21,6 +24,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_arith.h"
 #include "core/wff/ExprMgr_simplify.h"
 #include "core/node/node.h"
 
@@ -105,6 +109,233 @@ node_ptr differ(Gen &g, const std::vector<node_ptr> &vars, int i, int j)
   return r;
 }
 
+// ---- Per-step bounds -------------------------------------------------------
+//
+// For an integer x assigned by next(x) = e, the bounds lo <= next(x) - x <= hi
+// that every branch of e's cases admits, from the branch's guard (its
+// conjuncts v op constant) and the constants of the branch's value. Each is
+// implied by the transition relation, so adding them changes no model; they
+// let the arithmetic refute a target out of reach in k steps at once, where
+// the case split alone takes about 2^k conflicts.
+
+// An integer interval; a side that is not ok is unbounded.
+struct Span {
+  bool lo_ok = false, hi_ok = false;
+  __int128 lo = 0, hi = 0;
+};
+
+// Values far beyond what the lemma can state drop that side: the sums and
+// products below then never overflow.
+constexpr __int128 kSpanCap = (__int128)1 << 62;
+
+Span clip(Span s)
+{
+  if (s.lo_ok && (s.lo > kSpanCap || s.lo < -kSpanCap)) s.lo_ok = false;
+  if (s.hi_ok && (s.hi > kSpanCap || s.hi < -kSpanCap)) s.hi_ok = false;
+  return s;
+}
+
+Span point(__int128 v)
+{
+  Span s;
+  s.lo_ok = s.hi_ok = true;
+  s.lo = s.hi = v;
+  return clip(s);
+}
+
+Span hull(const Span &a, const Span &b)
+{
+  Span s;
+  s.lo_ok = a.lo_ok && b.lo_ok;
+  s.hi_ok = a.hi_ok && b.hi_ok;
+  s.lo = std::min(a.lo, b.lo);
+  s.hi = std::max(a.hi, b.hi);
+  return s;
+}
+
+Span add(const Span &a, const Span &b)
+{
+  Span s;
+  s.lo_ok = a.lo_ok && b.lo_ok;
+  s.hi_ok = a.hi_ok && b.hi_ok;
+  s.lo = a.lo + b.lo;
+  s.hi = a.hi + b.hi;
+  return clip(s);
+}
+
+Span scale(const Span &a, __int128 k)
+{
+  Span s;
+  if (k >= 0) {
+    s.lo_ok = a.lo_ok;
+    s.hi_ok = a.hi_ok;
+    s.lo = a.lo * k;
+    s.hi = a.hi * k;
+  } else {
+    s.lo_ok = a.hi_ok;
+    s.hi_ok = a.lo_ok;
+    s.lo = a.hi * k;
+    s.hi = a.lo * k;
+  }
+  if (k == 0) s = point(0);
+  return clip(s);
+}
+
+// What the guards of the enclosing branches say of single variables.
+using Facts = std::vector<std::pair<node_ptr, Span>>;
+
+struct Bounds {
+  SymbTable_ptr st;
+  ExprMgr_ptr exprs;
+  int budget = 4096;  // nodes looked at per assignment: a huge case is left unbounded
+
+  // An integer-typed variable or next(variable): the only names facts are
+  // kept for, so a strict comparison tightens by one.
+  bool integer_name(node_ptr n) const
+  {
+    if (n == nullptr) return false;
+    if (node_get_type(n) == NEXT) n = car(n);
+    return n != nullptr && SymbTable_is_symbol_var(st, n) && SymbType_is_integer(SymbTable_get_var_type(st, n));
+  }
+
+  static Span lookup(const Facts &f, node_ptr n)
+  {
+    Span s;
+    for (const auto &p : f)
+      if (p.first == n) {
+        if (p.second.lo_ok && (!s.lo_ok || p.second.lo > s.lo)) s.lo = p.second.lo, s.lo_ok = true;
+        if (p.second.hi_ok && (!s.hi_ok || p.second.hi < s.hi)) s.hi = p.second.hi, s.hi_ok = true;
+      }
+    return s;
+  }
+
+  // The conjuncts name op constant (either side) of a guard; others say nothing.
+  void learn(node_ptr g, Facts &f, int depth)
+  {
+    if (g == nullptr || depth > 64 || --budget < 0) return;
+    const int t = node_get_type(g);
+    if (t == AND) {
+      learn(car(g), f, depth + 1);
+      learn(cdr(g), f, depth + 1);
+      return;
+    }
+    if (t != EQUAL && t != LE && t != GE && t != LT && t != GT) return;
+    node_ptr a = car(g), b = cdr(g);
+    int op = t;
+    if (b == nullptr || a == nullptr) return;
+    if (node_get_type(a) == NUMBER && integer_name(b)) {
+      std::swap(a, b);
+      op = op == LE ? GE : op == GE ? LE : op == LT ? GT : op == GT ? LT : op;
+    }
+    if (!integer_name(a) || node_get_type(b) != NUMBER) return;
+    const __int128 c = node_get_int(b);
+    Span s;
+    if (op == EQUAL || op == GE) s.lo_ok = true, s.lo = c;
+    if (op == EQUAL || op == LE) s.hi_ok = true, s.hi = c;
+    if (op == GT) s.lo_ok = true, s.lo = c + 1;
+    if (op == LT) s.hi_ok = true, s.hi = c - 1;
+    f.emplace_back(a, s);
+  }
+
+  // e as constant + sum of coefficient * leaf; false when e is not linear.
+  bool linear(node_ptr e, __int128 k, std::vector<std::pair<node_ptr, __int128>> &terms, __int128 &c, int depth)
+  {
+    if (e == nullptr || depth > 64 || --budget < 0 || k > kSpanCap || k < -kSpanCap) return false;
+    switch (node_get_type(e)) {
+      case NUMBER: c += k * node_get_int(e); return c <= kSpanCap && c >= -kSpanCap;
+      case PLUS: return linear(car(e), k, terms, c, depth + 1) && linear(cdr(e), k, terms, c, depth + 1);
+      case MINUS:
+        if (cdr(e) == nullptr) return linear(car(e), -k, terms, c, depth + 1);
+        return linear(car(e), k, terms, c, depth + 1) && linear(cdr(e), -k, terms, c, depth + 1);
+      case UMINUS: return linear(car(e), -k, terms, c, depth + 1);
+      case TIMES:
+        if (car(e) != nullptr && node_get_type(car(e)) == NUMBER)
+          return linear(cdr(e), k * node_get_int(car(e)), terms, c, depth + 1);
+        if (cdr(e) != nullptr && node_get_type(cdr(e)) == NUMBER)
+          return linear(car(e), k * node_get_int(cdr(e)), terms, c, depth + 1);
+        return false;
+      case CASE: case IFTHENELSE: terms.emplace_back(e, k); return true;
+      default:
+        if (!integer_name(e)) return false;
+        terms.emplace_back(e, k);
+        return true;
+    }
+  }
+
+  // The values of e - x (x null: of e) over every branch of e's cases.
+  Span span(node_ptr e, node_ptr x, const Facts &f, int depth)
+  {
+    if (e == nullptr || depth > 64 || --budget < 0) return Span();
+    const int t = node_get_type(e);
+    if (t == CASE || t == IFTHENELSE) {
+      if (car(e) == nullptr || node_get_type(car(e)) != COLON || cdr(e) == nullptr) return Span();
+      node_ptr guard = car(car(e));
+      const Span then_part = span(cdr(car(e)), x, [&] {
+        Facts g = f;
+        learn(guard, g, depth + 1);
+        return g;
+      }(), depth + 1);
+      // Past a TRUE guard nothing is reached; a case that may fall off its
+      // end (FAILURE) bounds nothing.
+      if (guard != nullptr && ExprMgr_is_true(exprs, guard)) return then_part;
+      if (node_get_type(cdr(e)) == FAILURE) return Span();
+      return hull(then_part, span(cdr(e), x, f, depth + 1));
+    }
+    std::vector<std::pair<node_ptr, __int128>> terms;
+    __int128 c = 0;
+    if (!linear(e, 1, terms, c, depth + 1)) return Span();
+    if (x != nullptr) terms.emplace_back(x, -1);
+    Span r = point(c);
+    std::vector<bool> done(terms.size(), false);
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      if (done[i]) continue;
+      __int128 k = 0;
+      for (std::size_t j = i; j < terms.size(); ++j)
+        if (terms[j].first == terms[i].first) k += terms[j].second, done[j] = true;
+      if (k == 0) continue;
+      node_ptr leaf = terms[i].first;
+      const int lt = node_get_type(leaf);
+      r = add(r, scale(lt == CASE || lt == IFTHENELSE ? span(leaf, nullptr, f, depth + 1) : lookup(f, leaf), k));
+      if (!r.lo_ok && !r.hi_ok) return r;
+    }
+    return r;
+  }
+};
+
+// The conjunction of the per-step bounds of the transition relation's
+// top-level assignments to integer variables; TRUE when there are none.
+node_ptr step_bounds(Gen &g, node_ptr trans)
+{
+  node_ptr r = g.tt();
+  std::vector<node_ptr> todo{trans};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == AND) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+      continue;
+    }
+    if (t != EQDEF && t != EQUAL) continue;
+    node_ptr lhs = car(n), rhs = cdr(n);
+    if (lhs == nullptr || rhs == nullptr) continue;
+    if (t == EQUAL && node_get_type(lhs) != NEXT) std::swap(lhs, rhs);
+    if (node_get_type(lhs) != NEXT) continue;
+    node_ptr x = car(lhs);
+    Bounds b{g.st, g.e};
+    if (!b.integer_name(x)) continue;
+    const Span s = b.span(rhs, x, Facts(), 0);
+    node_ptr d = ExprMgr_minus(g.e, lhs, x);
+    if (s.lo_ok && s.lo >= INT32_MIN && s.lo <= INT32_MAX)
+      r = g.and_(r, ExprMgr_ge(g.e, d, ExprMgr_number(g.e, (int32_t)s.lo), g.st));
+    if (s.hi_ok && s.hi >= INT32_MIN && s.hi <= INT32_MAX)
+      r = g.and_(r, ExprMgr_le(g.e, d, ExprMgr_number(g.e, (int32_t)s.hi), g.st));
+  }
+  return r;
+}
+
 }  // namespace
 
 node_ptr ZolvBmc_untimed_expr_to_time(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr e, int t)
@@ -126,11 +357,24 @@ node_ptr ZolvBmc_Model_GetInvarAtTime(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t)
   return g.at(invar_ms(g), t);
 }
 
+node_ptr ZolvBmc_Model_GetStepBounds(ZolvEnc_ptr enc, SexpFsm_ptr fsm)
+{
+  Gen g(enc, fsm);
+  node_ptr trans = SexpFsm_get_trans(fsm);
+  return trans == nullptr ? g.tt() : step_bounds(g, trans);
+}
+
+node_ptr ZolvBmc_Model_GetTrans(ZolvEnc_ptr enc, SexpFsm_ptr fsm)
+{
+  Gen g(enc, fsm);
+  return g.and_(g.orT(SexpFsm_get_trans(fsm)), ZolvBmc_Model_GetStepBounds(enc, fsm));
+}
+
 node_ptr ZolvBmc_Model_GetUnrolling(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int j, int k)
 {
   Gen g(enc, fsm);
   node_ptr invar = g.orT(SexpFsm_get_invar(fsm));
-  node_ptr s = g.and_(g.and_(g.and_(g.orT(SexpFsm_get_trans(fsm)), invar), ExprMgr_next(g.e, invar, g.st)),
+  node_ptr s = g.and_(g.and_(g.and_(ZolvBmc_Model_GetTrans(enc, fsm), invar), ExprMgr_next(g.e, invar, g.st)),
                       masks(g, true));
   node_ptr r = g.tt();
   for (int t = j; t <= k - 1; ++t) r = g.and_(r, g.at(s, t));

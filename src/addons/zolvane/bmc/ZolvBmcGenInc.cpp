@@ -67,7 +67,7 @@ node_ptr step_piece(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i)
 node_ptr ZolvBmc_Model_GetTransAtTime(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t)
 {
   Gb g(enc, fsm);
-  return g.at(g.and_(g.orT(SexpFsm_get_trans(fsm)), input_masks(g)), t);
+  return g.at(g.and_(ZolvBmc_Model_GetTrans(enc, fsm), input_masks(g)), t);
 }
 
 node_ptr Zolv_Bmc_Gen_InvarProblem_Falsification_incremental(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i)

@@ -98,10 +98,10 @@ struct EncGuard {
 int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, prop);
+  Check c(env, prop, search_options(env));
   if (zolv_bmc_check_theories(env, c.fsm()) != 0) return 1;
   // Declared after the check: the step encoder goes first.
-  EncGuard step{zolv_bmc_new_encoder(bdd_enc_of(env))};
+  EncGuard step{zolv_bmc_new_encoder_ext(bdd_enc_of(env), false, search_options(env))};
   vlog(env, 0, "\nGenerating BMC invariant problem for dual algorithm.\n");
   ZolvEnc_ptr base = c.enc();
   for (int i = 0; i <= k; ++i) {
@@ -135,7 +135,7 @@ int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k)
 int ZolvBmc_SolveInvar_ZigZag(TamrixEnv_ptr env, Prop_ptr prop, int k)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, prop);
+  Check c(env, prop, search_options(env));
   if (zolv_bmc_check_theories(env, c.fsm()) != 0) return 1;
   vlog(env, 0, "\nGenerating BMC invariant problem for zigzag algorithm.\n");
   ZolvEnc_ptr enc = c.enc();

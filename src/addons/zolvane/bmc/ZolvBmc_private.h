@@ -46,6 +46,10 @@ int extract_register_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, const char *desc, i
 // The "as demonstrated" line and the trace; attaches it to prop when given.
 void print_trace(TamrixEnv_ptr env, Prop_ptr prop, int index);
 
+// The solver's search options for the BMC problems of the current model
+// (integer/real models and Boolean/word ones differ); static, not owned.
+const ZolvEncOption *search_options(TamrixEnv_ptr env);
+
 // The rewritten property and its machine for one check, and the check's
 // encoder over them; every way out destroys the encoder, then the rewriter.
 class Check {

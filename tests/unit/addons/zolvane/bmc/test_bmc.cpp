@@ -1,6 +1,7 @@
 // SMT bounded model checking through its commands and generators: an
 // unknown solver answer never becomes a verdict, the generators' edge
 // cases, the pure-future test, and the lasso a refuted LTL property marks.
+#include <initializer_list>
 #include <string>
 
 #include "../enc/zolv_enc_env.h"
@@ -137,6 +138,72 @@ TEST_F(ZolvBmcTest, UniquenessTermOnlyOverBooleans)
   ZolvEnc_ptr enc = encoder();
   EXPECT_TRUE(ZOLV_ERROR_TERM(Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(enc, fsm(), 0)));
   EXPECT_TRUE(ZOLV_ERROR_TERM(Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness_term(enc, fsm(), 2)));
+}
+
+// Integers assigned by cases: each row names the bounds of next(x) - x the
+// guards and values give (b: [1, 3] under 1 <= inp <= 3, [-11, -9] under
+// 5 <= inp <= 6, else 0), or none where a branch is unbounded, the case may
+// fall off its end, or the value is not linear.
+constexpr const char *kStepModel =
+    "MODULE main\nVAR b : integer; d : integer; e : integer; h : integer; u : integer; w : integer; g : integer;\n"
+    "IVAR inp : integer; up : boolean;\n"
+    "ASSIGN next(b) := case inp >= 1 & inp <= 3 : b + inp; 4 < inp & inp < 7 : b - 2 * inp + 1; TRUE : b; esac;\n"
+    "  next(d) := d + (up ? 2 : -1);\n"
+    "  next(h) := case inp >= 0 : h + inp; TRUE : h; esac;\n"
+    "  next(u) := case u < 5 : u + 1; u >= 5 : u - 1; esac;\n"
+    "  next(w) := w + inp;\n"
+    "  next(g) := case inp = 2 : g * 2; TRUE : g; esac;\n"
+    "TRANS next(e) = case 3 <= e : e - 3; TRUE : e + 1; esac\n"
+    "INVARSPEC b < 100\n";
+
+class ZolvStepBoundsTest : public ZolvBmcTest {
+ protected:
+  const char *model() const override { return kStepModel; }
+  // The answer of the conjunction of the expressions at time 0 (next at 1).
+  int solve_at0(ZolvEnc_ptr enc, std::initializer_list<node_ptr> parts)
+  {
+    ZolvEnc_push_backtrack_point(enc);
+    for (node_ptr n : parts) {
+      node_ptr timed = ZolvBmc_untimed_expr_to_time(env, table(), n, 0);
+      EXPECT_EQ(ZolvEnc_assert_term(enc, ZolvEnc_expr_to_term(enc, timed)), 0);
+    }
+    const int r = zolv_solve(ZolvEnc_get_environment(enc));
+    ZolvEnc_pop_backtrack_point(enc);
+    return r;
+  }
+};
+
+// The bounds are implied by the transition relation (checked by the
+// solver), each stated bound is reached by some step, and a variable
+// without a bound is left free by them.
+TEST_F(ZolvStepBoundsTest, BoundsAreImpliedTightAndOnlyWhereDerived)
+{
+  const struct {
+    const char *var;
+    const char *lo, *hi;  // null: no bound on that side
+  } rows[] = {
+      {"b", "-11", "3"}, {"d", "-1", "2"}, {"e", "-3", "1"}, {"h", "0", nullptr},
+      {"u", nullptr, nullptr}, {"w", nullptr, nullptr}, {"g", nullptr, nullptr},
+  };
+  ZolvEnc_ptr enc = encoder();
+  node_ptr trans = SexpFsm_get_trans(fsm());
+  node_ptr bounds = ZolvBmc_Model_GetStepBounds(enc, fsm());
+  ASSERT_NE(bounds, T());
+  EXPECT_EQ(solve_at0(enc, {trans, ExprMgr_not(exprs, bounds)}), ZOLV_UNSAT);
+  for (const auto &row : rows) {
+    const std::string d = std::string("next(") + row.var + ") - " + row.var;
+    for (int side = 0; side < 2; ++side) {
+      const char *v = side == 0 ? row.lo : row.hi;
+      const char *past = side == 0 ? " < " : " > ";
+      if (v == nullptr) {
+        EXPECT_EQ(solve_at0(enc, {bounds, parse(d + (side == 0 ? " = -1000000" : " = 1000000"))}), ZOLV_SAT)
+            << row.var << " side " << side;
+        continue;
+      }
+      EXPECT_EQ(solve_at0(enc, {bounds, parse(d + past + v)}), ZOLV_UNSAT) << row.var << past << v;
+      EXPECT_EQ(solve_at0(enc, {trans, parse(d + " = " + v)}), ZOLV_SAT) << row.var << " = " << v;
+    }
+  }
 }
 
 // Boolean state variables beside an input and a frozen variable (neither
