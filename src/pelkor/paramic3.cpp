@@ -300,8 +300,12 @@ bool ParamIC3::block_bad_region(ProofObligationQueue &queue)
   queue.clear();
   // The path just found is at most depth + U steps long; its neighbours,
   // the other regions as short, come from the bounded search one SAT call
-  // each instead of one IC3 descent each.
-  if (minimal_by_bound) block_regions_upto(static_cast<int>(depth) + unroll_depth());
+  // each instead of one IC3 descent each. Only when lifting kept the whole
+  // bound: the bounded search takes every enabled parameter of its path,
+  // and where parameters exclude each other (as the prime-implicant
+  // encoding's pairs do) IC3's lifted regions are the larger ones.
+  if (minimal_by_bound && c.size() == static_cast<size_t>(opts.paramic3_monotonic_atmost))
+    block_regions_upto(static_cast<int>(depth) + unroll_depth());
   return false;
 }
 
