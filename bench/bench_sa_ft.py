@@ -134,6 +134,25 @@ gave no answer in 60 s. Three IC3 runs are left (bounds 1, 2, 3); the third
 blocks the C(n, 3) regions one by one, about 22 SAT calls each (25.6k calls
 at n = 20, 218k at n = 40), the growth of its time.
 
+The next round of the parametric route (one session, old and new binaries;
+instructions of the whole run less read_model and go_bmc, BDD route -t -p
+less read_model and go: 9.1M / 21.6M at n = 10 / 20): 400M / 3525M ->
+124M / 615M (44x / 163x -> 14x / 28x the BDD route); CPU s, load about 20:
+0.084 / 0.656 / 12.5 s -> 0.044 / 0.128 / 1.3 s at n = 10 / 20 / 40
+(param/BDD by CPU 15 / 76 -> 6 / 11 at n = 10 / 20). A new region now goes
+to every solver of the engine (the property solver kept handing out bad
+states of blocked regions, each blocked again through the frames); once IC3
+has found a region of the current bound, the others as short come from a
+bounded search from the initial states, one SAT call each (under layering
+the enabled faults of any such path are a minimal region); the property
+solver is kept from frame to frame (the regions hold in every frame); the
+AIG library's cover table fills an entry when it is first read (all 65,536
+took 106M, more than a conversion), and the completeness check converts
+plainly. What is left at n = 20 (615M): the bounded enumeration of the
+1140 regions (285M, about 250k instructions per call on 935 variables:
+every call assigns the whole unrolling again), the completeness checks of
+the three layers (99M) and the frames and solvers of the three IC3 runs.
+
 sbmc_inc -c at n = 12, instructions less go_bmc: 507.8M -> 489.1M
 (BDD route 9.3M: 54.6x -> 52.6x). Printing the 220 traces (660 states):
 96.0M -> 77.1M, 145k -> 117k per state, and 9083 -> 943 writes: the

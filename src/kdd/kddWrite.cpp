@@ -3,6 +3,7 @@
 // through the manager's print callback; names are escaped for each format.
 #include "kdd/kddOps.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <string>
 #include <unordered_set>
@@ -172,11 +173,20 @@ int Kdd_DumpDot(KddManager* m, int n, KddNode** f, const char* const* inames, co
     out_name(i);
     out(i == n - 1 ? "; }\n" : " -> ");
   }
+  // Buckets are hashed by addresses (children, or a leaf's value), which
+  // change from run to run: the nodes of a rank are written in identifier
+  // order so that the same diagram gives the same text.
+  auto by_id = [&](std::vector<KddNode*>& v, const auto& fn) {
+    std::sort(v.begin(), v.end(), [&](KddNode* a, KddNode* b) { return id(a) < id(b); });
+    for (KddNode* node : v) fn(node);
+  };
   auto level_nodes = [&](int lev, const auto& fn) {
     KddSubtable* sub = &m->subtables[lev];
+    std::vector<KddNode*> v;
     for (unsigned j = 0; j < sub->slots; j++)
       for (KddNode* node = sub->buckets[j]; node != &m->sentinel; node = node->next)
-        if (nodes.count(node) != 0) fn(node);
+        if (nodes.count(node) != 0) v.push_back(node);
+    by_id(v, fn);
   };
   for (int lev = 0; lev < m->size; lev++) {
     int idx = m->invperm[lev];
@@ -187,13 +197,15 @@ int Kdd_DumpDot(KddManager* m, int n, KddNode** f, const char* const* inames, co
     out("}\n");
   }
   auto leaves = [&]() {
+    std::vector<KddNode*> v;
     for (unsigned j = 0; j < m->constants.slots; j++)
       for (KddNode* node = m->constants.buckets[j]; node != nullptr; node = node->next)
-        if (nodes.count(node) != 0) {
-          out("\"%lx\" [label = \"", id(node));
-          print_leaf(m, out, node);
-          out("\"];\n");
-        }
+        if (nodes.count(node) != 0) v.push_back(node);
+    by_id(v, [&](KddNode* node) {
+      out("\"%lx\" [label = \"", id(node));
+      print_leaf(m, out, node);
+      out("\"];\n");
+    });
   };
   out("{ rank = same; \"CONST NODES\";\n{ node [shape = box]; ");
   leaves();

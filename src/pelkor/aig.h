@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <iosfwd>
 #include <iterator>
@@ -192,9 +193,16 @@ class AigManager {
   };
   // Entry t: cube codes of a sum-of-products cover of truth table t, each
   // code 27 d0 + 9 d1 + 3 d2 + d3 with digit 0 negated, 1 positive, 2 absent
-  // (one byte each). Stored flat: one block of codes and 65,537 offsets.
+  // (one byte each). An entry is computed the first time it is read (a
+  // conversion reads a few hundred of the 65,536; computing all of them
+  // cost more than many a whole conversion), safely from several threads:
+  // a slot, once set, never changes.
   class SopCovers {
    public:
+    SopCovers() = default;
+    ~SopCovers();
+    SopCovers(const SopCovers &) = delete;
+    SopCovers &operator=(const SopCovers &) = delete;
     struct Entry {
       const uint8_t *b, *e;
       size_t size() const { return static_cast<size_t>(e - b); }
@@ -207,10 +215,19 @@ class AigManager {
         return size() == v.size() && std::equal(b, e, v.begin());
       }
     };
-    size_t size() const { return offsets.empty() ? 0 : offsets.size() - 1; }
-    Entry operator[](uint32_t t) const { return Entry{codes.data() + offsets[t], codes.data() + offsets[t + 1]}; }
-    std::vector<uint32_t> offsets;
-    std::vector<uint8_t> codes;
+    size_t size() const { return kSize; }
+    Entry operator[](uint32_t t) const
+    {
+      const uint8_t *p = slots_[t].load(std::memory_order_acquire);
+      if (p == nullptr) p = compute(t);
+      return Entry{p + 1, p + 1 + p[0]};
+    }
+
+   private:
+    static constexpr size_t kSize = 65536;
+    // Each slot: the number of codes, then the codes.
+    const uint8_t *compute(uint32_t t) const;
+    mutable std::atomic<const uint8_t *> slots_[kSize] = {};
   };
 
   // Cut lists live in one arena per converter scratch: a list's block is
@@ -356,8 +373,6 @@ class AigManager {
   static bool cut_minimize_support(Cut &c, bool allow_empty);
   static uint32_t get_area_flow_cost(const Cut &c, AigIdMap<int32_t> &parents, AigIdMap<uint32_t> &area,
                                      const SopCovers &covers, uint32_t &refs_out);
-  // Fills an empty table with the 65,536 covers (irredundant ones).
-  static void cnf_init_sop_data(SopCovers &covers);
   // The process-wide table, built once on first use.
   static const SopCovers &shared_sop_covers();
 

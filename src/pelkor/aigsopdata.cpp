@@ -1,11 +1,13 @@
-// The cover table of all 65,536 functions of four variables, computed once
-// per process by the irredundant sum-of-products algorithm of Minato
+// The cover table of all 65,536 functions of four variables, each entry
+// computed once per process when first read, by the irredundant
+// sum-of-products algorithm of Minato
 // ("Fast generation of irredundant sum-of-products forms from binary
 // decision diagrams", 1992) run on truth tables: each cover has no cube
 // that could be dropped. Also the cut operations that read it.
-#include <mutex>
-
 #include "pelkor/aig.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace pelkor {
 
@@ -61,25 +63,31 @@ uint16_t isop(uint16_t lower, uint16_t upper, int v, Digits prefix, std::vector<
 
 }  // namespace
 
-void AigManager::cnf_init_sop_data(SopCovers &covers)
+AigManager::SopCovers::~SopCovers()
 {
-  covers.offsets.assign(1, 0);
-  covers.codes.clear();
-  covers.offsets.reserve(65537);
-  covers.codes.reserve(65536 * 5);
-  covers.offsets.push_back(0);  // entry 0: empty
-  for (uint32_t t = 1; t < 65536; t++) {
-    const uint16_t f = static_cast<uint16_t>(t);
-    isop(f, f, 3, Digits(), covers.codes);
-    covers.offsets.push_back(static_cast<uint32_t>(covers.codes.size()));
+  for (auto &slot : slots_) delete[] slot.load(std::memory_order_relaxed);
+}
+
+const uint8_t *AigManager::SopCovers::compute(uint32_t t) const
+{
+  std::vector<uint8_t> codes;
+  if (t != 0) isop(static_cast<uint16_t>(t), static_cast<uint16_t>(t), 3, Digits(), codes);
+  // An irredundant cover of four variables has at most eight cubes.
+  uint8_t *block = new uint8_t[codes.size() + 1];
+  block[0] = static_cast<uint8_t>(codes.size());
+  std::copy(codes.begin(), codes.end(), block + 1);
+  const uint8_t *expected = nullptr;
+  // Another thread may have set the slot meanwhile: its block serves.
+  if (!slots_[t].compare_exchange_strong(expected, block, std::memory_order_acq_rel)) {
+    delete[] block;
+    return expected;
   }
+  return block;
 }
 
 const AigManager::SopCovers &AigManager::shared_sop_covers()
 {
-  static SopCovers table;
-  static std::once_flag once;
-  std::call_once(once, [] { cnf_init_sop_data(table); });
+  static const SopCovers table;
   return table;
 }
 

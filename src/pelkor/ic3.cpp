@@ -449,9 +449,10 @@ void IC3::renew_prop_solver()
   IC3Solver &p = solvers.back();
   const uint64_t conflicts = prop_frame_conflicts;
   prop_frame_conflicts = 0;
-  const bool fresh =
-      !keep_prop_solver || p.sat == nullptr || p.act_lits.empty() || depth == 0 || conflicts < keep_prop_conflicts;
-  if (fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold)) {
+  const bool fresh = !keep_prop_solver || p.sat == nullptr || p.act_lits.empty() || depth == 0 ||
+                     (!keep_prop_solver_always && conflicts < keep_prop_conflicts);
+  prop_solver_rebuilt = fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold);
+  if (prop_solver_rebuilt) {
     build_prop_solver(p);
     p.cnf->gc();
     return;

@@ -199,6 +199,11 @@ class IC3 : public Prover {
   // renew_prop_solver). Subclasses that add clauses of their own to the
   // property solver (parameter bounds, regions, targets) clear it.
   bool keep_prop_solver = true;
+  // Keep it whatever the frame's conflicts, for subclasses whose own
+  // clauses stay valid from frame to frame (parameter regions).
+  bool keep_prop_solver_always = false;
+  // Whether the last renew_prop_solver built the solver afresh.
+  bool prop_solver_rebuilt = true;
 
  private:
   // Conflicts of the bad-state queries at the current top frame.

@@ -43,7 +43,11 @@ std::unordered_set<AigLit> read_param_list(const Options &opts, Model *model)
 ParamIC3::ParamIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx)
 {
   opts.ic3_max_solvers = 1;
-  keep_prop_solver = false;
+  // The regions and the bound hold in every frame: a property solver kept
+  // from frame to frame spares converting the unrolled property again for
+  // each frame (most of a frame's cost when regions are many).
+  keep_prop_solver = true;
+  keep_prop_solver_always = true;
   params = read_param_list(opts, model);
   param_list.assign(params.begin(), params.end());
   std::sort(param_list.begin(), param_list.end(), aig_lt);
@@ -62,6 +66,12 @@ ParamIC3::ParamIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx)
     atmost_bound = static_cast<uint64_t>(opts.paramic3_monotonic_atmost);
     atmost_lit = make_atmost(*model, negs, atmost_bound);
   }
+}
+
+ParamIC3::~ParamIC3()
+{
+  delete bmc.cnf;
+  delete bmc.sat;
 }
 
 void ParamIC3::add_region_clause(IC3Solver &s, const AigList &c, SatLit guard)
@@ -105,6 +115,12 @@ void ParamIC3::new_frame()
 {
   IC3::new_frame();
   IC3Solver &p = solvers.back();
+  // A kept solver has the preferences, the bound and every region already
+  // (add_blocking_clause gives each new region to every solver).
+  if (!prop_solver_rebuilt) {
+    if (opts.paramic3_monotonic) atmost_bound = 1;
+    return;
+  }
   if (opts.paramic3_monotonic) {
     p.sat->clear_preferred();
     prefer_params(p);
@@ -117,6 +133,17 @@ void ParamIC3::new_frame()
     atmost_bound = 1;
   }
   for (const AigList &c : bad_regions) add_region_clause(p, c, satLit_Undef);
+}
+
+void ParamIC3::constrain_bound(IC3Solver &s)
+{
+  prefer_params(s);
+  for (AigLit b : bound_lits) s.sat->set_frozen(std::abs(s.cnf->clausify(b)), true);
+  if (atmost_lit != model->aig_manager->aig_true()) {
+    const SatLit a = clausify_atmost(s);
+    s.sat->set_frozen(std::abs(a), true);
+    s.sat->add_clause(std::vector<SatLit>{a});
+  }
 }
 
 SatLit ParamIC3::clausify_atmost(IC3Solver &s) { return s.cnf->clausify(atmost_lit); }
@@ -181,7 +208,12 @@ bool ParamIC3::add_blocking_clause(const AigList &c)
   add_region_clause(init, c, satLit_Undef);
   assumptions.clear();
   if (!solve(init, false, false)) return false;
-  add_region_clause(frame_solver(0), c, satLit_Undef);
+  // Parameters are frozen, so the region's clause holds in every frame of
+  // the restricted model: every solver takes it. Without it the property
+  // solver kept handing out bad states of blocked regions, each blocked
+  // again through the frames.
+  for (size_t i = 1; i < solvers.size(); ++i)
+    if (solvers[i].sat != nullptr) add_region_clause(solvers[i], c, satLit_Undef);
   return true;
 }
 
@@ -213,15 +245,7 @@ bool ParamIC3::check_init()
   const int U = unroll_depth();
   const AigLit c = model->constraint();
   const bool constrained = c != model->aig_manager->aig_true();
-  if (opts.paramic3_monotonic) {
-    prefer_params(s);
-    for (AigLit b : bound_lits) s.sat->set_frozen(std::abs(s.cnf->clausify(b)), true);
-    if (atmost_lit != model->aig_manager->aig_true()) {
-      const SatLit a = clausify_atmost(s);
-      s.sat->set_frozen(std::abs(a), true);
-      s.sat->add_clause(std::vector<SatLit>{a});
-    }
-  }
+  if (opts.paramic3_monotonic) constrain_bound(s);
   if (verbosity >= 1) say("   0 : 0 [0]");
   assumptions.assign(1, satLit_Undef);
   make_atmost_bound(atmost_bound);
@@ -274,7 +298,63 @@ bool ParamIC3::block_bad_region(ProofObligationQueue &queue)
   bad_regions.push_back(c);
   count_region(c);
   queue.clear();
+  // The path just found is at most depth + U steps long; its neighbours,
+  // the other regions as short, come from the bounded search one SAT call
+  // each instead of one IC3 descent each. Only when lifting kept the whole
+  // bound: the bounded search takes every enabled parameter of its path,
+  // and where parameters exclude each other (as the prime-implicant
+  // encoding's pairs do) IC3's lifted regions are the larger ones.
+  if (minimal_by_bound && c.size() == static_cast<size_t>(opts.paramic3_monotonic_atmost))
+    block_regions_upto(static_cast<int>(depth) + unroll_depth());
   return false;
+}
+
+void ParamIC3::block_regions_upto(int steps)
+{
+  if (bmc.sat == nullptr) {
+    bmc.sat = sat_factory->new_satsolver(false);
+    if (bmc.sat == nullptr) throw error("no solver available from " + opts.solver);
+    bmc.sat->set_random_seed(opts.seed);
+    bmc.cnf = new CnfConv(model->aig_manager, bmc.sat, false, false);
+    IC3::send_init(bmc, satLit_Undef);
+    constrain_bound(bmc);
+  }
+  for (; bmc_regions < bad_regions.size(); ++bmc_regions) add_region_clause(bmc, bad_regions[bmc_regions], satLit_Undef);
+  const AigLit c = model->constraint();
+  const bool constrained = c != model->aig_manager->aig_true();
+  // Steps up to bmc_steps had no bad path left, and blocking only removes
+  // paths: only the new steps are searched.
+  for (int i = bmc_steps + 1; i <= steps;) {
+    for (; constrained && bmc_constrained < i; ++bmc_constrained)
+      bmc.sat->add_clause(std::vector<SatLit>{bmc.cnf->clausify(unroller->unroll(c, bmc_constrained + 1))});
+    assumptions.assign(1, -get_prop(bmc, *unroller, i, false));
+    make_atmost_bound(atmost_bound);
+    assume_atmost_bound(bmc);
+    // Straight to the solver: these calls are many and short, and the
+    // engine's timed solve reads the clock twice for each.
+    ++num_solve_calls;
+    if (!bmc.sat->solve(assumptions)) {
+      ++num_solve_unsat_calls;
+      bmc_steps = i++;
+      continue;
+    }
+    ++num_solve_sat_calls;
+    AigList r;
+    for (AigLit p : param_list) {
+      const SatLit x = bmc.cnf->lookup(p);
+      if (x == satLit_Undef || bmc.sat->get_model_value(x) != SatValue_False) continue;
+      r.push_back(p);
+    }
+    // No enabled parameter: the property fails whatever is disabled, which
+    // IC3 finds and reports with its trace.
+    if (r.empty()) return;
+    // A region of enabled faults leaves the valuation of all disabled.
+    if (!add_blocking_clause(r)) throw error("a region blocked every parameter valuation");
+    add_region_clause(bmc, r, satLit_Undef);
+    bad_regions.push_back(r);
+    bmc_regions = bad_regions.size();
+    count_region(r);
+  }
 }
 
 bool ParamIC3::is_cex(ProofObligationQueue &queue)
@@ -331,7 +411,9 @@ bool ParamIC3::invariant_is_ok(ParamIC3 &other, const std::vector<AigList> &regi
     tmp.s.sat = sat_factory->new_satsolver(false);
     if (tmp.s.sat == nullptr) throw error("no solver available from " + opts.solver);
     tmp.s.sat->set_random_seed(opts.seed);
-    tmp.s.cnf = new CnfConv(model->aig_manager, tmp.s.sat, false, false);
+    // Plain conversion: these solvers answer a few queries each, and the
+    // cut-based conversion of the unrolled property cost more than them.
+    tmp.s.cnf = new CnfConv(model->aig_manager, tmp.s.sat, true, false);
     for (const AigList &c : regions) add_region_clause(tmp.s, c, satLit_Undef);
     if (constraint == g.aig_true()) return;
     for (int t = 0; t <= upto; ++t)
@@ -469,6 +551,8 @@ int32_t ParamIC3::prove_layered()
     no.paramic3_monotonic_atmost = static_cast<int32_t>(atmost_bound);
     ParamIC3 nested(no, model, prop_index);
     nested.set_initial_clauses(seed);
+    // The regions below this bound are all in the model's constraint.
+    nested.minimal_by_bound = true;
     const int32_t r = nested.prove();
     update_stats(nested);
     if (r != 1) {

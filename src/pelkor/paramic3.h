@@ -32,7 +32,7 @@ struct RestoreConstraint {
 class ParamIC3 : public IC3 {
  public:
   ParamIC3(const Options &opts, Model *model, uint64_t prop_index);
-  ~ParamIC3() override = default;
+  ~ParamIC3() override;
 
   int32_t prove() override;
   std::vector<std::pair<std::string, std::string>> get_stats() override;
@@ -64,11 +64,25 @@ class ParamIC3 : public IC3 {
   uint64_t atmost_bound = 0;
   uint64_t num_bad_regions = 0;
   uint64_t min_region_size = 0, max_region_size = 0;
+  // Set by the layered search on its nested engines: every region of fewer
+  // enabled parameters than the bound is blocked, so the enabled parameters
+  // of any bad path under the bound are a minimal region, and regions can
+  // be enumerated by bounded search (block_regions_upto).
+  bool minimal_by_bound = false;
 
  private:
   void add_region_clause(IC3Solver &solver, const AigList &clause, SatLit guard);
   void count_region(const AigList &clause);
   void prefer_params(IC3Solver &solver);
+  void constrain_bound(IC3Solver &solver);
+  void block_regions_upto(int steps);
+  // The bounded search of block_regions_upto: initial states, the regions
+  // and the bound, unrolled to bmc_steps with every step up to it checked
+  // empty of bad paths; bmc_regions regions are in it.
+  IC3Solver bmc;
+  int bmc_steps = -1;
+  int bmc_constrained = -1;
+  size_t bmc_regions = 0;
   int32_t prove_layered();
 };
 

@@ -523,6 +523,10 @@ def main():
     ap.add_argument("--seed", type=int, default=20261215)
     ap.add_argument("--keep")
     args = ap.parse_args()
+    # A build of the program alone has no driver: say so and skip.
+    if not os.access(args.driver, os.X_OK):
+        print("SKIP: no check driver at %s (build the target check_driver)" % args.driver)
+        return 77
     global SOLVER
     SOLVER = dimacs_solver()
     if SOLVER is None:

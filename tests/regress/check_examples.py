@@ -64,6 +64,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--driver", required=True)
     args = ap.parse_args()
+    # A build of the program alone has no driver: say so and skip.
+    if not os.access(args.driver, os.X_OK):
+        print("SKIP: no check driver at %s (build the target check_driver)" % args.driver)
+        return 77
     tmp = tempfile.mkdtemp(prefix="check_examples_")
     d = os.path.abspath(args.driver)
 

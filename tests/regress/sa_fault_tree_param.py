@@ -12,6 +12,8 @@ end to end, against the BDD route and against answers computed here.
   by execute_traces and ends in its cut set; simulate and BDD counterexamples work after a parametric run.
 - compute_fault_tree_param_klive on F-events: the same cut sets; its -e
   lassos executed, reaching the event and ending in their cut sets.
+- k-out-of-n redundancy rows (channels failing after different delays,
+  with and without -N): every set of n - k + 1 failures, as the BDD route.
 - Two INVARSPECs give the prefixes p_000 and p_001; a region above 1000
   minterms skips the CUT SETS listing; a second run in the same shell
   answers the same; events over inputs are refused with a message.
@@ -20,6 +22,7 @@ end to end, against the BDD route and against answers computed here.
 """
 
 import argparse
+import itertools
 import os
 import random
 import re
@@ -206,6 +209,36 @@ def test_random(models, seed):
                         args)
         check(implicants(op) is not None and implicants(op) == implicants(ob), tag + ": prime implicants = BDD",
               op + ep + "\n--- bdd ---\n" + ob + eb)
+
+
+def redundant(n, delays):
+    """n channels, channel i failing only once its counter has run delays[i]
+    steps: the cut sets of one size appear at different depths."""
+    v = "".join("  f%d : boolean;\n  c%d : 0..3;\n" % (i, i) for i in range(n))
+    a = "".join("  init(f%d) := FALSE;\n  next(f%d) := f%d ? TRUE : (c%d >= %d ? {FALSE, TRUE} : FALSE);\n"
+                "  init(c%d) := 0;\n  next(c%d) := c%d < 3 ? c%d + 1 : 3;\n" % ((i,) * 4 + (delays[i],) + (i,) * 4)
+                for i in range(n))
+    works = ", ".join("!f%d" % i for i in range(n))
+    return "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  working := count(%s);\n" % (v, a, works)
+
+
+def test_redundancy():
+    """k-out-of-n redundancy: the minimal cut sets are all sets of n - k + 1
+    failures (with -N b none when b is smaller), many regions of one size,
+    found by IC3 and the bounded search after it."""
+    rows = [(5, 3, [0, 0, 0, 0, 0], -1), (6, 3, [0, 1, 2, 0, 1, 2], -1), (6, 4, [2, 0, 1, 1, 0, 2], -1),
+            (7, 5, [1, 2, 0, 2, 1, 0, 1], -1), (6, 3, [0, 1, 2, 0, 1, 2], 4), (6, 3, [0, 1, 2, 0, 1, 2], 3)]
+    for n, k, delays, bound in rows:
+        tag = "redundancy n=%d k=%d delays %s -N %d" % (n, k, delays, bound)
+        name = "red%d_%d_%s" % (n, k, "".join(map(str, delays)))
+        write(name + ".smv", redundant(n, delays))
+        write(name + ".xml", task_xml([("f%d" % i, "0.0%d" % (i + 1)) for i in range(n)]))
+        size = n - k + 1
+        want = {frozenset("f%d" % i for i in c) for c in itertools.combinations(range(n), size)}
+        if 0 <= bound < size:
+            want = set()
+        compare_routes(tag, name + ".smv", name + ".xml", "working < %d" % k, want,
+                       "" if bound < 0 else "-N %d" % bound)
 
 
 MULTI = """MODULE main
@@ -415,6 +448,7 @@ def main():
         test_pump_int()
         test_edges()
         test_random(a.models, a.seed)
+        test_redundancy()
     finally:
         shutil.rmtree(base.WORK, ignore_errors=True)
     print("%d failed" % len(FAILS))

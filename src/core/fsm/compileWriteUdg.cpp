@@ -1,11 +1,14 @@
 // The flat model as graph terms: every variable, define, assignment and
 // constraint a node with edges to its operands; a subexpression shared in
 // memory is drawn once and referenced afterwards. Every kind of node is
-// drawn as one term, so the list always parses.
+// drawn as one term, so the list always parses. Node identifiers are
+// numbered in the order the dump first names them, so the same model gives
+// the same text on every run (addresses change from run to run).
 #include "core/fsm/compileWriteUdg.h"
 
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -44,6 +47,8 @@ struct Udg {
   MasterPrinter_ptr printer;
   // Nodes drawn in this dump.
   std::unordered_set<node_ptr> visited;
+  // Identifier of each node named in this dump.
+  std::unordered_map<node_ptr, std::size_t> ids;
   hash_ptr dag_info = nullptr;
   hash_ptr dag_defines = nullptr;
 };
@@ -71,10 +76,18 @@ std::string text(Udg &u, node_ptr n)
   return t;
 }
 
+// The node's identifier, numbered on first use: a reference may name a node
+// drawn before without one, as an address would.
+std::string ident(Udg &u, node_ptr n)
+{
+  auto it = u.ids.try_emplace(n, u.ids.size() + 1).first;
+  return "n" + std::to_string(it->second);
+}
+
 // Opens a node; complete closes it as a leaf, otherwise its edges follow.
 void open_node(Udg &u, node_ptr id, const char *colour, const std::string &label, bool rhombus, bool complete)
 {
-  if (id != nullptr) std::fprintf(u.out, "l(\"%p\",", static_cast<void *>(id));
+  if (id != nullptr) std::fprintf(u.out, "l(\"%s\",", ident(u, id).c_str());
   else std::fprintf(u.out, "l(\"\",");
   std::fprintf(u.out, "n(\"node\",[a(\"COLOR\",\"%s\"), a(\"OBJECT\",\"%s\")%s]%s", colour, quoted(label).c_str(),
                rhombus ? ", a(\"_GO\",\"rhombus\")" : "", complete ? ",[]))" : ",[");
@@ -203,7 +216,7 @@ void draw(Udg &u, node_ptr n, bool sharing, const char *colour)
     return;
   }
   if (sharing && u.visited.count(n) != 0) {
-    std::fprintf(u.out, "r(\"%p\")", static_cast<void *>(n));
+    std::fprintf(u.out, "r(\"%s\")", ident(u, n).c_str());
     return;
   }
   u.visited.insert(n);
@@ -363,8 +376,8 @@ void draw_var(Udg &u, List &list, node_ptr v)
   u.visited.insert(v);
   list.next();
   char *type = SymbType_sprint(SymbTable_get_var_type(u.st, v), u.printer);
-  std::fprintf(u.out, "l(\"%p\",n(\"node\",[a(\"COLOR\",\"#ffff00\"), a(\"INFO\",\"%s\"), a(\"OBJECT\",\"%s\")],[]))",
-               static_cast<void *>(v), quoted(type != nullptr ? type : "").c_str(), quoted(text(u, v)).c_str());
+  std::fprintf(u.out, "l(\"%s\",n(\"node\",[a(\"COLOR\",\"#ffff00\"), a(\"INFO\",\"%s\"), a(\"OBJECT\",\"%s\")],[]))",
+               ident(u, v).c_str(), quoted(type != nullptr ? type : "").c_str(), quoted(text(u, v)).c_str());
   std::free(type);
 }
 

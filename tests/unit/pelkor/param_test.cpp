@@ -51,7 +51,10 @@ ParamRecord random_param_record(std::mt19937 &rng, unsigned P, unsigned L, unsig
   return out;
 }
 
-ParamRecord monotonic_record(std::mt19937 &rng, unsigned P)
+// With staggered, each group waits for its own counter value (1, 2 or 3
+// steps), so the regions of one size are found at different depths; and
+// there are more groups.
+ParamRecord monotonic_record(std::mt19937 &rng, unsigned P, bool staggered = false)
 {
   ParamRecord out;
   out.P = P;
@@ -68,15 +71,20 @@ ParamRecord monotonic_record(std::mt19937 &rng, unsigned P)
   const unsigned c1n = AND(x1 ^ 1, x2 ^ 1) ^ 1;  // c1 xor c0
   // g = OR of groups, each the AND of some negated parameters.
   unsigned g = 0;  // false
-  const unsigned groups = 1 + static_cast<unsigned>(rng() % 3);
+  const unsigned c3 = staggered ? AND(c0, c1) : 0;
+  const unsigned groups = staggered ? 3 + static_cast<unsigned>(rng() % 5) : 1 + static_cast<unsigned>(rng() % 3);
   for (unsigned k = 0; k < groups; k++) {
     unsigned t = 1;  // true
     for (unsigned p = 0; p < P; p++)
       if (rng() % 3 == 0) t = t == 1 ? (2 * (p + 1)) ^ 1 : AND(t, (2 * (p + 1)) ^ 1);
     if (t == 1) t = (2 * (1 + rng() % P)) ^ 1;
+    if (staggered) {
+      const unsigned when[] = {x1, x2, c3};
+      t = AND(t, when[rng() % 3]);
+    }
     g = g == 0 ? t : AND(g ^ 1, t ^ 1) ^ 1;
   }
-  const unsigned bad = AND(AND(c0, c1), g);
+  const unsigned bad = staggered ? g : AND(AND(c0, c1), g);
   const unsigned M = next - 1;
   out.text = "aag " + std::to_string(M) + " 0 " + std::to_string(P + 2) + " 0 " + std::to_string(gates.size()) + " 1\n";
   for (unsigned p = 0; p < P; p++) out.text += std::to_string(2 * (p + 1)) + " " + std::to_string(2 * (p + 1)) + " " + std::to_string(2 * (p + 1)) + "\n";
@@ -297,6 +305,33 @@ TEST(ParamMonotonic, LayeringsAndBounds)
     OptList bm = {{"-a", "parambmc"}, {"-paramic3-params-list", list}, {"-paramic3-monotonic", "1"},
                   {"-parambmc-maxdepth", "5"}};
     check_synthesis(pr, bm, bad, true);
+  }
+}
+
+TEST(ParamMonotonic, LayeringWithRegionsAtSeveralDepths)
+{
+  // Layering enumerates the regions of a size by bounded search once IC3
+  // has found the first: groups that wait 1, 2 or 3 steps put the regions
+  // of one size at different depths.
+  std::mt19937 rng(110);
+  const int rounds = kSanitized ? 3 : 12;
+  for (int round = 0; round < rounds; round++) {
+    const unsigned P = 3 + static_cast<unsigned>(round % 5);
+    ParamRecord pr = monotonic_record(rng, P, true);
+    ASSERT_TRUE(pr.rec) << pr.text;
+    const std::vector<bool> bad = bad_valuations(pr.rec.get(), P, -1);
+    const OptList base = {{"-a", "paramic3"}, {"-paramic3-params-list", param_list(P)}, {"-paramic3-monotonic", "1"},
+                          {"-paramic3-monotonic-layering", "1"}};
+    for (const char *u : {"0", "1", "2"}) {
+      OptList o = base;
+      o.push_back({"-u", u});
+      check_synthesis(pr, o, bad, false);
+      for (int n = 1; n <= 3; n++) {
+        OptList b = o;
+        b.push_back({"-paramic3-monotonic-atmost", std::to_string(n)});
+        check_synthesis(pr, b, bad, false, n);
+      }
+    }
   }
 }
 
