@@ -313,14 +313,20 @@ bool Model::init_from_aiger(aiger *record)
     if (g != 1) extra += 2 * g + 1;
   }
   if (static_cast<uint64_t>(r.max_var) + 1 + extra > static_cast<uint64_t>(INT32_MAX)) return false;
-  const unsigned char *marks = aiger_coi(record);
-  if (marks == nullptr) return false;
-  auto marked = [&](unsigned lit) { return marks[lit >> 1] != 0; };
+  // The defined variables, kept as the literal table is: a mark array by
+  // the header's M would cost the address space of its largest index.
+  const uint64_t items = static_cast<uint64_t>(r.num_inputs) + r.num_latches + r.num_ands;
+  LitTable defined(r.max_var, items);
+  defined.set(0, 1);
+  for (unsigned i = 0; i < r.num_inputs; i++) defined.set(r.inputs[i].literal & ~1u, 1);
+  for (unsigned i = 0; i < r.num_latches; i++) defined.set(r.latches[i].literal & ~1u, 1);
+  for (unsigned i = 0; i < r.num_ands; i++) defined.set(r.ands[i].lit & ~1u, 1);
+  auto marked = [&](unsigned lit) { return defined.has(lit & ~1u); };
 
   AigManager &m = *aig_manager;
   next_var_index = static_cast<int32_t>(r.max_var) + 1;
   aiger_maxvar = static_cast<int32_t>(r.max_var);
-  LitTable table(r.max_var, static_cast<uint64_t>(r.num_inputs) + r.num_latches + r.num_ands);
+  LitTable table(r.max_var, items);
   for (unsigned i = 0; i < r.num_inputs; i++) {
     unsigned lit = r.inputs[i].literal;
     if (!marked(lit)) continue;

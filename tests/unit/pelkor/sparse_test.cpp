@@ -34,6 +34,23 @@ uint64_t resident_bytes(pid_t pid)
   return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The most address space this process has had mapped, touched or not,
+// in bytes (VmPeak); 0 when it cannot be read.
+uint64_t peak_mapped_bytes()
+{
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmPeak:") {
+      uint64_t kib = 0;
+      in >> kib;
+      return kib << 10;
+    }
+    in.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
 // Runs body in a child; the child may grow its resident set by at most
 // limit bytes over what it had at the fork. "" when the child ended with
 // status 0, else what went wrong (the child writes its own reason to
@@ -58,11 +75,21 @@ std::string run_limited(uint64_t limit, const std::function<int()> &body)
         setrlimit(RLIMIT_AS, &rl);
       }
     }
+    // Address space mapped but never touched (a table by the header's M
+    // behind MAP_NORESERVE) escapes the resident watch, and the sanitizers
+    // rule out the address-space limit: compare the peak mapped size.
+    const uint64_t mapped_before = peak_mapped_bytes();
     int rc = 1;
     try {
       rc = body();
     } catch (...) {
       std::fprintf(stderr, "exception in the limited run\n");
+    }
+    const uint64_t mapped_after = peak_mapped_bytes();
+    if (rc == 0 && mapped_after > mapped_before + 6 * limit) {
+      std::fprintf(stderr, "mapped %llu MiB more than at the start\n",
+                   static_cast<unsigned long long>((mapped_after - mapped_before) >> 20));
+      rc = 1;
     }
     std::fflush(nullptr);
     _exit(rc);
