@@ -55,12 +55,12 @@ def session(qorvy, cmds, cwd, timeout=600):
     return p.stdout, p.stderr
 
 
-def one(qorvy, cmd, cwd):
+def one(qorvy, cmd, cwd, timeout=600):
     """Runs one command in batch mode; (rc, out, err)."""
     with open(os.path.join(cwd, "one.cmd"), "w") as f:
         f.write("set on_failure_script_quits 1\n%s\nquit\n" % cmd)
     p = subprocess.run([qorvy, "-source", "one.cmd"], stdin=subprocess.DEVNULL,
-                       capture_output=True, text=True, cwd=cwd, timeout=600)
+                       capture_output=True, text=True, cwd=cwd, timeout=timeout)
     check("Sanitizer" not in p.stderr, "sanitizer report for %s:\n%s" % (cmd, p.stderr[-3000:]))
     return p.stdout + ("\nRC=0" if p.returncode == 0 else "\nRC=1"), p.stderr
 
@@ -402,6 +402,11 @@ def spin_text(f):
     return "((%s) %s (%s))" % (spin_text(f[1]), sym, spin_text(f[2]))
 
 
+# The fair BDD search on a wide random specification (seconds): a hang is a
+# failure.
+WIDE_LIMIT = 120
+
+
 def random_specs(qorvy, d, count, seed):
     rng = random.Random(seed)
     have_spin = shutil.which("spin") is not None and shutil.which("cc") is not None
@@ -422,9 +427,9 @@ def random_specs(qorvy, d, count, seed):
             formulas.append(("G", ("not", formulas[0])) if rng.random() < 0.5 else ("not", formulas[0]))
         name = "r%d.hreltl" % n
         write(d, name, gen.decls() + "".join("CONSTRAINT %s\n" % text(f) for f in formulas))
-        # The fair BDD search refines skeletons state by state: over many
-        # free variables it does not converge within the skeleton limit, so
-        # wide specifications leave it to wide_conjunctions().
+        # Over many free variables the fair BDD search once refined its
+        # skeletons one pair of states at a time and ran for minutes: on
+        # wide specifications it runs apart, under a limit.
         engines = ["bdd", "ic3", "bmc", "fair_bmc"] + ([] if wide else ["fair_bdd"])
         cmds = []
         for e in engines:
@@ -433,6 +438,14 @@ def random_specs(qorvy, d, count, seed):
         out, err = session(qorvy, cmds, d)
         parts = dict(re.findall(r"==(\w+)\s*\n(.*?)(?=qorvy > ==|\Z)", out, re.S))
         got = {e: (verdict(parts.get(e, "")) or ["none"])[0] for e in engines}
+        if wide:
+            try:
+                o, _ = one(qorvy, "check_hreltlspec -k 12 -a fair_bdd -i %s" % name, d, timeout=WIDE_LIMIT)
+                got["fair_bdd"] = (verdict(o) or ["none"])[0]
+            except subprocess.TimeoutExpired:
+                got["fair_bdd"] = "no answer within %d s" % WIDE_LIMIT
+            check(got["fair_bdd"] == got["bdd"], "fair_bdd answers on a wide specification: %s, bdd %s\n%s"
+                  % (got["fair_bdd"], got["bdd"], open(os.path.join(d, name)).read()))
         where = "%s: %s\n%s" % (name, got, open(os.path.join(d, name)).read())
         # bdd decides; the fair-path searches and IC3 may stop undecided
         # (a bound or a skeleton limit) but never contradict it.
@@ -481,7 +494,7 @@ def random_specs(qorvy, d, count, seed):
                 tally["spin"] += 1
                 check(s == sat, "spin disagrees (%s) %s" % (s, where))
     print("random specifications:", tally)
-    check(tally["sat"] > 0 and tally["unsat"] > 0, "both verdicts met")
+    return tally
 
 
 # ---- 3. the language -----------------------------------------------------------------
@@ -942,7 +955,11 @@ def main():
         wide_conjunctions(a.qorvy, d)
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
-        random_specs(a.qorvy, d, a.specs, a.seed)
+        tally = random_specs(a.qorvy, d, a.specs, a.seed)
+        check(tally["sat"] > 0 and tally["unsat"] > 0, "both verdicts met")
+        # This seed's fourth specification (49 Booleans, a flat list under F)
+        # took the fair BDD search minutes.
+        random_specs(a.qorvy, d, 4, 124)
         hybrid_random(a.qorvy, d, max(2, a.specs // 3), 4)
     finally:
         shutil.rmtree(d, ignore_errors=True)

@@ -9,6 +9,9 @@ port whose implementation obligation is NOT OK (discrete time):
 - the report validates (_kesto_validate_xml, and xmllint when installed);
 - a second kesto_check_refinement writes the stored report into its own -o
   file, Trace included, the same as the first.
+In hybrid time the same refinement: the printed witness and its Trace element
+show the ports and the event, and none of the symbols the check adds (its
+time_point, delta_time and step).
 """
 
 import argparse
@@ -48,6 +51,39 @@ INTERFACE
 def sections(state):
     return {s.get("name"): {a.get("variable"): a.get("value") for a in s.iter("Assignment")}
             for s in state.iter("Section")}
+
+
+INTERNAL = ("time_point", "delta_time", "step")
+
+
+def hybrid(qorvy, d, failures):
+    p = subprocess.run([qorvy, "-int", "-quiet"], input="kesto_check_refinement -i ev.kzs -f xml -o h.xml\nquit\n",
+                       cwd=d, capture_output=True, text=True, timeout=300)
+    shown = [ln.split("=")[0].strip() for ln in p.stdout.splitlines() if " = " in ln]
+    if "s.y" not in shown or "e" not in shown:
+        failures.append("hybrid: the printed witness lacks a port:\n" + p.stdout + p.stderr)
+    if set(shown) & set(INTERNAL):
+        failures.append("hybrid: the printed witness shows %r:\n%s" % (set(shown) & set(INTERNAL), p.stdout))
+    try:
+        root = ET.parse(os.path.join(d, "h.xml")).getroot()
+    except (OSError, ET.ParseError) as e:
+        failures.append("hybrid report: %s\n%s%s" % (e, p.stdout, p.stderr))
+        return
+    trace = next(root.iter("Trace"), None)
+    if trace is None:
+        failures.append("hybrid: no Trace\n" + p.stdout)
+        return
+    secs = [sections(s) for s in trace.iter("State")]
+    for k, sec in enumerate(secs):
+        if set(sec.get("State Ports", {})) != {"s.y"}:
+            failures.append("hybrid: state %d ports %r" % (k + 1, sec.get("State Ports")))
+        if set(sec.get("Transition Events", {})) - {"e"}:
+            failures.append("hybrid: state %d events %r" % (k + 1, sec.get("Transition Events")))
+    bad = [k for k in range(len(secs) - 1)
+           if secs[k + 1].get("Transition Events", {}).get("e") == "TRUE"
+           and secs[k]["State Ports"].get("s.y") == "FALSE"]
+    if not bad:
+        failures.append("hybrid: the witness does not violate G (e -> o): %r" % secs)
 
 
 def main():
@@ -112,6 +148,7 @@ def main():
                                    capture_output=True, text=True)
                 if x.returncode != 0:
                     failures.append("xmllint refuses %s: %s" % (f, x.stderr))
+        hybrid(qorvy, d, failures)
     for f in failures:
         print("FAIL", f)
     print("%d failed" % len(failures))

@@ -9,6 +9,7 @@
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/trace_plugin/TraceEmpty.h"
 #include "addons/kesto/trace_plugin/TraceKesto.h"
+#include "addons/kesto/trace_plugin/TraceKestoData.h"
 #include "addons/kesto/trace_plugin/TraceKestoSmv.h"
 #include "addons/kesto/trace_plugin/TraceKestoXml.h"
 #include "addons/kesto/walkers/walkers.h"
@@ -50,6 +51,10 @@ void Kesto_register_trace_plugins(TamrixEnv_ptr env)
     if (TamrixEnv_has_value(env, key)) TamrixEnv_remove_value(env, key);
     TamrixEnv_set_value(env, key, (void *)(intptr_t)(i + 1));
   };
+  // A new manager numbers its traces from 1 again: the data captured for
+  // the old one's traces is not theirs.
+  if (!registered(kPluginKeys[0], TRACE_KESTO_CHANGES_ONLY_DESC) && TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
+    TraceKestoData_reset_table(env);
   put(kPluginKeys[0], TRACE_KESTO_CHANGES_ONLY_DESC, [] { return TRACE_PLUGIN(TraceKesto_create(true)); });
   put(kPluginKeys[1], TRACE_KESTO_ALL_VARS_DESC, [] { return TRACE_PLUGIN(TraceKesto_create(false)); });
   put(kPluginKeys[2], TRACE_KESTO_SMV_DESC, [] { return TRACE_PLUGIN(TraceKestoSmv_create()); });
@@ -87,8 +92,12 @@ bool Kesto_Init(TamrixEnv_ptr env)
     if (MasterNodeWalker_get_walker(printer, KESTO_REQUIREMENTS_PRINTER) == nullptr &&
         MasterNodeWalker_get_walker(printer, KESTO_BINDER_PRINTER) == nullptr)
       MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterKestoBinder_create(env)));
-    if (!TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
-      TamrixEnv_set_value(env, ENV_KESTO_TRACE_DATA, array_do_alloc(sizeof(void *), 1));
+    if (!TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA)) TraceKestoData_reset_table(env);
+    TraceKestoData_set_hooks([](TamrixEnv_ptr e) -> void * { return Kesto_cmd_state_spec(e); },
+                             [](void *spec, node_ptr component, node_ptr name) {
+                               KestoComponent_ptr c = KestoSpec_get_component((KestoSpec_ptr)spec, component);
+                               return c != nullptr && KestoComponent_is_port_event(c, name);
+                             });
     result = Kesto_init_opt(env);
     Kesto_register_trace_plugins(env);
     // The HRELTL check builds a new trace manager for its model.
@@ -107,8 +116,8 @@ void Kesto_Quit(TamrixEnv_ptr env)
   if (opt_verbose_level_gt(opts, 0))
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Quitting the Kesto package... \n");
-  if (TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
-    array_free((array_t *)TamrixEnv_remove_value(env, ENV_KESTO_TRACE_DATA));
+  TraceKestoData_release_table(env);
+  TraceKestoData_set_hooks(nullptr, nullptr);
   for (const char *key : kPluginKeys)
     if (TamrixEnv_has_value(env, key)) TamrixEnv_remove_value(env, key);
   Hreltl_set_model_ready_hook(nullptr);

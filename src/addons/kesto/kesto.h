@@ -5,7 +5,6 @@
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
-#define ENV_KESTO_TRACE_DATA "etracekestodata"
 // Set while a refinement check runs: its witnesses are printed by the
 // contract explainer showing changes only.
 #define KESTO_WITNESS_EXPLAINER "ekestowitnessexplainer"

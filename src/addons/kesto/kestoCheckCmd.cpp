@@ -998,6 +998,12 @@ size_t Kesto_command_count(void) { return sizeof kCommands / sizeof kCommands[0]
 
 const char *Kesto_command_name(size_t k) { return k < Kesto_command_count() ? kCommands[k].name : nullptr; }
 
+KestoSpec_ptr Kesto_cmd_state_spec(TamrixEnv_ptr env)
+{
+  return TamrixEnv_has_value(env, KESTO_CMD_STATE) ? static_cast<KestoCmdState *>(TamrixEnv_get_value(env, KESTO_CMD_STATE))->spec
+                                                   : nullptr;
+}
+
 void Kesto_register_check_commands(TamrixEnv_ptr env)
 {
   for (const Command &c : kCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);

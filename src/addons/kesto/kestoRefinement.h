@@ -96,6 +96,8 @@ int KestoComponent_print_implementation(KestoSpec_ptr spec, KestoComponent_ptr c
 // The above for every leaf component of the specification.
 void KestoSpec_print_component_implementations(KestoSpec_ptr spec);
 
+// The specification of the command state, NULL when there is none.
+KestoSpec_ptr Kesto_cmd_state_spec(TamrixEnv_ptr env);
 // Registers the seventeen contract commands in the table's order and
 // makes the command state.
 void Kesto_register_check_commands(TamrixEnv_ptr env);

@@ -46,11 +46,11 @@ TraceOpt_ptr TraceOpt_create_from_env(TamrixEnv_ptr env)
 }
 
 namespace {
-// The options never own the file they print to: re-pointing flushes and
-// lets go of the old one without closing it.
+// The options never own the file they print to, and the file may be gone
+// by now (a capture its owner closed once the stream manager moved on): it
+// is let go of untouched, its owner flushes it.
 void repoint(OStream_ptr stream, FILE *file)
 {
-  OStream_flush(stream);
   (void)OStream_reset_stream(stream);
   OStream_set_stream(stream, file);
 }
@@ -98,6 +98,7 @@ void TraceOpt_update_visibility_from_env(TraceOpt_ptr self, TamrixEnv_ptr env)
 
 void TraceOpt_destroy(TraceOpt_ptr self)
 {
+  (void)OStream_reset_stream(self->output_stream);
   OStream_destroy_safe(self->output_stream);
   release_regexp(self);
   delete self->hiding_prefix;

@@ -1,7 +1,10 @@
 // The contract add-on's text explainer. In the traces of contract checks
 // events are the inputs (decided as Boolean inputs), so transition events
-// are the input assignments and the state ports the state variables.
+// are the input assignments and the state ports the state variables; the
+// symbols a hybrid-time check adds (time, steps) are no ports.
 #include "addons/kesto/trace_plugin/TraceKesto.h"
+
+#include "addons/kesto/trace_plugin/TraceKestoData.h"
 
 #include "core/trace/Trace.h"
 #include "core/trace/TraceOpt.h"
@@ -9,6 +12,7 @@
 #include "core/trace/plugins/TracePlugin_private.h"
 #include "core/utils/OStream.h"
 #include "core/utils/assoc.h"
+#include "core/utils/object.h"
 #include "core/utils/utils.h"
 
 struct TraceKesto_TAG {
@@ -26,9 +30,10 @@ void kesto_finalize(Object_ptr object, void *)
 
 // Prints the visible assignments of the mask at the step (changes only
 // when changes is given); true when the step had any assignment of it.
-bool print_part(TracePlugin_ptr plugin, TraceIter step, TraceIteratorType mask, hash_ptr changes,
-                const char *header, int id, int n)
+bool print_part(TracePlugin_ptr plugin, TraceKestoData_ptr data, bool ports, TraceIter step, TraceIteratorType mask,
+                hash_ptr changes, const char *header, int id, int n)
 {
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(plugin->trace));
   TraceStepIterator it;
   node_ptr symbol, value;
   bool any = false;
@@ -41,6 +46,8 @@ bool print_part(TracePlugin_ptr plugin, TraceIter step, TraceIteratorType mask, 
     }
     any = true;
     if (!trace_plugin_is_visible_symbol(plugin, symbol)) continue;
+    if (!TraceKestoData_is_model_symbol(data, symbol)) continue;
+    if (ports && TraceKestoData_is_symbol_event(data, env, symbol)) continue;
     if (changes != nullptr) {
       if (find_assoc(changes, symbol) == value) continue;
       insert_assoc(changes, symbol, value);
@@ -56,6 +63,7 @@ int kesto_action(const TracePlugin_ptr plugin)
   Trace_ptr trace = plugin->trace;
   TraceOpt_ptr opt = plugin->opt;
   OStream_ptr out = TraceOpt_output_stream(opt);
+  TraceKestoData_ptr data = TraceKestoData_of_trace(EnvObject_get_environment(ENV_OBJECT(trace)), trace);
   OStream_printf(out, "Trace Description: %s \n", Trace_get_desc(trace));
   OStream_printf(out, "Trace Type: %s \n", TraceType_to_string(Trace_get_type(trace)));
   OStream_inc_indent_size(out);
@@ -75,17 +83,17 @@ int kesto_action(const TracePlugin_ptr plugin)
   TracePluginAssocGuard release{changes};
   const int id = Trace_get_id(trace);
   TracePluginRange range = trace_plugin_get_range(plugin);
-  (void)print_part(plugin, range.first, TRACE_ITER_F_VARS, nullptr, "-> Parameters: %d <-\n", id, -1);
+  (void)print_part(plugin, data, false, range.first, TRACE_ITER_F_VARS, nullptr, "-> Parameters: %d <-\n", id, -1);
   OStream_printf(out, "\n");
   int n = range.first_number;
   for (TraceIter step = range.first; step != nullptr; step = TraceIter_get_next(step), ++n) {
     trace_plugin_evaluate_defines(plugin, step, step == range.first);
     if (step != range.first &&
-        print_part(plugin, step, events, changes, "-> Transition Events: %d.%d <-\n", id, n))
+        print_part(plugin, data, false, step, events, changes, "-> Transition Events: %d.%d <-\n", id, n))
       OStream_printf(out, "\n");
     if (Trace_step_is_loopback(trace, step)) OStream_printf(out, "-- Loop starts here\n");
     OStream_printf(out, "-> State Ports: %d.%d <-\n", id, n);
-    (void)print_part(plugin, step, ports, changes, nullptr, id, n);
+    (void)print_part(plugin, data, true, step, ports, changes, nullptr, id, n);
     OStream_printf(out, "\n");
     if (step == range.last) break;
   }

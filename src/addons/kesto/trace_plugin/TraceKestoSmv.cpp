@@ -4,6 +4,8 @@
 // the one that enters the step after the loop start).
 #include "addons/kesto/trace_plugin/TraceKestoSmv.h"
 
+#include "addons/kesto/trace_plugin/TraceKestoData.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -112,7 +114,15 @@ int smv_action(const TracePlugin_ptr p)
   HrcNode_add_define(main, NodeMgr_cons(b.nodes, last, b.num(n_model)));
 
   // Declarations, from the trace's own symbols.
-  auto wanted = [&](node_ptr s) { return s != stutter && trace_plugin_is_visible_symbol(p, s); };
+  // Private data: the model shows the ports, not the check's own symbols.
+  TraceKestoData_ptr data = TraceKestoData_from_env(env);
+  struct DataRelease {
+    TraceKestoData_ptr d;
+    ~DataRelease() { TraceKestoData_destroy(d); }
+  } data_release{data};
+  auto wanted = [&](node_ptr s) {
+    return s != stutter && trace_plugin_is_visible_symbol(p, s) && TraceKestoData_is_model_symbol(data, s);
+  };
   TraceSymbolIterator sit;
   node_ptr s;
   Trace_symbols_iter(&sit, trace, TRACE_ITER_F_VARS);

@@ -1,6 +1,9 @@
 // The XML trace plugin. Events are the inputs (as in the text explainer),
-// so an input is written under "Transition Events" only.
+// so an input is written under "Transition Events" only; the symbols a
+// hybrid-time check adds are no ports.
 #include "addons/kesto/trace_plugin/TraceKestoXml.h"
+
+#include "addons/kesto/trace_plugin/TraceKestoData.h"
 
 #include <cstdlib>
 #include <string>
@@ -57,7 +60,8 @@ void xml_print_assignment(const TracePlugin_ptr p, node_ptr symbol, node_ptr val
 
 // The visible assignments of the mask at the step, in a section of the
 // name; with only_if_any no section when the step has none of the mask.
-void section(TracePlugin_ptr p, TraceIter step, TraceIteratorType mask, const char *name, bool only_if_any)
+void section(TracePlugin_ptr p, TraceKestoData_ptr data, bool ports, TraceIter step, TraceIteratorType mask,
+             const char *name, bool only_if_any)
 {
   xmlTextWriterPtr w = TRACE_KESTO_XML(p)->writer;
   TraceStepIterator it;
@@ -70,7 +74,9 @@ void section(TracePlugin_ptr p, TraceIter step, TraceIteratorType mask, const ch
       check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
       started = true;
     }
-    if (trace_plugin_is_visible_symbol(p, symbol)) p->print_assignment(p, symbol, value);
+    if (!trace_plugin_is_visible_symbol(p, symbol) || !TraceKestoData_is_model_symbol(data, symbol)) continue;
+    if (ports && TraceKestoData_is_symbol_event(data, env_of(p), symbol)) continue;
+    p->print_assignment(p, symbol, value);
   }
   if (!started && !only_if_any) {
     check(p, xmlTextWriterStartElement(w, BAD_CAST "Section"));
@@ -95,6 +101,7 @@ int xml_action(const TracePlugin_ptr p)
   if (w == nullptr) return 0;
   Trace_ptr trace = p->trace;
   TraceOpt_ptr opt = p->opt;
+  TraceKestoData_ptr data = TraceKestoData_of_trace(env_of(p), trace);
   check(p, xmlTextWriterStartElement(w, BAD_CAST "Trace"));
   check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "description", BAD_CAST Trace_get_desc(trace)));
   check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST TraceType_to_string(Trace_get_type(trace))));
@@ -108,19 +115,19 @@ int xml_action(const TracePlugin_ptr p)
   const TraceIteratorType ports = defines ? (TRACE_ITER_S_VARS | TRACE_ITER_S_DEFINES) : TRACE_ITER_S_VARS;
 
   TracePluginRange range = trace_plugin_get_range(p);
-  section(p, range.first, TRACE_ITER_F_VARS, "Parameters", true);
+  section(p, data, false, range.first, TRACE_ITER_F_VARS, "Parameters", true);
   int n = range.first_number;
   for (TraceIter step = range.first; step != nullptr; step = TraceIter_get_next(step), ++n) {
     trace_plugin_evaluate_defines(p, step, step == range.first);
     if (step == range.first) start_state(p, step, n);
-    section(p, step, ports, "State Ports", false);
+    section(p, data, true, step, ports, "State Ports", false);
     check(p, xmlTextWriterEndElement(w));
     if (step == range.last) break;
     TraceIter next = TraceIter_get_next(step);
     if (next == nullptr) break;
     start_state(p, next, n + 1);
     trace_plugin_evaluate_defines(p, next, false);
-    section(p, next, events, "Transition Events", true);
+    section(p, data, false, next, events, "Transition Events", true);
   }
   check(p, xmlTextWriterEndElement(w));
   return 0;

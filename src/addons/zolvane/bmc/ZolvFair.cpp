@@ -100,8 +100,8 @@ class Search {
   }
   node_ptr no_loop(int start, int end) const;
   node_ptr state_at(int t);
-  int reach(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant);
-  int reach_bdd(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant);
+  int reach(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant, node_ptr *back = nullptr);
+  int reach_bdd(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant, node_ptr *back);
   // The BDD machine of the searched FSM when that is not the model's own
   // (a product with a tableau): reachability in the model alone would find
   // states the product cannot reach.
@@ -156,7 +156,9 @@ node_ptr Search::state_at(int t)
   return r;
 }
 
-int Search::reach_bdd(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant)
+// On a refuted query from a state, *back (when given) receives the states of
+// the region that reach the target there.
+int Search::reach_bdd(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant, node_ptr *back)
 {
   BddFsm_ptr fsm = TamrixEnv_has_value(d_env, ENV_BDD_FSM) ? BDD_FSM(TamrixEnv_get_value(d_env, ENV_BDD_FSM))
                                                            : nullptr;
@@ -215,10 +217,22 @@ int Search::reach_bdd(node_ptr source, node_ptr target, node_ptr region, node_pt
     frontier = fresh;
   }
   if (invariant != nullptr) *invariant = BddEnc_bdd_to_expr(enc, reached);
+  if (back != nullptr && source != nullptr && source != target) {
+    bdd_ptr seen = keep(bdd_and(mgr, goal, care));
+    bdd_ptr front = seen;
+    for (;;) {
+      bdd_ptr pre = keep(bdd_and(mgr, keep(BddFsm_get_backward_image(fsm, front)), care));
+      bdd_ptr fresh = keep(bdd_and(mgr, pre, keep(bdd_not(mgr, seen))));
+      if (bdd_is_false(mgr, fresh)) break;
+      seen = keep(bdd_or(mgr, seen, fresh));
+      front = fresh;
+    }
+    *back = BddEnc_bdd_to_expr(enc, seen);
+  }
   return 0;
 }
 
-int Search::reach(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant)
+int Search::reach(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant, node_ptr *back)
 {
   if (opt_verbose_level_gt(opts_of(d_env), 1)) {
     Logger_ptr logger = LOGGER(TamrixEnv_get_value(d_env, ENV_LOGGER));
@@ -226,7 +240,7 @@ int Search::reach(node_ptr source, node_ptr target, node_ptr region, node_ptr *i
     Logger_nlog(logger, wff, "\nFAIR: State 1: %N\n", source);
     Logger_nlog(logger, wff, "\nFAIR: State 2: %N\n", target);
   }
-  if (d_alg == 2) return reach_bdd(source, target, region, invariant);
+  if (d_alg == 2) return reach_bdd(source, target, region, invariant, back);
   node_ptr extra = region;
   if (d_learned != nullptr) extra = extra != nullptr ? ExprMgr_and(d_e, extra, d_learned) : d_learned;
   const int r = zolv_bmc_itp_reach(d_env, d_fsm, source, extra, target, d_k, source != nullptr && source == target,
@@ -379,8 +393,8 @@ int Search::run()
     for (size_t i = 0; i < m && !refuted; ++i) {
       const State &a = skel[i];
       const State &b = skel[(i + 1) % m];
-      node_ptr w = nullptr;
-      const int c = reach(a.f, b.f, region, &w);
+      node_ptr w = nullptr, back = nullptr;
+      const int c = reach(a.f, b.f, region, &w, &back);
       if (c == -1) return -1;
       if (c == 2) unknown = true;
       if (c != 0) continue;
@@ -397,16 +411,34 @@ int Search::run()
         }
         assert_expr(d_enc, ExprMgr_or(d_e, inside, outside));
       }
-      // With BDDs w holds every state of the region that a reaches there:
-      // the exclusion covers every such b, not b alone (a cycle through a
-      // stays in the region, the walls being closed).
-      node_ptr bad_b = at(b.f, b.t);
+      // With BDDs w holds a and every state of the region that a reaches
+      // there: the exclusion covers every such b, not b alone (a cycle
+      // through a stays in the region, the walls being closed), and every
+      // first state in w, whose reach lies within a's. The states of a
+      // cycle reach one another, so the exclusion holds between any two
+      // skeleton positions, not only those of this pair. One pair of
+      // states at one pair of positions at a time, the refinement went
+      // through thousands of skeletons over many free variables.
+      node_ptr from_set = a.f, to_set = b.f;
       if (d_alg == 2 && w != nullptr && a.f != b.f) {
-        node_ptr outside = ExprMgr_not(d_e, w);
-        if (region != nullptr) outside = ExprMgr_and(d_e, region, outside);
-        bad_b = at(outside, b.t);
+        from_set = w;
+        to_set = ExprMgr_not(d_e, w);
+        if (region != nullptr) to_set = ExprMgr_and(d_e, region, to_set);
       }
-      assert_expr(d_enc, ExprMgr_not(d_e, ExprMgr_and(d_e, at(a.f, a.t), bad_b)));
+      // Dually, no state of the region outside back reaches one in back.
+      node_ptr unable = nullptr;
+      if (back != nullptr) {
+        unable = ExprMgr_not(d_e, back);
+        if (region != nullptr) unable = ExprMgr_and(d_e, region, unable);
+      }
+      for (int j1 = 0; j1 < n; ++j1)
+        for (int j2 = 0; j2 < n; ++j2) {
+          if (j1 == j2 && a.f != b.f) continue;
+          node_ptr pair = ExprMgr_and(d_e, at(from_set, fair_time(j1)), at(to_set, fair_time(j2)));
+          assert_expr(d_enc, ExprMgr_not(d_e, pair));
+          if (unable != nullptr)
+            assert_expr(d_enc, ExprMgr_not(d_e, ExprMgr_and(d_e, at(unable, fair_time(j1)), at(back, fair_time(j2)))));
+        }
     }
     if (refuted) continue;
     if (!unknown) {

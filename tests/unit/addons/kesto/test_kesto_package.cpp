@@ -5,6 +5,7 @@
 
 #include "addons/kesto/kesto.h"
 #include "addons/kesto/kestoOpt.h"
+#include "addons/kesto/trace_plugin/TraceKestoData.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

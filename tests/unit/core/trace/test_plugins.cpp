@@ -1,9 +1,12 @@
 // The explainer, table and compact plugins, printing through the manager
 // and its step ranges.
+#include <cstdio>
 #include <string>
 
 #include "core/trace/TraceOpt.h"
 #include "core/trace/plugins/TracePlugin.h"
+#include "core/utils/OStream.h"
+#include "core/utils/StreamMgr.h"
 #include "trace_fixture.h"
 
 namespace qorvy_test {
@@ -235,6 +238,36 @@ TEST_F(PluginTest, AllTracesOneAfterTheOther)
   const std::string text = out().substr(before);
   EXPECT_NE(text.find("Trace number: 1 "), std::string::npos);
   EXPECT_NE(text.find("Trace number: 2 "), std::string::npos);
+}
+
+// The options print to the stream manager's file but do not own it: a
+// capture its owner closed after the manager moved on (as the HRELTL check
+// does with its output sink) was flushed again when the trace manager went,
+// a use of a closed file.
+TEST_F(PluginTest, OptionsLeaveTheFileTheyPrintedToItsOwner)
+{
+  struct Sink {
+    int writes = 0;
+  } sink;
+  cookie_io_functions_t io{};
+  io.write = [](void *c, const char *, size_t n) -> ssize_t {
+    ++static_cast<Sink *>(c)->writes;
+    return (ssize_t)n;
+  };
+  FILE *capture = fopencookie(&sink, "w", io);
+  ASSERT_NE(capture, nullptr);
+  ASSERT_EQ(std::setvbuf(capture, nullptr, _IOFBF, 4096), 0);
+  FILE *saved = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, capture);
+  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
+  OStream_printf(TraceOpt_output_stream(opt), "pending");
+  (void)StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, saved);
+  TraceOpt_update_from_env(opt, env);
+  TraceOpt_destroy(opt);
+  EXPECT_EQ(sink.writes, 0);
+  std::fclose(capture);
+  EXPECT_EQ(sink.writes, 1);
 }
 
 }  // namespace

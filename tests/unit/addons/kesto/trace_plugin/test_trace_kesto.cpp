@@ -12,7 +12,9 @@
 #include "../../../core/trace/trace_fixture.h"
 #include "addons/kesto/trace_plugin/TraceEmpty.h"
 #include "addons/kesto/trace_plugin/TraceKesto.h"
+#include "addons/kesto/trace_plugin/TraceKestoData.h"
 #include "addons/kesto/trace_plugin/TraceKestoXml.h"
+#include "addons/virelda/hreltl/hreltl.h"
 
 namespace qorvy_test {
 namespace {
@@ -244,6 +246,44 @@ TEST_F(KestoTracePluginTest, XmlOfAStepRangeAndOfAStateOnlyTrace)
   ASSERT_EQ(x.states.size(), 2u);
   EXPECT_EQ(x.states[0].id, "2");
   EXPECT_EQ(x.states[1].ports, (Values{{"a", "1"}, {"b", "FALSE"}}));
+}
+
+// In hybrid time the symbols a check adds to its problem (time, steps) are
+// no ports; the data captured at the first print stays with the trace.
+TEST_F(KestoTracePluginTest, HybridTimeShowsOnlyTheModelSymbolsOfTheCheckedProblem)
+{
+  node_ptr a = range("a", 0, 3), tp = boolean("tp"), i = input("i"), dt = input("dt");
+  Trace_ptr t = make({a, tp, i, dt}, true, TRACE_TYPE_CNTEXAMPLE, "hybrid");
+  fill(t, {a, tp, i, dt}, {{num(0), T(), nullptr, nullptr}, {num(1), F(), T(), F()}});
+  disown(t);
+  TraceMgr_register_trace(mgr(), t);
+  // No table (no contract add-on): every symbol is shown.
+  std::string all = show(text_index);
+  for (const char *s : {"a = 1", "tp = FALSE", "i = TRUE", "dt = FALSE"})
+    EXPECT_NE(all.find(s), std::string::npos) << s << "\n" << all;
+
+  TraceKestoData_reset_table(env);
+  Hreltl_ptr h = Hreltl_create(env);
+  node_ptr boolean_type = NodeMgr_find_node(nodes, BOOLEAN, nullptr, nullptr);
+  for (node_ptr s : {a, tp}) Hreltl_add_state_var(h, s, boolean_type);
+  for (node_ptr s : {i, dt}) Hreltl_add_input_var(h, s, boolean_type);
+  for (node_ptr s : {a, i}) Hreltl_set_symbol_as_model_symbol(h, s);
+  TamrixEnv_set_value(env, "ehreltlduringchecksatisfiability", h);
+  auto only_ports = [&](const std::string &text) {
+    for (const char *s : {"a = 1", "i = TRUE"}) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    for (const char *s : {"tp =", "dt ="}) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+  };
+  only_ports(show(text_index));
+  std::vector<std::string> problems;
+  const Read x = read_xml(show_xml(), &problems);
+  ASSERT_EQ(x.states.size(), 2u);
+  EXPECT_EQ(x.states[1].ports, (Values{{"a", "1"}}));
+  EXPECT_EQ(x.states[1].events, (Values{{"i", "TRUE"}}));
+  TamrixEnv_remove_value(env, "ehreltlduringchecksatisfiability");
+  Hreltl_destroy(h);
+  // The check is over; printed again, the trace is classified as before.
+  only_ports(show(text_index));
+  TraceKestoData_release_table(env);
 }
 
 TEST_F(KestoTracePluginTest, XmlWithoutAWriterAndTheEmptyPluginPrintNothing)
