@@ -531,6 +531,10 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
   // edges with one target set (the set is that of the group's first edge).
   std::vector<SugarEdge *> outs;
   std::vector<std::vector<SugarEdge *>> group_store;
+  // Released together at the end: one by one, each release searched the
+  // in-edge list of a target that many nodes lead to. No edge released here
+  // is looked at again.
+  std::vector<SugarEdge *> dead;
   for (SugarNode *n : nodes) {
     size_t used = 0;
     outs.assign(n->out_edges.begin(), n->out_edges.end());
@@ -568,7 +572,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
         }
       if (true_edge != nullptr) {
         for (SugarEdge *e : slots)
-          if (e != true_edge) SugarAutomatonFreeEdge(e);
+          if (e != true_edge) dead.push_back(e);
         continue;
       }
       bool again = true;
@@ -584,23 +588,23 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
             if (li.size() == 1 && lj.size() == 1) {
               if (!same_atom(li[0], lj[0])) continue;
               if (li[0].negated == lj[0].negated) {
-                SugarAutomatonFreeEdge(slots[i]);
+                dead.push_back(slots[i]);
                 slots[i] = nullptr;
               } else {
                 // Complementary literals: the group is taken on every letter.
                 for (SugarEdge *&e : slots)
                   if (e != nullptr) {
-                    SugarAutomatonFreeEdge(e);
+                    dead.push_back(e);
                     e = nullptr;
                   }
                 SugarAutomatonNewEdge(a, n, T, SugarLabel{{nullptr, 0}}, 0);
                 replaced = true;
               }
             } else if (li.size() < lj.size() && forward_subset(li, lj)) {
-              SugarAutomatonFreeEdge(slots[j]);
+              dead.push_back(slots[j]);
               slots[j] = nullptr;
             } else if (lj.size() < li.size() && forward_subset(lj, li)) {
-              SugarAutomatonFreeEdge(slots[i]);
+              dead.push_back(slots[i]);
               slots[i] = nullptr;
             } else if (li.size() == lj.size()) {
               bool atoms_differ = false;
@@ -620,13 +624,13 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
                 SugarLabel resolved;
                 for (size_t k = 0; k < lj.size(); ++k)
                   if (k != pos) resolved.push_back(lj[k]);
-                SugarAutomatonFreeEdge(slots[i]);
+                dead.push_back(slots[i]);
                 slots[i] = SugarAutomatonNewEdge(a, n, T, resolved, 0);
-                SugarAutomatonFreeEdge(slots[j]);
+                dead.push_back(slots[j]);
                 slots[j] = nullptr;
                 again = true;
               } else {
-                SugarAutomatonFreeEdge(slots[i]);
+                dead.push_back(slots[i]);
                 slots[i] = nullptr;
               }
             }
@@ -637,6 +641,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
     n->work_set = nullptr;
     n->work_groups = nullptr;
   }
+  SugarAutomatonFreeEdges(dead);
 }
 
 void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
