@@ -214,6 +214,33 @@ struct SimRelation {
   bool holds(size_t x, size_t y) const { return found.contains(x, y); }
 };
 
+// Sorts pair numbers below top, without repeats: by 11-bit digits from the
+// lowest, each pass stable (the passes of a long relation sort millions).
+void sort_unique_positions(std::vector<std::uint64_t> &v, std::uint64_t top)
+{
+  if (v.size() < 4096) {
+    std::sort(v.begin(), v.end());
+  } else {
+    constexpr unsigned kBits = 11;
+    constexpr size_t kDigits = size_t{1} << kBits;
+    std::vector<std::uint64_t> other(v.size());
+    std::vector<size_t> count(kDigits);
+    for (unsigned shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
+      std::fill(count.begin(), count.end(), 0);
+      for (std::uint64_t x : v) ++count[(x >> shift) & (kDigits - 1)];
+      size_t at = 0;
+      for (size_t &c : count) {
+        const size_t here = c;
+        c = at;
+        at += here;
+      }
+      for (std::uint64_t x : v) other[count[(x >> shift) & (kDigits - 1)]++] = x;
+      v.swap(other);
+    }
+  }
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
 // The least fixpoint: (a, b) holds when b is not accepting unless a is, and
 // every edge of b is matched by an edge of a whose label is weaker and each of
 // whose targets is a target of b's edge or simulates one by a pair found
@@ -429,7 +456,7 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // starts from its pairs sorted without copies (due, from cursor on); those
   // made due during it go to a heap (ahead), where copies are allowed and
   // dropped as they come out together.
-  std::sort(due.begin(), due.end());
+  sort_unique_positions(due, (std::uint64_t)n * n);
   size_t cursor = 0;
   std::vector<std::uint64_t> ahead;
   std::uint64_t at = 0;  // position of the pair being checked
@@ -475,8 +502,7 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
       if (!sim.holds(i, j) && check(i, j) && !found(i, j)) return false;
     }
     if (next_pass.empty()) break;
-    std::sort(next_pass.begin(), next_pass.end());
-    next_pass.erase(std::unique(next_pass.begin(), next_pass.end()), next_pass.end());
+    sort_unique_positions(next_pass, (std::uint64_t)n * n);
     due.swap(next_pass);
     next_pass.clear();
     cursor = 0;
