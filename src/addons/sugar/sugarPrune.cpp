@@ -3,6 +3,7 @@
 // merge of nodes that simulate each other (a simulation grown as a least
 // fixpoint, so every pair in it is justified).
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -384,10 +385,12 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
       for (size_t x = 0; x < L; ++x)
         if (is_weaker(x, y)) covered_by[y] |= std::uint64_t{1} << x;
   }
+  // By j's distinct labels, not its edges: a pair is tested at every visit,
+  // and counting nodes have many edges over few labels.
   auto labels_fit = [&](size_t i, size_t j) {
     if (!masked) return true;
-    for (size_t y = first_out[j]; y < first_out[j + 1]; ++y)
-      if ((covered_by[outs[y].label] & label_set[i]) == 0) return false;
+    for (std::uint64_t need = label_set[j]; need != 0; need &= need - 1)
+      if ((covered_by[(size_t)std::countr_zero(need)] & label_set[i]) == 0) return false;
     return true;
   };
   // Pairs that can never hold (a node by itself, an accepting node simulated
