@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_set>
 
 #include "core/utils/StreamMgr.h"
 
@@ -169,6 +170,28 @@ void SugarAutomatonFreeEdge(SugarEdge *edge)
   for (SugarNode *t : edge->targets) erase_first(t->in_edges, edge);
   src->owner->edges.erase(edge->handle);
   delete edge;
+}
+
+void SugarAutomatonFreeEdges(const std::vector<SugarEdge *> &edges)
+{
+  if (edges.empty()) return;
+  std::unordered_set<const SugarEdge *> dead(edges.begin(), edges.end());
+  std::unordered_set<const SugarNode *> seen;
+  std::vector<SugarNode *> touched;
+  for (SugarEdge *e : edges) {
+    if (seen.insert(e->source).second) touched.push_back(e->source);
+    for (SugarNode *t : e->targets)
+      if (seen.insert(t).second) touched.push_back(t);
+  }
+  auto gone = [&](const SugarEdge *e) { return dead.count(e) != 0; };
+  for (SugarNode *x : touched) {
+    x->in_edges.erase(std::remove_if(x->in_edges.begin(), x->in_edges.end(), gone), x->in_edges.end());
+    x->out_edges.erase(std::remove_if(x->out_edges.begin(), x->out_edges.end(), gone), x->out_edges.end());
+  }
+  for (const SugarEdge *e : dead) {
+    e->source->owner->edges.erase(e->handle);
+    delete e;
+  }
 }
 
 void SugarAutomatonFreeNode(SugarNode *node)

@@ -87,6 +87,9 @@ SugarEdge *SugarAutomatonNewEdge(Sugar_Automaton_ptr a, SugarNode *source,
 // A TRUE self-loop added with mode 1 (none when it is present already).
 SugarEdge *SugarAutomatonNewEdgeLoop(Sugar_Automaton_ptr a, SugarNode *node);
 void SugarAutomatonFreeEdge(SugarEdge *edge);
+// Releases the edges (a repeat counts once) as SugarAutomatonFreeEdge would
+// one by one, each list they are in walked once.
+void SugarAutomatonFreeEdges(const std::vector<SugarEdge *> &edges);
 // Does nothing while the node has incoming edges; never touches initial or
 // accepting.
 void SugarAutomatonFreeNode(SugarNode *node);

@@ -27,17 +27,19 @@ void mark_accepting(Sugar_Automaton_ptr a)
 
 SugarNode *counterpart(const SugarNode *n) { return static_cast<SugarNode *>(n->work_set); }
 
-// Each target once, ordered by id, with in_edges kept in step.
-void sort_targets(SugarEdge *e)
+// Each edge's targets once, ordered by id. Every edge leaves and re-enters
+// its targets' in-edge lists in the automaton's edge order, so the lists are
+// rebuilt in that order in one pass (removal edge by edge searched a sink's
+// list of as many edges as the premise has letters, once per edge).
+void sort_all_targets(Sugar_Automaton_ptr a)
 {
-  for (SugarNode *t : e->targets) {
-    auto it = std::find(t->in_edges.begin(), t->in_edges.end(), e);
-    if (it != t->in_edges.end()) t->in_edges.erase(it);
+  for (SugarNode *x : a->nodes) x->in_edges.clear();
+  for (SugarEdge *e : a->edges) {
+    std::sort(e->targets.begin(), e->targets.end(),
+              [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
+    e->targets.erase(std::unique(e->targets.begin(), e->targets.end()), e->targets.end());
+    for (SugarNode *t : e->targets) t->in_edges.push_back(e);
   }
-  std::sort(e->targets.begin(), e->targets.end(),
-            [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
-  e->targets.erase(std::unique(e->targets.begin(), e->targets.end()), e->targets.end());
-  for (SugarNode *t : e->targets) t->in_edges.push_back(e);
 }
 
 }  // namespace
@@ -193,7 +195,7 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TamrixEnv_ptr env, Sugar_Automaton_pt
       if (is_scheduled.insert(f).second) scheduled.push_back(f);
     }
   }
-  for (SugarEdge *e : n->edges) sort_targets(e);
+  sort_all_targets(n);
   for (SugarEdge *f : scheduled) SugarAutomatonFreeEdge(f);
   for (SugarNode *c : consequence->accepting) n->accepting.push_back(counterpart(c));
   return n;

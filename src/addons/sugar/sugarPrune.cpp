@@ -3,12 +3,14 @@
 // merge of nodes that simulate each other (a simulation grown as a least
 // fixpoint, so every pair in it is justified).
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "addons/sugar/sugarAutomaton.h"
 
@@ -122,35 +124,27 @@ SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &
 
 namespace {
 
-// Flags per ordered pair of node indices: a byte table while it is small, a
-// hash table beyond (the pairs touched are then far fewer than all pairs).
-class PairFlags {
+// A set of ordered pairs of node indices: a byte table while it is small, a
+// hash set beyond (the pairs held are then far fewer than all pairs). The
+// hash of a pair number is the number itself, so the pairs of neighbouring
+// nodes, looked up together, lie close together.
+class PairSet {
  public:
-  explicit PairFlags(size_t n) : n_(n), dense_(n <= kDenseNodes)
+  explicit PairSet(size_t n) : n_(n), dense_(n <= kDenseNodes)
   {
     if (dense_) bytes_.assign(n * n, 0);
   }
-  std::uint8_t get(size_t x, size_t y) const
+  bool contains(size_t x, size_t y) const
   {
-    if (dense_) return bytes_[x * n_ + y];
-    auto it = sparse_.find((std::uint64_t)x * n_ + y);
-    return it == sparse_.end() ? 0 : it->second;
+    if (dense_) return bytes_[x * n_ + y] != 0;
+    return sparse_.count((std::uint64_t)x * n_ + y) != 0;
   }
-  void set(size_t x, size_t y, std::uint8_t bit)
+  void insert(size_t x, size_t y)
   {
     if (dense_)
-      bytes_[x * n_ + y] |= bit;
+      bytes_[x * n_ + y] = 1;
     else
-      sparse_[(std::uint64_t)x * n_ + y] |= bit;
-  }
-  void clear(size_t x, size_t y, std::uint8_t bit)
-  {
-    if (dense_) {
-      bytes_[x * n_ + y] &= (std::uint8_t)~bit;
-      return;
-    }
-    auto it = sparse_.find((std::uint64_t)x * n_ + y);
-    if (it != sparse_.end()) it->second &= (std::uint8_t)~bit;
+      sparse_.insert((std::uint64_t)x * n_ + y);
   }
 
  private:
@@ -158,7 +152,7 @@ class PairFlags {
   size_t n_;
   bool dense_;
   std::vector<std::uint8_t> bytes_;
-  std::unordered_map<std::uint64_t, std::uint8_t> sparse_;
+  std::unordered_set<std::uint64_t> sparse_;
 };
 
 // Node indices of an automaton: by id through a table when the ids are
@@ -217,11 +211,36 @@ struct SimRelation {
   std::vector<SugarNode *> nodes;
   NodeIndex index;
   std::vector<std::pair<size_t, size_t>> pairs;
-  PairFlags flags{0};
-  // kPending: due in the current pass; kQueued: due in the next one.
-  static constexpr std::uint8_t kHolds = 1, kQueued = 2, kPending = 4;
-  bool holds(size_t x, size_t y) const { return (flags.get(x, y) & kHolds) != 0; }
+  PairSet found{0};
+  bool holds(size_t x, size_t y) const { return found.contains(x, y); }
 };
+
+// Sorts pair numbers below top, without repeats: by 11-bit digits from the
+// lowest, each pass stable (the passes of a long relation sort millions).
+void sort_unique_positions(std::vector<std::uint64_t> &v, std::uint64_t top)
+{
+  if (v.size() < 4096) {
+    std::sort(v.begin(), v.end());
+  } else {
+    constexpr unsigned kBits = 11;
+    constexpr size_t kDigits = size_t{1} << kBits;
+    std::vector<std::uint64_t> other(v.size());
+    std::vector<size_t> count(kDigits);
+    for (unsigned shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
+      std::fill(count.begin(), count.end(), 0);
+      for (std::uint64_t x : v) ++count[(x >> shift) & (kDigits - 1)];
+      size_t at = 0;
+      for (size_t &c : count) {
+        const size_t here = c;
+        c = at;
+        at += here;
+      }
+      for (std::uint64_t x : v) other[count[(x >> shift) & (kDigits - 1)]++] = x;
+      v.swap(other);
+    }
+  }
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
 
 // The least fixpoint: (a, b) holds when b is not accepting unless a is, and
 // every edge of b is matched by an edge of a whose label is weaker and each of
@@ -243,7 +262,7 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   const std::vector<SugarNode *> &nodes = sim.nodes;
   const size_t n = nodes.size();
   sim.index.build(nodes);
-  sim.flags = PairFlags(n);
+  sim.found = PairSet(n);
   std::vector<char> acc(n, 0);
   for (SugarNode *x : a->accepting) {
     const size_t i = sim.index.find(x);
@@ -366,10 +385,12 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
       for (size_t x = 0; x < L; ++x)
         if (is_weaker(x, y)) covered_by[y] |= std::uint64_t{1} << x;
   }
+  // By j's distinct labels, not its edges: a pair is tested at every visit,
+  // and counting nodes have many edges over few labels.
   auto labels_fit = [&](size_t i, size_t j) {
     if (!masked) return true;
-    for (size_t y = first_out[j]; y < first_out[j + 1]; ++y)
-      if ((covered_by[outs[y].label] & label_set[i]) == 0) return false;
+    for (std::uint64_t need = label_set[j]; need != 0; need &= need - 1)
+      if ((covered_by[(size_t)std::countr_zero(need)] & label_set[i]) == 0) return false;
     return true;
   };
   // Pairs that can never hold (a node by itself, an accepting node simulated
@@ -394,17 +415,20 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // Each pair made due is checked once at least: past the budget the
   // relation is given up before more are made (a node many others reach,
   // such as a sink, made all pairs due, quadratic before the first check).
+  // Here the pairs of one b are made due together, each a once by a stamp.
   std::vector<std::uint64_t> due;
+  std::vector<size_t> due_for(n, SIZE_MAX);
   auto make_due = [&](size_t i, size_t j) {
-    if ((sim.flags.get(i, j) & SimRelation::kPending) != 0 || !candidate(i, j)) return;
-    sim.flags.set(i, j, SimRelation::kPending);
+    if (due_for[i] == j || !candidate(i, j)) return;
+    due_for[i] = j;
     due.push_back((std::uint64_t)i * n + j);
   };
   auto over = [&] { return due.size() > max_checks; };
   if (outside) {
     // Unseen targets all read as one index; no shortcut then.
     for (size_t i = 0; i < n; ++i) {
-      for (size_t j = 0; j < n; ++j) make_due(i, j);
+      for (size_t j = 0; j < n; ++j)
+        if (candidate(i, j)) due.push_back((std::uint64_t)i * n + j);
       if (over()) return false;
     }
   } else {
@@ -431,52 +455,60 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   }
   // Passes over the pairs in position order, each pass checking only the
   // pairs due in it: a pair found makes its predecessor pairs due, later in
-  // the same pass when they lie ahead of it, else in the next pass.
-  std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
+  // the same pass when they lie ahead of it, else in the next pass. A pass
+  // starts from its pairs sorted without copies (due, from cursor on); those
+  // made due during it go to a heap (ahead), where copies are allowed and
+  // dropped as they come out together.
+  sort_unique_positions(due, (std::uint64_t)n * n);
+  size_t cursor = 0;
+  std::vector<std::uint64_t> ahead;
   std::uint64_t at = 0;  // position of the pair being checked
   std::vector<std::uint64_t> next_pass;
+  auto none_due = [&] { return cursor == due.size() && ahead.empty(); };
+  // False when the relation is given up: once the work has passed the budget
+  // the next pair due ends it, so the walk stops as soon as one is (a pair of
+  // nodes with many predecessors each made a single find quadratic).
   auto found = [&](size_t i, size_t j) {
-    sim.flags.set(i, j, SimRelation::kHolds);
+    sim.found.insert(i, j);
     sim.pairs.emplace_back(i, j);
     checks += (first_pred[i + 1] - first_pred[i]) * (first_pred[j + 1] - first_pred[j]) / 16;
+    const bool spent = checks >= max_checks;
+    if (spent && (!none_due() || !next_pass.empty())) return false;
     for (size_t k = first_pred[i]; k < first_pred[i + 1]; ++k)
       for (size_t l = first_pred[j]; l < first_pred[j + 1]; ++l) {
         const size_t p = preds[k], q = preds[l];
         if (p == q) continue;
-        const std::uint8_t f = sim.flags.get(p, q);
-        if ((f & SimRelation::kHolds) != 0) continue;
+        if (sim.holds(p, q) || !candidate(p, q)) continue;
+        if (spent) return false;
         const std::uint64_t pos = (std::uint64_t)p * n + q;
         if (pos > at) {
-          if ((f & SimRelation::kPending) == 0 && candidate(p, q)) {
-            sim.flags.set(p, q, SimRelation::kPending);
-            due.push_back(pos);
-            std::push_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
-          }
-        } else if ((f & SimRelation::kQueued) == 0 && candidate(p, q)) {
-          sim.flags.set(p, q, SimRelation::kQueued);
+          ahead.push_back(pos);
+          std::push_heap(ahead.begin(), ahead.end(), std::greater<std::uint64_t>());
+        } else {
           next_pass.push_back(pos);
         }
       }
+    return true;
   };
   for (;;) {
-    while (!due.empty()) {
+    while (!none_due()) {
       if (checks++ >= max_checks) return false;
-      std::pop_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
-      at = due.back();
-      due.pop_back();
+      at = cursor < due.size() && (ahead.empty() || due[cursor] <= ahead.front()) ? due[cursor] : ahead.front();
+      // Every copy of a pair was pushed before it came out (pushes lie ahead
+      // of the pair being checked).
+      if (cursor < due.size() && due[cursor] == at) ++cursor;
+      while (!ahead.empty() && ahead.front() == at) {
+        std::pop_heap(ahead.begin(), ahead.end(), std::greater<std::uint64_t>());
+        ahead.pop_back();
+      }
       const size_t i = (size_t)(at / n), j = (size_t)(at % n);
-      sim.flags.clear(i, j, SimRelation::kPending);
-      if (!sim.holds(i, j) && check(i, j)) found(i, j);
+      if (!sim.holds(i, j) && check(i, j) && !found(i, j)) return false;
     }
     if (next_pass.empty()) break;
-    for (std::uint64_t pos : next_pass) {
-      const size_t i = (size_t)(pos / n), j = (size_t)(pos % n);
-      sim.flags.clear(i, j, SimRelation::kQueued);
-      sim.flags.set(i, j, SimRelation::kPending);
-    }
+    sort_unique_positions(next_pass, (std::uint64_t)n * n);
     due.swap(next_pass);
     next_pass.clear();
-    std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
+    cursor = 0;
   }
   return true;
 }
@@ -528,6 +560,10 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
   // edges with one target set (the set is that of the group's first edge).
   std::vector<SugarEdge *> outs;
   std::vector<std::vector<SugarEdge *>> group_store;
+  // Released together at the end: one by one, each release searched the
+  // in-edge list of a target that many nodes lead to. No edge released here
+  // is looked at again.
+  std::vector<SugarEdge *> dead;
   for (SugarNode *n : nodes) {
     size_t used = 0;
     outs.assign(n->out_edges.begin(), n->out_edges.end());
@@ -565,7 +601,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
         }
       if (true_edge != nullptr) {
         for (SugarEdge *e : slots)
-          if (e != true_edge) SugarAutomatonFreeEdge(e);
+          if (e != true_edge) dead.push_back(e);
         continue;
       }
       bool again = true;
@@ -581,23 +617,23 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
             if (li.size() == 1 && lj.size() == 1) {
               if (!same_atom(li[0], lj[0])) continue;
               if (li[0].negated == lj[0].negated) {
-                SugarAutomatonFreeEdge(slots[i]);
+                dead.push_back(slots[i]);
                 slots[i] = nullptr;
               } else {
                 // Complementary literals: the group is taken on every letter.
                 for (SugarEdge *&e : slots)
                   if (e != nullptr) {
-                    SugarAutomatonFreeEdge(e);
+                    dead.push_back(e);
                     e = nullptr;
                   }
                 SugarAutomatonNewEdge(a, n, T, SugarLabel{{nullptr, 0}}, 0);
                 replaced = true;
               }
             } else if (li.size() < lj.size() && forward_subset(li, lj)) {
-              SugarAutomatonFreeEdge(slots[j]);
+              dead.push_back(slots[j]);
               slots[j] = nullptr;
             } else if (lj.size() < li.size() && forward_subset(lj, li)) {
-              SugarAutomatonFreeEdge(slots[i]);
+              dead.push_back(slots[i]);
               slots[i] = nullptr;
             } else if (li.size() == lj.size()) {
               bool atoms_differ = false;
@@ -617,13 +653,13 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
                 SugarLabel resolved;
                 for (size_t k = 0; k < lj.size(); ++k)
                   if (k != pos) resolved.push_back(lj[k]);
-                SugarAutomatonFreeEdge(slots[i]);
+                dead.push_back(slots[i]);
                 slots[i] = SugarAutomatonNewEdge(a, n, T, resolved, 0);
-                SugarAutomatonFreeEdge(slots[j]);
+                dead.push_back(slots[j]);
                 slots[j] = nullptr;
                 again = true;
               } else {
-                SugarAutomatonFreeEdge(slots[i]);
+                dead.push_back(slots[i]);
                 slots[i] = nullptr;
               }
             }
@@ -634,6 +670,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
     n->work_set = nullptr;
     n->work_groups = nullptr;
   }
+  SugarAutomatonFreeEdges(dead);
 }
 
 void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)

@@ -6,7 +6,9 @@
 #include "addons/sugar/sugarTranslate.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -660,23 +662,25 @@ Aut sere(Ctx &c, node_ptr e)
 Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a)
 {
   Sugar_Automaton_ptr n = Sugar_AutomatonCreate();
+  // Looked up, not scanned: a long counted SERE makes as many subsets as
+  // letters, and scans of them and of the accepting nodes were quadratic.
+  const std::set<const SugarNode *> accepting(a->accepting.begin(), a->accepting.end());
   auto accepting_in_a = [&](const SugarTerm &set) {
-    for (SugarNode *x : set) {
-      bool acc = false;
-      for (SugarNode *y : a->accepting) acc = acc || y == x;
-      if (!acc) return false;
-    }
+    for (SugarNode *x : set)
+      if (accepting.count(x) == 0) return false;
     return true;
   };
   std::vector<std::pair<SugarTerm, SugarNode *>> made;
+  std::map<SugarTerm, SugarNode *> made_by_set;
   std::vector<size_t> work;
   auto find_or_make = [&](SugarTerm set) -> SugarNode * {
     std::sort(set.begin(), set.end(), [](const SugarNode *p, const SugarNode *q) { return p->id < q->id; });
     set.erase(std::unique(set.begin(), set.end()), set.end());
-    for (const auto &m : made)
-      if (m.first == set) return m.second;
+    auto it = made_by_set.find(set);
+    if (it != made_by_set.end()) return it->second;
     SugarNode *q = SugarAutomatonNewNode(n);
     if (accepting_in_a(set)) n->accepting.push_back(q);
+    made_by_set.emplace(set, q);
     made.emplace_back(set, q);
     work.push_back(made.size() - 1);
     return q;

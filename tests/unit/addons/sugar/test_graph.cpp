@@ -502,6 +502,53 @@ TEST_F(RandomGraph, ReductionKeepsTheWords)
   }
 }
 
+// Releasing edges together leaves every list (the automaton's edges, each
+// node's in- and out-edges, repeats of a target included) as releasing them
+// one by one does, in the same order; a repeat in the array counts once.
+TEST_F(RandomGraph, EdgesReleasedTogetherAsOneByOne)
+{
+  // Lists as edge numbers in the automaton's edge order, node by node.
+  auto shape = [this](Sugar_Automaton_ptr a) {
+    std::map<const SugarEdge *, size_t> number;
+    std::string s;
+    for (SugarEdge *e : a->edges) {
+      number.emplace(e, number.size());
+      s += std::to_string(e->source->id) + ">";
+      for (SugarNode *t : e->targets) s += std::to_string(t->id) + ",";
+      s += label_text(e->label) + ";";
+    }
+    for (SugarNode *n : a->nodes) {
+      s += "\n" + std::to_string(n->id) + " in";
+      for (SugarEdge *e : n->in_edges) s += " " + std::to_string(number.at(e));
+      s += " out";
+      for (SugarEdge *e : n->out_edges) s += " " + std::to_string(number.at(e));
+    }
+    return s;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::mt19937 rng_one(3000 + round), rng_all(3000 + round);
+    Sugar_Automaton_ptr one = random_automaton(rng_one, 2 + round % 12);
+    Sugar_Automaton_ptr all = random_automaton(rng_all, 2 + round % 12);
+    ASSERT_EQ(shape(one), shape(all));
+    std::vector<SugarEdge *> edges_one(one->edges.begin(), one->edges.end());
+    std::vector<SugarEdge *> edges_all(all->edges.begin(), all->edges.end());
+    std::vector<SugarEdge *> batch;
+    std::vector<bool> taken(edges_one.size(), false);
+    for (size_t k = 0; k < edges_one.size(); ++k) {
+      if (rng_one() % 2 == 0) continue;
+      const size_t pick = rng_one() % edges_one.size();
+      batch.push_back(edges_all[pick]);
+      if (rng_one() % 4 == 0) batch.push_back(edges_all[pick]);
+      if (!taken[pick]) SugarAutomatonFreeEdge(edges_one[pick]);
+      taken[pick] = true;
+    }
+    SugarAutomatonFreeEdges(batch);
+    EXPECT_EQ(shape(one), shape(all)) << "round " << round;
+    Sugar_AutomatonFree(one);
+    Sugar_AutomatonFree(all);
+  }
+}
+
 // Two chains of a's, each accepting after n - 1 letters: the k-th nodes of the
 // chains simulate each other and nothing else holds, so the reduction keeps
 // one chain. Large enough for the relation's pair table to be hashed; a run
