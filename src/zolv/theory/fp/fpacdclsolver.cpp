@@ -691,11 +691,21 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
       return true;
     }
     // Propagation missed what evaluation sees: the point is excluded by a
-    // constraint that every literal implies, and the search goes on.
+    // constraint that every literal implies, and the search goes on. The
+    // failing literal is false wherever its own variables take the point's
+    // values, so only they are excluded: a point over every variable would
+    // make the search walk the values of variables the literal never reads.
     ++d_check_conflicts;
     poll();
+    hsh::HashSet<const Term*> read;
+    if (failing < lits.size()) {
+      std::vector<const Term*> vs, rs;
+      collect_vars(d_mgr, lits[failing].atom(), vs, rs);
+      for (const Term* v : vs) read.insert(v);
+    }
     FpBlockingConstraint* block = new FpBlockingConstraint();
     for (auto it = point.begin(); it != point.end(); ++it) {
+      if (failing < lits.size() && read.find(it->first) == read.end()) continue;
       IEEEFloat below = it->second, above = it->second;
       if (!it->second.is_nan()) {
         below.packed_next(false);
@@ -869,6 +879,34 @@ bool FpAcdclSolver::check(bool approx)
       d_conflict = conflict;
       return false;
     }
+  }
+  if (!proofs) {
+    // Terms equal as numbers but not as patterns are the two zeros; the
+    // search would step through their values one conflict at a time. The
+    // lemmas say so (a folded isZero of a constant drops out or makes the
+    // lemma true).
+    bool given = false;
+    for (const ZeroPair& z : find_zero_pairs(d_mgr, orig, 64))
+      for (const Term* t : {z.x, z.y}) {
+        std::vector<const Term*> either{d_mgr->make_fp_iszero(t)};
+        for (const Term* n : z.maybe_nan) either.push_back(d_mgr->make_fp_isnan(n));
+        if (std::find(either.begin(), either.end(), d_mgr->make_true()) != either.end()) continue;
+        std::vector<TheoryLit> lemma;
+        for (std::size_t i : z.lits) lemma.push_back(orig[i].negate());
+        lemma.push_back(orig[z.disequality].negate());
+        for (const Term* e : either)
+          if (e != d_mgr->make_false()) lemma.push_back(TheoryLit(e));
+        std::sort(lemma.begin(), lemma.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+        lemma.erase(std::unique(lemma.begin(), lemma.end()), lemma.end());
+        std::uint64_t key = lemma.size() ^ 0x5bd1e995ull;
+        for (TheoryLit l : lemma) key = key * 0x9e3779b97f4a7c15ull + l.word();
+        if (d_nan_lemma_keys.insert(key).second) {
+          d_nan_lemmas.push_back(lemma);
+          ++d_stats.order_cycles;
+          given = true;
+        }
+      }
+    if (given) return true;
   }
   if (!proofs) {
     // A term compared with itself: only NaN decides, and the search would

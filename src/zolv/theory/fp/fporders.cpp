@@ -47,7 +47,7 @@ bool find_order_cycle(const TermManager* tm, const std::vector<TheoryLit>& lits,
     std::size_t lit;
   };
   std::vector<Pending> edges, conditional;
-  std::vector<std::size_t> disequal;
+  std::vector<std::size_t> disequal, same;
   for (std::size_t i = 0; i < lits.size(); ++i) {
     const Term* a = lits[i].atom();
     const SymbolTag::tag tag = tm->get_tag(a->get_symbol());
@@ -89,12 +89,39 @@ bool find_order_cycle(const TermManager* tm, const std::vector<TheoryLit>& lits,
         if (!neg) {
           edges.push_back({x, y, false, i});
           edges.push_back({y, x, false, i});
+          same.push_back(i);
         }
         break;
       default: break;
     }
   }
+  // One pattern is NaN for both sides or neither: a term = a term kept from
+  // NaN is kept too, by the = literal and that term's own support.
+  hsh::HashMap<const Term*, const Term*> nan_via;
+  {
+    hsh::HashMap<const Term*, std::vector<std::pair<const Term*, std::size_t>>> adj;
+    for (std::size_t i : same) {
+      const Term* x = lits[i].atom()->get_child(0);
+      const Term* y = lits[i].atom()->get_child(1);
+      adj[x].push_back({y, i});
+      adj[y].push_back({x, i});
+    }
+    std::vector<const Term*> queue;
+    for (auto it = adj.begin(); it != adj.end(); ++it)
+      if (not_nan.find(it->first) != not_nan.end()) queue.push_back(it->first);
+    for (std::size_t q = 0; q < queue.size(); ++q)
+      for (const auto& [u, i] : adj[queue[q]])
+        if (not_nan.find(u) == not_nan.end()) {
+          not_nan[u] = i;
+          nan_via[u] = queue[q];
+          queue.push_back(u);
+        }
+  }
   auto supported = [&](const Term* t) { return not_nan.find(t) != not_nan.end(); };
+  hsh::HashSet<const Term*> nan;
+  for (const TheoryLit& l : lits)
+    if (!l.is_negated() && tm->get_tag(l.atom()->get_symbol()) == SymbolTag::FP_ISNAN && l.atom()->get_arity() == 1)
+      nan.insert(l.atom()->get_child(0));
   const std::size_t none = static_cast<std::size_t>(-1);
   std::size_t deq = none;
   // A cycle with a strict order among edges (or a disequality inside a
@@ -182,11 +209,17 @@ bool find_order_cycle(const TermManager* tm, const std::vector<TheoryLit>& lits,
         found = true;
         break;
       }
-    for (std::size_t d = 0; with_deq && d < disequal.size() && !found; ++d) {
+    // Disequalities of terms kept from NaN first (a contradiction), then
+    // those of terms that may be NaN, not known to be (the lemma that one
+    // is; a term against itself is left to the search's own rewrite).
+    for (std::size_t k = 0; with_deq && k < 2 * disequal.size() && !found; ++k) {
+      const std::size_t d = k % disequal.size();
       const Term* a = lits[disequal[d]].atom();
       const Term* x = a->get_child(0);
       const Term* y = a->get_child(1);
-      if (!supported(x) || !supported(y)) continue;
+      const bool kept = supported(x) && supported(y);
+      if (k < disequal.size() ? !kept : kept || x == y || nan.find(x) != nan.end() || nan.find(y) != nan.end())
+        continue;
       auto ix = index.find(x);
       auto iy = index.find(y);
       if (x != y && (ix == index.end() || iy == index.end() || comp[ix->second] != comp[iy->second])) continue;
@@ -212,10 +245,6 @@ bool find_order_cycle(const TermManager* tm, const std::vector<TheoryLit>& lits,
     if (!negated) return false;
     // Then the negated orders whose terms may be NaN, unless one is: a
     // cycle among them says that one of those terms is NaN.
-    hsh::HashSet<const Term*> nan;
-    for (const TheoryLit& l : lits)
-      if (!l.is_negated() && tm->get_tag(l.atom()->get_symbol()) == SymbolTag::FP_ISNAN && l.atom()->get_arity() == 1)
-        nan.insert(l.atom()->get_child(0));
     std::vector<Pending> maybe = sure;
     for (const Pending& c : conditional)
       if (!(supported(c.from) && supported(c.to)) && nan.find(c.from) == nan.end() && nan.find(c.to) == nan.end()) maybe.push_back(c);
@@ -229,7 +258,12 @@ bool find_order_cycle(const TermManager* tm, const std::vector<TheoryLit>& lits,
       const Term* t = lits[l].atom()->get_child(c);
       auto w = not_nan.find(t);
       if (w != not_nan.end())
-        out.support.push_back(w->second);
+        for (;;) {
+          out.support.push_back(not_nan[t]);
+          auto v = nan_via.find(t);
+          if (v == nan_via.end()) break;
+          t = v->second;
+        }
       else
         out.maybe_nan.push_back(t);
     }
@@ -246,6 +280,78 @@ bool find_order_cycle(const TermManager* tm, const std::vector<TheoryLit>& lits,
   std::sort(out.support.begin(), out.support.end());
   out.support.erase(std::unique(out.support.begin(), out.support.end()), out.support.end());
   return true;
+}
+
+std::vector<ZeroPair> find_zero_pairs(const TermManager* tm, const std::vector<TheoryLit>& lits, std::size_t limit)
+{
+  std::vector<ZeroPair> out;
+  hsh::HashMap<const Term*, std::size_t> index;
+  std::vector<std::vector<Edge>> graph;
+  auto node = [&](const Term* t) {
+    auto it = index.find(t);
+    if (it != index.end()) return it->second;
+    index[t] = graph.size();
+    graph.emplace_back();
+    return graph.size() - 1;
+  };
+  std::vector<std::size_t> disequal;
+  for (std::size_t i = 0; i < lits.size(); ++i) {
+    const Term* a = lits[i].atom();
+    if (a->get_arity() != 2 || !fp_term(tm, a->get_child(0))) continue;
+    const SymbolTag::tag tag = tm->get_tag(a->get_symbol());
+    const bool neg = lits[i].is_negated();
+    if (tag == SymbolTag::EQ && neg) {
+      if (a->get_child(0) != a->get_child(1)) disequal.push_back(i);
+      continue;
+    }
+    const bool order = tag == SymbolTag::FP_LT || tag == SymbolTag::FP_LE;
+    if (neg && !order) continue;
+    const std::size_t u = node(a->get_child(0)), v = node(a->get_child(1));
+    if (neg) {
+      // Not x < y, not x <= y: y before x, or one side NaN.
+      graph[v].push_back({u, false, i});
+    } else if (order) {
+      graph[u].push_back({v, false, i});
+    } else if (tag == SymbolTag::FP_EQ || tag == SymbolTag::EQ) {
+      graph[u].push_back({v, false, i});
+      graph[v].push_back({u, false, i});
+    }
+  }
+  const std::size_t none = static_cast<std::size_t>(-1);
+  // The literals of a shortest path from s to t, false when there is none.
+  auto path = [&](std::size_t s, std::size_t t, std::vector<std::size_t>& used) {
+    std::vector<std::pair<std::size_t, std::size_t>> from(graph.size(), {none, none});
+    std::vector<std::size_t> queue{s};
+    from[s] = {s, none};
+    for (std::size_t q = 0; q < queue.size() && from[t].first == none; ++q)
+      for (const Edge& e : graph[queue[q]])
+        if (from[e.to].first == none) {
+          from[e.to] = {queue[q], e.lit};
+          queue.push_back(e.to);
+        }
+    if (from[t].first == none) return false;
+    for (std::size_t v = t; v != s; v = from[v].first) used.push_back(from[v].second);
+    return true;
+  };
+  for (std::size_t d : disequal) {
+    if (out.size() >= limit) break;
+    const Term* a = lits[d].atom();
+    auto ix = index.find(a->get_child(0));
+    auto iy = index.find(a->get_child(1));
+    if (ix == index.end() || iy == index.end()) continue;
+    ZeroPair z{d, {}, a->get_child(0), a->get_child(1), {}};
+    if (!path(ix->second, iy->second, z.lits) || !path(iy->second, ix->second, z.lits)) continue;
+    std::sort(z.lits.begin(), z.lits.end());
+    z.lits.erase(std::unique(z.lits.begin(), z.lits.end()), z.lits.end());
+    for (std::size_t i : z.lits)
+      if (lits[i].is_negated())
+        for (std::uint64_t c = 0; c < 2; ++c) z.maybe_nan.push_back(lits[i].atom()->get_child(c));
+    std::sort(z.maybe_nan.begin(), z.maybe_nan.end(),
+              [](const Term* a, const Term* b) { return a->get_id() < b->get_id(); });
+    z.maybe_nan.erase(std::unique(z.maybe_nan.begin(), z.maybe_nan.end()), z.maybe_nan.end());
+    out.push_back(std::move(z));
+  }
+  return out;
 }
 
 }  // namespace fp

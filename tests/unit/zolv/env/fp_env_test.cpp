@@ -983,6 +983,79 @@ TEST(FpEnvironment, OrderCyclesAreUnsatInEveryMode)
   }
 }
 
+// Terms equal as numbers but not as patterns (the two zeros) or of one
+// pattern but not equal as numbers (NaN): the interval search walked their
+// values one conflict at a time, and a conflict excluded a point over every
+// variable, so a variable the failing literal never reads multiplied the
+// walk. Every mode and generalisation answers within the guard, the
+// verdict of the table; each model holds for the eager mode and for z3.
+TEST(FpEnvironment, NumericallyEqualPatternsAreDecidedInEveryMode)
+{
+  env_test::PeerAtEnd peers;
+  TermManager tm;
+  struct Row {
+    const char* what;
+    int expected;
+  };
+  const Row rows[] = {
+      {"(fp.eq +0 b or fp.eq c b) and (isZero c or c <= a)", 1},
+      {"not a = b, b <= a, a <= b", 1},
+      {"not a = b, not a < b, not b < a", 1},
+      {"a = b, not fp.eq a b, b <= c or isNaN c", 1},
+      {"not a = b, a <= b, b <= a, not isZero a", 0},
+      {"a = b, not fp.eq a b, b <= c", 0},
+      {"not a = b, not a < b, not b < a, a, b not NaN, not isZero b", 0},
+      {"not a = b, a <= c, c = b, b <= a, not isZero c", 0},
+  };
+  struct Setting {
+    int mode, generalization;
+  };
+  const Setting settings[] = {{1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3}};
+  for (const OrderFormat& f : order_formats) {
+    const zolv::DataType* F = tm.get_fp_type(f.e, f.s);
+    std::vector<const Term*> v;
+    for (const char* n : {"a", "b", "c"}) v.push_back(tm.make_constant(tm.make_symbol(std::string("ne") + f.name + n, F)));
+    const Term *a = v[0], *b = v[1], *c = v[2];
+    auto no = [&tm](const Term* t) { return tm.make_not(t); };
+    const std::vector<std::vector<const Term*>> systems = {
+        {tm.make_or(tm.make_fp_equal(fp_value(tm, f, 0), b), tm.make_fp_equal(c, b)),
+         tm.make_or(tm.make_fp_iszero(c), tm.make_fp_le(c, a))},
+        {no(tm.make_equal(a, b)), tm.make_fp_le(b, a), tm.make_fp_le(a, b)},
+        {no(tm.make_equal(a, b)), no(tm.make_fp_lt(a, b)), no(tm.make_fp_lt(b, a))},
+        {tm.make_equal(a, b), no(tm.make_fp_equal(a, b)), tm.make_or(tm.make_fp_le(b, c), tm.make_fp_isnan(c))},
+        {no(tm.make_equal(a, b)), tm.make_fp_le(a, b), tm.make_fp_le(b, a), no(tm.make_fp_iszero(a))},
+        {tm.make_equal(a, b), no(tm.make_fp_equal(a, b)), tm.make_fp_le(b, c)},
+        {no(tm.make_equal(a, b)), no(tm.make_fp_lt(a, b)), no(tm.make_fp_lt(b, a)), no(tm.make_fp_isnan(a)),
+         no(tm.make_fp_isnan(b)), no(tm.make_fp_iszero(b))},
+        {no(tm.make_equal(a, b)), tm.make_fp_le(a, c), tm.make_equal(c, b), tm.make_fp_le(b, a),
+         no(tm.make_fp_iszero(c))},
+    };
+    for (std::size_t r = 0; r < systems.size(); ++r) {
+      const Term* all = tm.make_true();
+      for (const Term* g : systems[r]) all = tm.make_and(all, g);
+      for (const Setting& st : settings) {
+        zolv::Configuration cfg;
+        cfg.theory.fp.mode = st.mode;
+        cfg.theory.fp.acdcl_conflict_generalization = st.generalization;
+        std::string error;
+        std::map<const Term*, const Term*> model;
+        const int verdict = decide_guarded(tm, systems[r], cfg, error, &model, v);
+        const std::string what = std::string(f.name) + " " + rows[r].what + " mode " + std::to_string(st.mode) +
+                                 " generalization " + std::to_string(st.generalization);
+        EXPECT_EQ(verdict, rows[r].expected) << what << ": " << error;
+        if (verdict != 1) continue;
+        zolv::Configuration eager;
+        eager.theory.fp.mode = 1;
+        EXPECT_EQ(decide_guarded(tm, {with_model(tm, all, model)}, eager, error), 1) << what << ": the model fails " << error;
+        zolv::Configuration plain;
+        zolv::Environment peer(&plain, &tm);
+        peer.assert_formula(with_model(tm, all, model));
+        env_test::peer_batch().add(peer, "sat", what);
+      }
+    }
+  }
+}
+
 // Random systems of orders (fp.lt, fp.leq, fp.eq, =, their negations,
 // isNaN, a few constants, some disjunctions) over four variables of one
 // format: the interval mode's verdict equals the eager mode's and z3's,
