@@ -117,6 +117,16 @@ void Solver::retract_constraint(int id)
   }
   bb_constraints_.erase(id);
   extended_bb_constraints_.erase(id);
+  // The id may come back for another atom: no pair may name it then.
+  for (auto it = implied_ids_.begin(); it != implied_ids_.end();) {
+    auto s = implied_sources_.find(it->second);
+    if (s->second.first == id || s->second.second == id) {
+      implied_sources_.erase(s);
+      it = implied_ids_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   mixed_checked_.clear();
   linear_terms_.erase(id);
   tightening_cache_.erase(id);
@@ -585,11 +595,40 @@ bool Solver::eval_to_zero(la::Solver* la, const Equation& e)
   return sgn(v.q()) == 0 && sgn(v.k()) == 0;
 }
 
+bool Solver::fractional_var_unbounded() const
+{
+  DNumber v, b;
+  for (int x : constraint_mapper_->get_all_vars()) {
+    if (!is_int_var(x) || dioph_.is_artificial_var(x)) continue;
+    if (!la_solver_->get_abstract_value(x, &v) || integral(v)) continue;
+    if (la_solver_->get_lower_bound(x, &b)->is_inf() || la_solver_->get_upper_bound(x, &b)->is_inf()) return true;
+  }
+  return false;
+}
+
+void Solver::expand_implied(std::vector<int>* ids) const
+{
+  if (implied_sources_.empty()) return;
+  std::vector<int> out;
+  out.reserve(ids->size() + 1);
+  for (int id : *ids) {
+    auto s = implied_sources_.find(id);
+    if (s == implied_sources_.end()) {
+      out.push_back(id);
+    } else {
+      out.push_back(s->second.first);
+      out.push_back(s->second.second);
+    }
+  }
+  ids->swap(out);
+}
+
 void Solver::report_dioph_conflict()
 {
   conflict_.clear();
   conflict_coeffs_.clear();
   dioph_.get_unsat_proof(&conflict_, proofs_enabled_ ? &conflict_coeffs_ : nullptr);
+  expand_implied(&conflict_);
   if (proofs_enabled_) {
     la::release_proof(conflict_proof_);
     conflict_proof_ = new LaZEqSubProof(conflict_, conflict_coeffs_);
@@ -648,9 +687,13 @@ bool Solver::check_equalities()
   bool ok = dioph_.check();
   if (!ok) report_dioph_conflict();
   const auto& stack = la_solver_->constraint_stack_;
+  // The tightest bounds of each primitive integer sum met so far in stack
+  // order (the proofs have no step for an implied equation).
+  SumBounds bounds;
   for (std::size_t i = 0; ok && i < stack.size(); ++i) {
     int c = stack[i].first;
-    if (get_linear_term(c).op_ == la::LinearTerm::EQ) {
+    int op = get_linear_term(c).op_;
+    if (op == la::LinearTerm::EQ) {
       Equation* e = get_equation(c);
       if (e && !dioph_.has_equation(c)) {
         dioph_changed_ = true;
@@ -658,6 +701,8 @@ bool Solver::check_equalities()
         ok = dioph_.add_equation(c, *e);
         if (!ok) report_dioph_conflict();
       }
+    } else if (implied_equations_ && !proofs_enabled_ && op != la::LinearTerm::NE) {
+      ok = note_bound(c, i, &bounds);
     }
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
   }
@@ -672,6 +717,66 @@ bool Solver::check_equalities()
   }
   dioph_changed_ = false;
   return ok;
+}
+
+bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds)
+{
+  const Equation* e = get_equation(c);
+  if (!e || e->coeffs().empty()) return true;
+  int op = get_linear_term(c).op_;
+  bool upper = op == la::LinearTerm::LE || op == la::LinearTerm::LT;
+  // e holds a sum with integral coefficients, e <= 0 for an upper bound;
+  // its primitive sum P (first coefficient positive) has the bound k.
+  QNumber g;
+  for (const la::Equation::VarCoeff& vc : e->coeffs())
+    if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? vc.coeff.abs() : zolv::gcd(g, vc.coeff);
+  if (sgn(g) == 0) return true;
+  Equation p;
+  for (const la::Equation::VarCoeff& vc : e->coeffs())
+    if (sgn(vc.coeff) != 0) p.add_var(vc.coeff / g, vc.var);
+  const QNumber* k0 = e->get_constant();
+  QNumber k = k0 ? -*k0 / g : QNumber();
+  if (sgn(p.coeffs().front().coeff) < 0) {
+    p.mult(QNumber(-1l));
+    k.self_neg();
+    upper = !upper;
+  }
+  k = upper ? k.floor() : -((-k).floor());
+  auto& [up, lo] = (*bounds)[p];
+  SumBound& side = upper ? up : lo;
+  if (side.c != 0 && (upper ? !(k < side.k) : !(side.k < k))) return true;
+  side.k = k;
+  side.c = c;
+  if (up.c == 0 || lo.c == 0) return true;
+  if (up.k < lo.k) {
+    log(4) << "opposite bounds without an integer between: " << p << " in [" << lo.k << ", " << up.k << "]" << endlog;
+    conflict_ = {up.c, lo.c};
+    conflict_coeffs_.clear();
+    ++num_equational_conflicts_;
+    return false;
+  }
+  if (!(up.k == lo.k)) return true;
+  std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(up.c)) << 32) |
+                      static_cast<std::uint32_t>(lo.c);
+  auto it = implied_ids_.find(key);
+  int id;
+  if (it != implied_ids_.end()) {
+    id = it->second;
+  } else {
+    id = mapper_->next_constraint_id_++;
+    implied_ids_[key] = id;
+    implied_sources_[id] = {up.c, lo.c};
+  }
+  // Equations enter in stack order, so that a pop takes them out in turn.
+  if (dioph_.has_equation(id) || (!dioph_positions_.empty() && dioph_positions_.back() > pos)) return true;
+  Equation eq(p);
+  if (sgn(k) != 0) eq.add_const(-k);
+  log(4) << "bounds " << up.c << " and " << lo.c << " imply " << eq << endlog;
+  dioph_changed_ = true;
+  dioph_positions_.push_back(pos);
+  if (dioph_.add_equation(id, eq)) return true;
+  report_dioph_conflict();
+  return false;
 }
 
 std::vector<int> Solver::mixed_equations(bool* has_int)
@@ -740,6 +845,7 @@ bool Solver::check_mixed_equalities(bool system_changed)
     Equation dst;
     std::vector<int> ids;
     dioph_.apply_substitution(row, &dst, &ids, nullptr, nullptr);
+    expand_implied(&ids);
     bool has_vars = false;
     for (const la::Equation::VarCoeff& vc : dst.coeffs()) has_vars = has_vars || sgn(vc.coeff) != 0;
     const QNumber* k = dst.get_constant();
@@ -795,6 +901,7 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
       bool changed = dioph_.apply_substitution(*e, &dst, &ids, proofs_enabled_ ? &g : nullptr,
                                                proofs_enabled_ ? &coeffs : nullptr);
       if (!changed) continue;
+      expand_implied(&ids);
       if (proofs_enabled_) {
         // The proof sums the constraint itself with multiplier 1, so the
         // equation's scaling moves into the multipliers and the divisor. A
