@@ -408,11 +408,15 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
   bool has_int = false;
   if (mixed_equations(&has_int) != mixed_checked_) return false;
   const auto& stack = la_solver_->constraint_stack_;
+  // Equations first: one whose integer sum has no integral value at all is
+  // refuted on both sides of its split, where the split on an inequality
+  // moves the vertex one unit along it.
+  for (int pass = 0; pass < 2; ++pass)
   for (std::size_t i = 0; i < stack.size(); ++i) {
     int c = stack[i].first;
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
     const la::LinearTerm& lt = get_linear_term(c);
-    if (lt.op_ == la::LinearTerm::NE) continue;
+    if (lt.op_ == la::LinearTerm::NE || (lt.op_ == la::LinearTerm::EQ) != (pass == 0)) continue;
     Equation row;
     for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
     bool changed = false;
@@ -433,6 +437,13 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
     }
     if (!over_ints || sum.coeffs().empty()) continue;
     if (l != 1) sum.mult(l);
+    // The primitive sum: 24 i = 17 holds 24 i at an integer, i = 17/24 is
+    // what no integer meets (and the split on i settles it at once, where
+    // the split on 24 i walks the range of i one unit at a time).
+    QNumber g;
+    for (const la::Equation::VarCoeff& vc : sum.coeffs())
+      if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? vc.coeff.abs() : zolv::gcd(g, vc.coeff);
+    if (sgn(g) != 0 && g != 1) sum.mult(g.inv());
     DNumber v;
     for (const la::Equation::VarCoeff& vc : sum.coeffs()) v += la_solver_->value(vc.var) * vc.coeff;
     if (sgn(v.k()) == 0 && v.q().is_integer()) continue;
@@ -440,7 +451,7 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
     // Interpolants need the split's atoms within one group.
     if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
     QNumber f = v.floor();
-    log(4) << "building B&B clause from mixed equations: " << sum << endlog;
+    log(4) << "building B&B clause from mixed equations: " << sum << " at " << v.q() << endlog;
     bb_clause_.clear();
     bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
     bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
