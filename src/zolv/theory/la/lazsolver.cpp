@@ -391,9 +391,83 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
       }
     }
   }
+  bool solved = config_->laz_equality_elimination;
+  if (!solved) {
+    defining_system_.reset();
+    defining_constraints_.clear();
+    solved = true;
+    const auto& stack = la_solver_->constraint_stack_;
+    for (std::size_t i = 0; solved && i < stack.size(); ++i) {
+      int c = stack[i].first;
+      if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+      if (get_linear_term(c).op_ != la::LinearTerm::EQ) continue;
+      if (const Equation* e = get_equation(c)) solved = defining_system_.add_equation(c, *e);
+    }
+    solved = solved && defining_system_.check();
+  }
+  if (solved && build_branch_and_bound_clause_from_artificial(
+                    config_->laz_equality_elimination ? dioph_ : defining_system_, classifier)) {
+    ++num_extended_bb_lemmas_;
+    return true;
+  }
   build_branch_and_bound_clause_from_var();
   ++num_bb_lemmas_;
   return true;
+}
+
+bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSystem& sys,
+                                                           itp::GroupClassifier* classifier)
+{
+  for (int z : sys.artificial_vars) {
+    if (z <= 0) continue;
+    // Artificial variables in the sum are replaced by their own sums; each
+    // is defined over variables made before it, so the expansion ends.
+    Equation sum;
+    sum.add_var(QNumber(1l), z);
+    bool ok = true;
+    for (std::size_t steps = 0; ok; ++steps) {
+      int a = 0;
+      for (const la::Equation::VarCoeff& vc : sum.coeffs())
+        if (sgn(vc.coeff) != 0 && sys.is_artificial_var(vc.var)) a = vc.var;
+      if (a == 0) break;
+      auto d = sys.artificial_defs.find(a);
+      ok = d != sys.artificial_defs.end() && steps <= sys.artificial_vars.size();
+      if (ok) sum.substitute_var(a, [&] {
+        Equation e(d->second);
+        e.add_var(QNumber(-1l), a);
+        return e;
+      }());
+    }
+    if (!ok) continue;
+    Equation vars;
+    DNumber v;
+    if (const QNumber* k = sum.get_constant()) v = DNumber(*k, QNumber());
+    for (const la::Equation::VarCoeff& vc : sum.coeffs()) {
+      if (sgn(vc.coeff) == 0) continue;
+      if (vc.var < 0 || !is_int_var(vc.var) || !vc.coeff.is_integer() || !la_solver_->knows_var(vc.var)) {
+        ok = false;
+        break;
+      }
+      vars.add_var(vc.coeff, vc.var);
+      v += la_solver_->value(vc.var) * vc.coeff;
+    }
+    if (!ok || vars.coeffs().empty() || (sgn(v.k()) == 0 && v.q().is_integer())) continue;
+    const Term* s = sum_term(vars, false);
+    if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
+    // The sum without its constant: its value less the constant.
+    QNumber k = sum.get_constant() ? *sum.get_constant() : QNumber();
+    QNumber f = (v - DNumber(k, QNumber())).floor();
+    log(4) << "building B&B clause from artificial variable " << z << ": " << vars << endlog;
+    bb_clause_.clear();
+    bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
+    bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
+    bb_clause_extended_ = true;
+    mark_extended_bb_constraint(bb_clause_[0]);
+    mark_extended_bb_constraint(bb_clause_[1]);
+    violated_vars_.clear();
+    return true;
+  }
+  return false;
 }
 
 // With proofs the relaxation keeps the reals of the mixed equations, and

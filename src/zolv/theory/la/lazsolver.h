@@ -124,6 +124,13 @@ class Solver {
   void build_branch_and_bound_clause_from_unsat_proof();
   void build_branch_and_bound_clause_from_defining_constraint();
   bool build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* classifier);
+  // A split on the integer sum an artificial variable of the substitutions
+  // stands for, where that sum is fractional: a split on an eliminated
+  // variable moves the lattice's parameters by a fraction (x = a + 683 t
+  // moves t by 1/683), and the search walks x through its range.
+  // Without equality elimination the asserted integer equations are
+  // solved into defining_system_ for it alone.
+  bool build_branch_and_bound_clause_from_artificial(const DiophantineSystem& sys, itp::GroupClassifier* classifier);
   bool equation_is_good_for_bb(int slack) const;
   bool var_is_good_for_bb(int var) const;
 
