@@ -245,6 +245,11 @@ Equation DiophantineSystem::decompose(int x, Equation& e, int* new_var)
   push_artificial_var(z);
   *new_var = z;
   e.add_var(QNumber(1l), z);
+  Equation def;
+  for (const la::Equation::VarCoeff& c : e.coeffs_)
+    if (c.var >= 0 && c.var != z && la::sgn(c.coeff) != 0) def.add_var(-c.coeff, c.var);
+  if (const QNumber* k = e.get_constant()) def.add_const(-*k);
+  artificial_defs[z] = std::move(def);
   r.add_var(QNumber(-1l), z);
   r.mult(m);
   return r;

@@ -113,6 +113,10 @@ class DiophantineSystem {
   std::vector<int> equations_stack;
   std::size_t last_added_idx = 0;
   hsh::HashMap<int, Equation> model;
+  // Each artificial variable as the integer sum it stands for (z = x -
+  // sum q_j x_j - q_0 over the variables of its decomposition, which may be
+  // artificial themselves).
+  hsh::HashMap<int, Equation> artificial_defs;
   const TerminationTest* termination_test = nullptr;
 
  private:

@@ -558,6 +558,18 @@ bool LaSolverInterface::check(bool approx)
             h = l_False;
           else
             h = laz_->check_substitute_equalities(split_atoms_, !approx);
+          // Splits on variables without both bounds need not end: once they
+          // recur, bring in the equations that opposite bounds imply, and
+          // look again.
+          if (h == l_Undef && !approx && !laz_->implied_equations_ && laz_->fractional_var_unbounded() &&
+              ++laz_->unbounded_splits_ >= 4) {
+            laz_->implied_equations_ = true;
+            laz_->model_state_ = 0;
+            if (!laz_->check_equalities())
+              h = l_False;
+            else
+              h = laz_->check_substitute_equalities(split_atoms_, true);
+          }
         }
         if (h == l_True) {
         } else if (h == l_False) {

@@ -117,6 +117,16 @@ void Solver::retract_constraint(int id)
   }
   bb_constraints_.erase(id);
   extended_bb_constraints_.erase(id);
+  // The id may come back for another atom: no pair may name it then.
+  for (auto it = implied_ids_.begin(); it != implied_ids_.end();) {
+    auto s = implied_sources_.find(it->second);
+    if (s->second.first == id || s->second.second == id) {
+      implied_sources_.erase(s);
+      it = implied_ids_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   mixed_checked_.clear();
   linear_terms_.erase(id);
   tightening_cache_.erase(id);
@@ -381,9 +391,83 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
       }
     }
   }
+  bool solved = config_->laz_equality_elimination;
+  if (!solved) {
+    defining_system_.reset();
+    defining_constraints_.clear();
+    solved = true;
+    const auto& stack = la_solver_->constraint_stack_;
+    for (std::size_t i = 0; solved && i < stack.size(); ++i) {
+      int c = stack[i].first;
+      if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+      if (get_linear_term(c).op_ != la::LinearTerm::EQ) continue;
+      if (const Equation* e = get_equation(c)) solved = defining_system_.add_equation(c, *e);
+    }
+    solved = solved && defining_system_.check();
+  }
+  if (solved && build_branch_and_bound_clause_from_artificial(
+                    config_->laz_equality_elimination ? dioph_ : defining_system_, classifier)) {
+    ++num_extended_bb_lemmas_;
+    return true;
+  }
   build_branch_and_bound_clause_from_var();
   ++num_bb_lemmas_;
   return true;
+}
+
+bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSystem& sys,
+                                                           itp::GroupClassifier* classifier)
+{
+  for (int z : sys.artificial_vars) {
+    if (z <= 0) continue;
+    // Artificial variables in the sum are replaced by their own sums; each
+    // is defined over variables made before it, so the expansion ends.
+    Equation sum;
+    sum.add_var(QNumber(1l), z);
+    bool ok = true;
+    for (std::size_t steps = 0; ok; ++steps) {
+      int a = 0;
+      for (const la::Equation::VarCoeff& vc : sum.coeffs())
+        if (sgn(vc.coeff) != 0 && sys.is_artificial_var(vc.var)) a = vc.var;
+      if (a == 0) break;
+      auto d = sys.artificial_defs.find(a);
+      ok = d != sys.artificial_defs.end() && steps <= sys.artificial_vars.size();
+      if (ok) sum.substitute_var(a, [&] {
+        Equation e(d->second);
+        e.add_var(QNumber(-1l), a);
+        return e;
+      }());
+    }
+    if (!ok) continue;
+    Equation vars;
+    DNumber v;
+    if (const QNumber* k = sum.get_constant()) v = DNumber(*k, QNumber());
+    for (const la::Equation::VarCoeff& vc : sum.coeffs()) {
+      if (sgn(vc.coeff) == 0) continue;
+      if (vc.var < 0 || !is_int_var(vc.var) || !vc.coeff.is_integer() || !la_solver_->knows_var(vc.var)) {
+        ok = false;
+        break;
+      }
+      vars.add_var(vc.coeff, vc.var);
+      v += la_solver_->value(vc.var) * vc.coeff;
+    }
+    if (!ok || vars.coeffs().empty() || (sgn(v.k()) == 0 && v.q().is_integer())) continue;
+    const Term* s = sum_term(vars, false);
+    if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
+    // The sum without its constant: its value less the constant.
+    QNumber k = sum.get_constant() ? *sum.get_constant() : QNumber();
+    QNumber f = (v - DNumber(k, QNumber())).floor();
+    log(4) << "building B&B clause from artificial variable " << z << ": " << vars << endlog;
+    bb_clause_.clear();
+    bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
+    bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
+    bb_clause_extended_ = true;
+    mark_extended_bb_constraint(bb_clause_[0]);
+    mark_extended_bb_constraint(bb_clause_[1]);
+    violated_vars_.clear();
+    return true;
+  }
+  return false;
 }
 
 // With proofs the relaxation keeps the reals of the mixed equations, and
@@ -398,11 +482,15 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
   bool has_int = false;
   if (mixed_equations(&has_int) != mixed_checked_) return false;
   const auto& stack = la_solver_->constraint_stack_;
+  // Equations first: one whose integer sum has no integral value at all is
+  // refuted on both sides of its split, where the split on an inequality
+  // moves the vertex one unit along it.
+  for (int pass = 0; pass < 2; ++pass)
   for (std::size_t i = 0; i < stack.size(); ++i) {
     int c = stack[i].first;
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
     const la::LinearTerm& lt = get_linear_term(c);
-    if (lt.op_ == la::LinearTerm::NE) continue;
+    if (lt.op_ == la::LinearTerm::NE || (lt.op_ == la::LinearTerm::EQ) != (pass == 0)) continue;
     Equation row;
     for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
     bool changed = false;
@@ -423,6 +511,13 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
     }
     if (!over_ints || sum.coeffs().empty()) continue;
     if (l != 1) sum.mult(l);
+    // The primitive sum: 24 i = 17 holds 24 i at an integer, i = 17/24 is
+    // what no integer meets (and the split on i settles it at once, where
+    // the split on 24 i walks the range of i one unit at a time).
+    QNumber g;
+    for (const la::Equation::VarCoeff& vc : sum.coeffs())
+      if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? vc.coeff.abs() : zolv::gcd(g, vc.coeff);
+    if (sgn(g) != 0 && g != 1) sum.mult(g.inv());
     DNumber v;
     for (const la::Equation::VarCoeff& vc : sum.coeffs()) v += la_solver_->value(vc.var) * vc.coeff;
     if (sgn(v.k()) == 0 && v.q().is_integer()) continue;
@@ -430,7 +525,7 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
     // Interpolants need the split's atoms within one group.
     if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
     QNumber f = v.floor();
-    log(4) << "building B&B clause from mixed equations: " << sum << endlog;
+    log(4) << "building B&B clause from mixed equations: " << sum << " at " << v.q() << endlog;
     bb_clause_.clear();
     bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
     bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
@@ -585,11 +680,40 @@ bool Solver::eval_to_zero(la::Solver* la, const Equation& e)
   return sgn(v.q()) == 0 && sgn(v.k()) == 0;
 }
 
+bool Solver::fractional_var_unbounded() const
+{
+  DNumber v, b;
+  for (int x : constraint_mapper_->get_all_vars()) {
+    if (!is_int_var(x) || dioph_.is_artificial_var(x)) continue;
+    if (!la_solver_->get_abstract_value(x, &v) || integral(v)) continue;
+    if (la_solver_->get_lower_bound(x, &b)->is_inf() || la_solver_->get_upper_bound(x, &b)->is_inf()) return true;
+  }
+  return false;
+}
+
+void Solver::expand_implied(std::vector<int>* ids) const
+{
+  if (implied_sources_.empty()) return;
+  std::vector<int> out;
+  out.reserve(ids->size() + 1);
+  for (int id : *ids) {
+    auto s = implied_sources_.find(id);
+    if (s == implied_sources_.end()) {
+      out.push_back(id);
+    } else {
+      out.push_back(s->second.first);
+      out.push_back(s->second.second);
+    }
+  }
+  ids->swap(out);
+}
+
 void Solver::report_dioph_conflict()
 {
   conflict_.clear();
   conflict_coeffs_.clear();
   dioph_.get_unsat_proof(&conflict_, proofs_enabled_ ? &conflict_coeffs_ : nullptr);
+  expand_implied(&conflict_);
   if (proofs_enabled_) {
     la::release_proof(conflict_proof_);
     conflict_proof_ = new LaZEqSubProof(conflict_, conflict_coeffs_);
@@ -648,9 +772,13 @@ bool Solver::check_equalities()
   bool ok = dioph_.check();
   if (!ok) report_dioph_conflict();
   const auto& stack = la_solver_->constraint_stack_;
+  // The tightest bounds of each primitive integer sum met so far in stack
+  // order (the proofs have no step for an implied equation).
+  SumBounds bounds;
   for (std::size_t i = 0; ok && i < stack.size(); ++i) {
     int c = stack[i].first;
-    if (get_linear_term(c).op_ == la::LinearTerm::EQ) {
+    int op = get_linear_term(c).op_;
+    if (op == la::LinearTerm::EQ) {
       Equation* e = get_equation(c);
       if (e && !dioph_.has_equation(c)) {
         dioph_changed_ = true;
@@ -658,6 +786,8 @@ bool Solver::check_equalities()
         ok = dioph_.add_equation(c, *e);
         if (!ok) report_dioph_conflict();
       }
+    } else if (implied_equations_ && !proofs_enabled_ && op != la::LinearTerm::NE) {
+      ok = note_bound(c, i, &bounds);
     }
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
   }
@@ -672,6 +802,66 @@ bool Solver::check_equalities()
   }
   dioph_changed_ = false;
   return ok;
+}
+
+bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds)
+{
+  const Equation* e = get_equation(c);
+  if (!e || e->coeffs().empty()) return true;
+  int op = get_linear_term(c).op_;
+  bool upper = op == la::LinearTerm::LE || op == la::LinearTerm::LT;
+  // e holds a sum with integral coefficients, e <= 0 for an upper bound;
+  // its primitive sum P (first coefficient positive) has the bound k.
+  QNumber g;
+  for (const la::Equation::VarCoeff& vc : e->coeffs())
+    if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? vc.coeff.abs() : zolv::gcd(g, vc.coeff);
+  if (sgn(g) == 0) return true;
+  Equation p;
+  for (const la::Equation::VarCoeff& vc : e->coeffs())
+    if (sgn(vc.coeff) != 0) p.add_var(vc.coeff / g, vc.var);
+  const QNumber* k0 = e->get_constant();
+  QNumber k = k0 ? -*k0 / g : QNumber();
+  if (sgn(p.coeffs().front().coeff) < 0) {
+    p.mult(QNumber(-1l));
+    k.self_neg();
+    upper = !upper;
+  }
+  k = upper ? k.floor() : -((-k).floor());
+  auto& [up, lo] = (*bounds)[p];
+  SumBound& side = upper ? up : lo;
+  if (side.c != 0 && (upper ? !(k < side.k) : !(side.k < k))) return true;
+  side.k = k;
+  side.c = c;
+  if (up.c == 0 || lo.c == 0) return true;
+  if (up.k < lo.k) {
+    log(4) << "opposite bounds without an integer between: " << p << " in [" << lo.k << ", " << up.k << "]" << endlog;
+    conflict_ = {up.c, lo.c};
+    conflict_coeffs_.clear();
+    ++num_equational_conflicts_;
+    return false;
+  }
+  if (!(up.k == lo.k)) return true;
+  std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(up.c)) << 32) |
+                      static_cast<std::uint32_t>(lo.c);
+  auto it = implied_ids_.find(key);
+  int id;
+  if (it != implied_ids_.end()) {
+    id = it->second;
+  } else {
+    id = mapper_->next_constraint_id_++;
+    implied_ids_[key] = id;
+    implied_sources_[id] = {up.c, lo.c};
+  }
+  // Equations enter in stack order, so that a pop takes them out in turn.
+  if (dioph_.has_equation(id) || (!dioph_positions_.empty() && dioph_positions_.back() > pos)) return true;
+  Equation eq(p);
+  if (sgn(k) != 0) eq.add_const(-k);
+  log(4) << "bounds " << up.c << " and " << lo.c << " imply " << eq << endlog;
+  dioph_changed_ = true;
+  dioph_positions_.push_back(pos);
+  if (dioph_.add_equation(id, eq)) return true;
+  report_dioph_conflict();
+  return false;
 }
 
 std::vector<int> Solver::mixed_equations(bool* has_int)
@@ -740,6 +930,7 @@ bool Solver::check_mixed_equalities(bool system_changed)
     Equation dst;
     std::vector<int> ids;
     dioph_.apply_substitution(row, &dst, &ids, nullptr, nullptr);
+    expand_implied(&ids);
     bool has_vars = false;
     for (const la::Equation::VarCoeff& vc : dst.coeffs()) has_vars = has_vars || sgn(vc.coeff) != 0;
     const QNumber* k = dst.get_constant();
@@ -795,6 +986,7 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
       bool changed = dioph_.apply_substitution(*e, &dst, &ids, proofs_enabled_ ? &g : nullptr,
                                                proofs_enabled_ ? &coeffs : nullptr);
       if (!changed) continue;
+      expand_implied(&ids);
       if (proofs_enabled_) {
         // The proof sums the constraint itself with multiplier 1, so the
         // equation's scaling moves into the multipliers and the divisor. A

@@ -124,6 +124,13 @@ class Solver {
   void build_branch_and_bound_clause_from_unsat_proof();
   void build_branch_and_bound_clause_from_defining_constraint();
   bool build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* classifier);
+  // A split on the integer sum an artificial variable of the substitutions
+  // stands for, where that sum is fractional: a split on an eliminated
+  // variable moves the lattice's parameters by a fraction (x = a + 683 t
+  // moves t by 1/683), and the search walks x through its range.
+  // Without equality elimination the asserted integer equations are
+  // solved into defining_system_ for it alone.
+  bool build_branch_and_bound_clause_from_artificial(const DiophantineSystem& sys, itp::GroupClassifier* classifier);
   bool equation_is_good_for_bb(int slack) const;
   bool var_is_good_for_bb(int var) const;
 
@@ -175,6 +182,16 @@ class Solver {
   // which branch and bound finds only by walking the strip between its
   // bounds). False with conflict_ set.
   bool check_single_equalities();
+  // Records c (at stack position pos) among the tightest bounds of its
+  // primitive sum; two that meet are an equation for dioph_, two that
+  // leave no integer between them a conflict (false, conflict_ set).
+  struct SumBound {
+    QNumber k;
+    int c = 0;
+  };
+  // Upper, then lower bound of each primitive sum.
+  typedef hsh::HashMap<Equation, std::pair<SumBound, SumBound>, Equation_hash_eq, Equation_hash_eq> SumBounds;
+  bool note_bound(int c, std::size_t pos, SumBounds* bounds);
   lbool check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool allow_internal_bb);
   Equation* get_equation(int c);
   la::LinearTerm& get_linear_term(int c);
@@ -226,6 +243,22 @@ class Solver {
   // before the delayed constraints were popped.
   bool dioph_model_taken_ = false;
   bool dioph_changed_ = false;
+  // Equations that two opposite bounds of one integer sum imply (S <= k
+  // and S >= k), in dioph_ under ids of their own: an implied id stands for
+  // its two bounds wherever dioph_ names its sources. Without them a value
+  // fixed by bounds is a free variable to the substitutions, and the strips
+  // it cuts through are crossed by branching along unbounded directions.
+  // Taken in once a split would go along a variable not bounded on both
+  // sides (inside a box branching ends by itself).
+  bool implied_equations_ = false;
+  unsigned unbounded_splits_ = 0;
+  // A fractional integer variable of the simplex lacks a lower or an upper
+  // bound.
+  bool fractional_var_unbounded() const;
+  hsh::HashMap<int, std::pair<int, int>> implied_sources_;
+  hsh::HashMap<std::uint64_t, int> implied_ids_;
+  // ids with every implied id replaced by its two bounds.
+  void expand_implied(std::vector<int>* ids) const;
   // The equations with real variables the last mixed check passed on.
   std::vector<int> mixed_checked_;
   // Its reals eliminated: pivot j gives real mixed_pivot_vars_[j] as a sum

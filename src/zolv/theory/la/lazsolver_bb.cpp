@@ -530,6 +530,7 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
       std::vector<int> ids;
       QNumber g;
       dioph_.apply_substitution(one, &d, &ids, &g, nullptr);
+      expand_implied(&ids);
       LinearTerm l;
       l.op_ = LinearTerm::EQ;
       for (const la::Equation::VarCoeff& vc : d.coeffs())
