@@ -51,6 +51,19 @@ set(qorvy_pch_zolv_headers
 # The solver's libraries.
 qorvy_pch_host(qorvy_pch_zolv ${qorvy_pch_zolv_headers})
 
+# The framework's libraries (core, shell, add-ons): most of their files are
+# compiled on their own (src/unity_alone.txt), and half of such a file's
+# time went to parsing the standard library and the core's basic headers.
+set(qorvy_pch_framework_headers
+  <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <map> <string>
+  <unordered_map> <unordered_set> <utility> <vector>
+  <core/utils/TamrixEnv.h> <core/utils/utils.h> <core/utils/ErrorMgr.h>
+  <core/utils/StreamMgr.h> <core/utils/Logger.h> <core/node/node.h>
+  <core/node/printers/MasterPrinter.h> <core/opt/opt.h> <core/opt/OptsHandler.h>
+  <core/compile/compile.h> <core/compile/symb_table/SymbTable.h>
+  <core/wff/ExprMgr.h>)
+qorvy_pch_host(qorvy_pch_framework ${qorvy_pch_framework_headers})
+
 # The solver's unit test programs: the test framework header first, as in
 # the shared test header of qorvy_test_common.
 if(TARGET qorvy_test_common)
@@ -73,6 +86,18 @@ foreach(t ${qorvy_pch_all})
   if(t MATCHES "^qorvy_zolv_" AND type STREQUAL "STATIC_LIBRARY")
     set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qorvy_pch_zolv)
     add_dependencies(${t} qorvy_pch_zolv)
+  elseif(t MATCHES "^qorvy_(core|shell|addons)_" AND type STREQUAL "STATIC_LIBRARY")
+    set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qorvy_pch_framework)
+    add_dependencies(${t} qorvy_pch_framework)
+    # Generated scanners and parsers keep to their own includes.
+    get_target_property(srcs ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    foreach(src ${srcs})
+      get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${dir})
+      if(abs MATCHES "^${PROJECT_BINARY_DIR}/")
+        set_source_files_properties(${abs} TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
   elseif(t MATCHES "^zolv_.*_unit_tests$" AND type STREQUAL "EXECUTABLE" AND TARGET qorvy_pch_zolv_tests)
     set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qorvy_pch_zolv_tests)
     add_dependencies(${t} qorvy_pch_zolv_tests)

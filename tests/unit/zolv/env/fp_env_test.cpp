@@ -235,7 +235,9 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
        0},
   };
   std::vector<std::string> texts, ours;
-  std::string script = "(set-option :print-success false)\n";
+  // z3's queries in order; both modes give it the same formulas (and often
+  // the same models), so each distinct query is asked once.
+  std::vector<std::string> queries;
   for (int mode : {1, 0}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
@@ -258,8 +260,8 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
       ours.push_back(verdict == 1 ? "sat" : "unsat");
       // z3 must refute the unsat rows; the sat rows it may give up on
       // (a symbolic mode under a function) rest on its check of the model.
-      script += std::string("(set-option :timeout ") + (verdict == 1 ? "3000" : "120000") + ")\n";
-      script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
+      queries.push_back(std::string("(set-option :timeout ") + (verdict == 1 ? "3000" : "120000") + ")\n" +
+                        "(push 1)\n" + text + "(check-sat)\n(pop 1)\n");
       if (verdict != 1) continue;
       std::map<const Term*, const Term*> values, apps;
       for (const Term* c : leaves(tm, row.formula)) {
@@ -276,7 +278,8 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
       std::map<const Term*, const Term*> all = values;
       all.insert(apps.begin(), apps.end());
       EXPECT_EQ(folded(tm, row.formula, all), tm.make_true());
-      script += "(set-option :timeout 120000)\n(push 1)\n" + smt2(tm, with_model(tm, row.formula, all)) + "(check-sat)\n(pop 1)\n";
+      queries.push_back("(set-option :timeout 120000)\n(push 1)\n" + smt2(tm, with_model(tm, row.formula, all)) +
+                        "(check-sat)\n(pop 1)\n");
       std::map<const Term*, const Term*> graph;
       for (auto& [app, v] : apps) {
         const Term* arg = folded(tm, app->get_child(0), values);
@@ -289,7 +292,16 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
   }
   const std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
-  const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
+  std::map<std::string, std::size_t> first;
+  std::vector<std::string> distinct;
+  for (const std::string& q : queries)
+    if (first.emplace(q, distinct.size()).second) distinct.push_back(q);
+  std::string script = "(set-option :print-success false)\n";
+  for (const std::string& q : distinct) script += q;
+  const std::vector<std::string> answers = zolv_test::run_script(z3, {"-smt2"}, script);
+  ASSERT_EQ(answers.size(), distinct.size()) << "z3 answered too little or too much";
+  std::vector<std::string> lines;
+  for (const std::string& q : queries) lines.push_back(answers[first[q]]);
   std::size_t at = 0;
   for (std::size_t k = 0; k < texts.size(); ++k) {
     ASSERT_LT(at, lines.size()) << "z3 answered too little";
