@@ -18,11 +18,9 @@ using zolv_test::OpenSmallIntEngine;
 using zolv_test::SmallIntEngine;
 using zolv_test::SmallIntTheory;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRounds = 15;
-#else
-constexpr int kRounds = 80;
-#endif
+// Rounds are cheap (a few milliseconds under the sanitizers); pops that
+// left the theories' view behind the trail showed from round 19 on.
+constexpr int kRounds = 200;
 
 SmallIntTheory::Options plain()
 {
