@@ -67,6 +67,10 @@ def mode_run(driver, path, mode):
     result = int(lines.get("result", "2"))
     if secs > LIMIT:
         result = 2
+    # The engine's own time: the driver's z3 check of the witness runs as
+    # its child, and the wait adds that child's time to the driver's.
+    if "cpu" in lines:
+        secs = min(secs, float(lines["cpu"]))
     failure = None
     if result in (0, 1) and not lines.get("check", "").startswith("ok"):
         failure = "mode %d witness check %s" % (mode, lines.get("check", "missing"))

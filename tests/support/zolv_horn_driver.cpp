@@ -5,12 +5,15 @@
 // an "error" line), then checks the witness with z3 on the handle's
 // system: "check ok" or "check failed: WHY" (an invariant's three
 // conditions, a counterexample's replay, or a bounded search when the
-// trace has no cubes).
+// trace has no cubes); before the check, "cpu S", the processor seconds
+// of reading and proving (the clause count and z3's check left out).
 //   zolv_horn_driver FILE MODE [KEY=VALUE ...]
 //   ZOLV_IC3_VERBOSITY  the handle's verbosity (progress lines on stderr)
 //   ZOLV_IC3_STATS      set: every statistic as "stat NAME VALUE"
 //   ZOLV_IC3_WRITE      a file to write the system to, as an annotated
 //                       transition system, before the proof
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +57,14 @@ long rewritten_clauses(const std::string& text, int level)
   return n;
 }
 
+double cpu_seconds()
+{
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  return static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +77,7 @@ int main(int argc, char** argv)
   std::stringstream buf;
   buf << in.rdbuf();
   std::cout << "clauses " << rewritten_clauses(buf.str(), 2) << std::endl;
+  const double counted = cpu_seconds();
   const int mode = std::atoi(argv[2]);
   Env e;
   Handle h(e);
@@ -115,6 +127,9 @@ int main(int argc, char** argv)
     }
     zolv_free(st);
   }
+  // The processor time of reading and proving, before z3's check runs as
+  // a child of this process (whose time a parent's wait would add).
+  std::cout << "cpu " << cpu_seconds() - counted << std::endl;
   if (result == 2 || result == -1) return 0;
   std::string verdict = witness_check(e.env, h, result, max_k > 0 ? max_k : 30);
   std::cout << "check " << verdict << std::endl;

@@ -9,10 +9,11 @@
 // region of good parameter values), where C is "ok"
 // when z3 confirms the answer (the invariant inductive, the trace replayed
 // over the unrolling; in modes 2 and 3 the region judged by check_region),
-// what failed, or "none" without z3 or for an unknown;
-// with -H DIR the one-relation Horn form of each property goes to
+// "failed" when z3 contradicts it, "timeout" when z3 ran out of its time
+// (-Z SECONDS, default 60) without deciding, or "none" without z3 or for an
+// unknown; with -H DIR the one-relation Horn form of each property goes to
 // DIR/P.smt2 for the peer run.
-//   zolv_ic3_smt_driver [-m MODE] [-H DIR] FILE [SECTION.OPTION=VALUE ...]
+//   zolv_ic3_smt_driver [-m MODE] [-H DIR] [-Z SECONDS] FILE [SECTION.OPTION=VALUE ...]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +42,17 @@ int main(int argc, char** argv)
     horn_dir = argv[a + 1];
     a += 2;
   }
+  int z3_seconds = 60;
+  if (a + 1 < argc && std::string(argv[a]) == "-Z") {
+    z3_seconds = std::atoi(argv[a + 1]);
+    a += 2;
+    if (z3_seconds <= 0) {
+      std::cerr << "-Z takes a positive number of seconds\n";
+      return 2;
+    }
+  }
   if (a >= argc) {
-    std::cerr << "usage: zolv_ic3_smt_driver [-m MODE] [-H DIR] FILE [SECTION.OPTION=VALUE ...]\n";
+    std::cerr << "usage: zolv_ic3_smt_driver [-m MODE] [-H DIR] [-Z SECONDS] FILE [SECTION.OPTION=VALUE ...]\n";
     return 2;
   }
   const std::string path = argv[a++];
@@ -101,10 +111,9 @@ int main(int argc, char** argv)
         check = "failed:not-one-literal";
       }
     } else if (have_z3() && (o.rc == 0 || o.rc == 1)) {
-      std::vector<std::string> out = z3(o.rc == 0 ? invariant_script(s, f, p, o) : trace_script(s, f, p, o));
-      bool ok = !out.empty();
-      for (const std::string& l : out) ok = ok && l == (o.rc == 0 ? "unsat" : "sat");
-      check = ok ? "ok" : "failed";
+      const std::vector<std::string> out =
+          z3(o.rc == 0 ? invariant_script(s, f, p, o) : trace_script(s, f, p, o), z3_seconds);
+      check = o.rc == 0 ? peer_verdict(out, "unsat", 3) : peer_verdict(out, "sat", 1);
     }
     const std::string result = o.rc == 0 ? "holds" : o.rc == 1 ? "violated" : "unknown";
     // Every field is printed, "-" for a statistic the engine lacks, so

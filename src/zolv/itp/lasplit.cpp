@@ -199,6 +199,28 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
   clear_split_cache();
   proof_stack.clear();
   in_bb_proof = false;
+  // A lemma the solver adds of its own (an equality's split, a unit, a
+  // branch-and-bound case) has no hypotheses to split: with no atom that
+  // mixes A and B it is interpolated as it stands. The split atoms of a
+  // mixed equality would be mixed inequalities, which have no middle term.
+  std::vector<TheoryLit> own;
+  if (auto* sl = dynamic_cast<LaEqSplitLemma*>(root))
+    own = {TheoryLit(sl->equality_, false), TheoryLit(sl->le1_, true), TheoryLit(sl->le2_, true)};
+  else if (auto* u = dynamic_cast<LaUnitLemma*>(root))
+    own = {u->lit_};
+  else if (auto* bb = dynamic_cast<laz::LaZBBLemma*>(root))
+    own = {bb->lit1, bb->lit2, bb->lit3};
+  if (!own.empty()) {
+    for (TheoryLit l : own) {
+      if (l == tlit_Undef) continue;
+      int s = classify(l.atom());
+      if (s == itp::TheoryClassifier::AB_MIXED || s == itp::TheoryClassifier::UNKNOWN ||
+          (map && map->find(l.atom())))
+        throw error(std::string("AB-mixed atom in a lemma of the arithmetic: ") + typeid(*root).name());
+    }
+    clear_cache();
+    return {ref(root), nullptr};
+  }
   bool both = false;
   TheoryLit mixed = tlit_Undef;
   auto* neq = dynamic_cast<LaNeq*>(root);

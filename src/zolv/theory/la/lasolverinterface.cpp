@@ -237,11 +237,15 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
   if (is_eq) {
     bool i = check_int(t);
     if (i) has_int_ = true;
-    // An integer equality is always split: the simplex keeps a disequality
-    // apart by an infinitesimal step, which the integer layer never sees, so
-    // an unsplit x != 0 over integers answered sat with x = 0 + delta. Only
-    // rational ones may stay whole while interpolating.
-    split = i || (config_->split_rat_eq && (!d_classifier || d_classifier->get_term_status(atom) != 2));
+    // An integer equality is split: the simplex keeps a disequality apart
+    // by an infinitesimal step, which the integer layer never sees, so an
+    // unsplit x != 0 over integers answered sat with x = 0 + delta. While
+    // interpolating, an equality of an A-local and a B-local term stays
+    // whole, as a rational one does: its split atoms would be mixed, which
+    // no interpolant may contain; the check of an integral model splits it
+    // only when its disequality is met exactly.
+    const bool mixed = d_classifier && d_classifier->get_term_status(atom) == 2;
+    split = (i || config_->split_rat_eq) && !mixed;
     if (split) {
       split_info_[atom] = SPLIT | DEFERRED;
       bool pure = (config_->pure_equality_filtering || (config_->parent && config_->parent->pure_literal_filtering)) &&

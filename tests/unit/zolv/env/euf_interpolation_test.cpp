@@ -420,6 +420,68 @@ TEST(EnvEufInterpolation, ArithmeticSplitOfMixedEquality)
 
 namespace {
 
+// Integer equalities the equality solver needs from the arithmetic: of
+// A's terms, of B's, of shared ones and of an A-local and a B-local term.
+// The arithmetic splits an integer equality by a lemma (a = b or not
+// a <= b or not b <= a) whose atoms would be mixed for the last one, so
+// that one stays whole there, proved by cases as a rational one is.
+TEST(EnvEufInterpolation, IntegerSplitLemmas)
+{
+  env_test::PeerAtEnd peer;
+  if (env_test::z3_answers("(check-sat)\n").empty()) GTEST_SKIP() << "z3 not installed";
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* z = m.get_int_type();
+  auto c = [&](const char* n) { return m.make_constant(m.make_symbol(n, z)); };
+  const Term *xa = c("zxa"), *ya = c("zya"), *xb = c("zxb"), *yb = c("zyb"), *s = c("zs"), *t = c("zt");
+  const Symbol* f = m.make_symbol("zf", m.get_function_type({z}, z));
+  auto fz = [&](const Term* x) { return m.make_uninterpreted_function(f, {x}); };
+  auto n = [&](long k) { return m.make_number(k); };
+  auto le = [&](const Term* x, const Term* y) { return m.make_leq(x, y); };
+  auto plus = [&](const Term* x, long k) { return m.make_plus(x, n(k)); };
+  struct Case {
+    const char* name;
+    std::vector<const Term*> a, b;
+  };
+  const Case cases[] = {
+      // A's own equality xa = ya, proved by bounds through the shared s.
+      {"A-local split", {le(xa, s), le(s, ya), le(ya, xa), m.make_equal(fz(xa), n(0))},
+       {le(n(1), fz(ya)), m.make_equal(fz(s), fz(ya))}},
+      // B's own equality, and bounds through two shared terms.
+      {"B-local split", {le(s, t), le(t, s)},
+       {le(xb, s), le(t, yb), le(yb, xb), m.make_not(m.make_equal(fz(xb), fz(yb)))}},
+      // The mixed xa = xb, each pinned to s by bounds on its own side.
+      {"mixed split", {le(xa, s), le(s, xa), m.make_equal(fz(xa), n(0))},
+       {le(xb, s), le(s, xb), m.make_equal(fz(xb), n(1))}},
+      // Shared terms split: s = t + 1 from bounds on each side.
+      {"shared split", {le(s, plus(t, 1)), m.make_equal(fz(s), n(3))},
+       {le(plus(t, 1), s), m.make_equal(fz(plus(t, 1)), n(4))}},
+  };
+  for (const Case& k : cases)
+    for (int mode : {0, 1, 2}) {
+      std::vector<const Term*> all = k.a;
+      all.insert(all.end(), k.b.begin(), k.b.end());
+      ASSERT_TRUE(unsat(m, all, k.name, true, true)) << k.name << ": the problem is satisfiable";
+      Configuration cfg = itp_config(mode);
+      Environment env(&cfg, &m);
+      int ga = env.new_interpolation_group();
+      int gb = env.new_interpolation_group();
+      env.set_interpolation_group(ga);
+      for (const Term* x : k.a) env.assert_formula(x);
+      env.set_interpolation_group(gb);
+      for (const Term* x : k.b) env.assert_formula(x);
+      ASSERT_EQ(env.check(), 0) << k.name;
+      const std::string what = std::string(k.name) + " mode " + std::to_string(mode);
+      check_interpolant(m, k.a, k.b, env.get_interpolant({ga}), what, true);
+      check_interpolant(m, k.b, k.a, env.get_interpolant({gb}), what + " (B, A)", true);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // Random problems of that kind: each side pins its local real to a linear
 // form over the shared reals (an equality or two bounds), puts a bound on
 // the shared function at it, and adds bounds on the shared reals; the

@@ -206,6 +206,26 @@ inline std::string invariant_script(const System& s, const Z3Form& f, int prop, 
   return r;
 }
 
+// z3's lines on a script of count queries each to be answered want:
+// "ok" when all are; "failed" when one has another answer (the opposite
+// one, an error) or answers are missing; "timeout" when z3 ran out of time
+// or said unknown before any contrary answer, which judges nothing.
+inline std::string peer_verdict(const std::vector<std::string>& out, const std::string& want, std::size_t count)
+{
+  std::size_t agree = 0;
+  bool undecided = false;
+  for (const std::string& l : out) {
+    if (l == want)
+      ++agree;
+    else if (l == "timeout" || l == "unknown")
+      undecided = true;
+    else
+      return "failed";
+  }
+  if (agree == count && !undecided) return "ok";
+  return undecided && agree < count ? "timeout" : "failed";
+}
+
 // The trace fixed step by step over the unrolling; to be sat.
 inline std::string trace_script(const System& s, const Z3Form& f, int prop, const Outcome& o)
 {

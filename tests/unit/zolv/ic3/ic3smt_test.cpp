@@ -62,6 +62,38 @@ const std::vector<Row>& option_rows()
 
 }  // namespace
 
+// The peer's lines judged: an answer z3 could not reach in its time says
+// nothing of the witness, so it is not reported as a failed check.
+TEST(Ic3Smt, PeerVerdictTellsTimeoutFromFailure)
+{
+  struct Case {
+    std::vector<std::string> out;
+    const char* want;
+    std::size_t count;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"unsat", "unsat", "unsat"}, "unsat", 3, "ok"},
+      {{"unsat", "timeout"}, "unsat", 3, "timeout"},
+      {{"timeout"}, "unsat", 3, "timeout"},
+      {{"unsat", "unknown", "unsat"}, "unsat", 3, "timeout"},
+      {{"unsat", "sat", "timeout"}, "unsat", 3, "failed"},
+      {{"unsat", "sat", "unsat"}, "unsat", 3, "failed"},
+      {{"unsat", "unsat"}, "unsat", 3, "failed"},
+      {{}, "unsat", 3, "failed"},
+      {{"(error \"line 1: unknown constant x\")", "unsat", "unsat"}, "unsat", 3, "failed"},
+      {{"unsat", "unsat", "unsat", "unsat"}, "unsat", 3, "failed"},
+      {{"sat"}, "sat", 1, "ok"},
+      {{"unsat"}, "sat", 1, "failed"},
+      {{"timeout"}, "sat", 1, "timeout"},
+  };
+  for (const Case& c : cases) {
+    std::string where;
+    for (const std::string& l : c.out) where += l + ";";
+    EXPECT_EQ(peer_verdict(c.out, c.want, c.count), c.expected) << where << " want " << c.want;
+  }
+}
+
 TEST(Ic3Smt, FixturesUnderTheOptionTableCheckedByZ3)
 {
   for (const char* name : k_fixtures) {

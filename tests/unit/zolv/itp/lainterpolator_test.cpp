@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "zolv/itp/lainterpolator.h"
 #include "zolv/terms/termmanager.h"
@@ -516,6 +517,64 @@ TEST(LaInterpolator, Splits)
   EXPECT_EQ(error_of([&] { i.split_mixed_proof(&f.cls, n, &map); }).rfind("Unexpected proof rule to split: ", 0), 0u);
   zolv::la::release_proof(n);
   EXPECT_EQ(map.size(), 0u);
+}
+
+// The solver's own lemmas (an equality's split, a unit) met where proofs
+// are split at mixed equalities: with no mixed atom each stands as it is
+// and gets its usual interpolant (false when all of it is A's, true when
+// B's); the split of a mixed equality has mixed inequalities, refused.
+TEST(LaInterpolator, SplitLemmasInSplitProofs)
+{
+  Fixture f;
+  const Term* xa = f.var("ixa", true);
+  const Term* ya = f.var("iya", true);
+  const Term* yb = f.var("iyb", true);
+  const Term* s = f.var("is", true);
+  f.cls.a = {xa, ya, s};
+  f.cls.b = {yb, s};
+  struct Row {
+    const Term *u, *v;
+    int expected;  // the interpolant true (1) or false (0), or refused (-1)
+  };
+  const Row rows[] = {
+      {xa, ya, 0},
+      {yb, s, 1},
+      {s, f.tm.make_plus(s, f.num(1)), 1},
+      {xa, yb, -1},
+  };
+  for (const Row& r : rows) {
+    zolv::itp::EqItpMap map(&f.tm);
+    Interpolator i(&f.tm, nullptr, &f.mapper, Interpolator::MODE_SUM, true);
+    const Term* e = f.tm.make_equal(r.u, r.v);
+    const Term* le1 = f.tm.make_leq(r.u, r.v);
+    const Term* le2 = f.tm.make_leq(r.v, r.u);
+    auto* lemma = new zolv::la::LaEqSplitLemma(e, le1, le2);
+    const std::string what = e->to_str();
+    zolv::proof::Proof* a = nullptr;
+    zolv::proof::Proof* b = nullptr;
+    const std::string err = error_of([&] { std::tie(a, b) = i.split_mixed_proof(&f.cls, lemma, &map); });
+    if (r.expected < 0) {
+      EXPECT_EQ(err.rfind("AB-mixed atom in a lemma of the arithmetic", 0), 0u) << what << ": " << err;
+    } else {
+      ASSERT_EQ(err, "no error") << what;
+      EXPECT_EQ(a, lemma) << what;
+      EXPECT_EQ(b, nullptr) << what;
+      EXPECT_EQ(i.get_interpolant(&f.cls, a), r.expected ? f.tm.make_true() : f.tm.make_false()) << what;
+      zolv::la::release_proof(a);
+    }
+    EXPECT_EQ(map.size(), 0u) << what;
+    zolv::la::release_proof(lemma);
+  }
+  // A unit lemma likewise.
+  zolv::itp::EqItpMap map(&f.tm);
+  Interpolator i(&f.tm, nullptr, &f.mapper, Interpolator::MODE_SUM, true);
+  auto* unit = new zolv::la::LaUnitLemma(TheoryLit(f.tm.make_leq(xa, xa), false));
+  auto [a, b] = i.split_mixed_proof(&f.cls, unit, &map);
+  EXPECT_EQ(a, unit);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(i.get_interpolant(&f.cls, a), f.tm.make_false());
+  zolv::la::release_proof(a);
+  zolv::la::release_proof(unit);
 }
 
 TEST(LaInterpolator, SelfCheckFiles)
