@@ -185,7 +185,7 @@ double repeat_size(PslNode_ptr e, double size)
     return (hi - lo + 1) * ((lo + hi) / 2 + 1) + 1;
   }
   if (hi < 0) return (lo + 1) * size + 1;
-  return std::max(hi, 1.0) * size + 1;
+  return hi * size + 1;
 }
 
 }  // namespace
