@@ -607,6 +607,7 @@ int date_internal(TamrixEnv_ptr env, node_ptr formula, int negate, int complete,
 {
   NodeMgr_ptr nm = nodes_of(env);
   if (refused_obe(env, formula, "psl_print_SONF_DATE_internal")) return 1;
+  if (!psl_node_check_expansion(env, formula, "psl_print_SONF_DATE_internal")) return 1;
   node_ptr f = PslNode_remove_forall_replicators(env, formula);
   if (negate == 1) f = negate_context(env, f, true);
   f = body_of(f);
@@ -728,6 +729,7 @@ int fmcad_internal(TamrixEnv_ptr env, node_ptr formula, int negate, int complete
 {
   NodeMgr_ptr nm = nodes_of(env);
   if (refused_obe(env, formula, "PSL_CommandPrintSONFSMV_fmcad")) return 1;
+  if (!psl_node_check_expansion(env, formula, "PSL_CommandPrintSONFSMV_fmcad")) return 1;
   node_ptr f = PslNode_remove_forall_replicators(env, formula);
   NormHold N{nm};
   node_ptr spec = nullptr;

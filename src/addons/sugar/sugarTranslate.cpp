@@ -15,6 +15,7 @@
 #include "addons/sugar/sugarPsl.h"
 #include "core/node/node.h"
 #include "core/parser/psl/pslNode.h"
+#include "core/parser/psl/pslSere.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
@@ -727,20 +728,34 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a)
   return n;
 }
 
+namespace {
+
+// Counts unroll into copies and nested counts multiply: a property whose
+// automaton would not fit is refused before any copy is made.
+void check_size(TamrixEnv_ptr env, node_ptr psl, const char *who)
+{
+  if (!psl_node_check_expansion(env, psl, who)) ErrorMgr_tamrix_exit(errmgr_of(env), 1);
+}
+
+}  // namespace
+
 Sugar_Automaton_ptr Sugar_TamrixAutomatonGenerate(TamrixEnv_ptr env, node_ptr psl)
 {
+  check_size(env, psl, "Sugar_TamrixAutomatonGenerate");
   Ctx c{env};
   return gen(c, psl).release();
 }
 
 Sugar_Automaton_ptr SugarTamrixAutomatonNot(TamrixEnv_ptr env, node_ptr psl)
 {
+  check_size(env, psl, "SugarTamrixAutomatonNot");
   Ctx c{env};
   return neg(c, psl).release();
 }
 
 Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere_node)
 {
+  check_size(env, sere_node, "SugarTamrixAutomatonSere");
   Ctx c{env};
   return sere(c, sere_node).release();
 }

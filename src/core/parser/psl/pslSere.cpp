@@ -11,6 +11,13 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace {
 
 inline bool is(PslNode_ptr e, int op) { return e != nullptr && e->type == op; }
@@ -144,6 +151,100 @@ PslNode_ptr compound_inner(PslNode_ptr s) { return strip_blocks(s)->left; }
 }
 
 }  // namespace
+
+// ---- Size of the unrolled automaton ------------------------------------------
+
+namespace {
+
+double count_of(PslNode_ptr n)
+{
+  return is(n, NUMBER) ? std::max(0, psl_node_number_get_value(n)) : -1.0;
+}
+
+// The copies a repetition of an operand of `size` states unrolls into, as
+// the translators build them: r[*n] n copies, r[*lo:hi] hi copies (lo and a
+// starred one without hi), b[->n] n and b[=n] n + 1 states, a range of
+// goto or equal counts one such chain for every count in it.
+double repeat_size(PslNode_ptr e, double size)
+{
+  const int rop = psl_node_sere_repeated_get_op(e);
+  PslNode_ptr c = psl_node_sere_repeated_get_count(e);
+  if (c == nullptr) return size + 1;
+  double lo = 1, hi = 1;
+  if (is(c, NUMBER)) {
+    lo = hi = count_of(c);
+  } else if (psl_node_is_range(c)) {
+    lo = count_of(psl_node_range_get_low(c));
+    hi = count_of(psl_node_range_get_high(c));
+    if (lo < 0) lo = 0;
+    if (hi < lo) hi = -1;  // unbounded: lo copies and a star
+  }
+  if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
+    if (hi < 0) return lo + 2;
+    // sum of k + 1 for k in lo..hi
+    return (hi - lo + 1) * ((lo + hi) / 2 + 1) + 1;
+  }
+  if (hi < 0) return (lo + 1) * size + 1;
+  return hi * size + 1;
+}
+
+}  // namespace
+
+double psl_node_expansion_estimate(PslNode_ptr root)
+{
+  if (root == nullptr) return 0;
+  // Iterative post-order over the shared nodes: a property may be nested
+  // deeper than the stack allows, and the estimate runs before any guard.
+  std::unordered_map<PslNode_ptr, double> size;
+  std::vector<std::pair<PslNode_ptr, bool>> todo{{root, false}};
+  auto kids = [](PslNode_ptr n, PslNode_ptr out[2]) {
+    out[0] = out[1] = nullptr;
+    if (psl_node_is_leaf(n)) return;
+    if (n->type == PSL_SERE_REPEAT) {
+      if (n->left != nullptr) out[0] = n->left->left;  // the count is no state
+      return;
+    }
+    out[0] = n->left;
+    out[1] = n->right;
+  };
+  while (!todo.empty()) {
+    auto [n, expanded] = todo.back();
+    todo.pop_back();
+    if (size.count(n) != 0) continue;
+    PslNode_ptr k[2];
+    kids(n, k);
+    if (!expanded) {
+      todo.push_back({n, true});
+      for (PslNode_ptr c : k)
+        if (c != nullptr && size.count(c) == 0) todo.push_back({c, false});
+      continue;
+    }
+    double s = 0;
+    for (PslNode_ptr c : k)
+      if (c != nullptr) s += size.at(c);
+    if (psl_node_is_leaf(n)) s = 1;
+    else if (n->type == PSL_SERE_REPEAT) s = repeat_size(n, s);
+    size[n] = s;
+  }
+  return size.at(root);
+}
+
+bool psl_node_check_expansion(TamrixEnv_ptr env, PslNode_ptr e, const char *who)
+{
+  const double states = psl_node_expansion_estimate(e);
+  if (states <= PSL_MAX_EXPANSION_STATES) return true;
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  MasterPrinter_ptr printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+  char estimate[64];
+  if (std::isinf(states)) std::snprintf(estimate, sizeof(estimate), "past 1e308");
+  else std::snprintf(estimate, sizeof(estimate), states < 1e15 ? "about %.0f" : "about %.3g", states);
+  StreamMgr_print_error(streams,
+                        "%s: the automaton of this property would have more than " PSL_MAX_EXPANSION_STATES_TEXT
+                        " states (counts multiply: %s); not translated\n",
+                        who, estimate);
+  StreamMgr_nprint_error(streams, printer, "--- PSL expression = %N\n", e);
+  return false;
+}
 
 // ---- Chain tests, equality and pruning ----------------------------------------
 

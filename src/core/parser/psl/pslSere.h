@@ -9,6 +9,15 @@
 // disjunctions that would grow past a bound are reported as an error.
 PslNode_ptr PslNode_remove_sere(TamrixEnv_ptr env, PslNode_ptr e);
 
+// An upper estimate of the states an automaton of e has once its counted
+// repetitions are unrolled: a count multiplies its operand's size (so
+// nested counts multiply), other operators add their operands' sizes.
+// Linear in the distinct nodes of e; saturates at infinity.
+double psl_node_expansion_estimate(PslNode_ptr e);
+// False, after an error naming `who` and e, when the estimate of e passes
+// PSL_MAX_EXPANSION_STATES; the caller refuses e before unrolling anything.
+bool psl_node_check_expansion(TamrixEnv_ptr env, PslNode_ptr e, const char *who);
+
 PslNode_ptr psl_node_sere_remove_star_count(TamrixEnv_ptr env, PslNode_ptr e);
 PslNode_ptr psl_node_sere_remove_star(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
                                       bool *modified);

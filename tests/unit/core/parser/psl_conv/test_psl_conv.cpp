@@ -224,6 +224,41 @@ TEST_F(PslConvTest, HugeUnrollingsAreRefusedInsteadOfExhaustingMemory)
   EXPECT_NE(core("next![4096](a)"), "<error>");
 }
 
+TEST_F(PslConvTest, UnrolledSizeMultipliesNestedCountsAndAddsTheRest)
+{
+  struct Size {
+    const char *psl;
+    double states;  // counted by hand: a count n makes n copies and a start
+  };
+  const Size rows[] = {
+      {"never {a ; b}", 2},
+      {"always (b -> next a)", 2},
+      {"never {a[*]}", 2},
+      {"never {a[*1000]}", 1001},
+      {"never {a[*0]}", 1},
+      {"never {a[*2:5]}", 6},
+      {"never {a[*3:inf]}", 5},
+      {"never {{a ; b}[*10]}", 21},
+      {"never {{a[*1000]}[*1000]}", 1001001},
+      {"never {{a[*10]} ; {b[*10]}}", 22},
+      {"never {a[=3]}", 5},
+      {"never {a[->2:4]}", 13},  // chains of 2, 3 and 4 gotos
+      {"always ({b ; a[*100000]} |-> {b}!)", 100003},
+  };
+  for (const Size &r : rows) {
+    node_ptr t = psl(r.psl);
+    ASSERT_NE(t, nullptr) << r.psl;
+    EXPECT_EQ(psl_node_expansion_estimate(t), r.states) << r.psl;
+  }
+  EXPECT_TRUE(psl_node_check_expansion(env, psl("never {{a[*998]}[*1000]}"), "here"));
+  const size_t before = err().size();
+  EXPECT_FALSE(psl_node_check_expansion(env, psl("never {{{a[*100000]}[*100000]}[*100000]}"), "here"));
+  EXPECT_NE(err().find("here: the automaton of this property would have more than 1000000 states", before),
+            std::string::npos)
+      << err();
+  EXPECT_NE(err().find("{{{a[*100000]}[*100000]}[*100000]}", before), std::string::npos) << err();
+}
+
 TEST_F(PslConvTest, IdentifiersAreRebuiltWithConvertedCodes)
 {
   node_ptr t = psl("m.v[2]");
