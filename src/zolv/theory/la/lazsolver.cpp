@@ -458,13 +458,7 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
     QNumber k = sum.get_constant() ? *sum.get_constant() : QNumber();
     QNumber f = (v - DNumber(k, QNumber())).floor();
     log(4) << "building B&B clause from artificial variable " << z << ": " << vars << endlog;
-    bb_clause_.clear();
-    bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
-    bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
-    bb_clause_extended_ = true;
-    mark_extended_bb_constraint(bb_clause_[0]);
-    mark_extended_bb_constraint(bb_clause_[1]);
-    violated_vars_.clear();
+    set_extended_sum_split(s, f);
     return true;
   }
   return false;
@@ -526,16 +520,23 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
     if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
     QNumber f = v.floor();
     log(4) << "building B&B clause from mixed equations: " << sum << " at " << v.q() << endlog;
-    bb_clause_.clear();
-    bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
-    bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
-    bb_clause_extended_ = true;
-    mark_extended_bb_constraint(bb_clause_[0]);
-    mark_extended_bb_constraint(bb_clause_[1]);
-    violated_vars_.clear();
+    set_extended_sum_split(s, f);
     return true;
   }
   return false;
+}
+
+// The split s <= f | f + 1 <= s over a sum the constraints do not hold as
+// a variable: its atoms are new to the theory (extended).
+void Solver::set_extended_sum_split(const Term* s, const QNumber& f)
+{
+  bb_clause_.clear();
+  bb_clause_.push_back(mgr_->make_leq(s, get_term(f)));
+  bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), s));
+  bb_clause_extended_ = true;
+  mark_extended_bb_constraint(bb_clause_[0]);
+  mark_extended_bb_constraint(bb_clause_[1]);
+  violated_vars_.clear();
 }
 
 bool Solver::get_branch_and_bound_clause(std::vector<const Term*>* out, bool* extended)

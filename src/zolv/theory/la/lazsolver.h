@@ -124,6 +124,7 @@ class Solver {
   void build_branch_and_bound_clause_from_unsat_proof();
   void build_branch_and_bound_clause_from_defining_constraint();
   bool build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* classifier);
+  void set_extended_sum_split(const Term* s, const QNumber& f);
   // A split on the integer sum an artificial variable of the substitutions
   // stands for, where that sum is fractional: a split on an eliminated
   // variable moves the lattice's parameters by a fraction (x = a + 683 t
