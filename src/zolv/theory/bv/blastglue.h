@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zolv/dpll/dpllproof.h"
+#include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/bvlit.h"
 #include "zolv/theory/bv/sharedleaves.h"
 #include "zolv/theory/bv/wordclausifierinterface.h"
@@ -21,7 +22,6 @@
 namespace zolv {
 
 class DpllSolver;
-class TermManager;
 
 namespace bv {
 
