@@ -38,6 +38,7 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/ltl/ltl.h"
 #include "core/node/node.h"
+#include "core/node/node_containers.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -288,24 +289,6 @@ node_ptr substitute(NodeMgr_ptr nm, node_ptr expr, const SubstMap &subst)
 
 bool reads_next(node_ptr e) { return has_node_of_type(e, {NEXT}); }
 
-// The top-level conjuncts of an expression.
-std::vector<node_ptr> conjuncts(node_ptr e)
-{
-  std::vector<node_ptr> out, todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
-    if (node_get_type(n) == AND) {
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-  return out;
-}
-
 // Solved assignments: each key's value, which holds no key.
 struct Subst {
   SubstMap map;
@@ -324,7 +307,7 @@ void solve_assignments(NodeMgr_ptr nm, node_ptr f, const std::function<node_ptr(
 {
   std::vector<node_ptr> order;
   std::unordered_map<node_ptr, node_ptr> raw, conjunct;
-  for (node_ptr c : conjuncts(f)) {
+  for (node_ptr c : node_conjuncts(f, false)) {
     const int t = node_get_type(c);
     node_ptr k = (t == EQDEF || t == EQUAL) ? key_of(car(c)) : nullptr;
     if (k == nullptr || has_set(cdr(c)) || raw.count(k)) {

@@ -14,6 +14,7 @@
 #include "core/compile/compileDag.h"
 #include "core/compile/compileFlatten.h"
 #include "core/fsm/compileWriteUdg.h"
+#include "core/node/node_containers.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/NFunction.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
@@ -377,27 +378,10 @@ void write_assigns(WriteContext &c)
   }
 }
 
-// The conjuncts of a CONS/AND tree, left to right, without recursion.
-std::vector<node_ptr> conjuncts(node_ptr e)
-{
-  std::vector<node_ptr> out, todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
-    if (node_get_type(n) == CONS || node_get_type(n) == AND) {
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    }
-    else out.push_back(n);
-  }
-  return out;
-}
-
 void write_section(WriteContext &c, const char *keyword, node_ptr expr)
 {
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.env, ENV_EXPR_MANAGER));
-  for (node_ptr e : conjuncts(expr)) {
+  for (node_ptr e : node_conjuncts(expr, true)) {
     if (ExprMgr_is_true(exprs, e) && node_get_type(e) == TRUE) continue;
     node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, e));
     if (flat == nullptr || node_get_type(flat) == TRUE) continue;
@@ -455,7 +439,7 @@ void write_fairness(WriteContext &c)
 void write_property_list(WriteContext &c, const char *keyword, node_ptr list)
 {
   if (list == nullptr) return;
-  for (node_ptr p : conjuncts(list)) {
+  for (node_ptr p : node_conjuncts(list, true)) {
     if (node_get_type(p) == TRUE) continue;
     node_ptr expr = car(p);
     node_ptr name = cdr(p);
@@ -489,7 +473,7 @@ void write_specs(WriteContext &c)
   std::fprintf(c.out, "--- Dumping of PSL properties is not supported by this version of the system.\n"
                       "--- However, the PSL properties had been dumped here for user's convenience,\n"
                       "--- as the occurred in the original model. \n");
-  for (node_ptr p : conjuncts(psl)) {
+  for (node_ptr p : node_conjuncts(psl, true)) {
     std::fprintf(c.out, "-- PSLSPEC\n--   ");
     if (cdr(p) != nullptr) {
       std::fprintf(c.out, "NAME ");
@@ -519,7 +503,7 @@ void count_dag_info(WriteContext &c)
     }
   };
   for (node_ptr e : {FlatHierarchy_get_init(h), FlatHierarchy_get_invar(h), FlatHierarchy_get_trans(h)})
-    for (node_ptr k : conjuncts(e)) count(rid_of_define_chain(c, flatten_if_needed(c, k)));
+    for (node_ptr k : node_conjuncts(e, true)) count(rid_of_define_chain(c, flatten_if_needed(c, k)));
   count_fair(FlatHierarchy_get_justice(h), false);
   count_fair(FlatHierarchy_get_compassion(h), true);
   Set_t vars = FlatHierarchy_get_vars(h);
@@ -685,7 +669,7 @@ std::vector<BoolSpec> booleanise_specs(BoolWriter &w, FlatHierarchy_ptr h)
                {"LTLSPEC", FlatHierarchy_get_ltlspec(h)},
                {"INVARSPEC", FlatHierarchy_get_invarspec(h)}};
   for (const auto &l : lists) {
-    for (node_ptr p : conjuncts(l.list)) {
+    for (node_ptr p : node_conjuncts(l.list, true)) {
       if (node_get_type(p) == TRUE) continue;
       node_ptr flat = flatten_if_needed(w.c, car(p));
       out.push_back({l.keyword, cdr(p), Compile_expr2bexpr(w.enc, w.det, flat)});
@@ -722,7 +706,7 @@ void write_bool_specs(BoolWriter &w, const std::vector<BoolSpec> &specs, FlatHie
     std::fprintf(c.out, "--- Dumping of PSL properties is not supported by this version of the system.\n"
                         "--- However, the PSL properties had been dumped here for user's convenience,\n"
                         "--- as the occurred in the original model. \n");
-    for (node_ptr p : conjuncts(psl)) {
+    for (node_ptr p : node_conjuncts(psl, true)) {
       std::fprintf(c.out, "-- PSLSPEC\n--   ");
       if (cdr(p) != nullptr) {
         std::fprintf(c.out, "NAME ");
@@ -756,7 +740,7 @@ void write_bool_fsm_body(BoolWriter &w, bool daggify, bool with_specs)
         if (e != nullptr) Compile_make_dag_info(c.env, e, c.dag_info);
       };
       for (node_ptr e : sections)
-        for (node_ptr k : conjuncts(e)) count(rid_of_define_chain(c, k));
+        for (node_ptr k : node_conjuncts(e, true)) count(rid_of_define_chain(c, k));
       for (node_ptr l = justice; l != nullptr; l = cdr(l)) count(rid_of_define_chain(c, car(l)));
       for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
         count(rid_of_define_chain(c, car(car(l))));
@@ -839,7 +823,7 @@ void write_bool_fsm_udg(BoolWriter &w, bool daggify, bool with_specs)
       if (e != nullptr) Compile_make_dag_info_udg(c.env, e, c.dag_info);
     };
     for (node_ptr e : {SexpFsm_get_init(sexp), SexpFsm_get_invar(sexp), SexpFsm_get_trans(sexp)})
-      for (node_ptr k : conjuncts(e)) count(k);
+      for (node_ptr k : node_conjuncts(e, true)) count(k);
     for (node_ptr l = justice; l != nullptr; l = cdr(l)) count(car(l));
     for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
       count(car(car(l)));
@@ -861,7 +845,7 @@ void write_bool_fsm_udg(BoolWriter &w, bool daggify, bool with_specs)
   } sections[] = {{SexpFsm_get_invar(sexp), "#ff8000"}, {SexpFsm_get_trans(sexp), nullptr}};
   for (const auto &sec : sections) {
     bool any = false;
-    for (node_ptr k : conjuncts(sec.expr)) {
+    for (node_ptr k : node_conjuncts(sec.expr, true)) {
       if (node_get_type(k) == TRUE) continue;
       std::fprintf(c.out, ",");
       CompileUdgDump_draw(terms.get(), k, sec.colour);

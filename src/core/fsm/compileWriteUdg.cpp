@@ -5,6 +5,7 @@
 // numbered in the order the dump first names them, so the same model gives
 // the same text on every run (addresses change from run to run).
 #include "core/fsm/compileWriteUdg.h"
+#include "core/node/node_containers.h"
 
 #include <cstdlib>
 #include <string>
@@ -338,22 +339,6 @@ node_ptr dag(Udg &u, node_ptr e)
   return Compile_convert_to_dag_udg(u.env, u.st, e, u.dag_info, u.dag_defines);
 }
 
-std::vector<node_ptr> conjuncts(node_ptr e)
-{
-  std::vector<node_ptr> out, todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr) continue;
-    if (node_get_type(n) == CONS || node_get_type(n) == AND) {
-      todo.push_back(cdr(n));
-      todo.push_back(car(n));
-    }
-    else out.push_back(n);
-  }
-  return out;
-}
-
 node_ptr flat(Udg &u, node_ptr e)
 {
   if (e != nullptr && node_get_type(e) == CONTEXT) return Compile_FlattenSexp(u.st, cdr(e), car(e));
@@ -460,7 +445,7 @@ void write_flat_list(Udg &u, array_t *layers, FlatHierarchy_ptr h)
   } sections[] = {{FlatHierarchy_get_invar(h), "#ff8000"}, {FlatHierarchy_get_trans(h), nullptr}};
   for (const auto &s : sections) {
     bool any = false;
-    for (node_ptr c : conjuncts(s.expr)) {
+    for (node_ptr c : node_conjuncts(s.expr, true)) {
       node_ptr e = flat(u, c);
       if (e == nullptr || node_get_type(e) == TRUE) continue;
       list.next();
@@ -508,7 +493,7 @@ void count(Udg &u, array_t *layers, FlatHierarchy_ptr h)
     if (e != nullptr) Compile_make_dag_info_udg(u.env, e, u.dag_info);
   };
   for (node_ptr e : {FlatHierarchy_get_init(h), FlatHierarchy_get_invar(h), FlatHierarchy_get_trans(h)})
-    for (node_ptr c : conjuncts(e)) add(flat(u, c));
+    for (node_ptr c : node_conjuncts(e, true)) add(flat(u, c));
   for (node_ptr l = FlatHierarchy_get_justice(h); l != nullptr; l = cdr(l)) add(flat(u, car(l)));
   for (node_ptr l = FlatHierarchy_get_compassion(h); l != nullptr; l = cdr(l)) {
     add(flat(u, car(car(l))));
@@ -525,7 +510,7 @@ void count(Udg &u, array_t *layers, FlatHierarchy_ptr h)
   }
   (void)layers;
   // Invariant properties count too, though they are not drawn.
-  for (node_ptr p : conjuncts(FlatHierarchy_get_invarspec(h)))
+  for (node_ptr p : node_conjuncts(FlatHierarchy_get_invarspec(h), true))
     if (node_get_type(p) != TRUE) add(Compile_FlattenSexp(u.st, car(p), nullptr));
   SymbTableIterator it;
   for (SymbTable_gen_iter(u.st, &it, STT_DEFINE); !SymbTable_iter_is_end(u.st, &it); SymbTable_iter_next(u.st, &it)) {
@@ -547,7 +532,7 @@ void write_psl(Udg &u, FlatHierarchy_ptr h)
   std::fprintf(u.out, "--- Dumping of PSL properties is not supported by this version of the system.\n"
                       "--- However, the PSL properties had been dumped here for user's convenience,\n"
                       "--- as the occurred in the original model. \n");
-  for (node_ptr p : conjuncts(psl)) {
+  for (node_ptr p : node_conjuncts(psl, true)) {
     std::fprintf(u.out, "-- PSLSPEC\n--   ");
     if (cdr(p) != nullptr) {
       std::fprintf(u.out, "NAME ");

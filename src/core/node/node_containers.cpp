@@ -142,3 +142,21 @@ node_ptr assoc_get_keys(hash_ptr hash, NodeMgr_ptr nodemgr, bool ignore_nils)
   st_free_gen(gen);
   return result;
 }
+
+std::vector<node_ptr> node_conjuncts(node_ptr e, bool through_cons)
+{
+  std::vector<node_ptr> out, todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == AND || (through_cons && t == CONS)) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+  return out;
+}

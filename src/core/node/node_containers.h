@@ -5,6 +5,7 @@
 #define QORVY_CORE_NODE_NODE_CONTAINERS_H
 
 #include <cstdio>
+#include <vector>
 
 #include "core/utils/NodeList.h"
 #include "core/utils/Olist.h"
@@ -48,5 +49,11 @@ void Set_PrintSet(MasterPrinter_ptr printer, FILE *file, Set_t set,
 /* A cons list of the keys, in reverse iteration order; with ignore_nils,
    keys stored with NULL are left out. */
 node_ptr assoc_get_keys(hash_ptr hash, NodeMgr_ptr nodemgr, bool ignore_nils);
+
+// ---- conjunction trees
+// The conjuncts of an AND tree, left to right, without recursion; with
+// through_cons, CONS lists are walked as conjunctions too (the lists of
+// INVAR, INVARSPEC and the like). Null leaves are left out.
+std::vector<node_ptr> node_conjuncts(node_ptr e, bool through_cons);
 
 #endif
