@@ -50,6 +50,11 @@ set(qorvy_pch_zolv_headers
 
 # The solver's libraries.
 qorvy_pch_host(qorvy_pch_zolv ${qorvy_pch_zolv_headers})
+# Shared libraries are compiled position-independent, and so must their
+# header be.
+if(QORVY_SHARED_LIBS)
+  set_target_properties(qorvy_pch_zolv PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
 
 # The framework's libraries (core, shell, add-ons): most of their files are
 # compiled on their own (src/unity_alone.txt), and half of such a file's
@@ -63,6 +68,9 @@ set(qorvy_pch_framework_headers
   <core/compile/compile.h> <core/compile/symb_table/SymbTable.h>
   <core/wff/ExprMgr.h>)
 qorvy_pch_host(qorvy_pch_framework ${qorvy_pch_framework_headers})
+if(QORVY_SHARED_LIBS)
+  set_target_properties(qorvy_pch_framework PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
 
 # The solver's unit test programs: the test framework header first, as in
 # the shared test header of qorvy_test_common.
@@ -83,10 +91,10 @@ qorvy_pch_targets(${PROJECT_SOURCE_DIR} qorvy_pch_all)
 list(REMOVE_ITEM qorvy_pch_all qorvy_zolv_utils zolv_utils_unit_tests)
 foreach(t ${qorvy_pch_all})
   get_target_property(type ${t} TYPE)
-  if(t MATCHES "^qorvy_zolv_" AND type STREQUAL "STATIC_LIBRARY")
+  if(t MATCHES "^qorvy_zolv_" AND type MATCHES "^(STATIC|SHARED)_LIBRARY$")
     set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qorvy_pch_zolv)
     add_dependencies(${t} qorvy_pch_zolv)
-  elseif(t MATCHES "^qorvy_(core|shell|addons)_" AND type STREQUAL "STATIC_LIBRARY")
+  elseif(t MATCHES "^qorvy_(core|shell|addons)_" AND type MATCHES "^(STATIC|SHARED)_LIBRARY$")
     set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qorvy_pch_framework)
     add_dependencies(${t} qorvy_pch_framework)
     # Generated scanners and parsers keep to their own includes.

@@ -1,7 +1,7 @@
 # Helpers shared by every package and test directory.
 #
 # qorvy_package(<target> [DEPS <targets>...] [LIBS <system libs>...])
-#   One static library of all *.c/*.cpp files of the calling directory
+#   One library (static, or shared with QORVY_SHARED_LIBS) of all *.c/*.cpp files of the calling directory
 #   (and generated sources passed in EXTRA). Headers are included relative
 #   to src/ (and the matching build directory for generated headers).
 #
@@ -70,7 +70,11 @@ function(qorvy_package target)
     target_link_libraries(${target} INTERFACE ${P_DEPS} ${P_LIBS})
     return()
   endif()
-  add_library(${target} STATIC ${srcs} ${P_EXTRA})
+  if(QORVY_SHARED_LIBS)
+    add_library(${target} SHARED ${srcs} ${P_EXTRA})
+  else()
+    add_library(${target} STATIC ${srcs} ${P_EXTRA})
+  endif()
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
   target_link_libraries(${target} PUBLIC ${P_DEPS} ${P_LIBS})

@@ -1,7 +1,7 @@
 # Library sources compiled in batches (QORVY_UNITY, set by the test script):
 # the standard library's, GMP's and the term manager's templates are parsed
 # and instantiated once per batch instead of once per file. Applied once
-# every target exists, to the static libraries under src/. Generated
+# every target exists, to the libraries under src/. Generated
 # sources (scanners and parsers full of macros) and the files listed in
 # src/unity_alone.txt (their file-local names or macros would reach a
 # batch-mate) are compiled on their own.
@@ -14,7 +14,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/src/unity_alone.txt qorvy_unity_alone REGEX "
 qorvy_pch_targets(${PROJECT_SOURCE_DIR}/src qorvy_unity_all)
 foreach(t ${qorvy_unity_all})
   get_target_property(type ${t} TYPE)
-  if(NOT type STREQUAL "STATIC_LIBRARY")
+  if(NOT type MATCHES "^(STATIC|SHARED)_LIBRARY$")
     continue()
   endif()
   set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QORVY_UNITY_BATCH})

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/bmc/sbmc/ZolvSbmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "addons/zolvane/exec/ZolvExec.h"
 #include "addons/zolvane/simulate/ZolvSimulate.h"
@@ -204,5 +205,6 @@ void zolvane_register_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "_write_zolvane_model", CommandWriteZolvaneModel, 0, true);
   Cmd_CommandAdd(env, "_normalize_expr", CommandNormalizeExpr, 0, true);
   zolv_bmc_init_cmd(env);
+  zolv_sbmc_init_cmd(env);
   zolv_simulate_init_cmd(env);
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
-#include "addons/zolvane/bmc/sbmc/ZolvSbmc.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcUtils.h"
@@ -442,7 +441,6 @@ void zolv_bmc_init_cmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "zolv_check_invar_bmc", Zolv_CommandGenCheckInvarBmc, 0, false);
   Cmd_CommandAdd(env, "zolv_check_fp_bmc", Zolv_CommandGenCheckFP, 0, false);
   Cmd_CommandAdd(env, "zolv_check_ltlspec_bmc", Zolv_CommandGenCheckLtlSpecBmc, 0, false);
-  zolv_sbmc_init_cmd(env);
   Cmd_CommandAdd(env, "zolv_check_sere_bmc", Zolv_CommandGenCheckSereBmc, 0, false);
   zolv_fair_init_cmd(env);
 }
