@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Nested counted SEREs multiply: {{a[*1000]}[*1000]} unrolls into a million
 copies though each count is small. Every route that unrolls counts must
-refuse such a property before building anything, with an error that names
-it, and the session must go on: each (property, route) row runs in a
-process of its own under a memory and a time limit, and after the refused
-command a BDD check must still answer. A control row of a product the
-routes do build must not be refused.
+refuse such a property before building anything, and an intersection once
+its product passes the bound, with an error that names it; the session
+must go on: each (property, route) row runs in a process of its own under
+a memory and a time limit, and after the refused command a BDD check must
+still answer. Control rows the routes do build must not be refused.
 
   psl_count_products.py --qorvy PATH
 """
@@ -21,7 +21,7 @@ MODEL = "MODULE main\nVAR a : boolean; b : boolean;\n"
 SETUP = ["go", "build_boolean_model", "bmc_setup"]
 AFTER = 'check_pslspec -p "always (a -> a)"'
 AFTER_SAYS = "-- specification always ((a -> a))  is true"
-REFUSAL = "the automaton of this property would have more than 1000000 states (counts multiply"
+REFUSAL = "the automaton of this property would have more than 1000000 states ("
 
 # Each one ran out of memory (std::bad_alloc ended the process) or for
 # minutes; the last ones multiply through a range, a goto range and a
@@ -33,6 +33,15 @@ PROPERTIES = [
     "never {{{a ; b}[*1:1000]}[*1000]}",
     "never {a[->1:100000]}",
     "always ({b ; {a[*2000]}[*2000]} |-> {b}!)",
+]
+# An intersection is the product of its operands, whose size shows only as
+# it is built (four million states here from two thousand each; std::bad_alloc
+# before): the translator to automata refuses it past the bound, on the
+# routes of that translator (one translation serves them all; the SONF
+# routes build no product).
+PRODUCTS = [
+    ("never {{{a[*2000]}[*]} && {{b[*1999]}[*]}}", ["abw_psl_to_aut -p", "sugar_check_pslspec_bmc -k 2 -p"]),
+    ("never {{{a[*2000]}[*]} & {{b[*1999]}[*]}}", ["sugar_mh_makegraph -p"]),
 ]
 ROUTES = [
     "abw_psl_to_aut -p",
@@ -48,8 +57,8 @@ ROUTES = [
     "check_pslspec_ba -p",
     "check_pslspec_ba -b -r -p",
 ]
-# Built, not refused: ten thousand copies.
-CONTROL = "never {{a[*100]}[*100]}"
+# Built, not refused: ten thousand copies, a product of ten thousand.
+CONTROLS = ["never {{a[*100]}[*100]}", "never {{{a[*100]}[*]} && {{b[*99]}[*]}}"]
 
 MEMORY_MB = 2000
 SECONDS = 120
@@ -110,7 +119,8 @@ def main():
     with open(os.path.join(tmp, "m.smv"), "w") as fh:
         fh.write(MODEL)
     rows = [(p, r, True) for p in PROPERTIES for r in ROUTES]
-    rows += [(CONTROL, r, False) for r in ROUTES[:3] + ROUTES[6:7]]
+    rows += [(p, r, True) for p, routes in PRODUCTS for r in routes]
+    rows += [(c, r, False) for c in CONTROLS for r in ROUTES[:3] + ROUTES[6:7]]
     passed = failed = 0
     for prop, route, refused in rows:
         why = check(qorvy, tmp, prop, route, refused)

@@ -138,9 +138,14 @@ struct SugarSimPair {
 typedef std::list<SugarSimPair> SugarSimRel;
 
 void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a);
+// The same with the simulation's work bounded by max_work (the default
+// bound grows with the nodes); past it only the pairs found are merged.
+void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work);
 void SugarAutomatonPruneLocsOptMethod4(Sugar_Automaton_ptr a);
 void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a);
-SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a);
+// With max_work, the pairs found before the work passed it: the first ones
+// of the full relation, in its order, and still a simulation.
+SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a, size_t max_work = SIZE_MAX);
 // The conjunction of q and p (new literals, the atoms of the arguments).
 SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &q);
 

@@ -10,7 +10,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "addons/sugar/sugarAutomaton.h"
 
@@ -124,10 +123,10 @@ SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &
 
 namespace {
 
-// A set of ordered pairs of node indices: a byte table while it is small, a
-// hash set beyond (the pairs held are then far fewer than all pairs). The
-// hash of a pair number is the number itself, so the pairs of neighbouring
-// nodes, looked up together, lie close together.
+// A set of ordered pairs of node indices: a byte table while it is small, an
+// open-addressed hash table of pair numbers beyond (the pairs held are then
+// far fewer than all pairs). Flat, as a relation given up after millions of
+// pairs spent most of its time in the allocations of a node-based set.
 class PairSet {
  public:
   explicit PairSet(size_t n) : n_(n), dense_(n <= kDenseNodes)
@@ -137,22 +136,58 @@ class PairSet {
   bool contains(size_t x, size_t y) const
   {
     if (dense_) return bytes_[x * n_ + y] != 0;
-    return sparse_.count((std::uint64_t)x * n_ + y) != 0;
+    if (slots_.empty()) return false;
+    const std::uint64_t key = (std::uint64_t)x * n_ + y;
+    for (size_t k = slot_of(key);; k = (k + 1) & mask_) {
+      if (slots_[k] == key) return true;
+      if (slots_[k] == kEmpty) return false;
+    }
   }
   void insert(size_t x, size_t y)
   {
-    if (dense_)
+    if (dense_) {
       bytes_[x * n_ + y] = 1;
-    else
-      sparse_.insert((std::uint64_t)x * n_ + y);
+      return;
+    }
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    place((std::uint64_t)x * n_ + y);
   }
 
  private:
   static constexpr size_t kDenseNodes = 2048;
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;  // no pair number: below n * n
+  // Runs of eight neighbouring pair numbers share a cache line: the pairs of
+  // one node looked up together stay close, and the runs are spread.
+  size_t slot_of(std::uint64_t key) const
+  {
+    return ((size_t)(((key >> 3) * 0x9E3779B97F4A7C15ull) >> shift_) << 3 | (size_t)(key & 7)) & mask_;
+  }
+  void place(std::uint64_t key)
+  {
+    size_t k = slot_of(key);
+    for (; slots_[k] != kEmpty; k = (k + 1) & mask_)
+      if (slots_[k] == key) return;
+    slots_[k] = key;
+    ++used_;
+  }
+  void grow()
+  {
+    std::vector<std::uint64_t> old;
+    old.swap(slots_);
+    const size_t size = old.empty() ? 1024 : 2 * old.size();
+    slots_.assign(size, kEmpty);
+    mask_ = size - 1;
+    shift_ = 64 - (unsigned)std::countr_zero(size) + 3;
+    used_ = 0;
+    for (std::uint64_t key : old)
+      if (key != kEmpty) place(key);
+  }
   size_t n_;
   bool dense_;
   std::vector<std::uint8_t> bytes_;
-  std::unordered_set<std::uint64_t> sparse_;
+  std::vector<std::uint64_t> slots_;
+  size_t mask_ = 0, used_ = 0;
+  unsigned shift_ = 64;
 };
 
 // Node indices of an automaton: by id through a table when the ids are
@@ -254,8 +289,10 @@ void sort_unique_positions(std::vector<std::uint64_t> &v, std::uint64_t top)
 // pair fails its check again, so skipping it changes neither the relation nor
 // its order, and the cost follows the pairs that share successors instead of
 // all pairs.
-// With max_checks, false once the work passes it (the relation is then
-// incomplete and must not be used).
+// With max_checks, false once the work passes it. The relation is then
+// incomplete but still sound: its pairs are the first ones of the full
+// relation in its order, each justified by those before it, so following
+// any pair strictly goes back in the order until the two runs coincide.
 bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_checks = SIZE_MAX)
 {
   sim.nodes.assign(a->nodes.begin(), a->nodes.end());
@@ -361,17 +398,20 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // a predecessor pair visited after a find (nodes of many edges or many
   // predecessors made single pairs cost their product).
   size_t checks = 0;
+  size_t compared = 0;  // edge comparisons, an eighth of a check each
   auto check = [&](size_t i, size_t j) {
-    for (size_t y = first_out[j]; y < first_out[j + 1]; ++y) {
+    bool all = true;
+    const size_t before = compared;
+    for (size_t y = first_out[j]; y < first_out[j + 1] && all; ++y) {
       bool found = false;
-      for (size_t x = first_out[i]; x < first_out[i + 1]; ++x)
-        if (matches(outs[x], outs[y])) {
-          found = true;
-          break;
-        }
-      if (!found) return false;
+      for (size_t x = first_out[i]; x < first_out[i + 1] && !found; ++x) {
+        ++compared;
+        found = matches(outs[x], outs[y]);
+      }
+      all = found;
     }
-    return true;
+    checks += compared / 8 - before / 8;
+    return all;
   };
   // A pair whose labels alone fail (some edge of j has no edge of i with a
   // weaker label) never holds: with at most 64 distinct labels this is a test
@@ -515,10 +555,10 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
 
 }  // namespace
 
-SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
+SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a, size_t max_work)
 {
   SimRelation sim;
-  compute_simulation(a, sim);
+  compute_simulation(a, sim, max_work);
   SugarSimRel result;
   for (const auto &[i, j] : sim.pairs) result.push_back({sim.nodes[i], sim.nodes[j]});
   return result;
@@ -564,9 +604,12 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
   // in-edge list of a target that many nodes lead to. No edge released here
   // is looked at again.
   std::vector<SugarEdge *> dead;
+  const size_t kScannedEdges = 16;
+  std::map<SugarTerm, size_t> group_of;
   for (SugarNode *n : nodes) {
     size_t used = 0;
     outs.assign(n->out_edges.begin(), n->out_edges.end());
+    group_of.clear();
     for (SugarEdge *e : outs) {
       SugarTerm &targets = e->targets;
       stable_sort_small(targets, [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
@@ -581,8 +624,15 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
         }
       }
       targets.resize(kept);
+      // A node of many edges finds its group through a map (a scan of the
+      // groups was quadratic in its edges); either way the first group with
+      // these targets.
       size_t g = 0;
-      while (g < used && group_store[g].front()->targets != targets) ++g;
+      if (outs.size() <= kScannedEdges) {
+        while (g < used && group_store[g].front()->targets != targets) ++g;
+      } else {
+        g = group_of.emplace(targets, used).first->second;
+      }
       if (g == used) {
         if (group_store.size() == used) group_store.emplace_back();
         group_store[used++].clear();
@@ -675,6 +725,11 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
 
 void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
 {
+  SugarAutomatonPruneLocsWithin(a, 16 * a->nodes.size() + 262144);
+}
+
+void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
+{
   // A. Sorted labels without repeats, contradictions and redundant TRUE.
   {
     std::vector<SugarEdge *> dead;
@@ -757,10 +812,13 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   // E. Nodes that simulate each other accept the same words: merge the smaller
   // id into the larger.
   // The relation of a long chain of like nodes has pairs quadratic in its
-  // length and rarely a merge: past a budget of checks linear in the nodes
-  // the merges are given up (the automaton stays right, only less reduced).
+  // length and rarely a merge: the search stops at a budget of work linear
+  // in the nodes. The pairs found by then are sound and serve the merges;
+  // the steps after them, which cost more than the relation on nodes of
+  // many edges, wait for a complete one.
   SimRelation sim;
-  if (!compute_simulation(a, sim, 64 * a->nodes.size() + 262144)) return;
+  const bool complete = compute_simulation(a, sim, max_work);
+  if (!complete && sim.pairs.empty()) return;
   std::vector<char> merged(sim.nodes.size(), 0);
   for (const auto &[xi, yi] : sim.pairs) {
     SugarNode *x = sim.nodes[xi], *y = sim.nodes[yi];
@@ -810,6 +868,7 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   }
   // F.
   SugarAutomatonPruneLocsOptMethod4(a);
+  if (!complete) return;
   SugarAutomatonPruneLocsOptMethod5(a);
   // The relation still speaks of nodes released above; only pairs of live
   // nodes count. No node was made since the relation was computed.

@@ -15,6 +15,7 @@
 #include "addons/sugar/sugarPsl.h"
 #include "core/node/node.h"
 #include "core/parser/psl/pslNode.h"
+#include "core/parser/psl/pslLimits.h"
 #include "core/parser/psl/pslSere.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -609,6 +610,23 @@ Aut repetition(Ctx &c, node_ptr e)
   refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE Repetition operator %d\n", rop, e);
 }
 
+// The intersection of the conjunction's operands as sets of their nodes.
+// Its size is known only as it is built: the operands run in step, so the
+// pairs reached are often few, and a bound from the operands' sizes refused
+// small intersections. Refused once past the bound on unrolled automata.
+Aut product(Ctx &c, const Aut &conjunction, node_ptr e)
+{
+  Aut a = mk(Sugar_AutomatonSubsetConstruction(conjunction.get(), (size_t)PSL_MAX_EXPANSION_STATES));
+  if (a == nullptr) {
+    StreamMgr_print_error(streams_of(c.env), "SugarTamrixAutomatonSere: the automaton of this property would have "
+                                             "more than " PSL_MAX_EXPANSION_STATES_TEXT
+                                             " states (the product of an intersection); not translated\n");
+    StreamMgr_print_error(streams_of(c.env), "--- PSL expression = %s\n", text_of(c.env, e).c_str());
+    ErrorMgr_tamrix_exit(errmgr_of(c.env), 1);
+  }
+  return a;
+}
+
 Aut sere(Ctx &c, node_ptr e)
 {
   if (e == nullptr) return Aut();
@@ -633,7 +651,7 @@ Aut sere(Ctx &c, node_ptr e)
       } else if (iop == PSL_OP_MATCH_AND) {
         Aut x = sere(c, inner->left);
         and_into(x, sere(c, inner->right));
-        a = mk(Sugar_AutomatonSubsetConstruction(x.get()));
+        a = product(c, x, e);
       } else if (iop == AND) {
         Aut x = sere(c, inner->left);
         concat_into(x, any_word(), 0);
@@ -642,8 +660,8 @@ Aut sere(Ctx &c, node_ptr e)
         Aut rr = sere(c, inner->right);
         concat_into(rr, any_word(), 0);
         and_into(y, std::move(rr));
-        a = mk(Sugar_AutomatonSubsetConstruction(x.get()));
-        or_into(a, mk(Sugar_AutomatonSubsetConstruction(y.get())));
+        a = product(c, x, e);
+        or_into(a, product(c, y, e));
       } else {
         refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE operator %d\n", iop, e);
       }
@@ -660,7 +678,7 @@ Aut sere(Ctx &c, node_ptr e)
 
 }  // namespace
 
-Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a)
+Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a, size_t max_nodes)
 {
   Sugar_Automaton_ptr n = Sugar_AutomatonCreate();
   // Looked up, not scanned: a long counted SERE makes as many subsets as
@@ -679,6 +697,7 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a)
     set.erase(std::unique(set.begin(), set.end()), set.end());
     auto it = made_by_set.find(set);
     if (it != made_by_set.end()) return it->second;
+    if (made.size() >= max_nodes) return nullptr;
     SugarNode *q = SugarAutomatonNewNode(n);
     if (accepting_in_a(set)) n->accepting.push_back(q);
     made_by_set.emplace(set, q);
@@ -689,6 +708,10 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a)
   for (SugarTerm &term : a->initial) {
     std::sort(term.begin(), term.end(), [](const SugarNode *p, const SugarNode *q) { return p->id < q->id; });
     SugarNode *q = find_or_make(term);
+    if (q == nullptr) {
+      Sugar_AutomatonFree(n);
+      return nullptr;
+    }
     bool present = false;
     for (const SugarTerm &t : n->initial) present = present || (!t.empty() && t[0] == q);
     if (!present) n->initial.push_back(SugarTerm{q});
@@ -714,6 +737,10 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a)
       if (label.size() == 1 && label[0].atom == nullptr && label[0].negated == 1) contradiction = true;
       if (!contradiction) {
         SugarNode *t = find_or_make(targets);
+        if (t == nullptr) {
+          Sugar_AutomatonFree(n);
+          return nullptr;
+        }
         for (SugarLiteral &l : label) l.atom = SugarAutomatonInternSymbol(n, l.atom);
         SugarAutomatonNewEdge(n, q, SugarTerm{t}, label, 1);
       }

@@ -17,7 +17,8 @@ Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere);
 
 // A nondeterministic finite-word automaton whose nodes are sets of a's nodes
 // (a set accepts when all its members do). Sorts a's initial terms by id and
-// changes nothing else in a; the caller owns the result.
-Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a);
+// changes nothing else in a; the caller owns the result. NULL when it would
+// need more than max_nodes nodes.
+Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a, size_t max_nodes = SIZE_MAX);
 
 #endif

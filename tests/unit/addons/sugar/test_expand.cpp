@@ -498,5 +498,28 @@ TEST_F(Expand, SubsetConstructionEdgeCases)
   }
 }
 
+// Cycles of 3 and 2 nodes run in step reach every one of the 3 x 2 pairs:
+// built within 6 nodes, refused (NULL, the input unchanged) within 5.
+TEST_F(Expand, SubsetConstructionStopsAtItsBound)
+{
+  Sugar_Automaton_ptr a = build({5, {0, 3}, {{0, 3}},
+                                 {{0, {{"a", 0}}, {1}},
+                                  {1, {{"a", 0}}, {2}},
+                                  {2, {{"a", 0}}, {0}},
+                                  {3, {{"a", 0}}, {4}},
+                                  {4, {{"a", 0}}, {3}}}});
+  for (size_t bound : {6, 7, 100}) {
+    Sugar_Automaton_ptr s = Sugar_AutomatonSubsetConstruction(a, bound);
+    ASSERT_NE(s, nullptr) << bound;
+    EXPECT_EQ(s->nodes.size(), 6u) << bound;
+    EXPECT_EQ(s->edges.size(), 6u) << bound;
+    Sugar_AutomatonFree(s);
+  }
+  for (size_t bound : {0, 1, 5}) EXPECT_EQ(Sugar_AutomatonSubsetConstruction(a, bound), nullptr) << bound;
+  EXPECT_EQ(a->nodes.size(), 5u);
+  EXPECT_EQ(a->edges.size(), 5u);
+  Sugar_AutomatonFree(a);
+}
+
 }  // namespace
 }  // namespace sugar_test

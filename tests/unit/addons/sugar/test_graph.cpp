@@ -502,6 +502,38 @@ TEST_F(RandomGraph, ReductionKeepsTheWords)
   }
 }
 
+// A search stopped by its budget keeps the first pairs of the full relation
+// in their order (each sound by the test above), and a reduction that merges
+// only those keeps the words. Budgets from none to past the whole search.
+TEST_F(RandomGraph, SimulationStoppedByItsBudgetIsAPrefixAndKeepsTheWords)
+{
+  std::mt19937 rng(1113);
+  const auto all_words = words(4);
+  size_t proper = 0;  // budgets that stopped the search after some pair
+  for (int round = 0; round < 150; ++round) {
+    for (size_t budget : {0, 1, 2, 3, 5, 8, 13, 40, 200}) {
+      std::mt19937 shape(5000 + round);
+      Sugar_Automaton_ptr a = random_automaton(shape, 2 + round % 9);
+      std::vector<std::pair<SugarNode *, SugarNode *>> full, part;
+      for (const SugarSimPair &p : SugarAutomatonComputeSimRel(a)) full.push_back({p.first, p.second});
+      for (const SugarSimPair &p : SugarAutomatonComputeSimRel(a, budget)) part.push_back({p.first, p.second});
+      ASSERT_LE(part.size(), full.size()) << "round " << round << ", budget " << budget;
+      ASSERT_TRUE(std::equal(part.begin(), part.end(), full.begin())) << "round " << round << ", budget " << budget;
+      if (!part.empty() && part.size() < full.size()) ++proper;
+      std::vector<bool> before;
+      Runner r = runner(a);
+      for (const auto &w : all_words) before.push_back(accepts_word(r, w));
+      SugarAutomatonPruneLocsWithin(a, budget);
+      r = runner(a);
+      for (size_t k = 0; k < all_words.size(); ++k)
+        ASSERT_EQ(accepts_word(r, all_words[k]), before[k])
+            << "round " << round << ", budget " << budget << ", word " << k;
+      Sugar_AutomatonFree(a);
+    }
+  }
+  EXPECT_GT(proper, 50u);
+}
+
 // Releasing edges together leaves every list (the automaton's edges, each
 // node's in- and out-edges, repeats of a target included) as releasing them
 // one by one does, in the same order; a repeat in the array counts once.
