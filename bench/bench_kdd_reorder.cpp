@@ -50,6 +50,15 @@ Workload random_workload(int n, unsigned seed) {
   return w;
 }
 
+// Many variables, few nodes: x_i x_(i+1) summed along a chain of n
+// variables, so that every level holds a few nodes and the cost of a pass
+// is the per-swap work rather than the nodes moved.
+Workload chain_workload(int n) {
+  Workload w{n, {}};
+  for (int i = 0; i + 1 < n; i++) w.terms.push_back({{{i, true}, {i + 1, true}}, false});
+  return w;
+}
+
 struct Result {
   double before = 0, after = 0, seconds = 0, minterms = 0;
 };
@@ -148,11 +157,15 @@ void BM_KddSiftPairs(benchmark::State& s) { report(s, run_kdd, pairs_workload(in
 void BM_KddSiftRandom(benchmark::State& s) { report(s, run_kdd, random_workload(int(s.range(0)), 17)); }
 BENCHMARK(BM_KddSiftPairs)->Arg(10)->Arg(14)->Arg(18)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KddSiftRandom)->Arg(40)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_KddSiftChain(benchmark::State& s) { report(s, run_kdd, chain_workload(int(s.range(0)))); }
+BENCHMARK(BM_KddSiftChain)->Arg(200)->Arg(400)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef QORVY_HAVE_BUDDY
 void BM_BuddySiftPairs(benchmark::State& s) { report(s, run_buddy, pairs_workload(int(s.range(0)))); }
 void BM_BuddySiftRandom(benchmark::State& s) { report(s, run_buddy, random_workload(int(s.range(0)), 17)); }
 BENCHMARK(BM_BuddySiftPairs)->Arg(10)->Arg(14)->Arg(18)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuddySiftRandom)->Arg(40)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_BuddySiftChain(benchmark::State& s) { report(s, run_buddy, chain_workload(int(s.range(0)))); }
+BENCHMARK(BM_BuddySiftChain)->Arg(200)->Arg(400)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

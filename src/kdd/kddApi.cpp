@@ -144,7 +144,10 @@ int Kdd_SetNumberXovers(KddManager* m, int numberXovers) {
   return 1;
 }
 unsigned Kdd_ReadNextReordering(KddManager* m) { return m->nextReordering; }
-void Kdd_SetNextReordering(KddManager* m, unsigned next) { m->nextReordering = next; }
+void Kdd_SetNextReordering(KddManager* m, unsigned next) {
+  m->nextReordering = next;
+  m->nextReorderingSet = true;
+}
 unsigned Kdd_ReadMaxLive(KddManager* m) { return m->maxLive; }
 void Kdd_SetMaxLive(KddManager* m, unsigned maxLive) { m->maxLive = maxLive; }
 uint64_t Kdd_ReadMaxMemory(KddManager* m) { return m->maxMemory; }
@@ -383,7 +386,7 @@ int Kdd_PrintInfo(KddManager* m, FILE* fp) {
   KDD_PRINT("Arc violation threshold: %d\n", Kdd_ReadArcviolation(m));
   KDD_PRINT("GA population size: %d\n", Kdd_ReadPopulationSize(m));
   KDD_PRINT("Number of crossovers for GA: %d\n", Kdd_ReadNumberXovers(m));
-  KDD_PRINT("Next reordering threshold: %u\n", Kdd_ReadNextReordering(m));
+  KDD_PRINT("Next reordering threshold: %u\n", kddReorderThreshold(m));
   KDD_PRINT("**** KDD non-modifiable parameters ****\n");
   KDD_PRINT("Memory in use: %lu\n", static_cast<unsigned long>(Kdd_ReadMemoryInUse(m)));
   KDD_PRINT("Peak number of nodes: %ld\n", Kdd_ReadPeakNodeCount(m));

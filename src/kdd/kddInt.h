@@ -190,6 +190,8 @@ struct KddManager {
   int realign;
   int realignZ;
   unsigned nextReordering;
+  // Set by the client: the trigger is then taken as given.
+  bool nextReorderingSet;
   unsigned countDead;
   MtrGroupNode* tree;
   MtrGroupNode* zddTree;
@@ -381,15 +383,27 @@ inline void kddUniqueLink(KddManager* m, KddSubtable* sub, KddNode* node, int in
   sub->keys++;
   kddNodeLink(node, index, 0, T, E, previousP);
 }
+// Fewest live nodes per variable before an automatic reordering starts,
+// unless the client set the trigger: a sifting pass swaps every variable
+// through every level, so over many variables diagrams this small pay more
+// for the pass than it can save.
+constexpr unsigned KDD_REORDER_NODES_PER_VAR = 32;
+inline unsigned kddReorderThreshold(const KddManager* m) {
+  if (m->nextReorderingSet) return m->nextReordering;
+  uint64_t floor = static_cast<uint64_t>(KDD_REORDER_NODES_PER_VAR) * static_cast<uint64_t>(m->size);
+  if (floor > 0xffffffffu) floor = 0xffffffffu;
+  return m->nextReordering > floor ? m->nextReordering : static_cast<unsigned>(floor);
+}
+inline bool kddReorderDue(const KddManager* m) {
+  return m->autoDyn && m->keys - (m->dead & m->countDead) >= kddReorderThreshold(m);
+}
 // kddUniqueAdd's common case inline: no reordering due, room in the
 // subtable and a free node at hand, so nothing can collect. NULL when the
 // slow path is needed (nothing is changed then).
 inline KddNode* kddUniqueAddQuick(KddManager* m, int index, KddNode* T, KddNode* E, KddNode** previousP) {
   KddSubtable* sub = &m->subtables[m->perm[index]];
   KddNode* node = m->nextFree;
-  if (node == nullptr || sub->keys > sub->maxKeys ||
-      (m->autoDyn && m->keys - (m->dead & m->countDead) >= m->nextReordering))
-    return nullptr;
+  if (node == nullptr || sub->keys > sub->maxKeys || kddReorderDue(m)) return nullptr;
   m->nextFree = node->next;
   m->allocated++;
   kddUniqueLink(m, sub, node, index, T, E, previousP);

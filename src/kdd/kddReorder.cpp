@@ -398,6 +398,17 @@ unsigned kddLevelFreeDead(KddManager* m, KddSubtable* sub) {
   return freed;
 }
 
+// Unlinks a dead node from its level and gives its record back (1).
+static unsigned kdd_level_free(KddManager* m, KddSubtable* sub, KddNode* d) {
+  KddNode** previousP = &sub->buckets[kdd_hash(d->thenChild, d->elseChild, sub->shift)];
+  while (*previousP != d) previousP = &(*previousP)->next;
+  *previousP = d->next;
+  kddSatDec(d->thenChild);
+  kddSatDec(Kdd_Regular(d->elseChild));
+  kddFreeNodeRecord(m, d);
+  return 1;
+}
+
 KddCofactors kddCofactorsWith(KddNode* f, int yindex) {
   KddCofactors c;
   KddNode* f1 = f->thenChild;
@@ -476,33 +487,18 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
   ddTotalNumberSwapping++;
 
   if (kddTestInteract(m, xindex, yindex)) {
-    // Every dependent node makes at most two new nodes: take the records
-    // before anything changes, so that running out leaves both levels whole.
-    unsigned dependents = 0;
-    for (unsigned j = 0; j < xs->slots; j++) {
-      for (KddNode* f = xs->buckets[j]; f != sentinel; f = f->next) {
-        if (static_cast<int>(kddIndex(f->thenChild)) == yindex ||
-            static_cast<int>(kddIndex(Kdd_Regular(f->elseChild))) == yindex)
-          dependents++;
-      }
-    }
-    if (!kddReserveRecords(m, 2 * dependents)) {
-      std::fprintf(m->err, "Error: kddSwapInPlace out of memory\n");
-      return 0;
-    }
-    int isoX = kdd_isolated_flag(m, xindex), isoY = kdd_isolated_flag(m, yindex);
-    // The moved nodes join the lower variable's table, which travels up
-    // with it: grow it first so that its chains stay short.
-    if (oldykeys + dependents > 4 * ys->slots) kdd_grow_subtable(m, ys, y, oldykeys + dependents);
-
     // Split level x into the nodes that stay and those that move down.
     KddNode* work = nullptr;
     KddNode* keep = nullptr;
+    unsigned dependents = 0;
     newxkeys = 0;
     KddNode** xbuckets = xs->buckets;
     unsigned xslots = xs->slots;
     int xshift = xs->shift;
-    bool inPlace = (oldxkeys >= xslots || xslots <= m->initSlots) && oldxkeys <= 4 * xslots;
+    // A sparse table shrinks down to a fresh variable's size: every later
+    // swap of the level walks all its buckets.
+    const unsigned fewest = kddFreshSlots(m);
+    bool inPlace = (oldxkeys >= xslots || xslots <= fewest) && oldxkeys <= 4 * xslots;
     for (unsigned j = 0; j < xslots; j++) {
       KddNode** previousP = &xbuckets[j];
       KddNode* f = *previousP;
@@ -510,7 +506,7 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
         KddNode* next = f->next;
         if (static_cast<int>(kddIndex(f->thenChild)) == yindex ||
             static_cast<int>(kddIndex(Kdd_Regular(f->elseChild))) == yindex) {
-          f->index = static_cast<uint32_t>(yindex);
+          dependents++;
           f->next = work;
           work = f;
           *previousP = next;
@@ -527,6 +523,24 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
         f = next;
       }
     }
+    // Every moved node makes at most two new nodes: the records are taken
+    // before any node changes, and when they run out the split nodes go
+    // back, so that both levels stay whole.
+    if (!kddReserveRecords(m, 2 * dependents)) {
+      for (KddNode* list : {work, keep}) {
+        while (list != nullptr) {
+          KddNode* next = list->next;
+          kddLevelInsert(xs, list);
+          list = next;
+        }
+      }
+      std::fprintf(m->err, "Error: kddSwapInPlace out of memory\n");
+      return 0;
+    }
+    int isoX = kdd_isolated_flag(m, xindex), isoY = kdd_isolated_flag(m, yindex);
+    // The moved nodes join the lower variable's table, which travels up
+    // with it: grow it first so that its chains stay short.
+    if (oldykeys + dependents > 4 * ys->slots) kdd_grow_subtable(m, ys, y, oldykeys + dependents);
     if (!inPlace) {
       unsigned slots = xslots;
       int shift = xshift;
@@ -534,7 +548,7 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
         slots <<= 1;
         shift--;
       }
-      while (oldxkeys < slots && slots > m->initSlots) {
+      while (oldxkeys < slots && slots > fewest) {
         slots >>= 1;
         shift++;
       }
@@ -574,7 +588,10 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
     while (work != nullptr) {
       KddNode* f = work;
       work = f->next;
+      f->index = static_cast<uint32_t>(yindex);
       KddCofactors c = kddCofactorsWith(f, yindex);
+      KddNode* oldT = f->thenChild;
+      KddNode* oldE = Kdd_Regular(f->elseChild);
       kddSatDec(f->thenChild);
       KddNode* newf1;
       if (c.f11 == c.f01) {
@@ -602,10 +619,13 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
       f->elseChild = newf0;
       kddLevelInsert(ys, f);
       newykeys++;
+      // Only the old y children of moved nodes lose references, and their
+      // own children are kept by the rebuilt nodes: the level holds no other
+      // dead node, so none but these is looked for.
+      if (oldT->ref == 0 && static_cast<int>(kddIndex(oldT)) == yindex) newykeys -= kdd_level_free(m, ys, oldT);
+      if (oldE != oldT && oldE->ref == 0 && static_cast<int>(kddIndex(oldE)) == yindex)
+        newykeys -= kdd_level_free(m, ys, oldE);
     }
-
-    // The old y nodes nobody points to any more die here.
-    newykeys -= kddLevelFreeDead(m, ys);
     m->isolated += kdd_isolated_flag(m, xindex) + kdd_isolated_flag(m, yindex) - isoX - isoY;
   }
 

@@ -164,7 +164,7 @@ KddNode* kddUniqueAdd(KddManager* m, int index, KddNode* T, KddNode* E, KddNode*
   KddSubtable* sub = &m->subtables[level];
   unsigned pos;
   KddNode* looking;
-  if (m->autoDyn && m->keys - (m->dead & m->countDead) >= m->nextReordering) {
+  if (kddReorderDue(m)) {
     int ok = Kdd_ReduceHeap(m, m->autoMethod, 10);
     if (ok == 0) m->reordered = 2;
     return nullptr;

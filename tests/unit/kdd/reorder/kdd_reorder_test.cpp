@@ -374,6 +374,61 @@ TEST_F(SiftTest, AutomaticReorderingDuringOperations) {
   EXPECT_EQ(table_problems(m), "");
 }
 
+// The automatic trigger over many variables: diagrams of a few nodes per
+// variable start no sifting pass unless the client set the trigger itself;
+// larger ones still do, and every function survives.
+class WideTriggerTest : public ReorderTest {
+ protected:
+  int nvars() const override { return 400; }
+  std::vector<std::pair<int, int>> pairs(int k) {
+    std::vector<std::pair<int, int>> p;
+    for (int i = 0; i < k; i++) p.push_back({i, i + k});
+    return p;
+  }
+};
+
+TEST_F(WideTriggerTest, FirstReorderingWaitsForNodesPerVariable) {
+  struct Row {
+    int k;
+    unsigned trigger;  // 0: the default
+    bool reorders;
+  };
+  for (const Row& r : {Row{11, 0, false}, Row{11, 4004, true}, Row{14, 0, true}}) {
+    SCOPED_TRACE(r.k);
+    SCOPED_TRACE(r.trigger);
+    // Premise: the unreordered sum passes the package's fixed first trigger
+    // and, for the small sum, stays below 32 nodes per variable.
+    auto fresh = [&] {
+      for (KddNode* h : held) Kdd_RecursiveDeref(m, h);
+      held.clear();
+      Kdd_Quit(m);
+      m = make_manager(nvars());
+    };
+    fresh();
+    ASSERT_NE(m, nullptr);
+    (void)sum_of_pairs(pairs(r.k));
+    const int size = live();
+    EXPECT_GT(size, 4004);
+    EXPECT_TRUE(r.k != 11 || size < 32 * nvars()) << size;
+    fresh();
+    ASSERT_NE(m, nullptr);
+    Kdd_AutodynEnable(m, 4);
+    if (r.trigger != 0) Kdd_SetNextReordering(m, r.trigger);
+    KddNode* f = sum_of_pairs(pairs(r.k));
+    Kdd_AutodynDisable(m);
+    EXPECT_EQ(Kdd_ReadReorderings(m) > 0, r.reorders);
+    std::mt19937 rng(7);
+    std::vector<int> a(static_cast<size_t>(nvars()), 0);
+    for (int n = 0; n < 2000; n++) {
+      for (int i = 0; i < 2 * r.k; i++) a[i] = static_cast<int>(rng() & 1);
+      bool want = false;
+      for (int i = 0; i < r.k; i++) want = want || (a[i] && a[i + r.k]);
+      ASSERT_EQ(eval(m, f, a), want);
+    }
+    EXPECT_EQ(table_problems(m), "");
+  }
+}
+
 TEST_F(SwapTest, SymmetryProfileWithoutGroups) {
   FILE* out = std::tmpfile();
   FILE* saved = Kdd_ReadStdout(m);
