@@ -559,10 +559,15 @@ void Environment::do_assert_stack()
     }
     if (pending) do_assert_formula(pending);
     pending = nullptr;
-    if (processed_count == 1 && bottom_point_may_rebuild())
+    if (processed_count == 1 && bottom_point_may_rebuild()) {
       bottom_point_rebuilds = true;
-    else
+      // The point keeps a variable, never decided: the engine numbers and
+      // counts its variables as under a real point (an enumeration over an
+      // engine without variables would not run).
+      dpll->set_decision_var(dpll->new_var(), false);
+    } else {
       do_push_backtrack_point();
+    }
   }
   if (pending) do_assert_formula(pending);
 }
