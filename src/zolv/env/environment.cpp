@@ -232,6 +232,7 @@ void Environment::init()
   proof::install_proof_simplifier();
   false_level = false_group = last_result = -1;
   interrupted = false;
+  bottom_point_rebuilds = false;
   processed_count = 0;
   if (external_engine) {
     auto* hook = new ExternalDpllEngineHook(&config.dpll, term_manager);
@@ -501,7 +502,29 @@ void Environment::get_asserted_formulas(std::vector<const Term*>& out) const
 int Environment::backtrack_level() const
 {
   if (config.shallow_incrementality) return static_cast<int>(shallow_labels.size());
-  return static_cast<int>(dpll->get_backtrack_point_lits().size());
+  return static_cast<int>(dpll->get_backtrack_point_lits().size()) + (bottom_point_rebuilds ? 1 : 0);
+}
+
+// A problem solved inside one point over an empty stack (a bound of an
+// unrolling, pushed and popped in turn) would carry the point's selector
+// in every clause: no binary clause stays binary, and propagation pays for
+// the extra literal on each visit, about a third of the search time on
+// hardware models. Nothing outlives such a point but terms and heuristic
+// state, so its pop may as well start the parts afresh. Kept for the
+// configurations whose parts record the points themselves (groups,
+// proofs, cores, labels) or hand them to an outside engine.
+bool Environment::bottom_point_may_rebuild() const
+{
+  return !config.shallow_incrementality && !config.interpolation && !config.proof_generation &&
+         config.unsat_core_generation == 0 && classifier == nullptr && core_store == nullptr &&
+         external_engine == nullptr;
+}
+
+void Environment::rebuild_parts()
+{
+  // The stack is empty: the bottom point and all above it are gone.
+  do_reset();
+  init();
 }
 
 void Environment::log_line(int level, const char* text)
@@ -536,7 +559,15 @@ void Environment::do_assert_stack()
     }
     if (pending) do_assert_formula(pending);
     pending = nullptr;
-    do_push_backtrack_point();
+    if (processed_count == 1 && bottom_point_may_rebuild()) {
+      bottom_point_rebuilds = true;
+      // The point keeps a variable, never decided: the engine numbers and
+      // counts its variables as under a real point (an enumeration over an
+      // engine without variables would not run).
+      dpll->set_decision_var(dpll->new_var(), false);
+    } else {
+      do_push_backtrack_point();
+    }
   }
   if (pending) do_assert_formula(pending);
 }
@@ -646,6 +677,11 @@ void Environment::do_pop_backtrack_point()
     // The parts are left as the interruption found them; the next check
     // rebuilds them from the stack.
     drop_to_marker();
+    return;
+  }
+  if (bottom_point_rebuilds && marker_count == 1) {
+    drop_to_marker();
+    rebuild_parts();
     return;
   }
   if (config.shallow_incrementality) {

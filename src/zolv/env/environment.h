@@ -372,6 +372,12 @@ class Environment {
   proof::Proof* itp_proof = nullptr;
   int last_result = -1;
   bool interrupted = false;
+  // The bottom point of the stack, with nothing below it, taken by no
+  // engine part: its clauses go in without a selector literal and its pop
+  // rebuilds the parts.
+  bool bottom_point_rebuilds = false;
+  bool bottom_point_may_rebuild() const;
+  void rebuild_parts();
   ApiTracer* api_tracer = nullptr;
   // The trace's stream; standard output's wrapper when no file is named.
   std::unique_ptr<std::ostream> trace_stream;

@@ -136,6 +136,59 @@ TEST(EnvAnswers, RandomSequencesAgainstEnumeration)
   EXPECT_LT(sat, checks * 4 / 5);
 }
 
+// Bounds as the unrolling checks make them: a point pushed over an empty
+// stack, formulas, checks (with points nested inside, some left open over
+// a check), then popped back to the empty stack; now and then a formula
+// asserted under no point, which every later round keeps. Each answer is
+// compared with enumeration, each model with the open formulas.
+Sequence make_rounds(env_test::FormulaGen& gen, int rounds)
+{
+  Sequence s;
+  auto pick = [&gen](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen.random()); };
+  for (int r = 0; r < rounds; ++r) {
+    if (pick(6) == 0) s.ops.emplace_back(Sequence::ASSERT, gen.formula(2));
+    s.ops.emplace_back(Sequence::PUSH, nullptr);
+    for (int i = pick(4) + 1; i >= 0; --i) s.ops.emplace_back(Sequence::ASSERT, gen.formula(4));
+    int open = 1;
+    for (int step = pick(5); step > 0; --step) {
+      const int k = pick(4);
+      if (k == 0) {
+        s.ops.emplace_back(Sequence::PUSH, nullptr);
+        ++open;
+      } else if (k == 1 && open > 1) {
+        s.ops.emplace_back(Sequence::POP, nullptr);
+        --open;
+      } else if (k >= 2) {
+        s.ops.emplace_back(Sequence::ASSERT, gen.formula(4));
+      }
+      s.ops.emplace_back(Sequence::CHECK, nullptr);
+    }
+    s.ops.emplace_back(Sequence::CHECK, nullptr);
+    for (; open > 0; --open) s.ops.emplace_back(Sequence::POP, nullptr);
+    if (pick(3) == 0) s.ops.emplace_back(Sequence::CHECK, nullptr);
+  }
+  return s;
+}
+
+TEST(EnvAnswers, RoundsOverAnEmptyStackAgainstEnumeration)
+{
+  int checks = 0, sat = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    const int n = 3 + static_cast<int>(seed % 6);  // 3 to 8 constants
+    Configuration cfg;
+    cfg.bool_model_generation = true;
+    Environment env(&cfg);
+    std::vector<const Term*> atoms = env_test::bool_constants(env.get_term_manager(), n);
+    env_test::FormulaGen gen(env.get_term_manager(), atoms, 500 + seed);
+    const Sequence seq = make_rounds(gen, 8);
+    for (int a : run(env, seq, atoms, true)) checks += 1, sat += a == 1;
+    if (::testing::Test::HasFailure()) FAIL() << "seed " << seed;
+    EXPECT_EQ(env.num_backtrack_points(), 0u);
+  }
+  EXPECT_GT(sat, checks / 5);
+  EXPECT_LT(sat, checks * 4 / 5);
+}
+
 TEST(EnvAnswers, ShallowPointsAreLabelsAndAssumptions)
 {
   Configuration cfg;
