@@ -29,6 +29,7 @@
 #include "core/opt/opt.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/TraceOpt.h"
+#include "core/trace/plugins/TracePlugin.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -826,10 +827,6 @@ std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace)
   TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   const int index = (int)(intptr_t)TamrixEnv_get_value(env, "etracekestoxmlpluginindex") - 1;
   if (index < 0 || index >= TraceMgr_get_plugin_size(mgr)) return "";
-  int at = -1;
-  for (int k = TraceMgr_get_size(mgr) - 1; k >= 0 && at < 0; --k)
-    if (TraceMgr_get_trace_at_index(mgr, k) == trace) at = k;
-  if (at < 0) return "";
   TracePlugin_ptr plugin = TraceMgr_get_plugin_at_index(mgr, index);
   xmlBufferPtr buf = xmlBufferCreate();
   xmlTextWriterPtr w = buf != nullptr ? xmlNewTextWriterMemory(buf, 0) : nullptr;
@@ -849,12 +846,17 @@ std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace)
       xmlBufferFree(buf);
     }
   } release{plugin, w, buf};
-  // The manager's own options, as for any shown trace. A writer that fails
-  // costs the report its Trace element (the printed one is used), not the
-  // check.
+  // Options from the environment, as for a shown trace. The trace itself,
+  // not one of the manager's: the checks hand over the view they printed,
+  // which the manager does not hold. A writer that fails costs the report
+  // its Trace element (the printed one is used), not the check.
   int rc = 1;
-  if (!ErrorMgr_protect(kesto_errmgr_of(env), [&] { rc = TraceMgr_execute_plugin(mgr, nullptr, index, at); }) ||
-      rc != 0 || xmlTextWriterFlush(w) < 0)
+  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
+  if (!ErrorMgr_protect(kesto_errmgr_of(env), [&] { rc = TracePlugin_action(plugin, trace, opt); }) || rc != 0 ||
+      xmlTextWriterFlush(w) < 0) {
+    TraceOpt_destroy(opt);
     return "";
+  }
+  TraceOpt_destroy(opt);
   return (const char *)xmlBufferContent(buf);
 }

@@ -1,16 +1,21 @@
-// The contract add-on's text explainer. In the traces of contract checks
-// events are the inputs (decided as Boolean inputs), so transition events
-// are the input assignments and the state ports the state variables; the
-// symbols a hybrid-time check adds (time, steps) are no ports.
+// The contract add-on's text explainer: the transition into a state (its
+// inputs and non-state defines), then the state's ports, events left out
+// of the ports as the trace's data classifies them. The symbols a
+// hybrid-time check adds (time, steps) are no ports.
 #include "addons/kesto/trace_plugin/TraceKesto.h"
 
 #include "addons/kesto/trace_plugin/TraceKestoData.h"
 
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/opt.h"
+#include "core/opt/OptsHandler.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceOpt.h"
 #include "core/trace/plugins/TracePluginGroups.h"
 #include "core/trace/plugins/TracePlugin_private.h"
+#include "core/utils/Logger.h"
 #include "core/utils/OStream.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/assoc.h"
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
@@ -28,8 +33,20 @@ void kesto_finalize(Object_ptr object, void *)
   FREE(object);
 }
 
+void log_symbol(TamrixEnv_ptr env, const char *what, node_ptr symbol)
+{
+  if (!opt_verbose_level_ge(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)), 3)) return;
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  Logger_log(logger, "%s: ", "trace_kesto_print_transition_section");
+  if (symbol != nullptr)
+    Logger_nlog(logger, MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), what, symbol);
+  else
+    Logger_log(logger, "%s", what);
+}
+
 // Prints the visible assignments of the mask at the step (changes only
 // when changes is given); true when the step had any assignment of it.
+// Transition symbols are logged at verbosity 3.
 bool print_part(TracePlugin_ptr plugin, TraceKestoData_ptr data, bool ports, TraceIter step, TraceIteratorType mask,
                 hash_ptr changes, const char *header, int id, int n)
 {
@@ -37,6 +54,7 @@ bool print_part(TracePlugin_ptr plugin, TraceKestoData_ptr data, bool ports, Tra
   TraceStepIterator it;
   node_ptr symbol, value;
   bool any = false;
+  const bool log = !ports && n >= 0;
   OStream_ptr out = TraceOpt_output_stream(plugin->opt);
   Trace_step_iter(&it, plugin->trace, step, mask);
   while (Trace_step_iter_fetch(&it, &symbol, &value)) {
@@ -45,11 +63,21 @@ bool print_part(TracePlugin_ptr plugin, TraceKestoData_ptr data, bool ports, Tra
       else OStream_printf(out, header, id, n);
     }
     any = true;
-    if (!trace_plugin_is_visible_symbol(plugin, symbol)) continue;
-    if (!TraceKestoData_is_model_symbol(data, symbol)) continue;
+    if (log) log_symbol(env, "Considering symbol %N\n", symbol);
+    if (!trace_plugin_is_visible_symbol(plugin, symbol)) {
+      if (log) log_symbol(env, "Skipped because not visible\n", nullptr);
+      continue;
+    }
+    if (!TraceKestoData_is_model_symbol(data, symbol)) {
+      if (log) log_symbol(env, "Skipped because not belonging to the model\n", nullptr);
+      continue;
+    }
     if (ports && TraceKestoData_is_symbol_event(data, env, symbol)) continue;
     if (changes != nullptr) {
-      if (find_assoc(changes, symbol) == value) continue;
+      if (find_assoc(changes, symbol) == value) {
+        if (log) log_symbol(env, "Skipped because not changed\n", nullptr);
+        continue;
+      }
       insert_assoc(changes, symbol, value);
     }
     TracePlugin_print_assignment(plugin, symbol, value);
@@ -72,11 +100,10 @@ int kesto_action(const TracePlugin_ptr plugin)
     ~Dedent() { OStream_dec_indent_size(out); }
   } dedent{out};
 
-  const bool defines = TraceOpt_show_defines(opt);
-  TraceIteratorType events = defines ? TRACE_ITER_I_SYMBOLS : TRACE_ITER_I_VARS;
-  if (defines)
-    events |= TraceOpt_show_defines_with_next(opt) ? TRACE_ITER_TRANSITIONAL : TRACE_ITER_COMBINATORIAL;
-  const TraceIteratorType ports = defines ? (TRACE_ITER_S_VARS | TRACE_ITER_S_DEFINES) : TRACE_ITER_S_VARS;
+  // Fixed groups: the defines option only decides which defines are
+  // evaluated (and so stored) before printing.
+  const TraceIteratorType events = TRACE_ITER_I_SYMBOLS | TRACE_ITER_TRANSITIONAL;
+  const TraceIteratorType ports = TRACE_ITER_S_VARS | TRACE_ITER_S_DEFINES;
 
   // One memory for events and ports, fresh for every trace printed.
   hash_ptr changes = self->changes_only ? new_assoc() : nullptr;

@@ -1,6 +1,8 @@
-// The XML trace plugin. Events are the inputs (as in the text explainer),
-// so an input is written under "Transition Events" only; the symbols a
-// hybrid-time check adds are no ports.
+// The XML trace plugin. Each state after the first opens with the
+// transition leading into it: its inputs, its non-state defines and its
+// events, events being classified by the trace's data (so an event kept as
+// a state variable is written there, never among the state ports). The
+// symbols a hybrid-time check adds are no ports.
 #include "addons/kesto/trace_plugin/TraceKestoXml.h"
 
 #include "addons/kesto/trace_plugin/TraceKestoData.h"
@@ -58,32 +60,44 @@ void xml_print_assignment(const TracePlugin_ptr p, node_ptr symbol, node_ptr val
   check(p, xmlTextWriterEndElement(w));
 }
 
-// The visible assignments of the mask at the step, in a section of the
-// name; with only_if_any no section when the step has none of the mask.
-void section(TracePlugin_ptr p, TraceKestoData_ptr data, bool ports, TraceIter step, TraceIteratorType mask,
-             const char *name, bool only_if_any)
+void start_section(TracePlugin_ptr p, const char *name)
 {
   xmlTextWriterPtr w = TRACE_KESTO_XML(p)->writer;
+  check(p, xmlTextWriterStartElement(w, BAD_CAST "Section"));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
+}
+
+// Which fetched symbols a section writes.
+enum class Keep { All, NotEvents, Transition };
+
+// The visible model assignments of the mask at the step, in a section of
+// the name; with only_if_any no section when nothing of the mask is
+// fetched.
+void section(TracePlugin_ptr p, TraceKestoData_ptr data, Keep keep, TraceIter step, TraceIteratorType mask,
+             const char *name, bool only_if_any)
+{
+  TamrixEnv_ptr env = env_of(p);
   TraceStepIterator it;
   node_ptr symbol, value;
   bool started = false;
   Trace_step_iter(&it, p->trace, step, mask);
   while (Trace_step_iter_fetch(&it, &symbol, &value)) {
     if (!started) {
-      check(p, xmlTextWriterStartElement(w, BAD_CAST "Section"));
-      check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
+      start_section(p, name);
       started = true;
     }
     if (!trace_plugin_is_visible_symbol(p, symbol) || !TraceKestoData_is_model_symbol(data, symbol)) continue;
-    if (ports && TraceKestoData_is_symbol_event(data, env_of(p), symbol)) continue;
+    if (keep == Keep::NotEvents && TraceKestoData_is_symbol_event(data, env, symbol)) continue;
+    if (keep == Keep::Transition && trace_symbol_get_section(p->trace, symbol) == TRACE_SECTION_STATE_VAR &&
+        !TraceKestoData_is_symbol_event(data, env, symbol))
+      continue;
     p->print_assignment(p, symbol, value);
   }
   if (!started && !only_if_any) {
-    check(p, xmlTextWriterStartElement(w, BAD_CAST "Section"));
-    check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
+    start_section(p, name);
     started = true;
   }
-  if (started) check(p, xmlTextWriterEndElement(w));
+  if (started) check(p, xmlTextWriterEndElement(TRACE_KESTO_XML(p)->writer));
 }
 
 void start_state(TracePlugin_ptr p, TraceIter step, int n)
@@ -100,34 +114,31 @@ int xml_action(const TracePlugin_ptr p)
   xmlTextWriterPtr w = TRACE_KESTO_XML(p)->writer;
   if (w == nullptr) return 0;
   Trace_ptr trace = p->trace;
-  TraceOpt_ptr opt = p->opt;
   TraceKestoData_ptr data = TraceKestoData_of_trace(env_of(p), trace);
   check(p, xmlTextWriterStartElement(w, BAD_CAST "Trace"));
   check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "description", BAD_CAST Trace_get_desc(trace)));
   check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST TraceType_to_string(Trace_get_type(trace))));
   check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST std::to_string(Trace_get_id(trace)).c_str()));
 
-  // The groups of the text explainer.
-  const bool defines = TraceOpt_show_defines(opt);
-  TraceIteratorType events = defines ? TRACE_ITER_I_SYMBOLS : TRACE_ITER_I_VARS;
-  if (defines)
-    events |= TraceOpt_show_defines_with_next(opt) ? TRACE_ITER_TRANSITIONAL : TRACE_ITER_COMBINATORIAL;
-  const TraceIteratorType ports = defines ? (TRACE_ITER_S_VARS | TRACE_ITER_S_DEFINES) : TRACE_ITER_S_VARS;
+  // Fixed groups: the defines option only decides which defines are
+  // evaluated (and so stored) before printing.
+  const TraceIteratorType events = TRACE_ITER_I_SYMBOLS | TRACE_ITER_TRANSITIONAL | TRACE_ITER_S_VARS;
+  const TraceIteratorType ports = TRACE_ITER_S_VARS | TRACE_ITER_S_DEFINES;
 
   TracePluginRange range = trace_plugin_get_range(p);
-  section(p, data, false, range.first, TRACE_ITER_F_VARS, "Parameters", true);
+  section(p, data, Keep::All, range.first, TRACE_ITER_F_VARS, "Parameters", true);
   int n = range.first_number;
   for (TraceIter step = range.first; step != nullptr; step = TraceIter_get_next(step), ++n) {
     trace_plugin_evaluate_defines(p, step, step == range.first);
     if (step == range.first) start_state(p, step, n);
-    section(p, data, true, step, ports, "State Ports", false);
+    section(p, data, Keep::NotEvents, step, ports, "State Ports", false);
     check(p, xmlTextWriterEndElement(w));
     if (step == range.last) break;
     TraceIter next = TraceIter_get_next(step);
     if (next == nullptr) break;
     start_state(p, next, n + 1);
     trace_plugin_evaluate_defines(p, next, false);
-    section(p, data, false, next, events, "Transition Events", true);
+    section(p, data, Keep::Transition, next, events, "Transition Events", true);
   }
   check(p, xmlTextWriterEndElement(w));
   return 0;

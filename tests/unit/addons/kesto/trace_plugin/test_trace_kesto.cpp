@@ -15,6 +15,8 @@
 #include "addons/kesto/trace_plugin/TraceKestoData.h"
 #include "addons/kesto/trace_plugin/TraceKestoXml.h"
 #include "addons/virelda/hreltl/hreltl.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
 
 namespace qorvy_test {
 namespace {
@@ -284,6 +286,92 @@ TEST_F(KestoTracePluginTest, HybridTimeShowsOnlyTheModelSymbolsOfTheCheckedProbl
   // The check is over; printed again, the trace is classified as before.
   only_ports(show(text_index));
   TraceKestoData_release_table(env);
+}
+
+// An event kept as a state variable (classified by its HRELTL type) is a
+// transition event of the XML form, never a state port; the explainer
+// leaves it out of the ports too. Every state after the first has its
+// transition section, also one with no input value.
+TEST_F(KestoTracePluginTest, EventStateVariablesAreTransitionEventsOfTheXml)
+{
+  node_ptr a = range("a", 0, 3), ev = boolean("ev"), i = input("i");
+  Trace_ptr t = make({a, ev, i}, true, TRACE_TYPE_CNTEXAMPLE, "events");
+  fill(t, {a, ev, i}, {{num(0), F(), nullptr}, {num(1), T(), T()}, {num(2), F(), nullptr}, {num(3), T(), F()}});
+  disown(t);
+  TraceMgr_register_trace(mgr(), t);
+
+  TraceKestoData_reset_table(env);
+  node_ptr boolean_type = NodeMgr_find_node(nodes, BOOLEAN, nullptr, nullptr);
+  Hreltl_ptr built = Hreltl_create(env), checked = Hreltl_create(env);
+  Hreltl_add_state_var(built, a, boolean_type);
+  Hreltl_add_state_var(built, ev, Hreltl_find_event_type(env));
+  Hreltl_add_input_var(built, i, boolean_type);
+  for (node_ptr s : {a, ev}) Hreltl_add_state_var(checked, s, boolean_type);
+  Hreltl_add_input_var(checked, i, boolean_type);
+  for (node_ptr s : {a, ev, i}) Hreltl_set_symbol_as_model_symbol(checked, s);
+  TamrixEnv_set_value(env, "ekestocurrenthreltl", built);
+  TamrixEnv_set_value(env, "ehreltlduringchecksatisfiability", checked);
+
+  std::vector<std::string> problems;
+  const Read x = read_xml(show_xml(), &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  const std::vector<Values> events = {{}, {{"ev", "TRUE"}, {"i", "TRUE"}}, {{"ev", "FALSE"}}, {{"ev", "TRUE"}, {"i", "FALSE"}}};
+  ASSERT_EQ(x.states.size(), events.size());
+  for (size_t k = 0; k < events.size(); ++k) {
+    EXPECT_EQ(x.states[k].events, events[k]) << "state " << k + 1;
+    EXPECT_EQ(x.states[k].ports, (Values{{"a", std::to_string(k)}})) << "state " << k + 1;
+  }
+  // A transition section in every state after the first, even state 3
+  // whose transition has no input value.
+  const std::string doc = show_xml();
+  size_t sections = 0;
+  for (size_t at = doc.find("\"Transition Events\""); at != std::string::npos;
+       at = doc.find("\"Transition Events\"", at + 1))
+    ++sections;
+  EXPECT_EQ(sections, events.size() - 1) << doc;
+
+  const Read text = read_text(show(text_index));
+  ASSERT_EQ(text.states.size(), events.size());
+  for (size_t k = 0; k < events.size(); ++k) {
+    EXPECT_EQ(text.states[k].ports, (Values{{"a", std::to_string(k)}})) << "state " << k + 1;
+    EXPECT_EQ(text.states[k].events.count("ev"), 0u) << "state " << k + 1;
+  }
+  EXPECT_EQ(text.states[1].events, (Values{{"i", "TRUE"}}));
+  TamrixEnv_remove_value(env, "ehreltlduringchecksatisfiability");
+  TamrixEnv_remove_value(env, "ekestocurrenthreltl");
+  Hreltl_destroy(checked);
+  Hreltl_destroy(built);
+  TraceKestoData_release_table(env);
+}
+
+// The defines the trace holds are printed in their groups whatever the
+// defines option says (it only decides which are evaluated): an input
+// define and a define over next values among the transition events, a
+// state define among the ports.
+TEST_F(KestoTracePluginTest, StoredDefinesAreInTheirGroupsWithTheDefinesOptionOff)
+{
+  node_ptr a = range("a", 0, 3), i = input("i");
+  node_ptr ni = define("ni", NodeMgr_find_node(nodes, NOT, i, nullptr));
+  node_ptr na = define("na", NodeMgr_find_node(nodes, NEXT, a, nullptr));
+  node_ptr sa = define("sa", NodeMgr_find_node(nodes, EQUAL, a, num(1)));
+  Trace_ptr t = make({a, i, ni, na, sa}, true, TRACE_TYPE_CNTEXAMPLE, "defines");
+  fill(t, {a, i, ni, na, sa}, {{num(0), nullptr, nullptr, nullptr, F()}, {num(1), T(), F(), num(1), T()}});
+  disown(t);
+  TraceMgr_register_trace(mgr(), t);
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  ASSERT_TRUE(unset_show_defines_in_traces(opts));
+  const Values events{{"i", "TRUE"}, {"na", "1"}, {"ni", "FALSE"}};
+  std::vector<std::string> problems;
+  const Read x = read_xml(show_xml(), &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  ASSERT_EQ(x.states.size(), 2u);
+  EXPECT_EQ(x.states[1].events, events);
+  EXPECT_EQ(x.states[1].ports, (Values{{"a", "1"}, {"sa", "TRUE"}}));
+  const Read text = read_text(show(text_index));
+  ASSERT_EQ(text.states.size(), 2u);
+  EXPECT_EQ(text.states[1].events, events);
+  EXPECT_EQ(text.states[1].ports, (Values{{"a", "1"}, {"sa", "TRUE"}}));
+  ASSERT_TRUE(set_show_defines_in_traces(opts));
 }
 
 TEST_F(KestoTracePluginTest, XmlWithoutAWriterAndTheEmptyPluginPrintNothing)
