@@ -315,6 +315,10 @@ void ParamIC3::block_regions_upto(int steps)
     bmc.sat = sat_factory->new_satsolver(false);
     if (bmc.sat == nullptr) throw error("no solver available from " + opts.solver);
     bmc.sat->set_random_seed(opts.seed);
+    // Consecutive searches differ by a region's clause over parameters,
+    // decided first: resuming from the last path undoes only the decisions
+    // the clause contradicts instead of assigning the whole unrolling again.
+    bmc.sat->set_keep_assignment(true);
     bmc.cnf = new CnfConv(model->aig_manager, bmc.sat, false, false);
     IC3::send_init(bmc, satLit_Undef);
     constrain_bound(bmc);

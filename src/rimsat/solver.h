@@ -23,8 +23,9 @@ class Solver {
   Solver();
   virtual ~Solver();
 
-  // Problem specification; addClause_ runs at level 0 and rewrites its
-  // argument (sorted, duplicates and false literals dropped).
+  // Problem specification; addClause_ rewrites its argument (sorted,
+  // duplicates and literals false at level 0 dropped). Above level 0 (a
+  // kept assignment) it backtracks only as far as the clause needs.
   Var newVar(lbool user_pol = l_Undef, bool dvar = true);
   void releaseVar(Lit l);
   bool addClause_(vec<Lit>& ps);
@@ -36,6 +37,12 @@ class Solver {
   // (empty when the clauses alone are unsatisfiable), l_Undef when a limit
   // or an interrupt stopped the search.
   lbool solve_();
+  // With keep_assignment a satisfiable search leaves its assignment on the
+  // trail, and the next search under the same assumptions starts from it:
+  // a clause added in between undoes only the levels it contradicts.
+  // Anything else that needs level 0 (simplify, implies, elimination,
+  // releasing a variable) must cancelUntil(0) first.
+  bool keep_assignment = false;
 
   bool okay() const { return consistent; }
 
@@ -152,6 +159,7 @@ class Solver {
   vec<Lit> trail;
   vec<int> level_starts;
   vec<Lit> assumptions;
+  vec<Lit> kept_assumptions;  // those of the kept assignment
   VMap<Var, double> activity;
   VMap<Var, lbool> assignment;
   VMap<Var, char> saved_phase;
@@ -201,6 +209,7 @@ class Solver {
   }
   CRef propagate();
   void cancelUntil(int level);
+  bool addClauseAbove_(vec<Lit>& ps);
   void analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel);
   void analyzeFinal(Lit p, LSet& out_conflict);
   bool litRedundant(Lit p);
