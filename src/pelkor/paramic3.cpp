@@ -207,8 +207,19 @@ bool ParamIC3::add_blocking_clause(const AigList &c)
   if (verbosity >= 2) say("R: " + cube2str(c));
   IC3Solver &init = solvers[0];
   add_region_clause(init, c, satLit_Undef);
-  assumptions.clear();
-  if (!solve(init, false, false)) return false;
+  // Monotonic regions are clauses of parameters all true: once an initial
+  // state has every parameter true, no such clause can take every
+  // valuation away, and the check is one query instead of one per region.
+  bool positive = opts.paramic3_monotonic;
+  for (AigLit l : c) positive = positive && !aig_sign(l) && params.count(l) != 0;
+  if (!positive || !all_true_initial) {
+    assumptions.clear();
+    if (!solve(init, false, false)) return false;
+    if (positive) {
+      for (AigLit p : param_list) assumptions.push_back(init.cnf->clausify(p));
+      all_true_initial = solve(init, false, false);
+    }
+  }
   // Parameters are frozen, so the region's clause holds in every frame of
   // the restricted model: every solver takes it. Without it the property
   // solver kept handing out bad states of blocked regions, each blocked

@@ -72,6 +72,9 @@ class ParamIC3 : public IC3 {
   // of any bad path under the bound are a minimal region, and regions can
   // be enumerated by bounded search (block_regions_upto).
   bool minimal_by_bound = false;
+  // An initial state has every parameter true, under the regions so far
+  // (monotonic regions keep it).
+  bool all_true_initial = false;
 
  private:
   void add_region_clause(IC3Solver &solver, const AigList &clause, SatLit guard);
