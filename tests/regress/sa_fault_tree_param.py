@@ -229,7 +229,8 @@ def test_redundancy():
     failures (with -N b none when b is smaller), many regions of one size,
     found by IC3 and the bounded search after it."""
     rows = [(5, 3, [0, 0, 0, 0, 0], -1), (6, 3, [0, 1, 2, 0, 1, 2], -1), (6, 4, [2, 0, 1, 1, 0, 2], -1),
-            (7, 5, [1, 2, 0, 2, 1, 0, 1], -1), (6, 3, [0, 1, 2, 0, 1, 2], 4), (6, 3, [0, 1, 2, 0, 1, 2], 3)]
+            (7, 5, [1, 2, 0, 2, 1, 0, 1], -1), (6, 3, [0, 1, 2, 0, 1, 2], 4), (6, 3, [0, 1, 2, 0, 1, 2], 3),
+            (10, 8, [0, 1, 2, 0, 1, 2, 0, 1, 2, 0], -1), (10, 7, [2, 1, 0] * 3 + [1], -1), (10, 8, [0] * 10, 2)]
     # Two channels that never fail together (an INVAR, which the model's
     # constraint carries beside the regions): every set of n - k + 1
     # failures without both.
