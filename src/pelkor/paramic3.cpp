@@ -78,6 +78,7 @@ ParamIC3::~ParamIC3()
 void ParamIC3::add_region_clause(IC3Solver &s, const AigList &c, SatLit guard)
 {
   std::vector<SatLit> cl;
+  cl.reserve(c.size() + 1);
   if (guard != satLit_Undef) cl.push_back(-guard);
   for (AigLit l : c) cl.push_back(s.cnf->clausify(l));
   s.sat->add_clause(cl);

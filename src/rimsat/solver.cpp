@@ -69,12 +69,15 @@ Var Solver::newVar(lbool user_pol, bool dvar) {
   if (reusable_vars.size() > 0) {
     v = reusable_vars.last();
     reusable_vars.pop();
+    // Unassigned outside a backtrack: it may sit before the head.
+    preferred_head = 0;
   } else {
     v = var_count++;
   }
   watches.init(mkLit(v, false));
   watches.init(mkLit(v, true));
   assignment.insert(v, l_Undef);
+  if (!preferred_index.has(v)) preferred_index.insert(v, -1, -1);
   var_info.insert(v, VarData{CRef_Undef, 0});
   activity.insert(v, rnd_init_act ? drand(random_seed) * 0.00001 : 0);
   analysis_mark.insert(v, 0);
@@ -236,6 +239,7 @@ void Solver::cancelUntil(int lvl) {
   for (int c = trail.size() - 1; c >= start; c--) {
     Var x = var(trail[c]);
     assignment[x] = l_Undef;
+    if (preferred_index[x] >= 0 && preferred_index[x] < preferred_head) preferred_head = preferred_index[x];
     if (phase_saving > 1 || (phase_saving == 1 && c > last_start)) saved_phase[x] = sign(trail[c]);
     insertVarOrder(x);
   }
@@ -248,12 +252,10 @@ Lit Solver::pickBranchLit() {
   Var next = var_Undef;
   bool from_preferred = false;
 
-  for (int i = 0; i < preferred.size(); i++) {
-    if (value(preferred[i]) == l_Undef) {
-      next = preferred[i];
-      from_preferred = true;
-      break;
-    }
+  while (preferred_head < preferred.size() && value(preferred[preferred_head]) != l_Undef) preferred_head++;
+  if (preferred_head < preferred.size()) {
+    next = preferred[preferred_head];
+    from_preferred = true;
   }
 
   if (!from_preferred) {

@@ -53,8 +53,15 @@ class Solver {
   bool toDimacs(const char* file, const vec<Lit>& assumps);
   void toDimacs(FILE* f, Clause& c, vec<Var>& map, Var& max);
 
-  void addPreferred(Var v) { preferred.push(v); }
-  void clearPreferred() { preferred.clear(); }
+  void addPreferred(Var v) {
+    if (preferred_index[v] < 0) preferred_index[v] = preferred.size();
+    preferred.push(v);
+  }
+  void clearPreferred() {
+    for (int i = 0; i < preferred.size(); i++) preferred_index[preferred[i]] = -1;
+    preferred.clear();
+    preferred_head = 0;
+  }
   // Every variable activity back to its initial 0 (outside a search).
   void forgetActivity();
 
@@ -178,6 +185,10 @@ class Solver {
   int var_count;
   ClauseAllocator clause_region;
   vec<Var> preferred;
+  // Every preferred variable before preferred_head is assigned; a
+  // variable's first place in the list, -1 for none.
+  int preferred_head = 0;
+  VMap<Var, int> preferred_index;
   vec<Var> released;
   vec<Var> reusable_vars;
   VMap<Var, char> analysis_mark;
