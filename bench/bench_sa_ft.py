@@ -153,6 +153,35 @@ plainly. What is left at n = 20 (615M): the bounded enumeration of the
 every call assigns the whole unrolling again), the completeness checks of
 the three layers (99M) and the frames and solvers of the three IC3 runs.
 
+A third round of the parametric route (old and new binaries in one
+session; instructions of compute_fault_tree_param -t -p less read_model,
+go and go_bmc; BDD route -t -p less read_model and go: 9.1M / 21.6M /
+52.0M / 109.6M at n = 10 / 20 / 30 / 40): 123.9M / 616.0M / 2281M / - ->
+90.5M / 275.4M / 687M / 1589M (13.6x / 28.5x / 43.8x -> 10.0x / 12.7x /
+13.2x / 14.5x the BDD route). CPU s as --param measures it (less read_model
+and go), load about 31: 0.039 / 0.164 / 0.475 / 1.80 -> 0.030 / 0.065 /
+0.179 / 0.425 s, param/BDD 4.9 / 11.2 / 14.7 / 34 -> 3.4 / 4.4 / 8.1 / 8.6.
+The SAT solver keeps a satisfiable search's assignment on request, and the
+bounded enumeration of a bound's regions resumes from the last path: a
+region's clause undoes only the decisions it contradicts (the enumeration
+285M -> 55M at n = 20; a call was a search of 17 decisions that assigned
+the 935 variables of the unrolling again). The completeness check gives
+the regions as clauses and the model's own constraint (it converted the
+regions' disjunctions in the constraint again, in three solvers), answers
+its one-step check in the consecution solver, and a layer with no new
+region or clause takes the last failed check's answer (99M -> 38M). A
+monotonic region is checked against the initial states only until an
+initial state with every parameter true is known; IC3 keeps the property
+solver initialize built for the first frame; the region's BDD is built by
+the DD operations (the encoder's cache kept each prefix of its conjunction
+chain and filed it with its dependencies when the parameter layer went,
+168M at n = 40). What is left at n = 20 (275M): the three IC3 runs of the
+layers (about 40M of setup each: the initial, property and frame solvers,
+preprocessing and the unrolled property converted in each), the bounded
+enumeration (55M) and the completeness checks (38M, most of it the final
+check at bound 3, a cardinality argument over the 1140 regions); at n = 40
+the enumeration (642M, 9880 regions) and that check (257M) grow most.
+
 sbmc_inc -c at n = 12, instructions less go_bmc: 507.8M -> 489.1M
 (BDD route 9.3M: 54.6x -> 52.6x). Printing the 220 traces (660 states):
 96.0M -> 77.1M, 145k -> 117k per state, and 9083 -> 943 writes: the

@@ -150,6 +150,7 @@ IC3Solver &IC3::frame_solver(unsigned long e) { return solvers[frame_solver_inde
 
 IC3Solver &IC3::get_prop_solver(bool bad)
 {
+  prop_solver_unused = false;
   IC3Solver &p = solvers.back();
   if (bad) {
     assumptions.push_back(p.act_lits[0]);
@@ -377,6 +378,7 @@ void IC3::initialize()
   solvers.emplace_back();
   build_prop_solver(solvers.back());
   solvers.back().cnf->gc();
+  prop_solver_unused = true;
 
   reset_threshold = static_cast<uint64_t>(std::max(0, solvers.back().sat->reset_frequency()));
   if (opts.ic3_sat_reset >= 0) reset_threshold = static_cast<uint64_t>(opts.ic3_sat_reset);
@@ -452,6 +454,12 @@ void IC3::renew_prop_solver()
   const bool fresh = !keep_prop_solver || p.sat == nullptr || p.act_lits.empty() || depth == 0 ||
                      (!keep_prop_solver_always && conflicts < keep_prop_conflicts);
   prop_solver_rebuilt = fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold);
+  if (prop_solver_rebuilt && prop_solver_unused) {
+    // Built by initialize and never queried: a new build would be the same.
+    prop_solver_unused = false;
+    return;
+  }
+  prop_solver_unused = false;
   if (prop_solver_rebuilt) {
     build_prop_solver(p);
     p.cnf->gc();
@@ -741,7 +749,10 @@ void IC3::add_frame_clause(int k, const FrameCube &f)
   frames[fk].push_back(f);
   for (size_t i = 1; i + 1 < solvers.size(); ++i)
     if (solvers[i].first_frame <= fk) add_cube_as_clause(solvers[i], f.lits, -solvers[i].act_lits[fk]);
-  if (fk == depth) add_cube_as_clause(solvers.back(), f.lits, -solvers.back().act_lits[0]);
+  if (fk == depth) {
+    prop_solver_unused = false;
+    add_cube_as_clause(solvers.back(), f.lits, -solvers.back().act_lits[0]);
+  }
   for (AigLit l : f.lits) activity[aig_regular(l)] += 1;
 }
 
@@ -1269,6 +1280,7 @@ bool IC3::is_liveness_cex()
 
 int IC3::extend_k_liveness()
 {
+  prop_solver_unused = false;
   if (is_liveness_cex()) {
     if (verbosity > 1) say("found lasso-shape cex for liveness property " + std::to_string(prop_index));
     return 0;

@@ -204,6 +204,9 @@ class IC3 : public Prover {
   bool keep_prop_solver_always = false;
   // Whether the last renew_prop_solver built the solver afresh.
   bool prop_solver_rebuilt = true;
+  // The property solver initialize built has served no query yet: the
+  // first frame's renewal keeps it instead of building the same again.
+  bool prop_solver_unused = false;
 
  private:
   // Conflicts of the bad-state queries at the current top frame.

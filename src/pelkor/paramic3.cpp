@@ -53,6 +53,7 @@ ParamIC3::ParamIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx)
   std::sort(param_list.begin(), param_list.end(), aig_lt);
   AigManager &g = *model->aig_manager;
   atmost_lit = g.aig_true();
+  base_constraint = model->constraint();
   const bool mono = opts.paramic3_monotonic;
   if (!mono || (opts.paramic3_monotonic_atmost < 1 && opts.paramic3_monotonic_layering == 0)) return;
   AigList negs;
@@ -77,6 +78,7 @@ ParamIC3::~ParamIC3()
 void ParamIC3::add_region_clause(IC3Solver &s, const AigList &c, SatLit guard)
 {
   std::vector<SatLit> cl;
+  cl.reserve(c.size() + 1);
   if (guard != satLit_Undef) cl.push_back(-guard);
   for (AigLit l : c) cl.push_back(s.cnf->clausify(l));
   s.sat->add_clause(cl);
@@ -206,8 +208,19 @@ bool ParamIC3::add_blocking_clause(const AigList &c)
   if (verbosity >= 2) say("R: " + cube2str(c));
   IC3Solver &init = solvers[0];
   add_region_clause(init, c, satLit_Undef);
-  assumptions.clear();
-  if (!solve(init, false, false)) return false;
+  // Monotonic regions are clauses of parameters all true: once an initial
+  // state has every parameter true, no such clause can take every
+  // valuation away, and the check is one query instead of one per region.
+  bool positive = opts.paramic3_monotonic;
+  for (AigLit l : c) positive = positive && !aig_sign(l) && params.count(l) != 0;
+  if (!positive || !all_true_initial) {
+    assumptions.clear();
+    if (!solve(init, false, false)) return false;
+    if (positive) {
+      for (AigLit p : param_list) assumptions.push_back(init.cnf->clausify(p));
+      all_true_initial = solve(init, false, false);
+    }
+  }
   // Parameters are frozen, so the region's clause holds in every frame of
   // the restricted model: every solver takes it. Without it the property
   // solver kept handing out bad states of blocked regions, each blocked
@@ -315,6 +328,10 @@ void ParamIC3::block_regions_upto(int steps)
     bmc.sat = sat_factory->new_satsolver(false);
     if (bmc.sat == nullptr) throw error("no solver available from " + opts.solver);
     bmc.sat->set_random_seed(opts.seed);
+    // Consecutive searches differ by a region's clause over parameters,
+    // decided first: resuming from the last path undoes only the decisions
+    // the clause contradicts instead of assigning the whole unrolling again.
+    bmc.sat->set_keep_assignment(true);
     bmc.cnf = new CnfConv(model->aig_manager, bmc.sat, false, false);
     IC3::send_init(bmc, satLit_Undef);
     constrain_bound(bmc);
@@ -400,13 +417,29 @@ bool ParamIC3::invariant_is_ok(ParamIC3 &other, const std::vector<AigList> &regi
 {
   out->clear();
   other.get_invariant_clauses(out);
+  // The check reads only the regions and these clauses: a layer that
+  // found no region and no other clause than the last failed one fails
+  // again. Regions only grow, so their number tells whether they changed.
+  if (failed_check_regions == regions.size() && failed_check_clauses == *out) return false;
+  if (check_invariant(*out, regions)) return true;
+  failed_check_regions = regions.size();
+  failed_check_clauses = *out;
+  return false;
+}
+
+bool ParamIC3::check_invariant(const std::vector<AigList> &clauses, const std::vector<AigList> &regions)
+{
+  const std::vector<AigList> *out = &clauses;
   // The other engine checked its first steps and derived its clauses under
   // its cardinality bound: a clause may hold only under it. So only the
   // clauses that are inductive here, without the bound, are trusted, and
   // the first U steps are checked here again.
   const int U = unroll_depth();
   AigManager &g = *model->aig_manager;
-  const AigLit constraint = model->constraint();
+  // The model's own constraint: the regions in it are given as clauses
+  // (parameters are frozen, so the clauses hold at every step), and
+  // converting their disjunctions again cost more than the checks' queries.
+  const AigLit constraint = base_constraint;
   auto scratch = [&](ScratchSolver &tmp, int upto) {
     tmp.s.sat = sat_factory->new_satsolver(false);
     if (tmp.s.sat == nullptr) throw error("no solver available from " + opts.solver);
@@ -481,7 +514,16 @@ bool ParamIC3::invariant_is_ok(ParamIC3 &other, const std::vector<AigList> &regi
     for (size_t i = 0; i < all.size(); ++i)
       if (alive[i]) kept.push_back(all[i]);
     // The property U steps ahead of any state of the invariant, the
-    // property holding before.
+    // property holding before. At one step (the property before it as a
+    // fact) the consecution solver holds all of that but the kept clauses
+    // and the property after the step, which are assumed.
+    if (U == 1 && opts.ic3_relind) {
+      std::vector<SatLit> assumed;
+      for (size_t i = 0; i < all.size(); ++i)
+        if (alive[i]) assumed.push_back(act[i]);
+      assumed.push_back(-frozen(step.s, get_prop(step.s, *unroller, 1, false)));
+      return !step.s.sat->solve(assumed);
+    }
     ScratchSolver tmp;
     scratch(tmp, U);
     const SatLit p = get_prop(tmp.s, *unroller, U, true);
@@ -543,6 +585,7 @@ int32_t ParamIC3::prove_layered()
   const AigLit orig = model->constraint();
   // The model's constraint is back on every way out.
   const RestoreConstraint restore{model, orig};
+  base_constraint = orig;
   std::vector<AigList> seed;
   AigManager &g = *model->aig_manager;
   for (;;) {

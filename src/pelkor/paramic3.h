@@ -53,6 +53,9 @@ class ParamIC3 : public IC3 {
   bool block_bad_region(ProofObligationQueue &queue);
   bool block_bad_init_region(IC3Solver &scratch);
   void get_invariant_clauses(std::vector<AigList> *out);
+  // Whether the regions are all of them: the other engine's invariant
+  // clauses (given back in out) that hold without its bound, with the
+  // regions, prove the property.
   bool invariant_is_ok(ParamIC3 &other, const std::vector<AigList> &regions, std::vector<AigList> *out);
   void update_stats(const ParamIC3 &other);
 
@@ -69,6 +72,9 @@ class ParamIC3 : public IC3 {
   // of any bad path under the bound are a minimal region, and regions can
   // be enumerated by bounded search (block_regions_upto).
   bool minimal_by_bound = false;
+  // An initial state has every parameter true, under the regions so far
+  // (monotonic regions keep it).
+  bool all_true_initial = false;
 
  private:
   void add_region_clause(IC3Solver &solver, const AigList &clause, SatLit guard);
@@ -84,6 +90,12 @@ class ParamIC3 : public IC3 {
   int bmc_constrained = -1;
   size_t bmc_regions = 0;
   int32_t prove_layered();
+  bool check_invariant(const std::vector<AigList> &clauses, const std::vector<AigList> &regions);
+  // The model's constraint before the layers added their regions to it.
+  AigLit base_constraint;
+  // The last failed completeness check: its number of regions and clauses.
+  size_t failed_check_regions = SIZE_MAX;
+  std::vector<AigList> failed_check_clauses;
 };
 
 }  // namespace pelkor

@@ -146,6 +146,8 @@ void RimsatSolver::push()
 void RimsatSolver::pop()
 {
   if (!level_open) return;
+  // Releasing the selector is a level-0 fact.
+  msolver->cancelUntil(0);
   level_open = false;
   if (with_elim)
     simp()->releaseVar(~level_act);
@@ -156,7 +158,15 @@ void RimsatSolver::pop()
 
 void RimsatSolver::preprocess()
 {
+  msolver->cancelUntil(0);
   if (with_elim) simp()->eliminate(false);
+}
+
+bool RimsatSolver::set_keep_assignment(bool keep)
+{
+  msolver->keep_assignment = keep;
+  if (!keep) msolver->cancelUntil(0);
+  return true;
 }
 
 bool RimsatSolver::add_preferred(int32_t var, SatValue phase)

@@ -50,6 +50,7 @@ class RimsatSolver : public SatSolver {
   bool add_preferred(int32_t var, SatValue phase) override;
   void clear_preferred() override { msolver->clearPreferred(); }
   void forget_activity() override { msolver->forgetActivity(); }
+  bool set_keep_assignment(bool keep) override;
 
   bool with_elim;
   Rimsat::Solver *msolver;

@@ -85,6 +85,11 @@ class SatSolver : public CnfSink {
     return false;
   }
   virtual void clear_preferred() {}
+  // A satisfiable search keeps its assignment, and the next one under the
+  // same assumptions resumes from it (clauses added in between undo only
+  // what they contradict): for many short searches that differ by a few
+  // clauses. Off by default; false if not supported.
+  virtual bool set_keep_assignment(bool) { return false; }
   // Decisions start again as in a new solver (no variable is more active
   // than another); the clauses, learnt ones too, stay.
   virtual void forget_activity() {}

@@ -94,7 +94,8 @@ void SimpSolver::releaseVar(Lit l) {
 }
 
 bool SimpSolver::addClause_(vec<Lit>& ps) {
-  if (use_rcheck && implied(ps)) return true;
+  // Implied by a kept assignment is no fact.
+  if (use_rcheck && decisionLevel() == 0 && implied(ps)) return true;
 
   int nclauses = problem_clauses.size();
   if (!Solver::addClause_(ps)) return false;

@@ -69,12 +69,15 @@ Var Solver::newVar(lbool user_pol, bool dvar) {
   if (reusable_vars.size() > 0) {
     v = reusable_vars.last();
     reusable_vars.pop();
+    // Unassigned outside a backtrack: it may sit before the head.
+    preferred_head = 0;
   } else {
     v = var_count++;
   }
   watches.init(mkLit(v, false));
   watches.init(mkLit(v, true));
   assignment.insert(v, l_Undef);
+  if (!preferred_index.has(v)) preferred_index.insert(v, -1, -1);
   var_info.insert(v, VarData{CRef_Undef, 0});
   activity.insert(v, rnd_init_act ? drand(random_seed) * 0.00001 : 0);
   analysis_mark.insert(v, 0);
@@ -106,6 +109,7 @@ void Solver::setDecisionVar(Var v, bool b) {
 
 bool Solver::addClause_(vec<Lit>& ps) {
   if (!consistent) return false;
+  if (decisionLevel() > 0) return addClauseAbove_(ps);
 
   // Sorting puts a literal next to its negation and its duplicates.
   sort(ps);
@@ -125,6 +129,56 @@ bool Solver::addClause_(vec<Lit>& ps) {
   CRef cr = clause_region.alloc(ps, false);
   problem_clauses.push(cr);
   attachClause(cr);
+  return true;
+}
+
+bool Solver::addClauseAbove_(vec<Lit>& ps) {
+  // Only level-0 values are facts; the rest of the trail may be undone.
+  auto root = [this](Lit q) { return value(q) != l_Undef && level(var(q)) == 0; };
+  sort(ps);
+  Lit p = lit_Undef;
+  int i, j;
+  for (i = j = 0; i < ps.size(); i++) {
+    if ((root(ps[i]) && value(ps[i]) == l_True) || ps[i] == ~p) return true;
+    if (!(root(ps[i]) && value(ps[i]) == l_False) && ps[i] != p) ps[j++] = p = ps[i];
+  }
+  ps.shrink(i - j);
+  if (ps.size() == 0) return consistent = false;
+  if (ps.size() == 1) {
+    cancelUntil(0);
+    uncheckedEnqueue(ps[0]);
+    return consistent = (propagate() == CRef_Undef);
+  }
+  // Watches: literals not false first, then false ones from the highest
+  // level down.
+  auto key = [this](Lit q) { return value(q) != l_False ? INT32_MAX : level(var(q)); };
+  for (int k = 0; k < 2; k++) {
+    int best = k;
+    for (int m = k + 1; m < ps.size(); m++)
+      if (key(ps[m]) > key(ps[best])) best = m;
+    Lit t = ps[k];
+    ps[k] = ps[best];
+    ps[best] = t;
+  }
+  bool unit = false;
+  if (value(ps[1]) != l_False) {
+    // Two watches not false: propagation sees the clause when it matters.
+  } else if (value(ps[0]) == l_True && level(var(ps[0])) <= level(var(ps[1]))) {
+    // Satisfied for as long as its false watch stays false.
+  } else if (value(ps[0]) != l_False) {
+    // Unit at the level of its highest false literal.
+    cancelUntil(level(var(ps[1])));
+    unit = true;
+  } else if (level(var(ps[0])) == level(var(ps[1]))) {
+    cancelUntil(level(var(ps[0])) - 1);
+  } else {
+    cancelUntil(level(var(ps[1])));
+    unit = true;
+  }
+  CRef cr = clause_region.alloc(ps, false);
+  problem_clauses.push(cr);
+  attachClause(cr);
+  if (unit) uncheckedEnqueue(ps[0], cr);
   return true;
 }
 
@@ -185,6 +239,7 @@ void Solver::cancelUntil(int lvl) {
   for (int c = trail.size() - 1; c >= start; c--) {
     Var x = var(trail[c]);
     assignment[x] = l_Undef;
+    if (preferred_index[x] >= 0 && preferred_index[x] < preferred_head) preferred_head = preferred_index[x];
     if (phase_saving > 1 || (phase_saving == 1 && c > last_start)) saved_phase[x] = sign(trail[c]);
     insertVarOrder(x);
   }
@@ -197,12 +252,10 @@ Lit Solver::pickBranchLit() {
   Var next = var_Undef;
   bool from_preferred = false;
 
-  for (int i = 0; i < preferred.size(); i++) {
-    if (value(preferred[i]) == l_Undef) {
-      next = preferred[i];
-      from_preferred = true;
-      break;
-    }
+  while (preferred_head < preferred.size() && value(preferred[preferred_head]) != l_Undef) preferred_head++;
+  if (preferred_head < preferred.size()) {
+    next = preferred[preferred_head];
+    from_preferred = true;
   }
 
   if (!from_preferred) {

@@ -23,8 +23,9 @@ class Solver {
   Solver();
   virtual ~Solver();
 
-  // Problem specification; addClause_ runs at level 0 and rewrites its
-  // argument (sorted, duplicates and false literals dropped).
+  // Problem specification; addClause_ rewrites its argument (sorted,
+  // duplicates and literals false at level 0 dropped). Above level 0 (a
+  // kept assignment) it backtracks only as far as the clause needs.
   Var newVar(lbool user_pol = l_Undef, bool dvar = true);
   void releaseVar(Lit l);
   bool addClause_(vec<Lit>& ps);
@@ -36,6 +37,12 @@ class Solver {
   // (empty when the clauses alone are unsatisfiable), l_Undef when a limit
   // or an interrupt stopped the search.
   lbool solve_();
+  // With keep_assignment a satisfiable search leaves its assignment on the
+  // trail, and the next search under the same assumptions starts from it:
+  // a clause added in between undoes only the levels it contradicts.
+  // Anything else that needs level 0 (simplify, implies, elimination,
+  // releasing a variable) must cancelUntil(0) first.
+  bool keep_assignment = false;
 
   bool okay() const { return consistent; }
 
@@ -46,8 +53,15 @@ class Solver {
   bool toDimacs(const char* file, const vec<Lit>& assumps);
   void toDimacs(FILE* f, Clause& c, vec<Var>& map, Var& max);
 
-  void addPreferred(Var v) { preferred.push(v); }
-  void clearPreferred() { preferred.clear(); }
+  void addPreferred(Var v) {
+    if (preferred_index[v] < 0) preferred_index[v] = preferred.size();
+    preferred.push(v);
+  }
+  void clearPreferred() {
+    for (int i = 0; i < preferred.size(); i++) preferred_index[preferred[i]] = -1;
+    preferred.clear();
+    preferred_head = 0;
+  }
   // Every variable activity back to its initial 0 (outside a search).
   void forgetActivity();
 
@@ -152,6 +166,7 @@ class Solver {
   vec<Lit> trail;
   vec<int> level_starts;
   vec<Lit> assumptions;
+  vec<Lit> kept_assumptions;  // those of the kept assignment
   VMap<Var, double> activity;
   VMap<Var, lbool> assignment;
   VMap<Var, char> saved_phase;
@@ -170,6 +185,10 @@ class Solver {
   int var_count;
   ClauseAllocator clause_region;
   vec<Var> preferred;
+  // Every preferred variable before preferred_head is assigned; a
+  // variable's first place in the list, -1 for none.
+  int preferred_head = 0;
+  VMap<Var, int> preferred_index;
   vec<Var> released;
   vec<Var> reusable_vars;
   VMap<Var, char> analysis_mark;
@@ -201,6 +220,7 @@ class Solver {
   }
   CRef propagate();
   void cancelUntil(int level);
+  bool addClauseAbove_(vec<Lit>& ps);
   void analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel);
   void analyzeFinal(Lit p, LSet& out_conflict);
   bool litRedundant(Lit p);

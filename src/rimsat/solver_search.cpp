@@ -302,6 +302,12 @@ lbool Solver::solve_() {
   if (!consistent) return l_False;
 
   solve_count++;
+  if (decisionLevel() > 0) {
+    // A kept assignment holds for the assumptions it was found under.
+    bool same = keep_assignment && kept_assumptions.size() == assumptions.size();
+    for (int i = 0; same && i < assumptions.size(); i++) same = kept_assumptions[i] == assumptions[i];
+    if (!same) cancelUntil(0);
+  }
   learnt_limit = static_cast<double>(problem_clause_count) * learnt_limit_factor;
   if (learnt_limit < min_learnts_lim) learnt_limit = min_learnts_lim;
   adjust_interval = learnt_adjust_first;
@@ -334,7 +340,10 @@ lbool Solver::solve_() {
     consistent = false;
   }
 
-  cancelUntil(0);
+  if (status == l_True && keep_assignment)
+    assumptions.copyTo(kept_assumptions);
+  else
+    cancelUntil(0);
   return status;
 }
 

@@ -211,15 +211,17 @@ def test_random(models, seed):
               op + ep + "\n--- bdd ---\n" + ob + eb)
 
 
-def redundant(n, delays):
+def redundant(n, delays, invar=None):
     """n channels, channel i failing only once its counter has run delays[i]
-    steps: the cut sets of one size appear at different depths."""
+    steps: the cut sets of one size appear at different depths. With invar,
+    an INVAR the states keep."""
     v = "".join("  f%d : boolean;\n  c%d : 0..3;\n" % (i, i) for i in range(n))
     a = "".join("  init(f%d) := FALSE;\n  next(f%d) := f%d ? TRUE : (c%d >= %d ? {FALSE, TRUE} : FALSE);\n"
                 "  init(c%d) := 0;\n  next(c%d) := c%d < 3 ? c%d + 1 : 3;\n" % ((i,) * 4 + (delays[i],) + (i,) * 4)
                 for i in range(n))
     works = ", ".join("!f%d" % i for i in range(n))
-    return "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  working := count(%s);\n" % (v, a, works)
+    inv = "INVAR %s\n" % invar if invar else ""
+    return "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  working := count(%s);\n%s" % (v, a, works, inv)
 
 
 def test_redundancy():
@@ -227,14 +229,20 @@ def test_redundancy():
     failures (with -N b none when b is smaller), many regions of one size,
     found by IC3 and the bounded search after it."""
     rows = [(5, 3, [0, 0, 0, 0, 0], -1), (6, 3, [0, 1, 2, 0, 1, 2], -1), (6, 4, [2, 0, 1, 1, 0, 2], -1),
-            (7, 5, [1, 2, 0, 2, 1, 0, 1], -1), (6, 3, [0, 1, 2, 0, 1, 2], 4), (6, 3, [0, 1, 2, 0, 1, 2], 3)]
-    for n, k, delays, bound in rows:
-        tag = "redundancy n=%d k=%d delays %s -N %d" % (n, k, delays, bound)
-        name = "red%d_%d_%s" % (n, k, "".join(map(str, delays)))
-        write(name + ".smv", redundant(n, delays))
+            (7, 5, [1, 2, 0, 2, 1, 0, 1], -1), (6, 3, [0, 1, 2, 0, 1, 2], 4), (6, 3, [0, 1, 2, 0, 1, 2], 3),
+            (10, 8, [0, 1, 2, 0, 1, 2, 0, 1, 2, 0], -1), (10, 7, [2, 1, 0] * 3 + [1], -1), (10, 8, [0] * 10, 2)]
+    # Two channels that never fail together (an INVAR, which the model's
+    # constraint carries beside the regions): every set of n - k + 1
+    # failures without both.
+    apart = [(6, 3, [0, 1, 2, 0, 1, 2], -1, (0, 1)), (7, 4, [0, 0, 1, 1, 2, 2, 0], -1, (2, 5))]
+    for n, k, delays, bound, pair in [r + (None,) for r in rows] + apart:
+        tag = "redundancy n=%d k=%d delays %s -N %d%s" % (n, k, delays, bound, " apart %s" % (pair,) if pair else "")
+        name = "red%d_%d_%s%s" % (n, k, "".join(map(str, delays)), "_apart" if pair else "")
+        write(name + ".smv", redundant(n, delays, "!(f%d & f%d)" % pair if pair else None))
         write(name + ".xml", task_xml([("f%d" % i, "0.0%d" % (i + 1)) for i in range(n)]))
         size = n - k + 1
-        want = {frozenset("f%d" % i for i in c) for c in itertools.combinations(range(n), size)}
+        want = {frozenset("f%d" % i for i in c) for c in itertools.combinations(range(n), size)
+                if not pair or not set(pair) <= set(c)}
         if 0 <= bound < size:
             want = set()
         compare_routes(tag, name + ".smv", name + ".xml", "working < %d" % k, want,

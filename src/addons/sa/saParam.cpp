@@ -178,6 +178,78 @@ node_ptr param_region_to_hvar(TamrixEnv_ptr env, node_ptr region, const std::uno
 
 // The failure configurations under which the event is possible (a new
 // reference); null after a printed error.
+// A Boolean combination of leaves as a BDD by the DD operations, each leaf
+// by the encoder. Regions are long chains of conjunctions: the encoder's
+// own evaluation kept every prefix of the chain in its cache, and filing
+// them with their dependencies when the parameter layer went cost time
+// quadratic in the regions. A node's BDD is released once its last parent
+// has read it.
+bdd_ptr boolean_expr_to_bdd(BddEnc_ptr enc, node_ptr expr)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  auto is_op = [](node_ptr n) {
+    const int t = node_get_type(n);
+    return t == AND || t == OR || t == NOT;
+  };
+  auto kids = [](node_ptr n, node_ptr out[2]) {
+    out[0] = car(n);
+    out[1] = node_get_type(n) == NOT ? nullptr : cdr(n);
+  };
+  std::unordered_map<node_ptr, int> parents;
+  std::vector<node_ptr> todo{expr};
+  parents[expr] = 0;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (!is_op(n)) continue;
+    node_ptr k[2];
+    kids(n, k);
+    for (node_ptr c : k) {
+      if (c == nullptr) continue;
+      if (parents.emplace(c, 0).second) todo.push_back(c);
+      ++parents[c];
+    }
+  }
+  std::unordered_map<node_ptr, bdd_ptr> done;
+  struct Release {
+    DDMgr_ptr dd;
+    std::unordered_map<node_ptr, bdd_ptr> &m;
+    ~Release()
+    {
+      for (auto &kv : m) bdd_free(dd, kv.second);
+    }
+  } release{dd, done};
+  std::vector<std::pair<node_ptr, bool>> stack{{expr, false}};
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    stack.pop_back();
+    if (done.count(n) != 0) continue;
+    if (!is_op(n)) {
+      done[n] = BddEnc_expr_to_bdd(enc, n, nullptr);
+      continue;
+    }
+    node_ptr k[2];
+    kids(n, k);
+    if (!expanded) {
+      stack.push_back({n, true});
+      for (node_ptr c : k)
+        if (c != nullptr && done.count(c) == 0) stack.push_back({c, false});
+      continue;
+    }
+    const int t = node_get_type(n);
+    bdd_ptr a = done.at(k[0]);
+    bdd_ptr r = t == NOT ? bdd_not(dd, a) : t == AND ? bdd_and(dd, a, done.at(k[1])) : bdd_or(dd, a, done.at(k[1]));
+    done[n] = r;
+    for (node_ptr c : k) {
+      if (c == nullptr || --parents[c] != 0) continue;
+      auto it = done.find(c);
+      bdd_free(dd, it->second);
+      done.erase(it);
+    }
+  }
+  return bdd_dup(done.at(expr));
+}
+
 bdd_ptr compute_param_region(TamrixEnv_ptr env, Prop_ptr prop, node_ptr event, const std::vector<node_ptr> &failures,
                              bool with_happened, int limit, bool smt)
 {
@@ -214,7 +286,7 @@ bdd_ptr compute_param_region(TamrixEnv_ptr env, Prop_ptr prop, node_ptr event, c
     return nullptr;
   }
   node_ptr mapped = param_region_to_hvar(env, region, pl.map);
-  Bdd r(dd, BddEnc_expr_to_bdd(enc, mapped, nullptr));
+  Bdd r(dd, boolean_expr_to_bdd(enc, mapped));
   return bdd_not(dd, r.f);
 }
 
@@ -337,7 +409,7 @@ node_ptr ComputeFaultsDeps_DPARAM(TamrixEnv_ptr env, node_ptr ltl, int bound, Sy
       ErrorMgr_rpterr(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), "parameter synthesis gave no region");
     mapped = param_region_to_hvar(env, region, pl.map);
   }
-  Bdd r(dd, BddEnc_expr_to_bdd(enc, mapped, nullptr));
+  Bdd r(dd, boolean_expr_to_bdd(enc, mapped));
   if (bdd_is_false(dd, r.f)) return ExprMgr_true(e);
   if (bdd_is_true(dd, r.f)) return ExprMgr_false(e);
   Bdd possible(dd, bdd_not(dd, r.f));

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 using namespace pelkor;
@@ -381,94 +382,171 @@ bool enumerate_sat(const Clauses &cs, const std::vector<SatLit> &assumptions, in
   return false;
 }
 
+// Also with the kept assignment, where a search resumes from the last
+// model when the assumptions repeat (they often do here).
 TEST(RimsatBackend, RandomClauseSetsAgainstEnumeration)
 {
-  const int kVars = 9;
-  std::mt19937 rng(77);
-  int sat = 0, unsat = 0;
-  for (int round = 0; round < 60; round++) {
-    const bool elim = round % 2 == 1;
-    auto s = make(elim, kVars);
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept assignment" : "fresh searches");
+    const int kVars = 9;
+    std::mt19937 rng(77);
+    int sat = 0, unsat = 0;
+    std::vector<SatLit> last_assumptions;
+    for (int round = 0; round < 60; round++) {
+      const bool elim = round % 2 == 1;
+      auto s = make(elim, kVars);
+      EXPECT_TRUE(s->set_keep_assignment(keep));
+      Clauses cs;
+      // With preprocessing, variables 1..6 are frozen and the only ones used
+      // after it; 7..9 appear in the first clauses only.
+      const int preproc_at = elim ? 2 : -1;
+      int used_vars = kVars;
+      auto random_clause = [&](int vars) {
+        std::vector<SatLit> c;
+        int len = 1 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < len; i++) {
+          SatLit v = 1 + static_cast<SatLit>(rng() % vars);
+          c.push_back(rng() & 1 ? v : -v);
+        }
+        return c;
+      };
+      for (int step = 0; step < 12; step++) {
+        if (step == preproc_at) {
+          for (int v = 1; v <= kVars; v++) s->set_frozen(v, v <= 6);
+          s->preprocess();
+          used_vars = 6;
+        }
+        int action = static_cast<int>(rng() % 6);
+        if (action == 0 && !cs.level_open) {
+          s->push();
+          cs.level_open = true;
+          cs.level.clear();
+        } else if (action == 1 && cs.level_open) {
+          s->pop();
+          cs.level_open = false;
+          // Retracted clauses are satisfied by the released selector.
+          cs.level.clear();
+        } else {
+          int n = 1 + static_cast<int>(rng() % 3);
+          for (int i = 0; i < n; i++) {
+            auto c = random_clause(used_vars);
+            s->add_clause(c);
+            (cs.level_open ? cs.level : cs.base).push_back(c);
+          }
+        }
+        std::vector<SatLit> assumptions;
+        if (keep && rng() % 3 != 0) {
+          assumptions = last_assumptions;
+          // Variables 7..9 are gone after preprocessing.
+          for (SatLit l : assumptions)
+            if (std::abs(l) > used_vars) assumptions.clear();
+        } else {
+          int na = static_cast<int>(rng() % 4);
+          for (int i = 0; i < na; i++) {
+            SatLit v = 1 + static_cast<SatLit>(rng() % used_vars);
+            assumptions.push_back(rng() & 1 ? v : -v);
+          }
+        }
+        last_assumptions = assumptions;
+        const bool expect = enumerate_sat(cs, assumptions, kVars);
+        const bool got = s->solve(assumptions);
+        ASSERT_EQ(got, expect) << "round " << round << " step " << step;
+        if (got) {
+          sat++;
+          // The model extended over the variables it leaves open satisfies
+          // everything in force.
+          uint32_t fixed = 0, value = 0;
+          for (int v = 1; v <= kVars; v++) {
+            SatValue m = s->get_model_value(v);
+            if (m == SatValue_Undef) continue;
+            fixed |= 1u << (v - 1);
+            if (m == SatValue_True) value |= 1u << (v - 1);
+            ASSERT_EQ(s->get_model_value(-v), m == SatValue_True ? SatValue_False : SatValue_True);
+          }
+          bool extends = false;
+          for (uint32_t a = 0; a < (1u << kVars) && !extends; a++)
+            if ((a & fixed) == value && satisfies(cs, assumptions, a)) extends = true;
+          ASSERT_TRUE(extends);
+          // Frozen variables always have values.
+          for (int v = 1; v <= used_vars; v++) ASSERT_NE(s->get_model_value(v), SatValue_Undef);
+        } else {
+          unsat++;
+          SatLitSet core;
+          s->get_unsat_core(core);
+          std::vector<SatLit> negated;
+          for (SatLit l : core) {
+            ASSERT_NE(std::find(assumptions.begin(), assumptions.end(), -l), assumptions.end()) << l;
+            negated.push_back(-l);
+          }
+          ASSERT_FALSE(enumerate_sat(cs, negated, kVars));
+        }
+      }
+    }
+    EXPECT_GT(sat, 50);
+    EXPECT_GT(unsat, 50);
+  }
+}
+
+// All valuations of the first variables that extend to a model, one search
+// each, blocking each found valuation by a clause over those variables
+// (as a parameter enumeration does), with and without the kept
+// assignment, against enumeration. Clauses of 2 to 4 literals over 12
+// variables: the kept assignment is deep, and the blocking clauses undo
+// different depths of it.
+TEST(RimsatBackend, ProjectedModelsByBlockingClauses)
+{
+  const int kVars = 12, kShown = 5;
+  std::mt19937 rng(5);
+  for (int round = 0; round < 40; round++) {
     Clauses cs;
-    // With preprocessing, variables 1..6 are frozen and the only ones used
-    // after it; 7..9 appear in the first clauses only.
-    const int preproc_at = elim ? 2 : -1;
-    int used_vars = kVars;
-    auto random_clause = [&](int vars) {
+    const int nclauses = 20 + static_cast<int>(rng() % 25);
+    for (int i = 0; i < nclauses; i++) {
       std::vector<SatLit> c;
-      int len = 1 + static_cast<int>(rng() % 3);
-      for (int i = 0; i < len; i++) {
-        SatLit v = 1 + static_cast<SatLit>(rng() % vars);
+      const int len = 2 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < len; k++) {
+        SatLit v = 1 + static_cast<SatLit>(rng() % kVars);
         c.push_back(rng() & 1 ? v : -v);
       }
-      return c;
-    };
-    for (int step = 0; step < 12; step++) {
-      if (step == preproc_at) {
-        for (int v = 1; v <= kVars; v++) s->set_frozen(v, v <= 6);
-        s->preprocess();
-        used_vars = 6;
-      }
-      int action = static_cast<int>(rng() % 6);
-      if (action == 0 && !cs.level_open) {
-        s->push();
-        cs.level_open = true;
-        cs.level.clear();
-      } else if (action == 1 && cs.level_open) {
-        s->pop();
-        cs.level_open = false;
-        // Retracted clauses are satisfied by the released selector.
-        cs.level.clear();
-      } else {
-        int n = 1 + static_cast<int>(rng() % 3);
-        for (int i = 0; i < n; i++) {
-          auto c = random_clause(used_vars);
-          s->add_clause(c);
-          (cs.level_open ? cs.level : cs.base).push_back(c);
+      cs.base.push_back(c);
+    }
+    std::vector<SatLit> assumptions;
+    if (rng() % 2 == 0) assumptions.push_back((rng() & 1 ? 1 : -1) * (kShown + 1 + static_cast<SatLit>(rng() % 3)));
+    std::set<uint32_t> want;
+    for (uint32_t a = 0; a < (1u << kVars); a++)
+      if (satisfies(cs, assumptions, a)) want.insert(a & ((1u << kShown) - 1));
+    for (bool keep : {false, true}) {
+      for (bool elim : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "round " << round << (keep ? " kept" : " fresh") << (elim ? " rimsat" : " core"));
+        auto s = make(elim, kVars);
+        EXPECT_TRUE(s->set_keep_assignment(keep));
+        for (int v = 1; v <= kShown; v++) EXPECT_TRUE(s->add_preferred(v, v % 2 ? SatValue_True : SatValue_False));
+        for (const auto &c : cs.base) s->add_clause(c);
+        Clauses blocked = cs;
+        std::set<uint32_t> got;
+        for (size_t calls = 0; calls <= want.size(); calls++) {
+          if (!s->solve(assumptions)) break;
+          uint32_t full = 0, shown = 0;
+          std::vector<SatLit> block;
+          for (int v = 1; v <= kVars; v++) {
+            const SatValue m = s->get_model_value(v);
+            ASSERT_NE(m, SatValue_Undef);
+            if (m == SatValue_True) full |= 1u << (v - 1);
+          }
+          // The model satisfies every clause, the blocking ones too.
+          ASSERT_TRUE(satisfies(blocked, assumptions, full));
+          for (int v = 1; v <= kShown; v++) {
+            const bool t = (full >> (v - 1)) & 1;
+            if (t) shown |= 1u << (v - 1);
+            block.push_back(t ? -v : v);
+          }
+          ASSERT_TRUE(got.insert(shown).second) << "valuation found twice";
+          s->add_clause(block);
+          blocked.base.push_back(block);
         }
-      }
-      std::vector<SatLit> assumptions;
-      int na = static_cast<int>(rng() % 4);
-      for (int i = 0; i < na; i++) {
-        SatLit v = 1 + static_cast<SatLit>(rng() % used_vars);
-        assumptions.push_back(rng() & 1 ? v : -v);
-      }
-      const bool expect = enumerate_sat(cs, assumptions, kVars);
-      const bool got = s->solve(assumptions);
-      ASSERT_EQ(got, expect) << "round " << round << " step " << step;
-      if (got) {
-        sat++;
-        // The model extended over the variables it leaves open satisfies
-        // everything in force.
-        uint32_t fixed = 0, value = 0;
-        for (int v = 1; v <= kVars; v++) {
-          SatValue m = s->get_model_value(v);
-          if (m == SatValue_Undef) continue;
-          fixed |= 1u << (v - 1);
-          if (m == SatValue_True) value |= 1u << (v - 1);
-          ASSERT_EQ(s->get_model_value(-v), m == SatValue_True ? SatValue_False : SatValue_True);
-        }
-        bool extends = false;
-        for (uint32_t a = 0; a < (1u << kVars) && !extends; a++)
-          if ((a & fixed) == value && satisfies(cs, assumptions, a)) extends = true;
-        ASSERT_TRUE(extends);
-        // Frozen variables always have values.
-        for (int v = 1; v <= used_vars; v++) ASSERT_NE(s->get_model_value(v), SatValue_Undef);
-      } else {
-        unsat++;
-        SatLitSet core;
-        s->get_unsat_core(core);
-        std::vector<SatLit> negated;
-        for (SatLit l : core) {
-          ASSERT_NE(std::find(assumptions.begin(), assumptions.end(), -l), assumptions.end()) << l;
-          negated.push_back(-l);
-        }
-        ASSERT_FALSE(enumerate_sat(cs, negated, kVars));
+        EXPECT_EQ(got, want);
       }
     }
   }
-  EXPECT_GT(sat, 50);
-  EXPECT_GT(unsat, 50);
 }
 
 }  // namespace

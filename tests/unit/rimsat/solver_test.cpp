@@ -62,9 +62,17 @@ TEST(Decisions, PreferredVariablesFirstInListOrder) {
   s.newDecisionLevel();
   s.uncheckedEnqueue(mkLit(2, true));
   EXPECT_EQ(var(s.pickBranchLit()), 1);
+  s.newDecisionLevel();
+  s.uncheckedEnqueue(mkLit(1, true));
+  // Backtracking undoes 1, then 2: each is first again in its turn.
+  s.cancelUntil(1);
+  EXPECT_EQ(var(s.pickBranchLit()), 1);
   s.cancelUntil(0);
+  EXPECT_EQ(var(s.pickBranchLit()), 2);
   s.clearPreferred();
   EXPECT_EQ(s.preferred.size(), 0);
+  s.addPreferred(3);
+  EXPECT_EQ(var(s.pickBranchLit()), 3);
 }
 
 TEST(Decisions, NonDecisionPreferredVariableSkipsTheRandomDraw) {
