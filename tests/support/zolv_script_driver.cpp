@@ -19,8 +19,8 @@
 // environment made with unsat cores) "formulas" and the unsat core's
 // formulas as assertions, one a line; a value, core or model the
 // solver refuses prints "refused MESSAGE". Each check ends with "end".
-// Options are set before the environment is made, model generation always
-// on; -t limits each check's processor time (then "unknown"). Any other
+// Options are set before the environment is made, model generation on
+// unless an option turns it off (then a check prints its verdict alone); -t limits each check's processor time (then "unknown"). Any other
 // failure prints "error: " and the message and exits 1.
 #include <chrono>
 #include <cstdio>
@@ -169,7 +169,10 @@ int main(int argc, char** argv)
       zolv_destroy_config(cfg);
       return fail("option " + o.first + "=" + o.second + ": " + msg);
     }
-  zolv_set_option(cfg, "model_generation", "true");
+  bool models = true;
+  for (const auto& o : options)
+    if (o.first == "model_generation") models = o.second == "true" || o.second == "1";
+  if (models) zolv_set_option(cfg, "model_generation", "true");
   if (cores) zolv_set_option(cfg, "unsat_core_generation", "1");
   zolv_env env = zolv_create_env(cfg);
   zolv_destroy_config(cfg);
@@ -219,7 +222,7 @@ int main(int argc, char** argv)
       g_abstract.sorts.clear();
       if (r == ZOLV_SAT) {
         std::printf("sat\n");
-        for (const std::string& p : picked) {
+        for (const std::string& p : models ? picked : std::vector<std::string>()) {
           std::size_t i = std::strtoul(p.c_str(), nullptr, 10);
           if (i >= queries.size()) return fail("no query " + p);
           zolv_term v = zolv_get_model_value(env, queries[i]);
@@ -230,8 +233,9 @@ int main(int argc, char** argv)
           if (!print_pair(env, queries[i], v)) rc = fail(error_of(env));
         }
         std::printf("model\n");
-        zolv_model_iterator it = zolv_create_model_iterator(env);
-        if (ZOLV_ERROR_MODEL_ITERATOR(it)) {
+        zolv_model_iterator it = models ? zolv_create_model_iterator(env) : zolv_model_iterator{nullptr};
+        if (!models) {
+        } else if (ZOLV_ERROR_MODEL_ITERATOR(it)) {
           std::printf("refused %s\n", error_of(env).c_str());
         } else {
           zolv_term t, v;

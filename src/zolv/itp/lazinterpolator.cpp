@@ -146,11 +146,15 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
   int f = ltn.op_ == LinearTerm::LE ? -1 : ltn.op_ == LinearTerm::GE ? 1 : 0;
   Equation* total = own(get_as_rhs(cn, f)->new_copy());
   Equation* a = own(new Equation());
+  // B first, as for hypotheses: an atom of common symbols (a split's or a
+  // lemma's) is B's everywhere in the proof, or the parts do not add up.
   int s = classify(ln.atom());
-  if (a_colorable(s))
+  if (b_colorable(s)) {
+  } else if (a_colorable(s)) {
     add_scaled(*a, QNumber(1l), *total);
-  else if (!b_colorable(s))
+  } else {
     throw error("AB-mixed term in LaHyp");
+  }
   for (std::size_t i = 0; i + 1 < p->sources.size(); ++i) {
     const QNumber& k = i < p->multipliers.size() ? p->multipliers[i] : QNumber(0l);
     TheoryLit l = to_lit(p->sources[i]);
@@ -159,10 +163,12 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
     QNumber w = k.abs();
     add_scaled(*total, w, *r);
     int si = classify(l.atom());
-    if (a_colorable(si))
+    if (b_colorable(si)) {
+    } else if (a_colorable(si)) {
       add_scaled(*a, w, *r);
-    else if (!b_colorable(si))
+    } else {
       throw error("AB-mixed term in LaHyp");
+    }
   }
   QNumber g(0l);
   for (const Equation::VarCoeff& vc : total->coeffs())

@@ -561,18 +561,24 @@ bool LaSolverInterface::check(bool approx)
           if (!laz_->check_equalities())
             h = l_False;
           else
-            h = laz_->check_substitute_equalities(split_atoms_, !approx);
+            // A lemma of implied equations waiting goes first: the search
+            // inside would cross the strips it closes.
+            h = laz_->check_substitute_equalities(split_atoms_, !approx && laz_->bound_lemma_.empty());
           // Splits on variables without both bounds need not end: once they
-          // recur, bring in the equations that opposite bounds imply, and
-          // look again.
-          if (h == l_Undef && !approx && !laz_->implied_equations_ && laz_->fractional_var_unbounded() &&
-              ++laz_->unbounded_splits_ >= 4) {
+          // recur, bring in the equations that opposite bounds and the
+          // mixed equations imply, and look again. Inside a box branching
+          // ends, but a strip the equations fix (23 y - 8 x = -3 in
+          // [-1000, 1000]^2) is walked one value a split: the same after
+          // more rounds.
+          if (h == l_Undef && !approx && !laz_->implied_equations_ &&
+              ((laz_->fractional_var_unbounded() && ++laz_->unbounded_splits_ >= 4) ||
+               ++laz_->bounded_splits_ >= 4)) {
             laz_->implied_equations_ = true;
             laz_->model_state_ = 0;
             if (!laz_->check_equalities())
               h = l_False;
             else
-              h = laz_->check_substitute_equalities(split_atoms_, true);
+              h = laz_->check_substitute_equalities(split_atoms_, laz_->bound_lemma_.empty());
           }
         }
         if (h == l_True) {

@@ -373,6 +373,24 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
   }
   log(4) << "non-integral solution found,"
          << " determining constraints for B&B" << endlog;
+  if (!bound_lemma_.empty() &&
+      (!classifier || !classifier->get_compatible_groups(bound_lemma_sum_, false).empty())) {
+    bb_clause_.swap(bound_lemma_);
+    bound_lemma_.clear();
+    if (!bound_lemma_sources_.empty())
+      mixed_lemmas_.insert(bound_lemma_sources_);
+    else
+      implied_ids_[bound_lemma_key_] = 0;
+    bb_clause_extended_ = true;
+    if (bb_clause_.size() == 2) {
+      mark_extended_bb_constraint(bb_clause_[0]);
+      mark_extended_bb_constraint(bb_clause_[1]);
+    }
+    violated_vars_.clear();
+    ++num_extended_bb_lemmas_;
+    return true;
+  }
+  bound_lemma_.clear();
   if (proofs_enabled_ && build_branch_and_bound_clause_from_mixed(classifier)) {
     ++num_extended_bb_lemmas_;
     return true;
@@ -391,7 +409,7 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
       }
     }
   }
-  bool solved = config_->laz_equality_elimination;
+  bool solved = eliminating();
   if (!solved) {
     defining_system_.reset();
     defining_constraints_.clear();
@@ -406,7 +424,7 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
     solved = solved && defining_system_.check();
   }
   if (solved && build_branch_and_bound_clause_from_artificial(
-                    config_->laz_equality_elimination ? dioph_ : defining_system_, classifier)) {
+                    eliminating() ? dioph_ : defining_system_, classifier)) {
     ++num_extended_bb_lemmas_;
     return true;
   }
@@ -418,8 +436,15 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
 bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSystem& sys,
                                                            itp::GroupClassifier* classifier)
 {
-  for (int z : sys.artificial_vars) {
-    if (z <= 0) continue;
+  // The free parameters of the lattice first: a unit step of one moves to
+  // the next lattice point, where a unit step of a substituted variable's
+  // sum (x - y = 350 t + c) moves the parameter by a fraction, and the
+  // splits walk the lattice's gap one step each.
+  std::vector<int> order;
+  for (int free = 1; free >= 0; --free)
+    for (int z : sys.artificial_vars)
+      if (z > 0 && sys.has_substitution(z) != (free == 1)) order.push_back(z);
+  for (int z : order) {
     // Artificial variables in the sum are replaced by their own sums; each
     // is defined over variables made before it, so the expansion ends.
     Equation sum;
@@ -760,7 +785,7 @@ bool Solver::check_single_equalities()
 bool Solver::check_equalities()
 {
   if (model_state_ != 0) return true;
-  if (!config_->laz_equality_elimination) return check_single_equalities();
+  if (!eliminating()) return check_single_equalities();
   // Retracted atoms give their variable ids back; an artificial variable
   // whose id went with them starts the system over.
   if (artificial_vars_clobbered()) {
@@ -774,8 +799,10 @@ bool Solver::check_equalities()
   if (!ok) report_dioph_conflict();
   const auto& stack = la_solver_->constraint_stack_;
   // The tightest bounds of each primitive integer sum met so far in stack
-  // order (the proofs have no step for an implied equation).
+  // order.
   SumBounds bounds;
+  bound_lemma_.clear();
+  bound_lemma_sources_.clear();
   for (std::size_t i = 0; ok && i < stack.size(); ++i) {
     int c = stack[i].first;
     int op = get_linear_term(c).op_;
@@ -787,7 +814,7 @@ bool Solver::check_equalities()
         ok = dioph_.add_equation(c, *e);
         if (!ok) report_dioph_conflict();
       }
-    } else if (implied_equations_ && !proofs_enabled_ && op != la::LinearTerm::NE) {
+    } else if (implied_equations_ && op != la::LinearTerm::NE) {
       ok = note_bound(c, i, &bounds);
     }
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
@@ -834,6 +861,10 @@ bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds)
   side.k = k;
   side.c = c;
   if (up.c == 0 || lo.c == 0) return true;
+  if (proofs_enabled_) {
+    if (up.k < lo.k || up.k == lo.k) note_bound_lemma(p, up.k, up.c, lo.c, up.k == lo.k);
+    return true;
+  }
   if (up.k < lo.k) {
     log(4) << "opposite bounds without an integer between: " << p << " in [" << lo.k << ", " << up.k << "]" << endlog;
     conflict_ = {up.c, lo.c};
@@ -865,6 +896,72 @@ bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds)
   return false;
 }
 
+void Solver::note_bound_lemma(const Equation& p, const QNumber& k, int up, int lo, bool meet)
+{
+  // One lemma a check, each pair once: the lemma stays with the engine.
+  if (!bound_lemma_.empty()) return;
+  TheoryLit lu = mapper_->constraint_to_lit(up), ll = mapper_->constraint_to_lit(lo);
+  if (lu == tlit_Undef || ll == tlit_Undef) return;
+  std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(up)) << 32) |
+                      static_cast<std::uint32_t>(lo);
+  if (implied_ids_.find(key) != implied_ids_.end()) return;
+  const Term* s = sum_term(p, false);
+  bound_lemma_sum_ = s;
+  bound_lemma_key_ = key;
+  if (!meet) {
+    // The sum lies strictly between k and k + 1: either side of the
+    // split contradicts one bound over the rationals.
+    bound_lemma_ = {mgr_->make_leq(s, get_term(k)), mgr_->make_leq(get_term(k + 1l), s)};
+    return;
+  }
+  bound_lemma_ = {mgr_->make_equal(s, get_term(k)), negated_lit(lu), negated_lit(ll)};
+  log(4) << "bounds " << up << " and " << lo << " fix the sum of " << p << " at " << k << " (lemma)" << endlog;
+}
+
+const Term* Solver::negated_lit(TheoryLit l) const { return l.is_negated() ? l.atom() : mgr_->make_not(l.atom()); }
+
+void Solver::note_mixed_lemma(const Equation& row, std::vector<int> sources)
+{
+  if (!bound_lemma_.empty()) return;
+  std::sort(sources.begin(), sources.end());
+  sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+  // A lemma's proof node holds three literals.
+  if (proofs_enabled_ && sources.size() > 2) return;
+  if (mixed_lemmas_.count(sources)) return;
+  // Integral coprime coefficients, the first positive: S = k.
+  QNumber l(1l);
+  for (const la::Equation::VarCoeff& vc : row.coeffs())
+    if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
+  QNumber g;
+  for (const la::Equation::VarCoeff& vc : row.coeffs())
+    if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? (vc.coeff * l).abs() : zolv::gcd(g, vc.coeff * l);
+  if (sgn(g) == 0) return;
+  Equation p;
+  for (const la::Equation::VarCoeff& vc : row.coeffs()) {
+    if (sgn(vc.coeff) == 0) continue;
+    if (!mapper_->term(vc.var)) return;
+    p.add_var(vc.coeff * l / g, vc.var);
+  }
+  const QNumber* k0 = row.get_constant();
+  QNumber k = k0 ? -*k0 * l / g : QNumber();
+  if (sgn(p.coeffs().front().coeff) < 0) {
+    p.mult(QNumber(-1l));
+    k.self_neg();
+  }
+  std::vector<const Term*> clause;
+  for (int c : sources) {
+    TheoryLit lit = mapper_->constraint_to_lit(c);
+    if (lit == tlit_Undef) return;
+    clause.push_back(negated_lit(lit));
+  }
+  const Term* s = sum_term(p, false);
+  clause.insert(clause.begin(), mgr_->make_equal(s, get_term(k)));
+  bound_lemma_.swap(clause);
+  bound_lemma_sum_ = s;
+  bound_lemma_sources_ = std::move(sources);
+  log(4) << "equations over reals imply the sum of " << p << " at " << k << " (lemma)" << endlog;
+}
+
 std::vector<int> Solver::mixed_equations(bool* has_int)
 {
   const auto& stack = la_solver_->constraint_stack_;
@@ -885,7 +982,9 @@ bool Solver::check_mixed_equalities(bool system_changed)
   bool has_int = false;
   std::vector<int> mixed = mixed_equations(&has_int);
   // Only reals: no combination leaves integers alone.
-  if (!has_int || (!system_changed && mixed == mixed_checked_)) return true;
+  // Once implied equations are on, the lemma of a row left over integers
+  // is asked for at every check until it is given.
+  if (!has_int || (!system_changed && !implied_equations_ && mixed == mixed_checked_)) return true;
   mixed_checked_.clear();
   // Gaussian elimination of the reals in stack order: each pivot holds its
   // real at -1 and none of the earlier pivots' reals.
@@ -919,8 +1018,9 @@ bool Solver::check_mixed_equalities(bool system_changed)
       pivot_sources.push_back(std::move(sources));
       continue;
     }
+    if (implied_equations_) note_mixed_lemma(row, sources);
     // The proofs have no step for the real combination: with them the
-    // split of branch_and_bound settles such an equation.
+    // split of branch_and_bound (or the lemma) settles such an equation.
     if (proofs_enabled_) continue;
     // Over integers alone: integral coefficients, then dioph_'s
     // substitutions and the gcd; a fractional constant has no solution.
@@ -955,7 +1055,7 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
   if (model_state_ != 0) return l_True;
   substitution_round_ok_ = false;
   substitution_checked_.clear();
-  if (!config_->laz_equality_elimination) return run_internal_bb(split_atoms, allow_internal_bb);
+  if (!eliminating()) return run_internal_bb(split_atoms, allow_internal_bb);
   std::vector<int> ids;
   std::vector<QNumber> coeffs;
   QNumber g;

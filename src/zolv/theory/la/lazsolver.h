@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <utility>
 #include <functional>
@@ -253,10 +254,35 @@ class Solver {
   // sides (inside a box branching ends by itself).
   bool implied_equations_ = false;
   unsigned unbounded_splits_ = 0;
+  unsigned bounded_splits_ = 0;
+  // Equality elimination is on, by the option or because splits along
+  // unbounded directions recurred without it (implied_equations_): branch
+  // and bound alone need not end on an unbounded integer-infeasible
+  // problem, and the substitutions only ever add conflicts that hold.
+  bool eliminating() const { return config_->laz_equality_elimination || implied_equations_; }
   // A fractional integer variable of the simplex lacks a lower or an upper
   // bound.
   bool fractional_var_unbounded() const;
   hsh::HashMap<int, std::pair<int, int>> implied_sources_;
+  // With proofs an implied equation has no step of its own: the bounds
+  // that meet give the lemma (not S <= k) or (not S >= k) or S = k
+  // instead, whose equation atom then enters dioph_ as an asserted one,
+  // and bounds with no integer between give the split S <= k or
+  // S >= k + 1. Built by branch_and_bound, once per pair of bounds.
+  std::vector<const Term*> bound_lemma_;
+  // The sum's interpolation groups are checked when the lemma is built.
+  const Term* bound_lemma_sum_ = nullptr;
+  void note_bound_lemma(const Equation& p, const QNumber& k, int up, int lo, bool meet);
+  // The same for an equation over integers that the mixed equations
+  // sources leave once their reals are eliminated (row = 0): the lemma
+  // (not e1) or ... or S = k puts the lattice of S into dioph_, where
+  // branching on single integers walks the strip that the reals fix
+  // (r = i + 3j with a fractional r moves j by 1/3 a split).
+  void note_mixed_lemma(const Equation& row, std::vector<int> sources);
+  std::vector<int> bound_lemma_sources_;
+  std::uint64_t bound_lemma_key_ = 0;
+  std::set<std::vector<int>> mixed_lemmas_;
+  const Term* negated_lit(TheoryLit l) const;
   hsh::HashMap<std::uint64_t, int> implied_ids_;
   // ids with every implied id replaced by its two bounds.
   void expand_implied(std::vector<int>* ids) const;

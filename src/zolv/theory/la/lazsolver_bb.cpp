@@ -320,6 +320,10 @@ proof::Proof* Solver::get_tightening_proof(proof::Proof* p)
 unsigned Solver::internal_bb_limit() const
 {
   int l = config_->laz_internal_branch_and_bound_limit;
+  // Without a limit the search must still give up now and then until the
+  // implied equations are in: in a box it ends, but only after walking
+  // every strip that those equations would close at once.
+  if (l == 0 && !implied_equations_) l = 1;
   if (l != 1) return static_cast<unsigned>(std::max(0, l));
   std::size_t n = constraint_mapper_->get_all_vars().size();
   return static_cast<unsigned>(std::min<std::size_t>(1000, std::max<std::size_t>(100, n)));
@@ -380,7 +384,7 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
       redundant.insert(cc);
       return;
     }
-    if (config_->laz_equality_elimination && !proofs_enabled_ && lt.op_ == LinearTerm::EQ &&
+    if (eliminating() && !proofs_enabled_ && lt.op_ == LinearTerm::EQ &&
         is_integer_constraint(cc)) {
       log(4) << (cc == c ? "original " : "") << "constraint " << cc << ", (linear: " << lt << ")"
              << " redundant because EQ" << endlog;
@@ -515,7 +519,7 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
     bb_pushed_constraints_.push_back(ci);
     log(4) << "adding simplified constraint: " << ci << " (original: " << c << ")"
            << ", linear: " << lt << endlog;
-    if (config_->laz_equality_elimination && !proofs_enabled_)
+    if (eliminating() && !proofs_enabled_)
       for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs())
         if (dioph_.has_substitution(vc.var)) substituted_seen = true;
   });

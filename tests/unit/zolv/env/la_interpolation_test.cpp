@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "env_support.h"
+#include "unit/zolv/env/la_proof_replay.h"
 #include "unit/zolv/env/peer_forms.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
@@ -79,6 +80,9 @@ bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string
 {
   Configuration plain;
   Environment fresh(&plain, &m);
+  // A check past the limit is judged by z3 alone (or fails without it).
+  la_replay::PollLimit limit(100000);
+  fresh.set_termination_test(&limit);
   for (const Term* f : fs) fresh.assert_formula(f);
   std::string z3 = peer ? z3_answer(m, fs) : "";
   int r;
@@ -354,6 +358,90 @@ TEST(EnvLaInterpolation, RoundedBoundsOverDefinitions) { run(true, 9004, rounds(
 // Shallow mode: levels of negated formulas in random groups, checked and
 // popped, leave their lemmas with the engine and nothing in the groups.
 TEST(EnvLaInterpolation, ShallowModeAfterPops) { run(false, 9011, 3, true); run(true, 9012, 2, true); }
+
+// Integer-infeasible only once the bounds 5 < x4 < 7 are the equation
+// x4 = 6 (unbounded over the rationals): with proofs that equation comes
+// from a lemma on the bounds, which must interpolate whether the bounds
+// lie in one group or in two. Each check is limited: branching without the
+// equation walks along an unbounded direction for ever.
+TEST(EnvLaInterpolation, BoundsThatFixAnIntegerAcrossGroups)
+{
+  Configuration owner_cfg;
+  Environment owner(&owner_cfg);
+  TermManager& m = *owner.get_term_manager();
+  auto var = [&](const char* n) { return m.make_constant(m.make_symbol(n, m.get_int_type())); };
+  auto num = [&](long v) { return m.make_number(QNumber(v)); };
+  auto sum = [&](std::vector<std::pair<long, const Term*>> ts) {
+    const Term* s = nullptr;
+    for (auto& [c, t] : ts) {
+      const Term* p = m.make_times(num(c), t);
+      s = s ? m.make_plus(s, p) : p;
+    }
+    return s;
+  };
+  const Term *x0 = var("x0"), *x1 = var("x1"), *x2 = var("x2"), *x3 = var("x3"), *x4 = var("x4"), *v0 = var("v0");
+  const Term* r = sum({{1, x3}, {-4, v0}});
+  const std::vector<const Term*> lits = {
+      m.make_leq(num(-3), sum({{2, x2}, {6, x3}, {-1, x1}})),
+      m.make_leq(num(0), r),
+      m.make_equal(sum({{11, x0}, {6, x3}}), num(-19)),
+      m.make_equal(sum({{13, x0}, {5, x4}, {-1, x3}, {-12, x1}, {4, v0}}), num(15)),
+      m.make_not(m.make_leq(num(4), r)),
+      m.make_not(m.make_leq(num(7), x4)),
+      m.make_not(m.make_leq(x4, num(5))),
+  };
+  // The bounds of x4 together, then apart.
+  const std::vector<std::vector<int>> partitions = {{0, 1, 0, 2, 1, 0, 0}, {0, 1, 0, 2, 1, 0, 1}};
+  for (std::size_t pi = 0; pi < partitions.size(); ++pi) {
+    const std::vector<int>& groups = partitions[pi];
+    for (int mode : {0, 1, 2}) {
+      // Floor terms (z3 decides their congruence-free forms at once; the
+      // congruences of the other setting take it minutes here).
+      for (int floor : {1}) {
+        const std::string what = "partition " + std::to_string(pi) + " mode " + std::to_string(mode) + " floor " +
+                                 std::to_string(floor);
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.preprocessor.simplification = 0;
+        cfg.dpll.interpolation_mode = mode;
+        cfg.theory.la.interpolation_laz_use_floor = floor == 1;
+        Environment env(&cfg, &m);
+        la_replay::PollLimit limit(200000);
+        env.set_termination_test(&limit);
+        for (int g = 0; g < 3; ++g) ASSERT_EQ(env.new_interpolation_group(), g);
+        for (std::size_t i = 0; i < lits.size(); ++i) {
+          env.set_interpolation_group(groups[i]);
+          env.assert_formula(lits[i]);
+        }
+        int result = -1;
+        try {
+          result = env.check();
+        } catch (const zolv::TerminationTest::terminated&) {
+          ADD_FAILURE() << what << ": no answer within the poll limit";
+          continue;
+        }
+        ASSERT_EQ(result, 0) << what;
+        for (int mask = 1; mask < 7; ++mask) {
+          std::vector<int> a_groups;
+          std::vector<const Term*> a, b;
+          for (int g = 0; g < 3; ++g)
+            if (mask >> g & 1) a_groups.push_back(g);
+          for (std::size_t i = 0; i < lits.size(); ++i) (mask >> groups[i] & 1 ? a : b).push_back(lits[i]);
+          const Term* itp = nullptr;
+          try {
+            itp = env.get_interpolant(a_groups);
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << what << " A mask " << mask << ": " << e.what();
+            continue;
+          }
+          check_interpolant(m, a, b, itp, what + " A mask " + std::to_string(mask));
+        }
+      }
+    }
+  }
+}
 
 // A popped level's check splits x0 = 2, which B asserts before the point:
 // the engine keeps the split's atoms and lemma, so they belong where the

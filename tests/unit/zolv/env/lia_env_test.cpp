@@ -215,6 +215,19 @@ Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::v
   return out;
 }
 
+// Defaults (lemmas kept), proofs, elimination off, another seed, then
+// each integer option moved: internal search off, no limit, limit 5,
+// cuts off, cuts everywhere (also with proofs).
+const std::vector<Options>& integer_variants()
+{
+  static const std::vector<Options> v = {
+      {false, true, 91648253, true}, {true, true, 1},           {false, false, 2},
+      {false, true, 3},              {false, true, 4, false, false}, {false, true, 5, false, true, 0},
+      {false, true, 6, false, true, 5}, {false, true, 7, false, true, 1, 0}, {false, true, 8, false, true, 1, 1},
+      {true, true, 9, false, true, 1, 1}};
+  return v;
+}
+
 bool integral_value(TermManager& tm, const Term* v)
 {
   QNumber q;
@@ -226,14 +239,7 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   LiaGen gen(tm, env_test::sweep_seed(79));
-  // Defaults (lemmas kept), proofs, elimination off, another seed, then
-  // each integer option moved: internal search off, no limit, limit 5,
-  // cuts off, cuts everywhere (also with proofs).
-  const Options variants[] = {
-      {false, true, 91648253, true}, {true, true, 1},           {false, false, 2},
-      {false, true, 3},              {false, true, 4, false, false}, {false, true, 5, false, true, 0},
-      {false, true, 6, false, true, 5}, {false, true, 7, false, true, 1, 0}, {false, true, 8, false, true, 1, 1},
-      {true, true, 9, false, true, 1, 1}};
+  const std::vector<Options>& variants = integer_variants();
   const int formulas = 60;
   std::string script = "(set-option :print-success false)\n";
   std::string lemma_script = script;
@@ -294,6 +300,79 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2", "-T:20"}, lemma_script);
   ASSERT_EQ(valid.size(), lemma_texts.size());
   for (std::size_t i = 0; i < valid.size(); ++i) EXPECT_EQ(valid[i], "unsat") << "invalid lemma\n" << lemma_texts[i];
+}
+
+// Conjunctions whose equations fix a strip or a lattice that branching on
+// single integers crosses one value a split (each within the poll limit
+// under every variant): reals that the equations fix as a combination of
+// integers (2 r = i + 3 j, 276 r - 921 k = -18), and a lattice whose
+// points lie 175 apart along the sum a split moved by one. Verdicts by z3,
+// models by evaluation.
+TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
+{
+  TermManager tm;
+  auto var = [&](const char* n, bool real) {
+    return tm.make_constant(tm.make_symbol(n, real ? tm.get_real_type() : tm.get_int_type()));
+  };
+  auto num = [&](long v) { return tm.make_number(QNumber(v)); };
+  auto lin = [&](std::vector<std::pair<long, const Term*>> ts) {
+    const Term* s = nullptr;
+    for (auto& [c, t] : ts) {
+      const Term* p = tm.make_times(num(c), t);
+      s = s ? tm.make_plus(s, p) : p;
+    }
+    return s;
+  };
+  auto box = [&](const Term* x, long b) { return tm.make_and(tm.make_leq(num(-b), x), tm.make_leq(x, num(b))); };
+  const Term *i0 = var("i0", false), *i1 = var("i1", false), *i2 = var("i2", false), *i3 = var("i3", false);
+  const Term *r1 = var("r1", true), *r5 = var("r5", true);
+  struct Case {
+    std::vector<const Term*> fs;
+    std::vector<const Term*> vars;
+    std::vector<const Term*> ints;
+  };
+  const std::vector<Case> cases = {
+      {{box(i0, 1000), box(i2, 1000), box(r1, 1000), tm.make_equal(r1, lin({{7, i2}, {4, i0}})),
+        tm.make_equal(lin({{148, i2}, {-8, r1}}), num(-12)), tm.make_equal(lin({{-525, r1}}), i0)},
+       {i0, i2, r1},
+       {i0, i2}},
+      {{box(i0, 1000), box(i2, 1000), box(r5, 8), tm.make_equal(lin({{276, r5}, {-921, i3}}), num(-18)),
+        tm.make_equal(lin({{2, r5}}), lin({{1, i2}, {3, i0}}))},
+       {i0, i2, i3, r5},
+       {i0, i2, i3}},
+      {{box(i0, 1000), box(i1, 1000), box(i3, 1000), tm.make_equal(lin({{-437, i1}, {262, i3}}), num(-8)),
+        tm.make_equal(lin({{-6, i3}, {4, i0}, {2, i1}}), num(6)), tm.make_leq(num(20), lin({{1, i1}, {-1, i3}}))},
+       {i0, i1, i3},
+       {i0, i1, i3}},
+  };
+  std::string script = "(set-option :print-success false)\n";
+  std::vector<std::string> texts, ours;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    const Term* f = tm.make_true();
+    for (const Term* g : c.fs) f = tm.make_and(f, g);
+    const std::string text = smt2(tm, f, "QF_LIRA");
+    const std::vector<Options>& variants = integer_variants();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      const std::string where = "case " + std::to_string(k) + " variant " + std::to_string(v);
+      Outcome o = decide(tm, c.fs, c.vars, variants[v]);
+      if (o.verdict == -1) {
+        ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
+        continue;
+      }
+      texts.push_back(where + "\n" + text);
+      ours.push_back(o.verdict == 1 ? "sat" : "unsat");
+      script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
+      if (o.verdict != 1) continue;
+      for (const Term* i : c.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << where;
+      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
+    }
+  }
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
 }
 
 TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
