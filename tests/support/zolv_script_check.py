@@ -441,9 +441,10 @@ def main():
                     c.script(path, options)
                 # The walks are for the engine's points; shallow mode has none
                 # (it refuses the models of some walks over uninterpreted
-                # functions, "Invalid model", a fault of its own left open,
-                # as is the refusal of query values of floating-point terms
-                # made after pops in QF_FP walks).
+                # functions, "Invalid model", a fault of its own left open).
+                # QF_FP walks run only when --deep is given: they find faults
+                # still open (sat where z3 finds unsat under the SAT-level
+                # preprocessor, values z3 refutes, refused models).
                 deep_sets = [o for o in OPTION_SETS if 'shallow_incrementality=true' not in o]
                 deep = a.deep if a.deep is not None else max(1, a.random // 2)
                 if logic == 'QF_FP' and a.deep is None:
