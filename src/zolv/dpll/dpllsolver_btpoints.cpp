@@ -226,7 +226,8 @@ int DpllSolver::pop_backtrack_point()
     }
     if (preprocessor) preprocessor->pop_backtrack_point();
     remove_clauses_containing(v);
-    if (from < trail.size()) rebuild_level0(from);
+    const bool rebuilt = from < trail.size();
+    if (rebuilt) rebuild_level0(from);
     while (num_vars() > v + 1) {
       int w = num_vars() - 1;
       pop_var();
@@ -282,12 +283,19 @@ int DpllSolver::pop_backtrack_point()
     undo_decision_deps();
     if (theory_manager) {
       // The theories close their scope at level 0, dropping what they were
-      // given inside it; the level-0 literals of the scope that stay on the
-      // trail are given to them again by the next check. Closing it with
-      // the points below still open left the theories holding literals the
-      // trail no longer had (their conflicts then named unassigned ones).
-      cancel_until(0);
-      theory_trail_size = std::min(theory_trail_size, theory_level0_marks.back());
+      // given at level 0 inside it; the level-0 literals of the scope that
+      // stay on the trail are given to them again by the next check. The
+      // scope closes with the lower points still open, which saves giving
+      // every open level again (each pop as costly as the depth), only when
+      // nothing of level 0 changed inside it, every point level is open,
+      // and the theories' view of those levels survived the retractions.
+      const std::size_t level0 = theory_trail_stack.empty() ? theory_trail_size : theory_trail_stack[0];
+      const bool at_root = recheck || rebuilt || unsat_level >= 0 || level0 > theory_level0_marks.back() ||
+                           decision_level() != btpoint_lits.size() || !theory_manager->pop_keeps_open_levels();
+      if (at_root) {
+        cancel_until(0);
+        theory_trail_size = std::min(theory_trail_size, theory_level0_marks.back());
+      }
       theory_manager->pop_backtrack_point();
     }
     theory_level0_marks.pop_back();

@@ -41,7 +41,15 @@ class DpllTheoryInterface {
   virtual void new_decision_level() = 0;
   virtual void cancel_until(int level) = 0;
   virtual void push_backtrack_point() = 0;
+  // Called at the level of the points that stay open: above level 0 only
+  // when the theories were given nothing at level 0 inside the point and
+  // pop_keeps_open_levels answered true once the point's atoms were
+  // retracted; the engine backtracks to level 0 first otherwise.
   virtual void pop_backtrack_point() = 0;
+  // Whether what the theories hold of the open levels is still what they
+  // were given, after the retractions of a pop (so the pop can leave those
+  // levels open instead of giving all of them again).
+  virtual bool pop_keeps_open_levels() const { return false; }
   // A level to backtrack to, or -1: the full-assignment step of theory
   // combination.
   virtual int boolean_model_found() = 0;

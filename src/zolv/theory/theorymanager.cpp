@@ -209,6 +209,7 @@ void TheoryManager::tell_atom(const Term* atom, int var)
     // decides no atom EUF and the others decline.
     if (s == EUF || !d_solvers[s]->is_euf_extension()) claimed |= answer.first || answer.second;
     if (answer.second) d_solver_sets[v] |= static_cast<std::uint8_t>(1u << s);
+    if (answer.first || answer.second) d_slots_told |= static_cast<std::uint8_t>(1u << s);
   }
   // An atom no enabled solver takes would be decided as a free Boolean,
   // which answers satisfiable for (< x 1) and (> x 2) together.
@@ -624,6 +625,16 @@ void TheoryManager::push_backtrack_point()
 {
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d_solvers[s]->push_backtrack_point();
+}
+
+bool TheoryManager::pop_keeps_open_levels() const
+{
+  // Interface terms tie the solvers' views of the levels together through
+  // the propagated equalities: those go back to level 0.
+  if (!d_interface_terms.empty()) return false;
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s] && (d_slots_told >> s & 1) && !d_solvers[s]->pop_keeps_open_levels()) return false;
+  return true;
 }
 
 void TheoryManager::pop_backtrack_point()

@@ -107,6 +107,7 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   void cancel_until(int level) override;
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
+  bool pop_keeps_open_levels() const override;
   // A level to backtrack to, or -1: the full-assignment step of theory
   // combination.
   int boolean_model_found() override;
@@ -270,6 +271,9 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   TheorySolver* d_solvers[NUM_SLOTS] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   unsigned char d_enabled[NUM_SLOTS] = {0, 0, 0, 0, 0};
   std::vector<std::uint8_t> d_solver_sets;
+  // The slots ever told an atom they own or want: the others hold nothing
+  // of the levels.
+  std::uint8_t d_slots_told = 0;
   int d_conflict_slot = -1;
   std::vector<TheoryLit> d_scratch;
   int d_implied_cursor = 0;

@@ -58,6 +58,8 @@ void TheorySolver::cancel_until(int) {}
 
 void TheorySolver::push_backtrack_point() {}
 
+bool TheorySolver::pop_keeps_open_levels() const { return false; }
+
 void TheorySolver::pop_backtrack_point() {}
 
 bool TheorySolver::assume(TheoryLit) { return true; }

@@ -88,7 +88,15 @@ class TheorySolver {
   virtual void new_decision_level();
   virtual void cancel_until(int level);
   virtual void push_backtrack_point();
+  // At level 0, drops what was assumed at level 0 inside the point. The
+  // manager calls it above level 0 only when every solver told an atom
+  // answered pop_keeps_open_levels and nothing was assumed at level 0
+  // inside the point; the assumptions of the open levels must then stay.
   virtual void pop_backtrack_point();
+  // After the retractions of a pop, above level 0: true when the solver
+  // still holds exactly what it was assumed on the open levels (a solver
+  // that cannot tell answers false, and the engine gives them again).
+  virtual bool pop_keeps_open_levels() const;
   // False when the solver sees a conflict; ask get_conflict then.
   virtual bool assume(TheoryLit lit);
   // eq stays the caller's; keep eq->new_copy() to hold on to it.

@@ -253,6 +253,7 @@ void EufSolverInterface::retract_atom(const Term* atom)
 {
   if (!d_egraph->has_node(atom)) return;
   log(4, "EUF") << "retract_atom: " << outshallowterm{d_mgr, atom} << endlog;
+  if (d_levels > 0) d_unwound_open_levels = true;
   d_egraph->retract_atom(atom);
 }
 
@@ -301,6 +302,7 @@ void EufSolverInterface::push_backtrack_point()
 void EufSolverInterface::pop_backtrack_point()
 {
   --d_bt_points;
+  d_unwound_open_levels = false;
   d_egraph->set_backtrack_keep_told_checkpoint_limit(d_bt_points);
   if (d_scope_marks.empty()) return;
   std::uint64_t mark = d_scope_marks.back();

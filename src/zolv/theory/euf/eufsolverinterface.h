@@ -42,6 +42,7 @@ class EufSolverInterface : public EufSolverBase {
   void cancel_until(int level) override;
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
+  bool pop_keeps_open_levels() const override { return !d_unwound_open_levels; }
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
@@ -107,6 +108,9 @@ class EufSolverInterface : public EufSolverBase {
   EufEqPropagator* d_propagator = nullptr;
   unsigned d_levels = 0;
   unsigned d_bt_points = 0;
+  // A retraction undid the E-graph down to an atom told on an open level,
+  // taking the merges above it: the pop must give the levels again.
+  bool d_unwound_open_levels = false;
   std::uint64_t d_level0_size = 0;
   std::vector<std::uint64_t> d_scope_marks;
   std::vector<const Term*> d_reasons;

@@ -45,6 +45,10 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   void cancel_until(int level) override;
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
+  // Literals are decided on the blasted clauses: nothing of the levels is
+  // held here but the implied queue and the conflict, which every
+  // backtrack empties.
+  bool pop_keeps_open_levels() const override { return true; }
   bool assume(TheoryEq* eq) override;
   using TheorySolver::assume;
   bool check(bool approx) override;

@@ -30,6 +30,7 @@ class FPSolverInterface : public FpSolverBase, public FpBvCombListener {
   void cancel_until(int level) override { d_solver->cancel_until(level); }
   void push_backtrack_point() override { d_solver->push_backtrack_point(); }
   void pop_backtrack_point() override { d_solver->pop_backtrack_point(); }
+  bool pop_keeps_open_levels() const override { return d_solver->pop_keeps_open_levels(); }
   bool assume(TheoryLit lit) override { return d_solver->assume(lit); }
   bool assume(TheoryEq* eq) override { return d_solver->assume(eq); }
   bool check(bool approx) override { return d_solver->check(approx); }

@@ -210,7 +210,15 @@ void Solver::retract_bound(int id)
 
 void Solver::retract_equation(int id, int var)
 {
-  tableau_.remove_variable(var);
+  // A non-basic slack goes by a pivot, which makes a basic variable
+  // non-basic: out of its asserted bounds, it breaks what the search keeps.
+  const int left = tableau_.remove_variable(var);
+  if (left > 0 && (violates(left, cur_beta_) || violates(left, saved_beta_))) retract_pivoted_ = true;
+  // Nor may the violated set name a variable that is no longer basic.
+  scratch_vars_.clear();
+  for (int v : violated_basics_)
+    if (!tableau_.is_basic(v)) scratch_vars_.push_back(v);
+  violated_basics_.remove_sorted(scratch_vars_);
   equation_ids_.erase(id);
   saved_beta_[var] = DNumber();
   cur_beta_[var] = DNumber();

@@ -216,6 +216,9 @@ class Solver {
   Tableau tableau_;
   bool initialized_ = false;
   bool inconsistent_ = false;
+  // Removing a retracted equation's slack left a variable non-basic out of
+  // its bounds; the interface clears it at each pop.
+  bool retract_pivoted_ = false;
   int deduction_level_ = 0;
   std::size_t pivoting_greedy_threshold_ = 0;
   std::size_t auto_greedy_threshold_ = 20;

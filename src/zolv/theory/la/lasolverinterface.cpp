@@ -307,6 +307,17 @@ void LaSolverInterface::retract_atom(const Term* atom)
 {
   release_kept_delayed();
   log(4, "LA") << "retract_atom: " << atom << endlog;
+  {
+    // Ids are handed out as a stack: the atom's constraints and every
+    // newer one go. Any of them still asserted was given on an open level.
+    int c = mapper_.lit_to_constraint(TheoryLit(atom, false));
+    int n = mapper_.lit_to_constraint(TheoryLit(atom, true));
+    int low = n > 0 ? std::min(c, n) : c;
+    for (int i = mapper_.next_constraint_id_ - 1; low > 0 && i >= low && !retracted_asserted_; --i) {
+      const la::RangeConstraint* r = simplex_->constraint(i);
+      if (r && !r->unasserted) retracted_asserted_ = true;
+    }
+  }
   int retracted;
   auto si = split_info_.find(atom);
   if (si != split_info_.end() && (si->second & SPLIT)) {
@@ -350,6 +361,7 @@ void LaSolverInterface::retract_atom(const Term* atom)
     compound_vars_constraint_ = -1;
   }
   if (!euf_fragment_ && euf_exit_constraint_ == retracted) {
+    retracted_asserted_ = true;
     euf_fragment_ = true;
     euf_exit_constraint_ = -1;
   }
@@ -476,7 +488,11 @@ void LaSolverInterface::push_backtrack_point()
 
 // What was given at level 0 inside the scope goes with the manager's
 // retraction of the scope's atoms; the levels are undone by cancel_until.
-void LaSolverInterface::pop_backtrack_point() {}
+void LaSolverInterface::pop_backtrack_point()
+{
+  retracted_asserted_ = false;
+  if (simplex_) simplex_->retract_pivoted_ = false;
+}
 
 void LaSolverInterface::check_integrality()
 {

@@ -90,6 +90,7 @@ class LaSolverInterface : public TheorySolver {
   void cancel_until(int level) override;
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
+  bool pop_keeps_open_levels() const override { return !retracted_asserted_ && (!simplex_ || !simplex_->retract_pivoted_); }
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
@@ -154,6 +155,9 @@ class LaSolverInterface : public TheorySolver {
   std::deque<int> euf_queue_;
   int euf_levels_ = 0;
   int euf_exit_constraint_ = -1;
+  // Since the last pop, a retraction took a constraint the simplex had
+  // asserted, or left the fragment the open levels were given in.
+  bool retracted_asserted_ = false;
   int delayed_levels_ = 0;
   // Delayed constraints a satisfiable complete check left pushed: the
   // model that check found is the one the combination and the model store

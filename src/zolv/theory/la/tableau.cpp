@@ -230,9 +230,10 @@ void Tableau::destroy_equation(Equation* eq)
   equation_at_.erase(eq);
 }
 
-void Tableau::remove_variable(int v)
+int Tableau::remove_variable(int v)
 {
   Equation* removed = nullptr;
+  int left = -1;
   if (is_basic(v)) {
     removed = remove_row(v);
   } else {
@@ -240,6 +241,7 @@ void Tableau::remove_variable(int v)
     if (r > 0) {
       pivot(r, v);
       removed = remove_row(v);
+      left = r;
     }
   }
   // Only the columns of the removed row's variables changed (a pivot
@@ -250,6 +252,7 @@ void Tableau::remove_variable(int v)
       if (c && c->empty()) cols_.erase(e.var);
     }
   if (removed) destroy_equation(removed);
+  return left;
 }
 
 void Tableau::eliminate_variables(const VarSet& vars)

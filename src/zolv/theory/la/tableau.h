@@ -54,7 +54,8 @@ class Tableau {
   void add_equation(const Equation& eq, bool immediately, std::vector<int>* changed);
   bool check();
   void pivot(int leaving, int entering);
-  void remove_variable(int v);
+  // The variable a pivot made non-basic to remove v, -1 for none.
+  int remove_variable(int v);
   void eliminate_variables(const VarSet& vars);
   void uneliminate(int v, std::vector<int>* changed);
 

@@ -277,6 +277,7 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
       o.unit_lemmas = h() % 2 == 0;
       o.lemma_flags = h() % 2 ? zolv::TheorySolver::LemmaInfo::PERMANENT : 0;
       setup = setups[h() % 3];
+      o.keeps_open_levels = h() % 2 == 0;
     } else {
       o.lemmas = kReplayRounds[round - static_cast<std::size_t>(rounds)].lemmas;
       o.eager = kReplayRounds[round - static_cast<std::size_t>(rounds)].eager;
@@ -329,6 +330,63 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
         EXPECT_FALSE(fresh_answer(all, named)) << "round seed " << round_seeds[round] << " step " << step;
       }
     }
+    EXPECT_EQ(e.theory->bad_open_pops, 0) << "round seed " << round_seeds[round];
+  }
+}
+
+// Deep walks: up to 10 points, each pop followed by new clauses and a solve
+// (the pops that leave the lower point levels open, with the theory's view
+// of them kept, then build on it), against fresh engines.
+TEST(DpllBtpoints, DeepPushPopWalksWithClausesAfterEachPopAnswerAsFreshEngines)
+{
+  const unsigned seed = static_cast<unsigned>(env_or("QORVY_BTPOINT_SEED", 29));
+  const int rounds = env_or("QORVY_BTPOINT_ROUNDS", kRounds) / 2;
+  for (int round = 0; round < rounds; ++round) {
+    const unsigned round_seed = seed * 100019u + static_cast<unsigned>(round);
+    std::mt19937 g(round_seed);
+    SmallIntTheory::Options o = plain();
+    o.lemmas = g() % 2 == 0;
+    o.eager = g() % 3 == 0;
+    o.keeps_open_levels = g() % 4 != 0;
+    // Unit lemmas over older atoms put literals on level 0 inside a point.
+    o.unit_lemmas = g() % 2 == 0;
+    o.new_atom_lemmas = g() % 2 == 0;
+    SmallIntEngine e(2, 4, o);
+    Pool pool(e.terms);
+    std::vector<std::vector<std::vector<TLit>>> scopes(1);
+    auto add = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        // Mostly units and binaries, so that the point levels hold theory
+        // literals the theory is given.
+        std::vector<TLit> c = random_tlits(g, pool, 1, g() % 3 == 0 ? 3 : 2);
+        auto lits = to_lits(e, pool, c);
+        e.dpll->add_clause_inplace(lits, false, true);
+        scopes.back().push_back(c);
+      }
+    };
+    auto solve = [&](int step) {
+      std::vector<TLit> assumptions = random_tlits(g, pool, 0, 2);
+      std::vector<std::vector<TLit>> all;
+      for (const auto& s : scopes) all.insert(all.end(), s.begin(), s.end());
+      bool got = e.dpll->solve(to_lits(e, pool, assumptions));
+      ASSERT_EQ(got, fresh_answer(all, assumptions)) << "round seed " << round_seed << " step " << step;
+    };
+    add(1);
+    for (int step = 0; step < 24; ++step) {
+      const bool down = scopes.size() > 1 && (scopes.size() >= 10 || g() % 3 == 0);
+      if (down) {
+        e.dpll->pop_backtrack_point();
+        scopes.pop_back();
+        if (g() % 2 == 0) add(1 + static_cast<int>(g() % 2));
+      } else {
+        e.dpll->push_backtrack_point();
+        scopes.emplace_back();
+        add(1 + static_cast<int>(g() % 2));
+      }
+      solve(step);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(e.theory->bad_open_pops, 0) << "round seed " << round_seed;
   }
 }
 

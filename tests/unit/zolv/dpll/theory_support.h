@@ -58,6 +58,7 @@ class SmallIntTheory : public zolv::TheorySolver {
     unsigned char lemma_flags = zolv::TheorySolver::LemmaInfo::PERMANENT;
     bool unit_lemmas = false;   // (<= x D-1) as a one-literal lemma
     bool new_atom_lemmas = false;  // (= x c) -> (<= x c), atom maybe new
+    bool keeps_open_levels = false;  // lets a pop leave the lower point levels open
   };
 
   SmallIntTheory(zolv::TermManager* m, int domain, Options o) : TheorySolver(m), domain(domain), opt(o) {}
@@ -87,6 +88,11 @@ class SmallIntTheory : public zolv::TheorySolver {
 
   void retract_atom(const Term* atom) override
   {
+    // The engine retracts only atoms it has unassigned: none may still be
+    // held on an open level.
+    if (!level_marks.empty())
+      for (std::size_t i = level_marks[0]; i < assumed.size(); ++i)
+        if (assumed[i].atom() == atom) ++bad_open_pops;
     atoms.erase(std::remove(atoms.begin(), atoms.end(), atom), atoms.end());
     retracted.push_back(atom);
     auto mentions = [atom](const std::vector<TheoryLit>& l) {
@@ -199,8 +205,10 @@ class SmallIntTheory : public zolv::TheorySolver {
     ++retracted_lemmas;
   }
 
-  // A scope keeps what was assumed at level 0 when it opened; its pop (at
-  // level 0) drops the level-0 assumptions made inside it.
+  // A scope keeps what was assumed at level 0 when it opened; its pop
+  // drops the level-0 assumptions made inside it. Above level 0 (only when
+  // keeps_open_levels) the open levels stay as they are, and there must be
+  // no such assumption to drop: each one is counted in bad_open_pops.
   void push_backtrack_point() override
   {
     if (throw_on_push) throw error("no room for another scope");
@@ -211,11 +219,17 @@ class SmallIntTheory : public zolv::TheorySolver {
   {
     ++pops;
     if (scope_marks.empty()) return;
-    level_marks.clear();
-    assumed.resize(std::min(assumed.size(), scope_marks.back()));
+    const std::size_t mark = scope_marks.back();
     scope_marks.pop_back();
-    cancel_until(0);
+    if (level_marks.empty()) {
+      assumed.resize(std::min(assumed.size(), mark));
+      cancel_until(0);
+      return;
+    }
+    if (!opt.keeps_open_levels || level_marks[0] > mark) ++bad_open_pops;
+    cancel_until(static_cast<int>(level_marks.size()));
   }
+  bool pop_keeps_open_levels() const override { return opt.keeps_open_levels; }
 
   void build_model() override
   {
@@ -247,7 +261,7 @@ class SmallIntTheory : public zolv::TheorySolver {
   mutable int max_var = -1;
   bool in_conflict = false;
   std::uint64_t told_count = 0, assume_count = 0, check_count = 0, declined = 0, retracted_lemmas = 0;
-  int pushes = 0, pops = 0, lemma_serial = 0, cancels = 0;
+  int pushes = 0, pops = 0, lemma_serial = 0, cancels = 0, bad_open_pops = 0;
   bool throw_on_push = false;
 
  private:
