@@ -34,23 +34,19 @@ std::string one_line(char *text)
   return s;
 }
 
-// In the child: proves and answers with the code and, for 1, the witness
+// In the child: proves on the system the parent read (the child has its
+// own copy of the handle) and answers with the code and, for 1, the witness
 // lines. A refusal of the engine is a failure and code -1, so the other
 // engine may still answer.
-void run_engine(portfolio::Channel &ch, const char *name, int mode, const std::string &text, bool live)
+void run_engine(portfolio::Channel &ch, const char *name, int mode, zolv_env env, zolv_ic3 h, bool live)
 {
   g_channel = &ch;
   g_engine = name;
-  zolv_config cfg = zolv_create_config();
-  zolv_env env = zolv_create_env(cfg);
-  zolv_destroy_config(cfg);
-  zolv_ic3 h = zolv_create_ic3(env);
   int r = -1;
-  if (!ZOLV_ERROR_IC3(h) && zolv_ic3_from_smtlib2(h, text.c_str()) == 0 &&
-      (!live || zolv_ic3_setopt(h, "klive.bmc", "true") == 0) &&
+  if ((!live || zolv_ic3_setopt(h, "klive.bmc", "true") == 0) &&
       zolv_ic3_set_search_bound_callback(h, report_bound, nullptr) == 0 && zolv_ic3_init(h, mode) == 0)
     r = zolv_ic3_prove(h, 0);
-  if (r < 0 && r != -4 && !ZOLV_ERROR_IC3(h)) ch.failure(std::string(name) + ": " + zolv_ic3_last_error_message(h));
+  if (r < 0 && r != -4) ch.failure(std::string(name) + ": " + zolv_ic3_last_error_message(h));
   std::string witness;
   if (r == 1) {
     zolv_term *w = zolv_ic3_witness(h);
@@ -107,34 +103,35 @@ int main(int argc, char **argv)
   // All of the input first: the parent writes it before reading anything.
   const std::string input = portfolio::read_stdin();
   const bool live = mode == "live";
-  {
-    // The system is read once here so that a bad input or a property of
-    // the other kind is reported once, not by every engine.
-    zolv_config cfg = zolv_create_config();
-    zolv_env env = zolv_create_env(cfg);
-    zolv_destroy_config(cfg);
-    zolv_ic3 h = zolv_create_ic3(env);
-    std::string why;
-    if (ZOLV_ERROR_IC3(h))
-      why = "cannot create the IC3 engine";
-    else if (zolv_ic3_from_smtlib2(h, input.c_str()) != 0)
-      why = zolv_ic3_last_error_message(h);
-    else if (zolv_ic3_num_properties(h) < 1)
-      why = "no property to prove";
-    else if ((zolv_ic3_get_property_kind(h, 0) == 2) != live)
-      why = "mode " + mode + " does not fit the model's property";
-    if (!ZOLV_ERROR_IC3(h)) zolv_destroy_ic3(h);
-    zolv_destroy_env(env);
-    if (!why.empty()) {
-      std::fprintf(stderr, "zolv-ic3-portfolio: %s\n", why.c_str());
-      return 3;
-    }
+  // The system is read once, here: a bad input or a property of the other
+  // kind is reported once, and the engines, forked from this process,
+  // start on the parsed system instead of each reading the text again.
+  zolv_config cfg = zolv_create_config();
+  zolv_env env = zolv_create_env(cfg);
+  zolv_destroy_config(cfg);
+  zolv_ic3 h = zolv_create_ic3(env);
+  std::string why;
+  if (ZOLV_ERROR_IC3(h))
+    why = "cannot create the IC3 engine";
+  else if (zolv_ic3_from_smtlib2(h, input.c_str()) != 0)
+    why = zolv_ic3_last_error_message(h);
+  else if (zolv_ic3_num_properties(h) < 1)
+    why = "no property to prove";
+  else if ((zolv_ic3_get_property_kind(h, 0) == 2) != live)
+    why = "mode " + mode + " does not fit the model's property";
+  int status = 3;
+  if (!why.empty()) {
+    std::fprintf(stderr, "zolv-ic3-portfolio: %s\n", why.c_str());
+  } else {
+    std::vector<portfolio::Engine> engines;
+    for (const EngineRow &row : k_engines)
+      if (row.live || !live)
+        engines.push_back({row.name, [&row, env, h, live](portfolio::Channel &ch) {
+                             run_engine(ch, row.name, row.mode, env, h, live);
+                           }});
+    status = portfolio::report(portfolio::run(engines), "zolv-ic3-portfolio");
   }
-  std::vector<portfolio::Engine> engines;
-  for (const EngineRow &row : k_engines)
-    if (row.live || !live)
-      engines.push_back({row.name, [&row, &input, live](portfolio::Channel &ch) {
-                           run_engine(ch, row.name, row.mode, input, live);
-                         }});
-  return portfolio::report(portfolio::run(engines), "zolv-ic3-portfolio");
+  if (!ZOLV_ERROR_IC3(h)) zolv_destroy_ic3(h);
+  zolv_destroy_env(env);
+  return status;
 }
