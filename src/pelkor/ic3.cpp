@@ -607,7 +607,9 @@ bool IC3::try_blocking(const Cube &cube_in, int k, Cube *gen, int *level, bool w
     pushed = true;
   }
   // Only a frame solver: the property solver holds the unrolled property.
-  if (cone_decisions && &s != &solvers.back() && &s != &solvers.front()) {
+  // A lasso needs every input of every step, which a restricted model may
+  // leave open: liveness queries decide freely.
+  if (cone_decisions && prop_kind() != Property::LIVENESS && &s != &solvers.back() && &s != &solvers.front()) {
     // Outside the cone of the successor the frame solver holds only gates
     // defined over it, so any assignment of the cone, the frame clauses'
     // latches and the cube's own (the temporary clause) that satisfies the

@@ -64,6 +64,8 @@ class IC3 : public Prover {
   int32_t prove() override;
   std::vector<std::pair<std::string, std::string>> get_stats() override;
   void set_search_bound_callback(SearchBoundCallback *cb) override { search_bound_cb = cb; }
+  // Off: the blocking queries decide on every variable (see cone_decisions).
+  void set_cone_decisions(bool on) { cone_decisions = on; }
   int32_t get_counterexample_trace(std::vector<AigList> *trace) override;
   bool get_final_invariant(std::vector<AigList> *clauses) override;
   bool set_initial_clauses(const std::vector<AigList> &clauses) override;
