@@ -99,6 +99,61 @@ uint32_t IC3::next_random()
   return static_cast<uint32_t>(rng_state >> 32);
 }
 
+void IC3::collect_cone(IC3Solver &s, const Cube &roots, std::vector<SatLit> &out)
+{
+  if (++cone_stamp == 0) {
+    std::fill(cone_stamps.begin(), cone_stamps.end(), 0);
+    cone_stamp = 1;
+  }
+  // The whole cone, not only the labelled nodes: a label's clauses read
+  // the labels of its cut leaves, which lie anywhere below it.
+  cone_stack.clear();
+  for (AigLit r : roots) cone_stack.push_back(aig_regular(r));
+  while (!cone_stack.empty()) {
+    const AigLit n = cone_stack.back();
+    cone_stack.pop_back();
+    const size_t i = static_cast<size_t>(aig_id(n));
+    if (i >= cone_stamps.size()) cone_stamps.resize(i + 1, 0);
+    if (cone_stamps[i] == cone_stamp) continue;
+    cone_stamps[i] = cone_stamp;
+    const SatLit x = s.cnf->lookup(n);
+    if (x != satLit_Undef) out.push_back(std::abs(x));
+    if (aig_is_and(n)) {
+      cone_stack.push_back(aig_regular(aig_left(n)));
+      cone_stack.push_back(aig_regular(aig_right(n)));
+    }
+  }
+}
+
+void IC3::add_base_decision(IC3Solver &s, AigLit l)
+{
+  // A gate's clauses need its cone decided too.
+  if (aig_is_and(l)) {
+    add_base_decisions(s, Cube{l});
+    return;
+  }
+  const SatLit x = s.cnf->lookup(l);
+  if (x == satLit_Undef) return;
+  const size_t v = static_cast<size_t>(std::abs(x));
+  if (v >= s.in_base.size()) s.in_base.resize(v + 1, 0);
+  if (s.in_base[v] != 0) return;
+  s.in_base[v] = 1;
+  s.base_decisions.push_back(static_cast<SatLit>(v));
+}
+
+void IC3::add_base_decisions(IC3Solver &s, const Cube &roots)
+{
+  query_decisions.clear();
+  collect_cone(s, roots, query_decisions);
+  for (SatLit x : query_decisions) {
+    const size_t v = static_cast<size_t>(x);
+    if (v >= s.in_base.size()) s.in_base.resize(v + 1, 0);
+    if (s.in_base[v] != 0) continue;
+    s.in_base[v] = 1;
+    s.base_decisions.push_back(x);
+  }
+}
+
 void IC3::order_cube(const Cube &cube, Cube &order)
 {
   order = cube;
@@ -118,6 +173,8 @@ void IC3::reset_solver(IC3Solver &s)
   s.num_temp = 0;
   s.first_frame = 0;
   s.constraint_act = satLit_Undef;
+  s.base_decisions.clear();
+  s.in_base.clear();
   s.sat = sat_factory->new_satsolver(false);
   if (s.sat == nullptr) throw error("no solver available from " + opts.solver);
   s.sat->set_random_seed(opts.seed);
@@ -253,7 +310,10 @@ void IC3::send_frame(IC3Solver &s, const Frame &frame, SatLit act)
     if (!c.active) continue;
     clause.clear();
     if (act != satLit_Undef) clause.push_back(-act);
-    for (AigLit l : c.lits) clause.push_back(-s.cnf->clausify(l));
+    for (AigLit l : c.lits) {
+      clause.push_back(-s.cnf->clausify(l));
+      add_base_decision(s, l);
+    }
     s.sat->add_clause(clause);
   }
 }
@@ -351,7 +411,13 @@ void IC3::build_frame_solver(IC3Solver &s, unsigned long ff, bool with_trans)
     s.sat->add_clause(-s.constraint_act, x);
   }
   s.first_frame = ff;
-  if (ff == 0) send_init(s, s.act_lits[0]);
+  if (c != model->aig_manager->aig_true()) add_base_decisions(s, Cube{c});
+  if (ff == 0) {
+    send_init(s, s.act_lits[0]);
+    Cube inits;
+    for (AigLit v : model->statevars()) inits.push_back(model->init_formula(v));
+    add_base_decisions(s, inits);
+  }
   for (uint64_t i = ff; i <= depth; ++i) send_frame(s, frames[i], s.act_lits[i]);
   if (with_trans && opts.sat_preproc) {
     send_trans(s, satLit_Undef);
@@ -547,6 +613,21 @@ bool IC3::try_blocking(const Cube &cube_in, int k, Cube *gen, int *level, bool w
     add_cube_as_clause(s, cube, satLit_Undef);
     ++s.num_temp;
     pushed = true;
+  }
+  // Only a frame solver: the property solver holds the unrolled property.
+  // A lasso needs every input of every step, which a restricted model may
+  // leave open: liveness queries decide freely.
+  if (cone_decisions && prop_kind() != Property::LIVENESS && &s != &solvers.back() && &s != &solvers.front()) {
+    // Outside the cone of the successor the frame solver holds only gates
+    // defined over it, so any assignment of the cone, the frame clauses'
+    // latches and the cube's own (the temporary clause) that satisfies the
+    // clauses over them extends to a model: the search need not decide
+    // elsewhere, and a model found leaves the rest open or implied.
+    query_decisions.clear();
+    collect_cone(s, next, query_decisions);
+    collect_cone(s, cube, query_decisions);
+    query_decisions.insert(query_decisions.end(), s.base_decisions.begin(), s.base_decisions.end());
+    s.sat->set_next_decisions(query_decisions);
   }
   if (solve(s, !want_model, true)) {
     if (want_model) {
@@ -748,7 +829,10 @@ void IC3::add_frame_clause(int k, const FrameCube &f)
   const uint64_t fk = static_cast<uint64_t>(k);
   frames[fk].push_back(f);
   for (size_t i = 1; i + 1 < solvers.size(); ++i)
-    if (solvers[i].first_frame <= fk) add_cube_as_clause(solvers[i], f.lits, -solvers[i].act_lits[fk]);
+    if (solvers[i].first_frame <= fk) {
+      add_cube_as_clause(solvers[i], f.lits, -solvers[i].act_lits[fk]);
+      for (AigLit l : f.lits) add_base_decision(solvers[i], l);
+    }
   if (fk == depth) {
     prop_solver_unused = false;
     add_cube_as_clause(solvers.back(), f.lits, -solvers.back().act_lits[0]);

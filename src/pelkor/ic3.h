@@ -44,6 +44,10 @@ struct IC3Solver {
   // every query assumes but model lifting, so that lifting keeps the
   // latches the constraint needs.
   SatLit constraint_act = satLit_Undef;
+  // Frame solvers: the variables every restricted query decides on besides
+  // its cone (those of the frame, initial and constraint clauses), once each.
+  std::vector<SatLit> base_decisions;
+  std::vector<uint8_t> in_base;
 };
 
 class IC3 : public Prover {
@@ -60,6 +64,8 @@ class IC3 : public Prover {
   int32_t prove() override;
   std::vector<std::pair<std::string, std::string>> get_stats() override;
   void set_search_bound_callback(SearchBoundCallback *cb) override { search_bound_cb = cb; }
+  // Off: the blocking queries decide on every variable (see cone_decisions).
+  void set_cone_decisions(bool on) { cone_decisions = on; }
   int32_t get_counterexample_trace(std::vector<AigList> *trace) override;
   bool get_final_invariant(std::vector<AigList> *clauses) override;
   bool set_initial_clauses(const std::vector<AigList> &clauses) override;
@@ -165,6 +171,11 @@ class IC3 : public Prover {
   // Marks of generalisation by node id (the ids are dense, variable
   // indices need not be).
   std::vector<uint8_t> lit_marks;
+  // Stamps of collect_cone by node id, and the decisions of a query.
+  std::vector<uint32_t> cone_stamps;
+  uint32_t cone_stamp = 0;
+  AigList cone_stack;
+  std::vector<SatLit> query_decisions;
 
   uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0, num_solve_approx_calls = 0,
            num_solve_approx_unsat_calls = 0, num_added_cubes = 0, num_subsumed_cubes = 0, num_reset = 0,
@@ -188,6 +199,12 @@ class IC3 : public Prover {
   SatLit frozen_var(IC3Solver &solver);
   void add_frame_assumptions(IC3Solver &solver, unsigned long e);
   uint8_t &mark(AigLit a);
+  // The labels in s of the nodes of the roots' cones (AND nodes expanded,
+  // any other node a leaf), appended to out; nodes without a label are
+  // skipped. Each label once per call.
+  void collect_cone(IC3Solver &s, const Cube &roots, std::vector<SatLit> &out);
+  void add_base_decisions(IC3Solver &s, const Cube &roots);
+  void add_base_decision(IC3Solver &s, AigLit l);
   void order_cube(const Cube &cube, Cube &order);
   uint32_t next_random();
   size_t frame_solver_index(unsigned long e) const;
@@ -199,6 +216,11 @@ class IC3 : public Prover {
   // renew_prop_solver). Subclasses that add clauses of their own to the
   // property solver (parameter bounds, regions, targets) clear it.
   bool keep_prop_solver = true;
+  // Whether the blocking queries may decide on their cone only: true while
+  // the frame solvers hold no clause beyond the transition relation and the
+  // frame, initial and constraint clauses. Subclasses that add clauses of
+  // their own to them clear it.
+  bool cone_decisions = true;
   // Keep it whatever the frame's conflicts, for subclasses whose own
   // clauses stay valid from frame to frame (parameter regions).
   bool keep_prop_solver_always = false;

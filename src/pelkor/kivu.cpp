@@ -17,6 +17,9 @@ KivuIC3::KivuIC3(const Options &o, Model *m, uint64_t p) : IC3(Options(o), m, p)
   opts.ic3_unroll = 0;
   opts.ic3_max_solvers = 1;
   keep_prop_solver = false;
+  // Its frames come from interpolants and its depth moves under the
+  // solvers: every query decides freely.
+  cone_decisions = false;
   if (verbosity > 0) verbosity--;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "pelkor/ic3.h"
 #include "pelkor/modelsim.h"
 
 namespace pelkor {
@@ -39,6 +40,9 @@ bool L2S::initialize()
   }
   l2s_model->add_aiger_property(aig_not(bad), Property::SAFETY);
   inner.reset(Prover::create(inner_name, opts, l2s_model.get(), l2s_model->properties().size() - 1));
+  // The lasso is read back from every input of every step, which a
+  // restricted model may leave open.
+  if (auto *ic3 = dynamic_cast<IC3 *>(inner.get())) ic3->set_cone_decisions(false);
   return true;
 }
 

@@ -48,6 +48,9 @@ ParamIC3::ParamIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx)
   // each frame (most of a frame's cost when regions are many).
   keep_prop_solver = true;
   keep_prop_solver_always = true;
+  // The regions and bounds are clauses of the frame solvers beyond those
+  // the cone of a query accounts for.
+  cone_decisions = false;
   params = read_param_list(opts, model);
   param_list.assign(params.begin(), params.end());
   std::sort(param_list.begin(), param_list.end(), aig_lt);

@@ -101,6 +101,9 @@ bool RimsatSolver::solve(const std::vector<SatLit> &assumptions)
 
 SatValue RimsatSolver::solve_approx(const std::vector<SatLit> &assumptions, uint64_t)
 {
+  // The restriction is for this search only, whatever way it ends.
+  const bool cone = cone_next;
+  cone_next = false;
   lit_buf.clear();
   if (level_open) lit_buf.push(level_act);
   for (SatLit l : assumptions) lit_buf.push(to_solver(l));
@@ -109,7 +112,15 @@ SatValue RimsatSolver::solve_approx(const std::vector<SatLit> &assumptions, uint
   msolver->conflict_count = 0;
   msolver->budgetOff();
   lit_buf.copyTo(msolver->assumptions);
-  Rimsat::lbool r = with_elim ? simp()->solve_(false, false) : msolver->solve_();
+  if (cone) msolver->setDecisionCone(cone_buf);
+  Rimsat::lbool r;
+  try {
+    r = with_elim ? simp()->solve_(false, false) : msolver->solve_();
+  } catch (...) {
+    msolver->clearDecisionCone();
+    throw;
+  }
+  if (cone) msolver->clearDecisionCone();
   if (r == Rimsat::l_True) return SatValue_True;
   if (r == Rimsat::l_False) return SatValue_False;
   return SatValue_Undef;
@@ -154,6 +165,15 @@ void RimsatSolver::pop()
   else
     msolver->releaseVar(~level_act);
   level_act = Rimsat::lit_Undef;
+}
+
+bool RimsatSolver::set_next_decisions(const std::vector<int32_t> &vars)
+{
+  cone_buf.clear();
+  for (int32_t v : vars)
+    if (v >= 1 && v <= msolver->nVars()) cone_buf.push(v - 1);
+  cone_next = true;
+  return true;
 }
 
 void RimsatSolver::preprocess()

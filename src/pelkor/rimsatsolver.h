@@ -49,6 +49,7 @@ class RimsatSolver : public SatSolver {
   void set_random_phase_hint(bool random) override { msolver->random_polarity = random; }
   bool add_preferred(int32_t var, SatValue phase) override;
   void clear_preferred() override { msolver->clearPreferred(); }
+  bool set_next_decisions(const std::vector<int32_t> &vars) override;
   void forget_activity() override { msolver->forgetActivity(); }
   bool set_keep_assignment(bool keep) override;
 
@@ -57,6 +58,9 @@ class RimsatSolver : public SatSolver {
   Rimsat::vec<Rimsat::Lit> lit_buf;
   bool level_open;
   Rimsat::Lit level_act;
+  // The decisions of the next search, when cone_next.
+  Rimsat::vec<Rimsat::Var> cone_buf;
+  bool cone_next = false;
 
  private:
   Rimsat::Lit to_solver(SatLit l);

@@ -90,6 +90,20 @@ class SatSolver : public CnfSink {
   // what they contradict): for many short searches that differ by a few
   // clauses. Off by default; false if not supported.
   virtual bool set_keep_assignment(bool) { return false; }
+  // The next search decides only on vars (besides the assumptions) and
+  // answers satisfiable once they are all assigned without conflict; the
+  // variables the search does not know or cannot decide (eliminated ones)
+  // are ignored. The caller vouches that every assignment of vars that
+  // satisfies the clauses over vars alone extends to all clauses (the
+  // others are gates defined over vars, and clauses of learnt or
+  // retracted levels are implied or satisfied); the model then gives the
+  // other variables no value or an implied one. False when unsupported:
+  // the search then decides on every variable.
+  virtual bool set_next_decisions(const std::vector<int32_t> &vars)
+  {
+    (void)vars;
+    return false;
+  }
   // Decisions start again as in a new solver (no variable is more active
   // than another); the clauses, learnt ones too, stay.
   virtual void forget_activity() {}

@@ -55,6 +55,8 @@ Solver::Solver()
       adjust_countdown(0),
       conflict_limit(-1),
       propagation_limit(-1),
+      cone_heap(VarOrderLt(activity)),
+      cone_active(false),
       interrupt_requested(false) {
   // Decisions branch on the initial (negative) phase unless a polarity is
   // set from outside.
@@ -81,6 +83,7 @@ Var Solver::newVar(lbool user_pol, bool dvar) {
   var_info.insert(v, VarData{CRef_Undef, 0});
   activity.insert(v, rnd_init_act ? drand(random_seed) * 0.00001 : 0);
   analysis_mark.insert(v, 0);
+  in_cone.insert(v, 0);
   saved_phase.insert(v, 1);
   user_polarity.insert(v, user_pol);
   decision_var.reserve(v, 0);
@@ -248,6 +251,29 @@ void Solver::cancelUntil(int lvl) {
   level_starts.shrink_(level_starts.size() - lvl);
 }
 
+void Solver::setDecisionCone(const vec<Var>& vars) {
+  clearDecisionCone();
+  cone_active = true;
+  for (int i = 0; i < vars.size(); i++) {
+    const Var x = vars[i];
+    if (x < 0 || x >= nVars() || in_cone[x]) continue;
+    in_cone[x] = 1;
+    cone_vars.push(x);
+  }
+  // One heap build is linear; inserting one by one is not.
+  scratch_vars.clear();
+  for (int i = 0; i < cone_vars.size(); i++)
+    if (decision_var[cone_vars[i]] && value(cone_vars[i]) == l_Undef) scratch_vars.push(cone_vars[i]);
+  cone_heap.build(scratch_vars);
+}
+
+void Solver::clearDecisionCone() {
+  for (int i = 0; i < cone_vars.size(); i++) in_cone[cone_vars[i]] = 0;
+  cone_vars.clear();
+  cone_heap.clear();
+  cone_active = false;
+}
+
 Lit Solver::pickBranchLit() {
   Var next = var_Undef;
   bool from_preferred = false;
@@ -258,20 +284,21 @@ Lit Solver::pickBranchLit() {
     from_preferred = true;
   }
 
+  Heap<Var, VarOrderLt>& heap = cone_active ? cone_heap : decision_heap;
   if (!from_preferred) {
-    if (drand(random_seed) < random_var_freq && !decision_heap.empty()) {
-      int index = irand(random_seed, decision_heap.size());
+    if (drand(random_seed) < random_var_freq && !heap.empty()) {
+      int index = irand(random_seed, heap.size());
       // A seed outside (0, +inf) could yield an index outside the heap.
-      if (index < 0 || index >= decision_heap.size()) index = 0;
-      next = decision_heap[index];
+      if (index < 0 || index >= heap.size()) index = 0;
+      next = heap[index];
       if (value(next) == l_Undef && decision_var[next]) random_decision_count++;
     }
   }
 
   if (!from_preferred || !decision_var[next]) {
     while (next == var_Undef || value(next) != l_Undef || !decision_var[next]) {
-      if (decision_heap.empty()) return lit_Undef;
-      next = decision_heap.removeMin();
+      if (heap.empty()) return lit_Undef;
+      next = heap.removeMin();
     }
   }
 

@@ -62,6 +62,14 @@ class Solver {
     preferred.clear();
     preferred_head = 0;
   }
+  // Until clearDecisionCone, searches decide only on vars (besides the
+  // assumptions and the preferred list) and answer l_True once these are
+  // all assigned without conflict. That answer is right only when every
+  // assignment of vars that satisfies the clauses over vars alone extends
+  // to all clauses, as when the others are gates defined over them; the
+  // model then leaves the other variables unassigned or implied.
+  void setDecisionCone(const vec<Var>& vars);
+  void clearDecisionCone();
   // Every variable activity back to its initial 0 (outside a search).
   void forgetActivity();
 
@@ -200,12 +208,19 @@ class Solver {
   int adjust_countdown;
   int64_t conflict_limit;
   int64_t propagation_limit;
+  // The decision cone: its variables, their heap and membership.
+  vec<Var> cone_vars;
+  vec<Var> scratch_vars;
+  VMap<Var, char> in_cone;
+  Heap<Var, VarOrderLt> cone_heap;
+  bool cone_active;
   // Atomic so that a watchdog thread may stop a running search.
   std::atomic<bool> interrupt_requested;
 
   // Main internal methods.
   void insertVarOrder(Var x) {
     if (!decision_heap.inHeap(x) && decision_var[x]) decision_heap.insert(x);
+    if (cone_active && in_cone[x] && !cone_heap.inHeap(x) && decision_var[x]) cone_heap.insert(x);
   }
   Lit pickBranchLit();
   void newDecisionLevel() { level_starts.push(trail.size()); }

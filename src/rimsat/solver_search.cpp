@@ -37,6 +37,7 @@ void Solver::varBumpActivity(Var v, double inc) {
     var_bump *= 1e-100;
   }
   if (decision_heap.inHeap(v)) decision_heap.decrease(v);
+  if (cone_heap.inHeap(v)) cone_heap.decrease(v);
 }
 
 void Solver::claBumpActivity(Clause& c) {

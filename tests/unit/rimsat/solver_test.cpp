@@ -1,11 +1,16 @@
 // Core solver: decisions, clause addition, release, level-0 trimming, the
-// restart schedule, limits, assumptions, reduction and the DIMACS writer.
+// restart schedule, limits, assumptions, reduction, the DIMACS writer and
+// decisions restricted to a cone.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "cnf_support.h"
+#include "rimsat/simp_solver.h"
 #include "rimsat/solver.h"
 
 namespace {
@@ -373,5 +378,147 @@ TEST(Dimacs, UnopenableFileIsReportedNotFatal) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(err, "could not open file /nonexistent-dir/out.cnf\n");
 }
+
+// A random circuit of AND gates over free inputs, as Tseitin clauses, with
+// extra clauses over the cone of one gate: the shape under which a search
+// may decide on the cone alone.
+struct Circuit {
+  int inputs = 0;
+  std::vector<std::array<int, 3>> gates;  // variable, fanin literals
+  std::vector<std::vector<int>> clauses;
+  std::vector<int> cone;  // variables of the root's cone, root included
+  std::vector<int> assumptions;
+};
+
+Circuit randomCircuit(uint32_t seed, int inputs, int gates, int extra) {
+  std::mt19937 rng(seed);
+  Circuit c;
+  c.inputs = inputs;
+  for (int g = 0; g < gates; g++) {
+    const int v = inputs + g + 1;
+    auto fanin = [&]() {
+      const int x = 1 + static_cast<int>(rng() % static_cast<uint32_t>(v - 1));
+      return rng() % 2 ? x : -x;
+    };
+    const int a = fanin(), b = fanin();
+    c.gates.push_back({v, a, b});
+    c.clauses.push_back({-v, a});
+    c.clauses.push_back({-v, b});
+    c.clauses.push_back({v, -a, -b});
+  }
+  // The cone of a gate in the first half, so that later gates lie outside.
+  const int root = inputs + 1 + static_cast<int>(rng() % static_cast<uint32_t>(gates / 2));
+  std::vector<bool> in(static_cast<size_t>(inputs + gates + 1), false);
+  std::vector<int> stack{root};
+  while (!stack.empty()) {
+    const int v = stack.back();
+    stack.pop_back();
+    if (in[static_cast<size_t>(v)]) continue;
+    in[static_cast<size_t>(v)] = true;
+    c.cone.push_back(v);
+    if (v > inputs) {
+      const auto& g = c.gates[static_cast<size_t>(v - inputs - 1)];
+      stack.push_back(std::abs(g[1]));
+      stack.push_back(std::abs(g[2]));
+    }
+  }
+  for (int k = 0; k < extra; k++) {
+    std::vector<int> cl;
+    for (int j = 0; j < 2; j++) {
+      const int x = c.cone[rng() % c.cone.size()];
+      cl.push_back(rng() % 2 ? x : -x);
+    }
+    c.clauses.push_back(cl);
+  }
+  c.assumptions.push_back(rng() % 2 ? root : -root);
+  return c;
+}
+
+// Whether the clauses with the given literals as units are satisfiable, by
+// a fresh solver deciding on everything.
+lbool freshAnswer(const Circuit& c, const std::vector<int>& units) {
+  Solver s;
+  withVars(&s, c.inputs + static_cast<int>(c.gates.size()));
+  for (const auto& cl : c.clauses) {
+    vec<Lit> v;
+    for (int x : cl) v.push(L(x));
+    s.addClause_(v);
+  }
+  for (int x : units) s.assumptions.push(L(x));
+  return s.solve_();
+}
+
+TEST(DecisionCone, AnswersAsAFullSearchAndItsModelExtends) {
+  struct Row {
+    uint32_t seed;
+    int inputs, gates, extra;
+    bool eliminate;  // variable elimination first, the cone's inputs frozen
+  };
+  std::vector<Row> rows;
+  for (uint32_t seed = 1; seed <= 60; seed++)
+    rows.push_back({seed, 4 + static_cast<int>(seed % 5), 20 + static_cast<int>(seed % 30),
+                    static_cast<int>(seed % 4), seed % 3 == 0});
+  int left_open = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE("seed " + std::to_string(r.seed));
+    const Circuit c = randomCircuit(r.seed, r.inputs, r.gates, r.extra);
+    const int n = r.inputs + r.gates;
+    SimpSolver s;
+    for (int i = 0; i < n; i++) s.newVar();
+    for (const auto& cl : c.clauses) {
+      vec<Lit> v;
+      for (int x : cl) v.push(L(x));
+      s.addClause_(v);
+    }
+    if (r.eliminate) {
+      for (int x : c.assumptions) s.setFrozen(std::abs(x) - 1, true);
+      s.eliminate(true);
+    }
+    vec<Var> cone;
+    for (int x : c.cone) cone.push(x - 1);
+    // Twice with the cone (learnt clauses of the first search in the
+    // second), then once without it.
+    for (int round = 0; round < 3; round++) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      s.assumptions.clear();
+      for (int x : c.assumptions) s.assumptions.push(L(x));
+      if (round < 2) s.setDecisionCone(cone);
+      const lbool got = s.solve_(false, false);
+      s.clearDecisionCone();
+      const lbool want = freshAnswer(c, c.assumptions);
+      ASSERT_TRUE(got == want);
+      if (got != l_True) continue;
+      // The cone's assignment (what the search left of it after
+      // elimination) satisfies every clause when extended by a search
+      // that decides freely.
+      std::vector<int> units;
+      for (int x : c.cone) {
+        const lbool v = s.model[x - 1];
+        if (v == l_Undef) {
+          EXPECT_TRUE(r.eliminate && s.isEliminated(x - 1)) << "cone variable " << x << " left open";
+          continue;
+        }
+        units.push_back(v == l_True ? x : -x);
+      }
+      EXPECT_TRUE(freshAnswer(c, units) == l_True);
+      if (round < 2) {
+        for (int v = 1; v <= n; v++) {
+          if (s.model[v - 1] == l_Undef && !s.isEliminated(v - 1)) {
+            left_open++;
+            break;
+          }
+        }
+      }
+      if (round == 2) {
+        for (int v = 1; v <= n; v++) {
+          EXPECT_TRUE(s.model[v - 1] != l_Undef || s.isEliminated(v - 1)) << "variable " << v << " open";
+        }
+      }
+    }
+  }
+  // Gates past the cone stay open in some searches: the cone did restrict.
+  EXPECT_GT(left_open, 0);
+}
+
 
 }  // namespace
