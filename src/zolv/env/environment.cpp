@@ -902,6 +902,7 @@ int Environment::do_check()
   if (sat) {
     last_result = 1;
     make_model_store();
+    confirm_model();
     return 1;
   }
   false_level = backtrack_level();

@@ -420,7 +420,7 @@ bool LaSolverInterface::assume(TheoryLit lit)
   else if (delayed)
     delayed_.push_back(c);
   else
-    pending_.push_back(c);
+    push_pending(c);
   return true;
 }
 
@@ -465,7 +465,13 @@ void LaSolverInterface::cancel_until(int level)
     level_size_ = level_sizes_.back();
     level_sizes_.pop_back();
   }
-  pending_.clear();
+  // What was given at the levels kept stays to be asserted: a cancel to
+  // the current level (a unit lemma at level 0) must not drop equalities
+  // the other solvers propagated there, which they never send again.
+  while (!pending_.empty() && pending_levels_.back() > level) {
+    pending_.pop_back();
+    pending_levels_.pop_back();
+  }
   while (delayed_levels_ > 0 && level < delayed_levels_) {
     while (!delayed_.empty()) {
       int g = delayed_.back();
@@ -531,6 +537,7 @@ bool LaSolverInterface::check(bool approx)
     if (l != tlit_Undef) log(4, "LA") << "assume: " << outtlit<TermManager, TheoryLit>(d_mgr, l) << endlog;
     ok = simplex_->push_constraint(c);
     pending_.pop_front();
+    pending_levels_.pop_front();
     if (laz_) laz_->notify_pushed_constraint(c);
   }
   bool r = simplex_->check(approx);
@@ -939,10 +946,16 @@ bool LaSolverInterface::assume(TheoryEq* q)
   release_kept_delayed();
   if (!has_compound_vars_) return true;
   if (simplex_->inconsistent_) return false;
-  std::deque<int>& target = euf_fragment_ ? euf_queue_ : (config_->delay_alien ? delayed_ : pending_);
+  std::deque<int>* target = euf_fragment_ ? &euf_queue_ : (config_->delay_alien ? &delayed_ : nullptr);
+  auto queue = [&](int c) {
+    if (target)
+      target->push_back(c);
+    else
+      push_pending(c);
+  };
   auto it = ieq_info_.find(q);
   if (it != ieq_info_.end()) {
-    if (it->second & 1) target.push_back(static_cast<int>(it->second >> 1));
+    if (it->second & 1) queue(static_cast<int>(it->second >> 1));
     return true;
   }
   if (!is_numeric(q->left)) return true;
@@ -965,7 +978,7 @@ bool LaSolverInterface::assume(TheoryEq* q)
   simplex_->set_constraint_never_deducible(c, true);
   create_laz_solver_if_needed();
   if (laz_) laz_->set_linear_term(c, t);
-  target.push_back(c);
+  queue(c);
   return true;
 }
 

@@ -140,6 +140,13 @@ class LaSolverInterface : public TheorySolver {
   hsh::HashMap<int, Expl> expls_;
   int last_implied_ = 0;
   std::deque<int> pending_;
+  // The decision level each pending constraint was given at.
+  std::deque<int> pending_levels_;
+  void push_pending(int c)
+  {
+    pending_.push_back(c);
+    pending_levels_.push_back(static_cast<int>(level_sizes_.size()));
+  }
   std::deque<int> delayed_;
   std::vector<std::pair<const Term*, int>> told_atoms_;
   EqToSplitList eqs_to_split_;

@@ -1,0 +1,13 @@
+; The inner array at another outer index keeps its entry.
+(set-logic QF_AUFLIA)
+(set-info :status sat)
+(declare-fun m () (Array Int (Array Int Int)))
+(declare-fun n () (Array Int (Array Int Int)))
+(declare-fun i () Int)
+(declare-fun j () Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (= n (store m i (store (select m i) j x))))
+(assert (= y (select (select n (+ i 1)) j)))
+(assert (< y x))
+(check-sat)

@@ -1,0 +1,13 @@
+; A write into the inner array at i reads back through both levels.
+(set-logic QF_AUFLIA)
+(set-info :status unsat)
+(declare-fun m () (Array Int (Array Int Int)))
+(declare-fun n () (Array Int (Array Int Int)))
+(declare-fun i () Int)
+(declare-fun j () Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (= n (store m i (store (select m i) j x))))
+(assert (= y (select (select n i) j)))
+(assert (< y x))
+(check-sat)

@@ -1,0 +1,13 @@
+; Read-over-write at one bit-vector index.
+(set-logic QF_ABV)
+(set-info :status unsat)
+(declare-fun a () (Array (_ BitVec 4) (_ BitVec 8)))
+(declare-fun b () (Array (_ BitVec 4) (_ BitVec 8)))
+(declare-fun i () (_ BitVec 4))
+(declare-fun j () (_ BitVec 4))
+(declare-fun x () (_ BitVec 8))
+(declare-fun y () (_ BitVec 8))
+(assert (= a (store b i x)))
+(assert (= y (select a i)))
+(assert (bvult y x))
+(check-sat)

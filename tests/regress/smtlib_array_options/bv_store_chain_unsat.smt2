@@ -1,0 +1,13 @@
+; Sixteen indices, two writes and a read at the first one's.
+(set-logic QF_ABV)
+(set-info :status unsat)
+(declare-fun a () (Array (_ BitVec 4) (_ BitVec 8)))
+(declare-fun b () (Array (_ BitVec 4) (_ BitVec 8)))
+(declare-fun i () (_ BitVec 4))
+(declare-fun j () (_ BitVec 4))
+(declare-fun x () (_ BitVec 8))
+(declare-fun y () (_ BitVec 8))
+(assert (= a (store (store b i x) (bvadd i #x1) (bvadd x #x01))))
+(assert (= y (select a i)))
+(assert (not (= y x)))
+(check-sat)

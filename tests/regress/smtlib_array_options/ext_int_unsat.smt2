@@ -1,0 +1,13 @@
+; Two arrays that agree at every index by their writes are equal.
+(set-logic QF_AUFLIA)
+(set-info :status unsat)
+(declare-fun a () (Array Int Int))
+(declare-fun b () (Array Int Int))
+(declare-fun i () Int)
+(declare-fun j () Int)
+(declare-fun k () Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (= a (store (store b i 1) i (select b i))))
+(assert (not (= a b)))
+(check-sat)

@@ -1,0 +1,11 @@
+; Writing back what b holds at i leaves b: a and b cannot differ.
+(set-logic QF_AX)
+(set-info :status unsat)
+(declare-sort I 0)
+(declare-sort E 0)
+(declare-fun a () (Array I E))
+(declare-fun b () (Array I E))
+(declare-fun i () I)
+(assert (= a (store b i (select b i))))
+(assert (not (= a b)))
+(check-sat)
