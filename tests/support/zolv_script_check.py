@@ -191,13 +191,6 @@ class Check:
                 self.result(zv != 'sat' and not zv.startswith('error'),
                             '%s: the unsatisfiable assumptions %s are satisfiable (z3 %s)' % (name, lits, zv))
             return
-        if verdict.startswith('unknown ' + REFUSAL):
-            # A model the store refuses makes the check unknown rather than
-            # sat: as a refusal after sat, never where z3 answers unsat.
-            if self.z3:
-                zv = self.ask(asserted)
-                self.result(zv != 'unsat' and not zv.startswith('error'), '%s: %s, z3 %s' % (name, verdict, zv))
-            return
         if verdict.startswith('unknown'):
             # Unknown passes only where z3 cannot decide either.
             zv = self.ask(asserted) if self.z3 else 'unknown'

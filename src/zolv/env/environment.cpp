@@ -902,7 +902,6 @@ int Environment::do_check()
   if (sat) {
     last_result = 1;
     make_model_store();
-    confirm_model();
     return 1;
   }
   false_level = backtrack_level();

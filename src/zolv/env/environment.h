@@ -298,7 +298,6 @@ class Environment {
   void make_model_store();
   void delete_model_store();
   void ensure_model_computed();
-  void confirm_model();
   // The constants of an atom given an engine variable outside the
   // pipeline become known to top-level propagation.
   void note_engine_atom(const Term* atom);

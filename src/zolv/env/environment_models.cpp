@@ -63,28 +63,9 @@ void Environment::ensure_model_computed()
 {
   if (!model_store) throw error("model generation not enabled");
   if (model_store->is_computed()) return;
-  if (!model_store->has_formulas())
-    for (const Term* f : assertion_stack)
-      if (f) model_store->add_formula(f);
-  model_store->compute();
-}
-
-// A satisfiable answer comes with its model: where the store may refuse
-// one (arrays), it is built before the answer is given, and a refusal
-// makes the check unknown with the store's reason instead of sat.
-void Environment::confirm_model()
-{
-  if (!model_store || !config.model_generation) return;
   for (const Term* f : assertion_stack)
     if (f) model_store->add_formula(f);
-  if (!model_store->over_arrays()) return;
-  try {
-    model_store->compute();
-  } catch (const ModelStore::error& e) {
-    last_result = -1;
-    delete_model_store();
-    throw error(e.what());
-  }
+  model_store->compute();
 }
 
 ModelStore::ModelIterator Environment::model_begin()
@@ -242,7 +223,6 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     if (dpll->solve(lits)) {
       last_result = 1;
       make_model_store();
-      confirm_model();
       return 1;
     }
     // Only the caller's assumptions are reported: the engine's list may

@@ -343,15 +343,6 @@ void ModelStore::find_terminals()
   }
 }
 
-bool ModelStore::over_arrays()
-{
-  find_terminals();
-  for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
-    for (const Term* t : *list)
-      if (d_mgr->is_array_type(type_of(t), nullptr, nullptr)) return true;
-  return false;
-}
-
 void ModelStore::compute()
 {
   d_computed = true;

@@ -113,10 +113,6 @@ class ModelStore {
   }
 
   void add_formula(const Term* f) { d_formulas.push_back(f); }
-  bool has_formulas() const { return !d_formulas.empty(); }
-  // True when the formulas' terminals hold an array: only then may
-  // compute() refuse the model.
-  bool over_arrays();
   // Raises error "Invalid model" when the atom contradicts the model.
   void add_model_constraint(const Term* atom, bool value);
   bool unmergeable_terms(const Term* a, const Term* b);

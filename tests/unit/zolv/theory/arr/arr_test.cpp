@@ -469,18 +469,11 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
       const Term* f = g.formula(2 + static_cast<int>(seed % 4));
       env.assert_formula(f);
       int answer = -2;
-      std::string label = "seed " + std::to_string(seed) + " " + setting_text(s);
       try {
         answer = env.check();
       } catch (const zolv::Exception& e) {
-        // Atoms no solver takes are refused, as in the verdict test; a
-        // model the store refuses makes the check unknown, never sat.
-        const std::string what = e.what();
-        if (what.find("no model of the arrays could be built") != std::string::npos) {
-          refusals.push_back(label);
-          continue;
-        }
-        if (what.find("no theory solver for atom") == std::string::npos) throw;
+        // Atoms no solver takes are refused, as in the verdict test.
+        if (std::string(e.what()).find("no theory solver for atom") == std::string::npos) throw;
       }
       if (answer != 1) continue;
       std::map<const Term*, const Term*> model;
@@ -488,6 +481,7 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
       vars.push_back(g.n);
       vars.insert(vars.end(), g.idx.begin(), g.idx.end());
       vars.insert(vars.end(), g.vals.begin(), g.vals.end());
+      std::string label = "seed " + std::to_string(seed) + " " + setting_text(s);
       bool refused = false;
       for (const Term* v : vars) {
         const Term* val = nullptr;
