@@ -134,21 +134,7 @@ int DpllClauseSink::create_label(const Term* t)
   bool fresh = dpll->make_proxy(t, &v);
   if (fresh && polarity && initial_phase == 2) dpll->set_saved_phase(v, (*polarity)(t) != POL_NEGATIVE);
   dpll->set_problem_var(v, true);
-  if (track_depths) {
-    std::size_t i = static_cast<std::size_t>(v);
-    if (use_depths.size() <= i) use_depths.resize(i + 1, kUnused);
-    int& d = use_depths[i];
-    d = d < 0 ? depth : std::min(d, depth);
-  }
   return v;
-}
-
-void DpllClauseSink::drop_depths_above(int d)
-{
-  if (static_cast<std::size_t>(dpll->num_vars()) < use_depths.size())
-    use_depths.resize(static_cast<std::size_t>(dpll->num_vars()));
-  for (int& u : use_depths)
-    if (u > d) u = kDead;
 }
 
 void DpllClauseSink::add_literal(const Term* t, bool negated)

@@ -142,18 +142,6 @@ class DpllClauseSink {
   // The engine's "dpll.branching_initial_phase": with 2, new variables take
   // their first phase from the polarity checker.
   int initial_phase = 0;
-  // With track_depths (shallow points), per variable the shallowest point
-  // depth a formula still asserted used it at: kUnused when no formula did
-  // (a theory's atom), kDead when only popped formulas did. `depth` is the
-  // depth of the formula being converted.
-  static constexpr int kUnused = -1;
-  static constexpr int kDead = -2;
-  bool track_depths = false;
-  int depth = 0;
-  std::vector<int> use_depths;
-  // Points deeper than `depth` are gone: their variables die unless a
-  // formula still asserted used them too.
-  void drop_depths_above(int depth);
 };
 
 class UnsatCoreStore;

@@ -274,7 +274,6 @@ void Environment::init()
   dpll_sink = new DpllClauseSink(term_manager, dpll, polarity_checker);
   dpll_sink->always_return_clause = config.unsat_core_generation == 2;
   dpll_sink->initial_phase = config.dpll.branching_initial_phase;
-  dpll_sink->track_depths = config.shallow_incrementality;
   if (config.interpolation) {
     classifier = new itp::AtomClassifier();
     classifier->solver = dpll;
@@ -616,7 +615,6 @@ void Environment::do_assert_formula(const Term* f)
   delete_model_store();
   if (config.shallow_incrementality && !shallow_labels.empty())
     f = term_manager->make_or(shallow_labels.back(), f);
-  dpll_sink->depth = static_cast<int>(shallow_labels.size());
   prep.reset();
   PhaseTimer timer(clause_seconds);
   log_start(2, " converting to cnf...");
@@ -721,9 +719,6 @@ int Environment::do_pop_shallow_backtrack_point()
   dpll_sink->begin_clause(true);
   dpll_sink->add_literal(label, false);
   if (dpll::Clause* c = dpll_sink->end_clause(); c && dpll_sink->last_detached) dpll::Clause::release(c);
-  // The closed point's atoms stay in the engine, decided freely: the
-  // definitions of their terms went with the point.
-  dpll_sink->drop_depths_above(static_cast<int>(shallow_labels.size()));
   if (false_level >= 0 && static_cast<int>(shallow_labels.size()) < false_level) false_level = false_group = -1;
   return dpll->proxy_for_term(label);
 }

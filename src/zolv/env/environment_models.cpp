@@ -57,7 +57,6 @@ void Environment::make_model_store()
   model_store = new ModelStore(term_manager, rewrite_stack, free_coder, dpll, theories, polarity_checker);
   model_store->set_termination_test(termination_test);
   model_store->set_logger(&logger);
-  if (dpll_sink && dpll_sink->track_depths) model_store->set_use_depths(&dpll_sink->use_depths);
 }
 
 void Environment::ensure_model_computed()
@@ -459,7 +458,6 @@ int Environment::diversify(const ModelFoundHook& hook, const std::vector<const T
       model_store = new ModelStore(term_manager, rewrite_stack, free_coder, dpll, theory_manager, polarity_checker);
       model_store->set_termination_test(termination_test);
       model_store->set_logger(&logger);
-      if (dpll_sink && dpll_sink->track_depths) model_store->set_use_depths(&dpll_sink->use_depths);
       ensure_model_computed();
       ++count;
       if (!hook(model_store->begin(), model_store->end())) break;

@@ -8,7 +8,6 @@
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/adhoccalculators.h"
-#include "zolv/env/cnfgeneratorhelpers.h"
 #include "zolv/preprocessing/freecoder.h"
 #include "zolv/env/modelrootselector.h"
 #include "zolv/preprocessing/rewritestack.h"
@@ -337,9 +336,6 @@ void ModelStore::find_terminals()
   for (const Term* f : d_formulas) collect_terminals(f, mode, true, seen, d_terminals);
   for (int i = 0, n = d_dpll->num_vars(); i < n; ++i) {
     if (!d_dpll->is_problem_var(i)) continue;
-    if (d_use_depths && static_cast<std::size_t>(i) < d_use_depths->size() &&
-        (*d_use_depths)[static_cast<std::size_t>(i)] == DpllClauseSink::kDead)
-      continue;
     const Term* a = d_dpll->get_proxy_term(i);
     if (!a || type_of(a) != d_mgr->get_bool_type() || is_bool_connective(a)) continue;
     d_bool_vars.push_back(i);
