@@ -441,14 +441,10 @@ def main():
                     c.script(path, options)
                 # The walks are for the engine's points; shallow mode has none
                 # (it refuses the models of some walks over uninterpreted
-                # functions, "Invalid model", a fault of its own left open).
-                # QF_FP walks run only when --deep is given: they find faults
-                # still open (sat where z3 finds unsat under the SAT-level
-                # preprocessor, values z3 refutes, refused models).
+                # functions, "Invalid model": the popped formulas' atoms stay
+                # in the engine, decided freely, a fault of its own left open).
                 deep_sets = [o for o in OPTION_SETS if 'shallow_incrementality=true' not in o]
                 deep = a.deep if a.deep is not None else max(1, a.random // 2)
-                if logic == 'QF_FP' and a.deep is None:
-                    deep = 0
                 for n in range(deep):
                     text = random_script(seed * 100019 + n * 37 + LOGICS.index(logic), logic, deep=True)
                     path = os.path.join(d, '%s-deep-%d.txt' % (logic, n))

@@ -90,6 +90,7 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term* atom)
   }
   d_interface.told(atom);
   if (d_clausifier->is_cached(atom)) return {true, true};
+  d_own_trails.insert(atom);
   new_mark(atom);
   BvLit r = d_clausifier->bit_blast(atom, &d_sink);
   if (r == l_false) d_lemmas.push_back(TheoryLit(atom, true));
@@ -106,8 +107,11 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term* atom)
 void EagerBVSolverInterface::retract_atom(const Term* atom)
 {
   // An atom that is no longer cached (a popped point took it) must not
-  // reach retract_upto, which would then empty the whole cache.
-  if (d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
+  // reach retract_upto, which would then empty the whole cache; nor one an
+  // older atom blasted first (a shared subterm): cutting there would free
+  // the bits of live atoms.
+  bool own = d_own_trails.erase(atom) > 0;
+  if (own && d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
   d_interface.retracted(atom);
 }
 

@@ -108,6 +108,9 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   SharedLeaves d_shared;
   std::unique_ptr<StdTermSimplifier> d_folder;
   PointMarks d_point_marks;
+  // The told atoms whose tell started the clausifier's trail: only those
+  // may be cut back at.
+  hsh::HashSet<const Term*> d_own_trails;
 };
 
 }  // namespace eager

@@ -162,6 +162,7 @@ std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term* atom)
 void LazyBVSolverInterface::do_tell_atom(const Term* atom)
 {
   if (d_atoms.has_atom(atom)) return;
+  if (!d_clausifier->is_cached(atom)) d_own_trails.insert(atom);
   new_mark(atom);
   BvLit x = d_clausifier->bit_blast(atom, d_sink);
   if (d_logger->verbosity() >= 4) log(4) << "   is represented by " << x << ": " << x.var() << endlog;
@@ -193,8 +194,11 @@ void LazyBVSolverInterface::retract_atom(const Term* atom)
   d_sat_valid = false;
   d_atoms.remove_atom(atom);
   // An atom no longer cached (a popped point took it) must not reach
-  // retract_upto, which would then empty the whole cache.
-  if (d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
+  // retract_upto, which would then empty the whole cache; nor one an older
+  // atom blasted first (a shared subterm): cutting there would free the
+  // bits of live atoms.
+  bool own = d_own_trails.erase(atom) > 0;
+  if (own && d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
   d_interface.retracted(atom);
 }
 

@@ -205,6 +205,9 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   std::vector<const Term*> d_shared_trail;
   std::vector<std::size_t> d_point_shared;
   PointMarks d_point_marks;
+  // The told atoms whose tell started the clausifier's trail: only those
+  // may be cut back at.
+  hsh::HashSet<const Term*> d_own_trails;
 };
 
 }  // namespace lazy

@@ -100,7 +100,13 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term* atom)
 void FpBvEagerSolver::do_tell_atom(const Term* atom, BvLit lit)
 {
   std::vector<const Term*> side;
+  const bool encoded = d_encoder->get_cached(atom) != nullptr;
   const Term* enc = d_encoder->get_bv_encoding(atom, &side);
+  const bool blasted = d_bitblaster->is_cached(enc);
+  if (!encoded || !blasted)
+    d_own_trails[atom] = {!encoded, !blasted};
+  else
+    d_own_trails.erase(atom);
   new_mark(enc);
   const BvLit b = d_bitblaster->bit_blast(enc, &d_sink);
   d_sink.clause(lit, -b);
@@ -125,14 +131,20 @@ void FpBvEagerSolver::link_new_bv_terms()
 void FpBvEagerSolver::retract_atom(const Term* atom)
 {
   if (d_logger->verbosity() >= 4) log(4) << "retract_atom: " << atom->to_shallow_str() << endlog;
-  const Term* enc = d_encoder->get_cached(atom);
-  if (!enc) return;
-  // Only a word blasted after every live one may be cut back to: an
-  // encoding that is a constant or was shared with an older atom is left.
-  if (d_bitblaster->is_cached(enc) && enc != d_bv_manager->make_true() && enc != d_bv_manager->make_false())
-    d_bitblaster->retract_upto(enc);
   d_interface.retracted(atom);
-  d_encoder->retract_upto(atom);
+  const Term* enc = d_encoder->get_cached(atom);
+  auto own = d_own_trails.find(atom);
+  if (own == d_own_trails.end()) return;
+  const auto [encoded_here, blasted_here] = own->second;
+  d_own_trails.erase(own);
+  if (!enc) return;
+  // Only a trail this atom started may be cut back to: an encoding or word
+  // an older atom made first (a shared subterm) holds the older atom's
+  // bits, and cutting there would free the variables of live atoms.
+  if (blasted_here && d_bitblaster->is_cached(enc) && enc != d_bv_manager->make_true() &&
+      enc != d_bv_manager->make_false())
+    d_bitblaster->retract_upto(enc);
+  if (encoded_here) d_encoder->retract_upto(atom);
 }
 
 void FpBvEagerSolver::push_backtrack_point()

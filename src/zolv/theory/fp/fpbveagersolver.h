@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -106,6 +107,9 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   bv::InterfaceWatch d_interface;
   bv::PointMarks d_point_marks;
   std::vector<std::size_t> d_encoder_marks;
+  // Per told atom, whether its tell started the encoder's trail (first)
+  // and the bit-blaster's (second): only those may be cut back at it.
+  hsh::HashMap<const Term*, std::pair<bool, bool>> d_own_trails;
 };
 
 }  // namespace fp
