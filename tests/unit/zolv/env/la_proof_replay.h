@@ -413,10 +413,178 @@ inline bool is_lemma_rule(const std::string& rule)
   return rule == "la-spliteq" || rule == "la-unit" || rule == "la-branch-and-bound-lemma";
 }
 
+// The form without its zero entries.
+inline Form cleaned(const Form& f)
+{
+  Form g;
+  for (auto& [t, a] : f.coeffs)
+    if (!(a == 0l)) g.coeffs[t] = a;
+  g.k = f.k;
+  g.strict = f.strict;
+  return g;
+}
+
+// A bound over the integers rounded as far as it goes: integral
+// coefficients divided by their gcd, the constant floored.
+inline Form rounded(const Replayer& r, Form f)
+{
+  f = cleaned(f);
+  if (f.coeffs.empty() || !r.integral(f)) return f;
+  QNumber g(0l);
+  for (auto& [t, a] : f.coeffs) g = zolv::gcd(g, a);
+  for (auto& [t, a] : f.coeffs) a /= g;
+  QNumber k = f.k / g;
+  f.k = f.strict ? -((-k).floor()) - QNumber(1l) : k.floor();
+  f.strict = false;
+  return f;
+}
+
+// lambda with a = lambda b over every coefficient (and the constant unless
+// coeffs_only), when there is one and it is not 0.
+inline bool multiple(const Form& a, const Form& b, QNumber& lambda, bool coeffs_only = false)
+{
+  Form x = cleaned(a), y = cleaned(b);
+  if (x.coeffs.size() != y.coeffs.size() || x.coeffs.empty()) return false;
+  auto first = y.coeffs.find(x.coeffs.begin()->first);
+  if (first == y.coeffs.end()) return false;
+  lambda = x.coeffs.begin()->second / first->second;
+  for (auto& [t, c] : x.coeffs) {
+    auto it = y.coeffs.find(t);
+    if (it == y.coeffs.end() || !(c == lambda * it->second)) return false;
+  }
+  return coeffs_only || x.k == lambda * y.k;
+}
+
+// Whether e (a linear form read as e = 0) is a rational combination of the
+// equations eqs, by elimination over their coefficients and constants.
+inline bool in_span(const std::vector<Form>& eqs, const Form& e)
+{
+  // Rows over the terms and the constant (nullptr).
+  using Row = std::map<const Term*, QNumber>;
+  auto row = [](const Form& f) {
+    Row r;
+    for (auto& [t, a] : f.coeffs)
+      if (!(a == 0l)) r[t] = a;
+    if (!(f.k == 0l)) r[nullptr] = f.k;
+    return r;
+  };
+  std::vector<Row> basis;
+  auto reduce = [&](Row r) {
+    for (const Row& b : basis) {
+      const Term* pivot = b.begin()->first;
+      auto it = r.find(pivot);
+      if (it == r.end()) continue;
+      QNumber c = it->second / b.begin()->second;
+      for (auto& [t, a] : b) {
+        r[t] -= c * a;
+        if (r[t] == 0l) r.erase(t);
+      }
+    }
+    return r;
+  };
+  for (const Form& f : eqs) {
+    Row r = reduce(row(f));
+    if (r.empty()) continue;
+    // Keep every basis row's pivot out of the later ones.
+    const Term* pivot = r.begin()->first;
+    for (Row& b : basis) {
+      auto it = b.find(pivot);
+      if (it == b.end()) continue;
+      QNumber c = it->second / r.begin()->second;
+      for (auto& [t, a] : r) {
+        b[t] -= c * a;
+        if (b[t] == 0l) b.erase(t);
+      }
+    }
+    basis.push_back(std::move(r));
+  }
+  return reduce(row(e)).empty();
+}
+
+// Checks an arithmetic lemma: "" when its clause (the theory lemma's
+// literals) holds over the integers and is the one the node names, else
+// why not. A branch lemma is 0 <= F or 0 <= -1 - F over an integral F; an
+// equation lemma E or not h1 or not h2 ... either has two bounds that
+// round to opposite forms with E a multiple of them, or has equations
+// whose combination is E; a unit lemma is a literal without variables that
+// holds.
+inline std::string check_lemma(TermManager& m, const std::vector<const Term*>& clause, const ExternalProof* node)
+{
+  Replayer r{m, {}, {}, 0, {}, {}, {}, {}};
+  const std::string& rule = node->get_name();
+  std::vector<const Term*> lits;
+  for (const ExternalProof* k : node->get_children()) {
+    if (!k->is_term()) return rule + " with a proof inside";
+    lits.push_back(k->get_term());
+  }
+  // The split of an equation names its atoms: the clause is e or not le1 or not le2.
+  if (rule == "la-spliteq") {
+    if (lits.size() != 3) return "la-spliteq of a wrong shape";
+    lits[1] = m.make_not(lits[1]);
+    lits[2] = m.make_not(lits[2]);
+  }
+  std::set<const Term*> named(lits.begin(), lits.end()), given(clause.begin(), clause.end());
+  if (named != given) return rule + " names other literals than its clause";
+  auto neg = [&](const Term* l) { return m.get_tag(l->symbol) == zolv::SymbolTag::NOT ? l->get_child(0) : m.make_not(l); };
+  if (rule == "la-unit") {
+    if (lits.size() != 1) return "la-unit of a wrong shape";
+    Form f;
+    if (r.is_eq(lits[0])) {
+      r.eq_form(lits[0], nullptr, f);
+      if (!cleaned(f).coeffs.empty()) return "la-unit over variables";
+      return (f.k == 0l) == r.is_pos_eq(lits[0]) ? "" : "la-unit that does not hold";
+    }
+    if (!r.ineq_form(lits[0], f)) return "la-unit of no arithmetic literal";
+    if (!cleaned(f).coeffs.empty()) return "la-unit over variables";
+    return (QNumber(0l) < f.k || (!f.strict && f.k == 0l)) ? "" : "la-unit that does not hold";
+  }
+  if (rule == "la-branch-and-bound-lemma" && lits.size() == 2 && !r.is_eq(lits[0]) && !r.is_eq(lits[1])) {
+    Form fl, fr;
+    if (!r.ineq_form(lits[0], fl) || !r.ineq_form(lits[1], fr) || fl.strict || fr.strict)
+      return "branch lemma on no bounds";
+    if (!r.integral(fl) || !fl.k.is_integer()) return "branch lemma over no integer form";
+    Form sum = fl;
+    sum.add(fr, QNumber(1l));
+    if (!sum.constant() || !(sum.k == -1l)) return "branch lemma leaves a gap";
+    return "";
+  }
+  if (rule != "la-branch-and-bound-lemma" && rule != "la-spliteq") return "unknown lemma rule " + rule;
+  // One positive equality E, the rest the negations of what implies it.
+  if (lits.size() < 2 || !r.is_pos_eq(lits[0])) return rule + " without its equation";
+  Form e;
+  r.eq_form(lits[0], nullptr, e);
+  std::vector<Form> bounds, eqs;
+  for (std::size_t i = 1; i < lits.size(); ++i) {
+    const Term* h = neg(lits[i]);
+    Form f;
+    if (r.is_pos_eq(h)) {
+      r.eq_form(h, nullptr, f);
+      eqs.push_back(f);
+    } else if (!r.is_eq(h) && r.ineq_form(h, f)) {
+      bounds.push_back(rounded(r, f));
+    } else {
+      return rule + " on a disequality";
+    }
+  }
+  if (bounds.empty()) return in_span(eqs, e) ? "" : rule + ": the equations do not imply its equation";
+  if (bounds.size() != 2 || !eqs.empty()) return rule + " of an unchecked shape";
+  // 0 <= F0 and 0 <= F1 with F0 = lambda F1 + c over the variables,
+  // lambda < 0: F0 - lambda F1 = c, so c < 0 (or c = 0 and a strict side)
+  // excludes both, c = 0 fixes F0 at 0, and c > 0 leaves a gap.
+  QNumber lambda, mu;
+  if (!multiple(bounds[0], bounds[1], lambda, true) || !(lambda < QNumber(0l)))
+    return rule + ": its bounds do not meet";
+  QNumber c = bounds[0].k - lambda * bounds[1].k;
+  if (c < QNumber(0l) || (c == 0l && (bounds[0].strict || bounds[1].strict))) return "";
+  if (!(c == 0l)) return rule + ": its bounds leave a gap";
+  if (!multiple(e, bounds[0], mu)) return rule + ": its equation is not where the bounds meet";
+  return "";
+}
+
 // What the arithmetic conflict trees of an exported proof used, and each
 // tree that does not replay (its text and why).
 struct ProofReport {
-  int trees = 0, tight = 0, dioph = 0, branch = 0, neq = 0;
+  int trees = 0, tight = 0, dioph = 0, branch = 0, neq = 0, lemmas = 0;
   std::vector<std::string> failures;
 };
 
@@ -432,7 +600,14 @@ inline void replay_proof(TermManager& m, const ExternalProof* root, ProofReport&
     if (n->get_name() == "theory-lemma" && !n->get_children().empty()) {
       const ExternalProof* t = n->get_children().back();
       const std::string rule = t->is_term() ? std::string() : t->get_name();
-      if (rule.rfind("la-", 0) == 0 && !is_lemma_rule(rule)) {
+      if (is_lemma_rule(rule)) {
+        std::vector<const Term*> clause;
+        for (const ExternalProof* c : n->get_children())
+          if (c != t && c->is_term()) clause.push_back(c->get_term());
+        std::string why = check_lemma(m, clause, t);
+        if (!why.empty()) report.failures.push_back("a lemma does not hold (" + why + ")\n" + tree_text(n));
+        ++report.lemmas;
+      } else if (rule.rfind("la-", 0) == 0) {
         Used used;
         std::string why = replay(m, t, &used);
         if (!why.empty()) report.failures.push_back("a " + rule + " tree does not refute (" + why + ")\n" + tree_text(t));

@@ -246,9 +246,11 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
     all.dioph += c.dioph;
     all.branch += c.branch;
     all.neq += c.neq;
+    all.lemmas += c.lemmas;
   }
   EXPECT_GT(all.dioph, 0);
   EXPECT_GT(all.branch, 0);
+  EXPECT_GT(all.lemmas, 0);
   EXPECT_GT(all.neq, 0);
   EXPECT_GT(models, problems / 10);
   EXPECT_LT(stopped, problems / 20);
@@ -363,6 +365,98 @@ TEST(LiaProofReplay, HandAlteredTreesAreRefused)
       EXPECT_EQ(why, "") << c.what << "\n" << tree_text(t);
     else
       EXPECT_NE(why, "") << c.what << "\n" << tree_text(t);
+  }
+}
+
+// Hand-built lemmas, each with the clause its theory lemma gives: branch
+// splits, equations where two bounds meet (rounded over the integers),
+// equations that a combination of equations implies, and the split of an
+// equality, each inside a proof. The sound ones replay, each alteration
+// (a forged lemma) is refused.
+TEST(LiaProofReplay, HandAlteredLemmasAreRefused)
+{
+  struct Case {
+    const char* what;
+    bool sound;
+    bool reals;
+    // The lemma's rule and literals; the clause is the literals unless given.
+    std::function<std::pair<std::string, std::vector<const Term*>>(HandTrees&)> lemma;
+    std::function<std::vector<const Term*>(HandTrees&)> clause;
+  };
+  auto leq = [](HandTrees& h, const Term* a, const Term* b) { return h.tm.make_leq(a, b); };
+  auto sum = [](HandTrees& h, long a, long b) {
+    return h.tm.make_plus(h.tm.make_times(h.num(a), h.x), h.tm.make_times(h.num(b), h.y));
+  };
+  auto bb = [=](long lo, long hi, long scale) {
+    return [=](HandTrees& h) -> std::pair<std::string, std::vector<const Term*>> {
+      const Term* s = scale == 1 ? h.x : h.tm.make_times(h.num(scale), h.x);
+      return {"la-branch-and-bound-lemma", {leq(h, s, h.num(lo)), leq(h, h.num(hi), s)}};
+    };
+  };
+  // (x + y = k) or not (a x + a y <= u) or not (l <= x + y).
+  auto meet = [=](long k, long a, long u, long l) {
+    return [=](HandTrees& h) -> std::pair<std::string, std::vector<const Term*>> {
+      return {"la-branch-and-bound-lemma",
+              {h.tm.make_equal(sum(h, 1, 1), h.num(k)), h.tm.make_not(leq(h, sum(h, a, a), h.num(u))),
+               h.tm.make_not(leq(h, h.num(l), sum(h, 1, 1)))}};
+    };
+  };
+  // (x - y = k) or not (x + r = 2) or not (y + r = 1), r a real.
+  auto mixed = [=](long k) {
+    return [=](HandTrees& h) -> std::pair<std::string, std::vector<const Term*>> {
+      const Term* r = h.tm.make_constant(h.tm.make_symbol("r", h.tm.get_real_type()));
+      return {"la-branch-and-bound-lemma",
+              {h.tm.make_equal(sum(h, 1, -1), h.num(k)), h.tm.make_not(h.tm.make_equal(h.tm.make_plus(h.x, r), h.num(2))),
+               h.tm.make_not(h.tm.make_equal(h.tm.make_plus(h.y, r), h.num(1)))}};
+    };
+  };
+  // x = y split into x <= y and y <= x + d.
+  auto spliteq = [=](long d) {
+    return [=](HandTrees& h) -> std::pair<std::string, std::vector<const Term*>> {
+      const Term* b = d == 0 ? h.y : h.tm.make_plus(h.y, h.num(d));
+      return {"la-spliteq", {h.tm.make_equal(h.x, h.y), leq(h, h.x, h.y), leq(h, b, h.x)}};
+    };
+  };
+  auto same = std::function<std::vector<const Term*>(HandTrees&)>();
+  const std::vector<Case> cases = {
+      {"sound branch", true, false, bb(0, 1, 1), same},
+      {"branch on 2x", true, false, bb(0, 1, 2), same},
+      {"branch leaving x = 1 uncovered", false, false, bb(0, 2, 1), same},
+      {"branch over a rational", false, true, bb(0, 1, 1), same},
+      {"branch clause with one side", false, false, bb(0, 1, 1),
+       [](HandTrees& h) { return std::vector<const Term*>{h.tm.make_leq(h.x, h.num(0))}; }},
+      {"sound meeting bounds", true, false, meet(3, 1, 3, 3), same},
+      {"meeting bounds after rounding 2x + 2y <= 7", true, false, meet(3, 2, 7, 3), same},
+      {"2x + 2y <= 7 over rationals", false, true, meet(3, 2, 7, 3), same},
+      {"bounds that exclude each other after rounding", true, false, meet(3, 2, 5, 3), same},
+      {"equation beside where the bounds meet", false, false, meet(4, 1, 3, 3), same},
+      {"bounds that leave a gap", false, false, meet(3, 1, 4, 3), same},
+      {"sound equation from equations", true, false, mixed(1), same},
+      {"equation the equations do not imply", false, false, mixed(2), same},
+      {"sound split of an equality", true, false, spliteq(0), same},
+      {"split whose sides leave x = y - 1", false, false, spliteq(-1), same},
+      {"split whose sides exclude each other", true, false, spliteq(1), same},
+  };
+  for (const Case& c : cases) {
+    HandTrees h(c.reals);
+    auto [rule, lits] = c.lemma(h);
+    std::vector<ExternalProof*> kids;
+    for (const Term* l : lits) kids.push_back(h.leaf(l));
+    ExternalProof* node = h.keep(rule, kids);
+    std::vector<const Term*> clause = c.clause ? c.clause(h) : lits;
+    if (rule == "la-spliteq" && !c.clause) clause = {lits[0], h.tm.make_not(lits[1]), h.tm.make_not(lits[2])};
+    // The lemma inside a proof, as the export gives it.
+    std::vector<ExternalProof*> tl;
+    for (const Term* l : clause) tl.push_back(h.leaf(l));
+    tl.push_back(node);
+    ExternalProof* proof = h.keep("theory-lemma", tl);
+    la_replay::ProofReport report;
+    la_replay::replay_proof(h.tm, proof, report);
+    EXPECT_EQ(report.lemmas, 1) << c.what;
+    if (c.sound)
+      EXPECT_TRUE(report.failures.empty()) << c.what << "\n" << report.failures.front();
+    else
+      EXPECT_FALSE(report.failures.empty()) << c.what << "\n" << tree_text(proof);
   }
 }
 
