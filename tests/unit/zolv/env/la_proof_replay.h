@@ -581,6 +581,39 @@ inline std::string check_lemma(TermManager& m, const std::vector<const Term*>& c
   return "";
 }
 
+// The literals a conflict tree assumes (its branch bounds excepted): the
+// theory lemma's clause must hold the negation of each.
+inline std::set<const Term*> hypotheses(TermManager& m, const ExternalProof* root)
+{
+  std::set<const Term*> out, branch;
+  std::vector<const ExternalProof*> walk{root};
+  std::set<const ExternalProof*> seen;
+  auto lit = [&](const ExternalProof* n, std::size_t i) {
+    if (i < n->get_arity() && n->get_child(i)->is_term()) out.insert(n->get_child(i)->get_term());
+  };
+  while (!walk.empty()) {
+    const ExternalProof* n = walk.back();
+    walk.pop_back();
+    if (!seen.insert(n).second || n->is_term()) continue;
+    const std::string& name = n->get_name();
+    if (name == "la-hyp" || name == "la-neq") lit(n, 0);
+    if (name == "la-hyp-eq") lit(n, 1);
+    if (name == "la-tight")
+      for (std::size_t i = 2; i < n->get_arity(); i += 2) lit(n, i);
+    if (name == "la-dioph")
+      for (std::size_t i = 1; i < n->get_arity(); i += 2) lit(n, i);
+    if (name == "la-branch-and-bound")
+      for (std::size_t i : {0u, 2u})
+        if (i < n->get_arity() && n->get_child(i)->is_term()) branch.insert(n->get_child(i)->get_term());
+    for (const ExternalProof* k : n->get_children()) walk.push_back(k);
+  }
+  std::set<const Term*> negs;
+  for (const Term* l : out)
+    if (!branch.count(l))
+      negs.insert(m.get_tag(l->symbol) == zolv::SymbolTag::NOT ? l->get_child(0) : m.make_not(l));
+  return negs;
+}
+
 // What the arithmetic conflict trees of an exported proof used, and each
 // tree that does not replay (its text and why).
 struct ProofReport {
@@ -610,6 +643,13 @@ inline void replay_proof(TermManager& m, const ExternalProof* root, ProofReport&
       } else if (rule.rfind("la-", 0) == 0) {
         Used used;
         std::string why = replay(m, t, &used);
+        if (why.empty()) {
+          std::set<const Term*> clause;
+          for (const ExternalProof* c : n->get_children())
+            if (c != t && c->is_term()) clause.insert(c->get_term());
+          for (const Term* h : hypotheses(m, t))
+            if (!clause.count(h)) why = "its clause lacks " + h->to_str() + ", the negation of a hypothesis";
+        }
         if (!why.empty()) report.failures.push_back("a " + rule + " tree does not refute (" + why + ")\n" + tree_text(t));
         ++report.trees;
         report.tight += used.tightenings > 0;

@@ -372,7 +372,8 @@ TEST(LiaProofReplay, HandAlteredTreesAreRefused)
 // splits, equations where two bounds meet (rounded over the integers),
 // equations that a combination of equations implies, and the split of an
 // equality, each inside a proof. The sound ones replay, each alteration
-// (a forged lemma) is refused.
+// (a forged lemma) is refused, and so is a conflict whose clause lacks the
+// negation of a hypothesis.
 TEST(LiaProofReplay, HandAlteredLemmasAreRefused)
 {
   struct Case {
@@ -457,6 +458,21 @@ TEST(LiaProofReplay, HandAlteredLemmasAreRefused)
       EXPECT_TRUE(report.failures.empty()) << c.what << "\n" << report.failures.front();
     else
       EXPECT_FALSE(report.failures.empty()) << c.what << "\n" << tree_text(proof);
+  }
+  // A conflict tree's theory lemma must be the negation of what the tree
+  // assumes: the branch over 1 <= 2x <= 1 with its clause whole, then
+  // without one literal.
+  for (bool whole : {true, false}) {
+    HandTrees h(false);
+    ExternalProof* tree = h.branch(1, false);
+    std::vector<ExternalProof*> tl;
+    if (whole) tl.push_back(h.leaf(h.tm.make_not(h.tm.make_leq(h.num(1), h.two_x()))));
+    tl.push_back(h.leaf(h.tm.make_not(h.tm.make_leq(h.two_x(), h.num(1)))));
+    tl.push_back(tree);
+    la_replay::ProofReport report;
+    la_replay::replay_proof(h.tm, h.keep("theory-lemma", tl), report);
+    EXPECT_EQ(report.trees, 1);
+    EXPECT_EQ(report.failures.empty(), whole) << (whole ? report.failures.front() : "a clause without 1 <= 2x");
   }
 }
 
