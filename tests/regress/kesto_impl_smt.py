@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from kesto_fixture import LEAF_MAIN, TWIN, guarded_session, typed  # noqa: E402
+from kesto_fixture import LEAF_MAIN, TWIN, guarded_session, leaf_system, typed  # noqa: E402
 
 FAIL = []
 
@@ -32,33 +32,8 @@ def check(cond, what):
         print("FAIL:", what)
 
 
-SPEC = """COMPONENT system
-INTERFACE
-  INPUT PORT i: {X};
-  OUTPUT PORT o: {Y};
-  CONTRACT c
-    assume: always (i >= 0);
-    guarantee: always (o >= 0);
-REFINEMENT
-  SUB s: L;
-  DEFINE s.x := i;
-  DEFINE o := s.y;
-  CONTRACT c REFINEDBY s.d;
-
-COMPONENT L
-INTERFACE
-  INPUT PORT x: {X};
-  OUTPUT PORT y: {Y};
-  CONTRACT d
-    assume: always (x >= 0);
-    guarantee: always (y >= 0);
-  CONTRACT e
-    assume: true;
-    guarantee: always (next(y) = x);
-  CONTRACT f
-    assume: always (in the future (x > 0));
-    guarantee: always (in the future (y > 0));
-"""
+SPEC = leaf_system("always (o >= 0)", "always (y >= 0)", "always (next(y) = x)",
+                    "always (in the future (y > 0))")
 
 MAIN = LEAF_MAIN
 

@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from kesto_fixture import LEAF_MAIN, TWIN, guarded_session, typed  # noqa: E402
+from kesto_fixture import LEAF_MAIN, TWIN, guarded_session, leaf_system, typed  # noqa: E402
 
 FAIL = []
 
@@ -35,33 +35,7 @@ def check(cond, what):
         print("FAIL:", what)
 
 
-SPEC = """COMPONENT system
-INTERFACE
-  INPUT PORT i: {X};
-  OUTPUT PORT o: {Y};
-  CONTRACT c
-    assume: always (i >= 0);
-    guarantee: true;
-REFINEMENT
-  SUB s: L;
-  DEFINE s.x := i;
-  DEFINE o := s.y;
-  CONTRACT c REFINEDBY s.d;
-
-COMPONENT L
-INTERFACE
-  INPUT PORT x: {X};
-  OUTPUT PORT y: {Y};
-  CONTRACT d
-    assume: always (x >= 0);
-    guarantee: true;
-  CONTRACT e
-    assume: true;
-    guarantee: true;
-  CONTRACT f
-    assume: always (in the future (x > 0));
-    guarantee: true;
-"""
+SPEC = leaf_system()
 
 MAIN = LEAF_MAIN
 

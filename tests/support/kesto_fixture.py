@@ -62,3 +62,38 @@ INTERFACE
 
 # The main module of a leaf implementation L(x) over an input of type {X}.
 LEAF_MAIN = "MODULE main\nVAR x : {X};\nVAR a : L(x);\nDEFINE y := a.y;\n"
+
+
+# A system refined by one leaf L with the contracts d, e and f, over the
+# types {X} and {Y}: the guarantees are the caller's ("true" by default).
+LEAF_SYSTEM = """COMPONENT system
+INTERFACE
+  INPUT PORT i: {X};
+  OUTPUT PORT o: {Y};
+  CONTRACT c
+    assume: always (i >= 0);
+    guarantee: {Gc};
+REFINEMENT
+  SUB s: L;
+  DEFINE s.x := i;
+  DEFINE o := s.y;
+  CONTRACT c REFINEDBY s.d;
+
+COMPONENT L
+INTERFACE
+  INPUT PORT x: {X};
+  OUTPUT PORT y: {Y};
+  CONTRACT d
+    assume: always (x >= 0);
+    guarantee: {Gd};
+  CONTRACT e
+    assume: true;
+    guarantee: {Ge};
+  CONTRACT f
+    assume: always (in the future (x > 0));
+    guarantee: {Gf};
+"""
+
+
+def leaf_system(gc="true", gd="true", ge="true", gf="true"):
+    return LEAF_SYSTEM.replace("{Gc}", gc).replace("{Gd}", gd).replace("{Ge}", ge).replace("{Gf}", gf)
