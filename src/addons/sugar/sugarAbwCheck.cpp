@@ -161,6 +161,22 @@ Formulas booleanise(TamrixEnv_ptr env, const Formulas &f)
   return {Compile_detexpr2bexpr(enc, f.init), Compile_detexpr2bexpr(enc, f.rempty), Compile_detexpr2bexpr(enc, f.tlr)};
 }
 
+// Reads the automaton of file into smv, declares its layer (which layer
+// removes however the check ends) and flattens its formulas; false after
+// the reader's message.
+bool open_product(TamrixEnv_ptr env, FILE *file, const char *file_name, SmvHold &smv, LayerGuard &layer,
+                  Formulas &flat)
+{
+  // A layer left by a check abandoned elsewhere would refuse every name.
+  ABWBmcPurgeABWVariables(env);
+  smv.s = read_encoding(env, file, file_name);
+  if (smv.s == nullptr) return false;
+  layer.active = true;
+  ABWBmcDeclareABWVariables(env, smv.s);
+  flat = flatten(env, smv.s);
+  return true;
+}
+
 }  // namespace
 
 void ABWBmcDeclareABWVariables(TamrixEnv_ptr env, Sugar_Automaton_SMV_ptr smv)
@@ -195,14 +211,10 @@ int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc
   (void)negate;
   (void)dump_name;
   const clock_t start = clock();
-  // A layer left by a check abandoned elsewhere would refuse every name.
-  ABWBmcPurgeABWVariables(env);
   SmvHold smv{env};
-  smv.s = read_encoding(env, file, file_name);
-  if (smv.s == nullptr) return 1;
-  LayerGuard layer{env, true};
-  ABWBmcDeclareABWVariables(env, smv.s);
-  const Formulas flat = flatten(env, smv.s);
+  LayerGuard layer{env, false};
+  Formulas flat{};
+  if (!open_product(env, file, file_name, smv, layer, flat)) return 1;
   Sugar_Automaton_SMVFree(env, smv.s);
   smv.s = nullptr;
   const Formulas b = booleanise(env, flat);
@@ -222,13 +234,10 @@ int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unroll
 {
   (void)standard_interface;
   const clock_t start = clock();
-  ABWBmcPurgeABWVariables(env);
   SmvHold smv{env};
-  smv.s = read_encoding(env, file, file_name);
-  if (smv.s == nullptr) return 1;
-  LayerGuard layer{env, true};
-  ABWBmcDeclareABWVariables(env, smv.s);
-  const Formulas flat = flatten(env, smv.s);
+  LayerGuard layer{env, false};
+  Formulas flat{};
+  if (!open_product(env, file, file_name, smv, layer, flat)) return 1;
   MasterPrinter_ptr wff = (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER);
   StreamMgr_ptr streams = streams_of(env);
   StreamMgr_print_error(streams, "Init is : \n\n");
