@@ -39,7 +39,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_enum import Paths, dimacs_solver, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
+from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
 from fsm_enum import Oracle, rand_expr, text, value  # noqa: E402
 from shared_data import shared_data  # noqa: E402
 
@@ -170,15 +170,7 @@ def check_model(qorvy, m, rng, tmp, n):
             bdd_ltl = got
         elif kind == "ltl":
             k, loop, _ = arg
-            neg = nnf(f, True)
-            first = None
-            for b in range(k + 1):
-                loops = loops_for(loop, b)
-                if loop not in ("*", "X") and not (0 <= loops[0] < b):
-                    continue
-                if any(paths.witness_on(q, neg, loops) for q in paths.paths(b)):
-                    first = b
-                    break
+            first = first_witness(paths, f, loop, k)
             if (got == "False") != (first is not None):
                 fail(m, label, "a search of all paths finds %s" % (
                     "no witness up to %d" % k if first is None else "a witness at bound %d" % first))

@@ -288,6 +288,19 @@ def loops_for(loop, k):
     return [n + k if n < 0 else n]
 
 
+def first_witness(paths, f, loop, k):
+    """The first bound up to k at which some path of the model (with the
+    loops the loopback allows) witnesses the negation of f; None if none."""
+    neg = nnf(f, True)
+    for b in range(k + 1):
+        loops = loops_for(loop, b)
+        if loop not in ("*", "X") and not (0 <= loops[0] < b):
+            continue
+        if any(paths.witness_on(q, neg, loops) for q in paths.paths(b)):
+            return b
+    return None
+
+
 # ---- Running the driver ---------------------------------------------------------------
 
 def run_driver(driver, model_path, lines, tmp):
@@ -410,14 +423,7 @@ def check_model(driver, m, rng, tmp, n):
         if kind == "ltl":
             k, loop = arg
             neg = nnf(f, True)
-            first = None
-            for i in range(k + 1):
-                loops = loops_for(loop, i)
-                if loop not in ("*", "X") and not (0 <= loops[0] < i):
-                    continue
-                if any(paths.witness_on(p, neg, loops) for p in paths.paths(i)):
-                    first = i
-                    break
+            first = first_witness(paths, f, loop, k)
             got = r["status"]
             if first is None:
                 if got != "Unchecked":

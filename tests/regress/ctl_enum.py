@@ -31,6 +31,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from explicit import FairCtl, fair_states  # noqa: E402
+
 # ---- Formulas ---------------------------------------------------------------
 # ("atom", expr) a propositional fsm_enum expression over the latches,
 # ("not", f), (op, f, g) for and/or/imp, (U, f) for the unary CTL operators,
@@ -80,12 +83,13 @@ def ftext(f):
 
 # ---- Explicit fair CTL ------------------------------------------------------
 
-class Graph:
+class Graph(FairCtl):
     """The reachable part of an fsm_enum.Oracle as a state-input graph."""
 
     def __init__(self, oracle):
         self.o = oracle
         self.reach, _ = oracle.reachable()
+        self.initial = oracle.init
         self.n_in = len(oracle.inputs)
         self.succ = oracle.succ
 
@@ -93,6 +97,12 @@ class Graph:
         cur = dict(self.o.states[a])
         cur.update(self.o.inputs[b])
         return fsm_enum.value(j, cur, {})
+
+    def atom(self, e, a):
+        return fsm_enum.value(e, self.o.states[a], {})
+
+    def post(self, a):
+        return set().union(*(self.succ[(a, b)] for b in range(self.n_in)))
 
     def eg(self, f):
         """States of the reachable part with a fair path inside f: the
@@ -103,126 +113,8 @@ class Graph:
         node_set = set(nodes)
         edges = {n: [(c, d) for c in sorted(self.succ[n]) for d in range(self.n_in) if (c, d) in node_set]
                  for n in nodes}
-        sccs = fsm_enum.tarjan(nodes, edges)
-        good = set()
-        for c in sccs:
-            members = set(c)
-            nontrivial = len(c) > 1 or any(w in members for w in edges[c[0]])
-            if nontrivial and all(any(self.pair_holds(j, *n) for n in c) for j in self.o.justice):
-                good |= members
-        preds = {n: [] for n in nodes}
-        for n in nodes:
-            for w in edges[n]:
-                preds[w].append(n)
-        todo = list(good)
-        while todo:
-            w = todo.pop()
-            for p in preds[w]:
-                if p not in good:
-                    good.add(p)
-                    todo.append(p)
-        return {n[0] for n in good}
-
-    def fair(self):
-        if not hasattr(self, "_fair"):
-            self._fair = self.eg(set(self.reach))
-        return self._fair
-
-    def ex(self, f):
-        target = f & self.fair()
-        return {a for a in self.reach if any(c in target for b in range(self.n_in) for c in self.succ[(a, b)])}
-
-    def eu(self, f, g):
-        y = g & self.fair()
-        while True:
-            new = y | (f & self.ex(y))
-            if new == y:
-                return y
-            y = new
-
-    def ebu(self, f, g, m, n):
-        if n < m or m < 0:
-            return set()
-        # Paths s0 .. sk, m <= k <= n, f before k, g (and fair) at k.
-        y = g & self.fair()
-        for _ in range(n - m):
-            y = y | (f & self.ex(y))
-        for _ in range(m):
-            y = f & self.ex(y)
-        return y
-
-    def ebg(self, f, m, n):
-        if n < m or m < 0:
-            return set(self.reach)
-        y = f & self.fair()
-        for _ in range(n - m):
-            y = y & self.ex(y)
-        for _ in range(m):
-            y = self.ex(y)
-        return y
-
-    def ax(self, y):
-        return self.reach - self.ex(self.reach - y)
-
-    def abu(self, f, g, m, n):
-        if n < m or m < 0:
-            return set()
-        y = g & self.fair()
-        for _ in range(n - m):
-            y = y | (f & self.ax(y))
-        for _ in range(m):
-            y = f & self.ax(y)
-        return y
-
-    def sat(self, f):
-        R = self.reach
-        k = f[0]
-        if k == "atom":
-            return {a for a in R if fsm_enum.value(f[1], self.o.states[a], {})}
-        if k == "not":
-            return R - self.sat(f[1])
-        if k == "and":
-            return self.sat(f[1]) & self.sat(f[2])
-        if k == "or":
-            return self.sat(f[1]) | self.sat(f[2])
-        if k == "imp":
-            return (R - self.sat(f[1])) | self.sat(f[2])
-        if k == "EX":
-            return self.ex(self.sat(f[1]))
-        if k == "AX":
-            return R - self.ex(R - self.sat(f[1]))
-        if k == "EF":
-            return self.eu(set(R), self.sat(f[1]))
-        if k == "AG":
-            return R - self.eu(set(R), R - self.sat(f[1]))
-        if k == "EG":
-            return self.eg(self.sat(f[1]))
-        if k == "AF":
-            return R - self.eg(R - self.sat(f[1]))
-        if k == "EU":
-            return self.eu(self.sat(f[1]), self.sat(f[2]))
-        if k == "AU":
-            nf, ng = R - self.sat(f[1]), R - self.sat(f[2])
-            return R - (self.eu(ng, nf & ng) | self.eg(ng))
-        if k == "EBF":
-            return self.ebu(set(R), self.sat(f[3]), f[1], f[2])
-        if k == "ABG":
-            return R - self.ebu(set(R), R - self.sat(f[3]), f[1], f[2])
-        if k == "EBG":
-            return self.ebg(self.sat(f[3]), f[1], f[2])
-        if k == "ABF":
-            return R - self.ebg(R - self.sat(f[3]), f[1], f[2])
-        if k == "EBU":
-            return self.ebu(self.sat(f[3]), self.sat(f[4]), f[1], f[2])
-        if k == "ABU":
-            return self.abu(self.sat(f[3]), self.sat(f[4]), f[1], f[2])
-        raise ValueError(k)
-
-    def holds(self, f):
-        """The verdict: every fair initial state satisfies f."""
-        s = self.sat(f)
-        return all(a in s for a in self.o.init if a in self.fair())
-
+        just = [lambda n, j=j: self.pair_holds(j, *n) for j in self.o.justice]
+        return {n[0] for n in fair_states(nodes, edges, just)}
 
 
 # ---- Running qorvy and reading its answers ----------------------------------

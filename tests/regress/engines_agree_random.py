@@ -56,38 +56,24 @@ ENUM = ("idle", "busy", "done")
 MIXED = (0, 2, "lo", "hi")
 
 
+# The type tags of this generator, as the road generator spells them.
+ROAD_TAG = {"b": "bool", "r": "range", "e": "enum", "u": "uword", "s": "sword"}
+
+
+def road_type(t):
+    return (ROAD_TAG.get(t[0], t[0]),) + tuple(t[1:])
+
+
 def dom(t):
-    k = t[0]
-    if k == "b":
-        return [False, True]
-    if k == "r":
-        return list(range(t[1], t[2] + 1))
-    if k == "e":
-        return list(t[1])
-    if k == "u":
-        return list(range(1 << t[1]))
-    if k == "s":
-        return list(range(-(1 << (t[1] - 1)), 1 << (t[1] - 1)))
-    raise ValueError(t)
+    return R.domain(road_type(t))
 
 
 def ttext(t):
-    k = t[0]
-    if k == "b":
-        return "boolean"
-    if k == "r":
-        return "%d..%d" % (t[1], t[2])
-    if k == "e":
-        return "{%s}" % ", ".join(str(v) for v in t[1])
-    return "%s word[%d]" % ("unsigned" if k == "u" else "signed", t[1])
+    return R.type_text(road_type(t))
 
 
 def wrap(t, v):
-    n = t[1]
-    v &= (1 << n) - 1
-    if t[0] == "s" and v >= 1 << (n - 1):
-        v -= 1 << n
-    return v
+    return R.wrap(road_type(t), v)
 
 
 def bits(n, v):
@@ -767,23 +753,14 @@ def check_model(qorvy, rng, tmp, index):
         cmds = setup.split("\n")
         for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
-        p, err = session(qorvy, path, cmds)
-        if err == "timeout" and "sbmc -c" in name:
-            # Termination needs a bound past the longest loop-free path, and
-            # ruling out one of n + 1 distinct states over n is a pigeonhole
-            # problem: out of time is no answer here, not a wrong one.
-            tally("%s out of time" % name)
+        # Termination needs a bound past the longest loop-free path, and
+        # ruling out one of n + 1 distinct states over n is a pigeonhole
+        # problem: out of time is no answer here, not a wrong one.
+        p, segs = route_session(qorvy, path, src, name, cmds, len(picked), "sbmc -c" in name, REFUSED)
+        if segs is None:
             continue
-        if err:
-            return fail(path, src, name, err)
-        if p.returncode != 0 and re.search(REFUSED, p.stderr):
-            tally("%s refused" % name)
-            continue
-        if p.returncode != 0:
-            return fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
-        segs = p.stdout.split("==END==")[:-1]
-        if len(segs) != len(picked):
-            return fail(path, src, name, "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
+        if segs == "fail":
+            return "fail"
         falses = 0
         for (_, (prop, w)), seg in zip(picked, segs):
             got = answers(seg)
@@ -806,6 +783,28 @@ def check_model(qorvy, rng, tmp, index):
             return fail(path, src, name, err)
         tally("traces replayed", falses)
     return None
+
+
+def route_session(qorvy, path, src, name, cmds, answers_wanted, may_time_out, refused):
+    """One route's session, each answer closed by an echo of ==END==: (p,
+    the answers' segments); (None, None) when the route runs out of time
+    (where it may) or refuses the model, tallied; (None, "fail") after the
+    disagreement is printed."""
+    p, err = session(qorvy, path, cmds)
+    if err == "timeout" and may_time_out:
+        tally("%s out of time" % name)
+        return None, None
+    if err:
+        return None, fail(path, src, name, err)
+    if p.returncode != 0 and re.search(refused, p.stderr):
+        tally("%s refused" % name)
+        return None, None
+    if p.returncode != 0:
+        return None, fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
+    segs = p.stdout.split("==END==")[:-1]
+    if len(segs) != answers_wanted:
+        return None, fail(path, src, name, "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
+    return p, segs
 
 
 def fail(path, src, engine, why):

@@ -332,20 +332,12 @@ def check_model(qorvy, rng, tmp, index):
         cmds = setup.split("\n")
         for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
-        p, err = A.session(qorvy, path, cmds)
-        if err == "timeout" and ("sbmc" in name or "smt" in name or "sat" in name):
-            A.tally("%s out of time" % name)
+        p, segs = A.route_session(qorvy, path, src, name, cmds, len(picked),
+                                  "sbmc" in name or "smt" in name or "sat" in name, REFUSED)
+        if segs is None:
             continue
-        if err:
-            return A.fail(path, src, name, err)
-        if p.returncode != 0 and re.search(REFUSED, p.stderr):
-            A.tally("%s refused" % name)
-            continue
-        if p.returncode != 0:
-            return A.fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
-        segs = p.stdout.split("==END==")[:-1]
-        if len(segs) != len(picked):
-            return A.fail(path, src, name, "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
+        if segs == "fail":
+            return "fail"
         falses = 0
         for (_, (prop, w)), seg in zip(picked, segs):
             got = A.answers(seg)

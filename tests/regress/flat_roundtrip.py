@@ -51,15 +51,7 @@ def roundtrip(qorvy, model, tmp, tag):
 
 
 def random_model(rng, path):
-    while True:
-        main = road_enum.rand_module(rng, "main", [], 0, 96)
-        flat = road_enum.Flat()
-        road_enum.flatten(main, "", [], flat)
-        size = 1
-        for t in list(flat.state.values()) + list(flat.inputs.values()):
-            size *= len(road_enum.domain(t))
-        if size <= 256:
-            break
+    main, _, _ = road_enum.small_model(rng)
     text = []
     road_enum.module_text(main, text, set())
     kinds = ("var", "define")

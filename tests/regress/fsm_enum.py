@@ -25,6 +25,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from explicit import fair_states  # noqa: E402
+
 METHODS = ("Monolithic", "Threshold", "Iwls95CP")
 
 
@@ -72,45 +75,6 @@ def value(e, cur, nxt):
 
 
 # ---- Models -----------------------------------------------------------------
-
-def tarjan(nodes, edges):
-    """Strongly connected components of the graph (edges: node -> list of
-    successors), iteratively, each a list of nodes."""
-    order, low, on_stack, stack, sccs = {}, {}, set(), [], []
-    count = 0
-    for root in nodes:
-        if root in order:
-            continue
-        work = [(root, 0)]
-        while work:
-            n, k = work.pop()
-            if k == 0:
-                order[n] = low[n] = count
-                count += 1
-                stack.append(n)
-                on_stack.add(n)
-            if k < len(edges[n]):
-                work.append((n, k + 1))
-                w = edges[n][k]
-                if w not in order:
-                    work.append((w, 0))
-                elif w in on_stack:
-                    low[n] = min(low[n], order[w])
-                continue
-            if low[n] == order[n]:
-                c = []
-                while True:
-                    w = stack.pop()
-                    on_stack.discard(w)
-                    c.append(w)
-                    if w == n:
-                        break
-                sccs.append(c)
-            if work:
-                parent = work[-1][0]
-                low[parent] = min(low[parent], low[n])
-    return sccs
-
 
 class Model:
     def __init__(self, rng):
@@ -222,26 +186,7 @@ class Oracle:
             cur.update(self.inputs[n[1]])
             return value(j, cur, {})
 
-        sccs = tarjan(nodes, edges)
-        fair_nodes = set()
-        for c in sccs:
-            members = set(c)
-            nontrivial = len(c) > 1 or any(w in members for w in edges[c[0]])
-            if nontrivial and all(any(holds(j, n) for n in c) for j in m.justice):
-                fair_nodes |= members
-        # Backward closure: nodes that reach a fair component.
-        preds = {n: [] for n in nodes}
-        for n in nodes:
-            for w in edges[n]:
-                preds[w].append(n)
-        todo = list(fair_nodes)
-        while todo:
-            w = todo.pop()
-            for p in preds[w]:
-                if p not in fair_nodes:
-                    fair_nodes.add(p)
-                    todo.append(p)
-        return {n[0] for n in fair_nodes}
+        return {n[0] for n in fair_states(nodes, edges, [lambda n, j=j: holds(j, n) for j in m.justice])}
 
 
 # ---- Running qorvy ------------------------------------------------------------

@@ -19,12 +19,14 @@
 import argparse
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kesto_system as ks  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import session as run  # noqa: E402
 
 KZS_WORDS = {"COMPONENT", "INTERFACE", "INPUT", "OUTPUT", "PORT", "CONTRACT", "assume", "guarantee", "always",
              "REFINEMENT", "SUB", "DEFINE", "REFINEDBY", "boolean", "true", "false", "next", "iff", "or", "and",
@@ -61,10 +63,6 @@ W_SMV = ("MODULE W(u, q)\nVAR v : boolean;\nASSIGN init(v) := q; next(v) := case
          "MODULE main\nVAR u : {idle, busy};\nFROZENVAR q : boolean;\nVAR inst : W(u, q);\nDEFINE v := inst.v;\n")
 
 REFINE_LINE = re.compile(r"Checking the correct (implementation|environment) of \"(\S+)\"\.\.\. (\[[A-Z ]+\])")
-
-
-def run(qorvy, cmds, cwd, flags=("-kesto-discrete-time",)):
-    return ks.run(qorvy, cmds, cwd, flags)
 
 
 def words(text, skip):

@@ -19,9 +19,11 @@ switches give the usage and 1; a model read before stays.
 import argparse
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import session as run  # noqa: E402
 
 SPEC = """COMPONENT system
 INTERFACE
@@ -97,12 +99,6 @@ FORMULAS = {
     "Q": "(x U z) & G (z -> X !z) & G F z & G (x -> Y !x)",
     "E": "(G F e & F !e) & (G (e -> z) & G F !z)",
 }
-
-
-def run(qorvy, cmds, cwd, flags):
-    p = subprocess.run([qorvy, "-int", "-quiet", *flags], input="\n".join(cmds + ["quit"]) + "\n", cwd=cwd,
-                       capture_output=True, text=True, timeout=600)
-    return p.stdout, p.stderr
 
 
 def check_model(qorvy, cwd, comp, failures):

@@ -32,8 +32,9 @@ import xml.etree.ElementTree as ET
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kesto_system as ks  # noqa: E402
 
-SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
-                      "KestoOutput.xsd")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import SCHEMA  # noqa: E402
+
 
 # (name, specification, expected refinement values per (contract, proof type, contract name)).
 ALL_OK = {("c", "implementation", "c"): "OK", ("c", "environment", "s1.d1"): "OK",

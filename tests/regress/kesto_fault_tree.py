@@ -25,9 +25,11 @@ import argparse
 import itertools
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import session as run  # noqa: E402
 
 L_TYPE = """COMPONENT L
 INTERFACE
@@ -154,12 +156,6 @@ EXPECTED = {
 
 ID = r"[A-Za-z_][A-Za-z0-9_.\-]*"
 FAIL_RE = re.compile(r"[A-Za-z_][A-Za-z0-9_.]*-FAILURE_[OI]")
-
-
-def run(qorvy, cmds, cwd, flags=("-kesto-discrete-time",)):
-    p = subprocess.run([qorvy, "-int", "-quiet", *flags], input="\n".join(cmds + ["quit"]) + "\n", cwd=cwd,
-                       capture_output=True, text=True, timeout=600)
-    return p.stdout, p.stderr
 
 
 def cut_sets(formula):

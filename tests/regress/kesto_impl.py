@@ -31,8 +31,9 @@ import xml.etree.ElementTree as ET
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kesto_verdicts as kv  # noqa: E402
 
-SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
-                      "KestoOutput.xsd")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import SCHEMA, session as run  # noqa: E402
+
 
 SPEC = """COMPONENT system
 INTERFACE
@@ -132,12 +133,6 @@ COMPAT = [
 
 AFTER_RE = re.compile(r"-- specification +G \( ?F b ?\) +is true")
 CHECK_RE = re.compile(r"Checking implementation of contract (\S+) \.\.\. (?:.*?)\[(OK|NOT OK|BOUNDED OK)\]\n", re.S)
-
-
-def run(qorvy, cmds, cwd, flags=("-kesto-discrete-time",)):
-    p = subprocess.run([qorvy, "-int", "-quiet", *flags], input="\n".join(cmds + ["quit"]) + "\n", cwd=cwd,
-                       capture_output=True, text=True, timeout=600)
-    return p.stdout, p.stderr
 
 
 def framework_verdicts(qorvy, cwd, smv):

@@ -17,9 +17,11 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import LEAF_MAIN, TWIN, guarded_session, leaf_system, typed  # noqa: E402
 
 FAIL = []
 
@@ -30,35 +32,10 @@ def check(cond, what):
         print("FAIL:", what)
 
 
-SPEC = """COMPONENT system
-INTERFACE
-  INPUT PORT i: {X};
-  OUTPUT PORT o: {Y};
-  CONTRACT c
-    assume: always (i >= 0);
-    guarantee: always (o >= 0);
-REFINEMENT
-  SUB s: L;
-  DEFINE s.x := i;
-  DEFINE o := s.y;
-  CONTRACT c REFINEDBY s.d;
+SPEC = leaf_system("always (o >= 0)", "always (y >= 0)", "always (next(y) = x)",
+                    "always (in the future (y > 0))")
 
-COMPONENT L
-INTERFACE
-  INPUT PORT x: {X};
-  OUTPUT PORT y: {Y};
-  CONTRACT d
-    assume: always (x >= 0);
-    guarantee: always (y >= 0);
-  CONTRACT e
-    assume: true;
-    guarantee: always (next(y) = x);
-  CONTRACT f
-    assume: always (in the future (x > 0));
-    guarantee: always (in the future (y > 0));
-"""
-
-MAIN = "MODULE main\nVAR x : {X};\nVAR a : L(x);\nDEFINE y := a.y;\n"
+MAIN = LEAF_MAIN
 
 # name -> next(y) in terms of x, with the verdicts of d, e and f worked out
 # by hand (the twin's bdd verdicts are compared as well).
@@ -72,11 +49,7 @@ RESULT = re.compile(r"Checking implementation of contract (\w+) \.\.\. (.*?)\[(O
 
 
 def run(qorvy, cmds, cwd):
-    p = subprocess.run([qorvy, "-int", "-quiet", "-kesto-discrete-time"], input="\n".join(cmds + ["quit"]) + "\n",
-                       cwd=cwd, capture_output=True, text=True, timeout=600)
-    check("Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
-          "bad end of %s:\n%s" % (cmds, p.stderr[-2000:]))
-    return p.stdout, p.stderr
+    return guarded_session(qorvy, cmds, cwd, check)
 
 
 def impl(name, types):
@@ -96,14 +69,14 @@ def main():
     ap.add_argument("--qorvy", required=True)
     a = ap.parse_args()
     d = tempfile.mkdtemp(prefix="kesto_smt_")
-    twin = ("-3..3", "-4..3")
+    twin = TWIN
     try:
         with open(os.path.join(d, "twin.kzs"), "w") as f:
-            f.write(SPEC.replace("{X}", twin[0]).replace("{Y}", twin[1]))
+            f.write(typed(SPEC, twin))
         for kind in ("integer", "real"):
             types = (kind, kind)
             with open(os.path.join(d, "%s.kzs" % kind), "w") as f:
-                f.write(SPEC.replace("{X}", kind).replace("{Y}", kind))
+                f.write(typed(SPEC, (kind, kind)))
             for name, (_, want) in IMPLS.items():
                 with open(os.path.join(d, "%s_%s.smv" % (kind, name)), "w") as f:
                     f.write(impl(name, types))

@@ -20,9 +20,11 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import LEAF_MAIN, TWIN, guarded_session, leaf_system, typed  # noqa: E402
 
 FAIL = []
 
@@ -33,35 +35,9 @@ def check(cond, what):
         print("FAIL:", what)
 
 
-SPEC = """COMPONENT system
-INTERFACE
-  INPUT PORT i: {X};
-  OUTPUT PORT o: {Y};
-  CONTRACT c
-    assume: always (i >= 0);
-    guarantee: true;
-REFINEMENT
-  SUB s: L;
-  DEFINE s.x := i;
-  DEFINE o := s.y;
-  CONTRACT c REFINEDBY s.d;
+SPEC = leaf_system()
 
-COMPONENT L
-INTERFACE
-  INPUT PORT x: {X};
-  OUTPUT PORT y: {Y};
-  CONTRACT d
-    assume: always (x >= 0);
-    guarantee: true;
-  CONTRACT e
-    assume: true;
-    guarantee: true;
-  CONTRACT f
-    assume: always (in the future (x > 0));
-    guarantee: true;
-"""
-
-MAIN = "MODULE main\nVAR x : {X};\nVAR a : L(x);\nDEFINE y := a.y;\n"
+MAIN = LEAF_MAIN
 
 # name -> extra constraint of L, with the verdicts of d, e and f by hand:
 # an input the model refuses initially (invar), or after some inputs
@@ -81,11 +57,7 @@ RESULT = re.compile(r"Checking receptiveness wrt to contract (\w+) \.\.\. \[(OK|
 
 
 def run(qorvy, cmds, cwd):
-    p = subprocess.run([qorvy, "-int", "-quiet", "-kesto-discrete-time"], input="\n".join(cmds + ["quit"]) + "\n",
-                       cwd=cwd, capture_output=True, text=True, timeout=600)
-    check("Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
-          "bad end of %s:\n%s" % (cmds, p.stderr[-2000:]))
-    return p.stdout, p.stderr
+    return guarded_session(qorvy, cmds, cwd, check)
 
 
 def impl(name, types):
@@ -103,10 +75,10 @@ def main():
     ap.add_argument("--qorvy", required=True)
     a = ap.parse_args()
     d = tempfile.mkdtemp(prefix="kesto_recept_smt_")
-    twin = ("-3..3", "-4..3")
+    twin = TWIN
     try:
         with open(os.path.join(d, "twin.kzs"), "w") as f:
-            f.write(SPEC.replace("{X}", twin[0]).replace("{Y}", twin[1]))
+            f.write(typed(SPEC, twin))
         refs = {}
         for name, (_, want) in IMPLS.items():
             with open(os.path.join(d, "twin_%s.smv" % name), "w") as f:
@@ -118,7 +90,7 @@ def main():
             types = (kind, kind)
             kzs = "%s.kzs" % kind
             with open(os.path.join(d, kzs), "w") as f:
-                f.write(SPEC.replace("{X}", kind).replace("{Y}", kind))
+                f.write(typed(SPEC, (kind, kind)))
             for name, (_, want) in IMPLS.items():
                 smv = "%s_%s.smv" % (kind, name)
                 with open(os.path.join(d, smv), "w") as f:
@@ -140,7 +112,7 @@ def main():
                         check(ok, "%s: contract %s %s, the twin %s\n%s%s" % (where, c, v, r, out, err[-1500:]))
         for kind, allowed in (("integer", ("UNKNOWN", "NOT OK")), ("real", ("OK", "BOUND OK"))):
             with open(os.path.join(d, "halve_%s.smv" % kind), "w") as f:
-                f.write(HALVE.replace("{X}", kind).replace("{Y}", kind))
+                f.write(typed(HALVE, (kind, kind)))
             with open(os.path.join(d, "map_halve_%s.txt" % kind), "w") as f:
                 f.write("L halve_%s.smv\n" % kind)
             for alg in ("auto", "ic3", "bmc"):
@@ -180,7 +152,7 @@ def main():
                         check(ok, "random %d %s -a %s: contract %s %s, the twin %s\n%s%snext(y) := %s\n%s"
                               % (n, kind, alg, c, v, r, out, err[-1000:], nexty, cons))
         with open(os.path.join(d, "twin_halve.smv"), "w") as f:
-            f.write(HALVE.replace("{X}", twin[0]).replace("{Y}", twin[1]))
+            f.write(typed(HALVE, twin))
         ref, out, err = verdicts(a.qorvy, d, "kesto_check_receptiveness -i twin.kzs -I twin_halve.smv -c L")
         check(ref == {"d": "NOT OK", "e": "NOT OK", "f": "NOT OK"}, "twin halve: %s\n%s%s" % (ref, out, err))
     finally:

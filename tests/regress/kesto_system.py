@@ -27,9 +27,11 @@
 import argparse
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import session as run  # noqa: E402
 
 SPEC = """COMPONENT system
 INTERFACE
@@ -92,12 +94,6 @@ SYS_PROPS = {"c": "(G i) -> (G o)", "c2": "TRUE -> (G p)"}
 LEAF_PROPS = {"L": {"d1": "(G x) -> (G y)", "d2": "TRUE -> G (X y <-> x)"}, "N": {"e": "TRUE -> G z"}}
 
 OTHER = "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE; next(b) := !b;\nLTLSPEC G F b\n"
-
-
-def run(qorvy, cmds, cwd, flags=("-kesto-discrete-time",)):
-    p = subprocess.run([qorvy, "-int", "-quiet", *flags], input="\n".join(cmds + ["quit"]) + "\n", cwd=cwd,
-                       capture_output=True, text=True, timeout=600)
-    return p.stdout, p.stderr
 
 
 def ltl_verdicts(qorvy, cwd, smv, props):

@@ -30,8 +30,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
-                      "KestoOutput.xsd")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import SCHEMA  # noqa: E402
+
 
 SPEC = """COMPONENT system
 INTERFACE

@@ -22,30 +22,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
-                      "KestoOutput.xsd")
-
-SPEC = """COMPONENT system
-INTERFACE
-  INPUT PORT e: event;
-  OUTPUT PORT o: boolean;
-  CONTRACT c
-    assume: TRUE;
-    guarantee: always (e -> o);
-REFINEMENT
-  SUB s: L;
-  DEFINE s.x := e;
-  DEFINE o := s.y;
-  CONTRACT c REFINEDBY s.d;
-
-COMPONENT L
-INTERFACE
-  INPUT PORT x: event;
-  OUTPUT PORT y: boolean;
-  CONTRACT d
-    assume: TRUE;
-    guarantee: always in the future y;
-"""
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import EVENT_SPEC, SCHEMA  # noqa: E402
 
 
 def sections(state):
@@ -94,7 +72,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as d:
         with open(os.path.join(d, "ev.kzs"), "w") as fh:
-            fh.write(SPEC)
+            fh.write(EVENT_SPEC)
         cmds = ["kesto_check_refinement -i ev.kzs -a bdd -f xml -o r.xml",
                 "_kesto_validate_xml -x r.xml -s " + SCHEMA,
                 "kesto_check_refinement -f xml -o r2.xml", "quit"]

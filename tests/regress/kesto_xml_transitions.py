@@ -24,31 +24,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
-                      "KestoOutput.xsd")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from kesto_fixture import EVENT_SPEC, SCHEMA  # noqa: E402
 
-# The implementation of c is NOT OK: s.d lets o be false when e occurs.
-EVENT_SPEC = """COMPONENT system
-INTERFACE
-  INPUT PORT e: event;
-  OUTPUT PORT o: boolean;
-  CONTRACT c
-    assume: TRUE;
-    guarantee: always (e -> o);
-REFINEMENT
-  SUB s: L;
-  DEFINE s.x := e;
-  DEFINE o := s.y;
-  CONTRACT c REFINEDBY s.d;
-
-COMPONENT L
-INTERFACE
-  INPUT PORT x: event;
-  OUTPUT PORT y: boolean;
-  CONTRACT d
-    assume: TRUE;
-    guarantee: always in the future y;
-"""
 
 # No input port at all: NOT OK, s.d lets o fall.
 NO_INPUT_SPEC = """COMPONENT system

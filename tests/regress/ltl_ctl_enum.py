@@ -75,73 +75,6 @@ def sections(out):
     return parts
 
 
-# ---- Explicit distances -----------------------------------------------------
-
-def successors(graph, a):
-    return {c for b in range(graph.n_in) for c in graph.succ[(a, b)]}
-
-
-def min_distance(graph, start, final):
-    fair = graph.fair()
-    a_set = start & fair
-    b_set = final & fair
-    dist = {a: 0 for a in a_set}
-    queue = sorted(a_set)
-    head = 0
-    while head < len(queue):
-        a = queue[head]
-        head += 1
-        if a in b_set:
-            return str(dist[a])
-        for c in sorted(successors(graph, a)):
-            if c in fair and c not in dist:
-                dist[c] = dist[a] + 1
-                queue.append(c)
-    return "infinity"
-
-
-def max_distance(graph, start, final):
-    fair = graph.fair()
-    a_set = start & fair if fair else set(start)
-    b_set = final & fair if fair else set(final)
-    if not a_set or not b_set:
-        return "undefined"
-    outside = (graph.reach - final) & fair
-    # Longest path (in states) inside `outside` from each state, by a
-    # depth-first walk; a cycle inside `outside` makes it infinite.
-    longest = {}
-    on_path = set()
-    infinite = False
-    for root in sorted(a_set & outside):
-        if root in longest:
-            continue
-        stack = [(root, iter(sorted(successors(graph, root) & outside)))]
-        on_path.add(root)
-        best = {root: 1}
-        while stack and not infinite:
-            node, it = stack[-1]
-            nxt = next(it, None)
-            if nxt is None:
-                stack.pop()
-                on_path.discard(node)
-                longest[node] = best[node]
-                if stack:
-                    parent = stack[-1][0]
-                    best[parent] = max(best[parent], longest[node] + 1)
-                continue
-            if nxt in on_path:
-                infinite = True
-            elif nxt in longest:
-                best[node] = max(best[node], longest[nxt] + 1)
-            else:
-                on_path.add(nxt)
-                best[nxt] = 1
-                stack.append((nxt, iter(sorted(successors(graph, nxt) & outside))))
-        if infinite:
-            return "infinity"
-    return str(max((longest[a] for a in a_set & outside), default=0))
-
-
 # ---- Running ----------------------------------------------------------------
 
 def session(qorvy, path):
@@ -258,7 +191,7 @@ def check_model(args, rng, tmp, n):
     for (kind, p, q), g in zip(computes, got):
         start = {a for a in graph.reach if fsm_enum.value(p, graph.o.states[a], {})}
         final = {a for a in graph.reach if fsm_enum.value(q, graph.o.states[a], {})}
-        want = min_distance(graph, start, final) if kind == "MIN" else max_distance(graph, start, final)
+        want = graph.min_distance(start, final) if kind == "MIN" else graph.max_distance(start, final)
         SEEN["%s %s" % (kind, want if want in ("0", "infinity", "undefined") else "> 0")] += 1
         if g != want:
             problems.append("COMPUTE %s [ %s , %s ]: expected %s, got %s"

@@ -30,28 +30,10 @@ import sys
 import engines_agree_random as A
 import road_enum as R
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from explicit import fair_states  # noqa: E402
+
 TRUE = R.TRUE_ATOM
-
-
-def fair_nodes(nodes, edges, just, comp):
-    """The nodes of the strongly connected parts that carry a fair cycle."""
-    node_set = set(nodes)
-    sub = {n: [w for w in edges.get(n, []) if w in node_set] for n in nodes}
-    out = set()
-    for c in R.tarjan(sorted(node_set), sub):
-        cs = set(c)
-        if not (len(c) > 1 or c[0] in sub[c[0]]):
-            continue
-        if not all(any(j(n) for n in c) for j in just):
-            continue
-        bad = [p for p, q in comp if any(p(n) for n in c) and not any(q(n) for n in c)]
-        if not bad:
-            out |= cs
-            continue
-        rest = [n for n in c if not any(p(n) for p in bad)]
-        if rest:
-            out |= fair_nodes(rest, {n: [w for w in sub[n] if w in cs] for n in rest}, just, comp)
-    return out
 
 
 def state_view(x, m, comp=False):
@@ -61,20 +43,9 @@ def state_view(x, m, comp=False):
     def eg(f):
         nodes = sorted(v.reach & f)
         edges = {a: sorted(b for b in v.succ[a] if b in f) for a in nodes}
-        good = fair_nodes(nodes, edges, [lambda a, j=j: hold(j, a) for j in m.justice],
-                          [(lambda a, p=p: hold(p, a), lambda a, q=q: hold(q, a)) for p, q in (m.compassion if comp else [])])
-        preds = {a: [] for a in nodes}
-        for a in nodes:
-            for b in edges[a]:
-                preds[b].append(a)
-        todo = list(good)
-        while todo:
-            b = todo.pop()
-            for a in preds[b]:
-                if a not in good:
-                    good.add(a)
-                    todo.append(a)
-        return good
+        return fair_states(nodes, edges, [lambda a, j=j: hold(j, a) for j in m.justice],
+                           [(lambda a, p=p: hold(p, a), lambda a, q=q: hold(q, a))
+                            for p, q in (m.compassion if comp else [])])
     v.eg = eg
     return v
 
@@ -248,48 +219,6 @@ def model_text(m, props):
     return base + "".join("%s %s\n" % (k, t) for k, t, _ in props)
 
 
-def min_distance(v, start, final):
-    fair = v.fair()
-    a_set, b_set = start & fair, final & fair
-    dist = {a: 0 for a in a_set}
-    queue = sorted(a_set)
-    head = 0
-    while head < len(queue):
-        a = queue[head]
-        head += 1
-        if a in b_set:
-            return str(dist[a])
-        for c in sorted(v.succ[a]):
-            if c in fair and c not in dist:
-                dist[c] = dist[a] + 1
-                queue.append(c)
-    return "infinity"
-
-
-def max_distance(v, start, final):
-    fair = v.fair()
-    a_set = start & fair if fair else set(start)
-    b_set = final & fair if fair else set(final)
-    if not a_set or not b_set:
-        return "undefined"
-    outside = (v.reach - final) & fair
-    memo = {}
-
-    def longest(a, path):
-        if a in path:
-            raise OverflowError
-        if a not in memo:
-            path.add(a)
-            memo[a] = 1 + max([longest(b, path) for b in v.succ[a] if b in outside] or [0])
-            path.discard(a)
-        return memo[a]
-    try:
-        best = max([longest(a, set()) for a in a_set & outside] or [0])
-    except OverflowError:
-        return "infinity"
-    return str(best)
-
-
 def rand_props(rng, m):
     g = m.g
     state = A.Ctx([y for y in m.names if y[2] in ("var", "define")])
@@ -343,7 +272,7 @@ def check_model(qorvy, rng, tmp, index):
         else:
             start = {a for a in x.reach if obj[2][1](x.states[a], None)}
             final = {a for a in x.reach if obj[3][1](x.states[a], None)}
-            want.append((min_distance if obj[1] == "MIN" else max_distance)(sv, start, final))
+            want.append((sv.min_distance if obj[1] == "MIN" else sv.max_distance)(start, final))
     p, err = A.session(qorvy, path, ["go", "show_property"])
     if err or p.returncode != 0:
         return A.fail(path, src, "show_property", err or p.stderr[-2000:])
@@ -380,22 +309,13 @@ def check_model(qorvy, rng, tmp, index):
         cmds = [setup]
         for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
-        p, err = A.session(qorvy, path, cmds)
-        if err == "timeout" and "-c" in name.split():
-            # The completeness bound is a pigeonhole problem over the
-            # tableau's product (see engines_agree_random): no answer.
-            A.tally("%s out of time" % name)
+        # The completeness bound is a pigeonhole problem over the
+        # tableau's product (see engines_agree_random): no answer.
+        p, segs = A.route_session(qorvy, path, src, name, cmds, len(picked), "-c" in name.split(), REFUSED)
+        if segs is None:
             continue
-        if err:
-            return A.fail(path, src, name, err)
-        if p.returncode != 0 and re.search(REFUSED, p.stderr):
-            A.tally("%s refused" % name)
-            continue
-        if p.returncode != 0:
-            return A.fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
-        segs = p.stdout.split("==END==")[:-1]
-        if len(segs) != len(picked):
-            return A.fail(path, src, name, "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
+        if segs == "fail":
+            return "fail"
         falses = 0
         for (_, (prop, w)), seg in zip(picked, segs):
             if isinstance(w, tuple):

@@ -46,7 +46,9 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
-from fsm_enum import tarjan  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from explicit import tarjan  # noqa: E402
 
 # ---- Formulas -----------------------------------------------------------------
 # Atoms are fsm_enum expressions over ("var", latch), ("var", input) and

@@ -33,7 +33,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from fsm_enum import tarjan  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from explicit import FairCtl, fair_cycle, fair_states  # noqa: E402
 
 TALLY = {}
 ENUMS = (("red", "green", "blue"), ("idle", "busy"), ("s0", "s1", "s2", "s3", "s4"))
@@ -64,7 +66,7 @@ def type_text(t):
     if k == "range":
         return "%d..%d" % (t[1], t[2])
     if k == "enum":
-        return "{%s}" % ", ".join(t[1])
+        return "{%s}" % ", ".join(str(v) for v in t[1])
     return "%s word[%d]" % ("unsigned" if k == "uword" else "signed", t[1])
 
 
@@ -650,7 +652,7 @@ def flatten(m, prefix, actuals, flat):
 
 # ---- Explicit state graph ---------------------------------------------------
 
-class Graph:
+class Graph(FairCtl):
     def __init__(self, flat):
         self.f = flat
         ev = Eval(flat)
@@ -702,81 +704,25 @@ class Graph:
     def deadlock_free(self):
         return all(self.succ[a] for a in self.reach)
 
-    # Fair CTL (justice only: compassion does not enter CTL).
+    # Fair CTL (justice only: compassion does not enter CTL), over the
+    # attributes the duck-typed views of other scripts set as well.
+    @property
+    def initial(self):
+        return self.init
+
+    def atom(self, e, a):
+        return self.holds_at(e, a)
+
+    def post(self, a):
+        return self.succ[a]
+
     def eg(self, f):
         nodes = sorted(self.reach & f)
         edges = {a: sorted(b for b in self.succ[a] if b in f) for a in nodes}
-        good = set()
-        for c in tarjan(nodes, edges):
-            members = set(c)
-            if (len(c) > 1 or c[0] in edges[c[0]]) and \
-                    all(any(self.holds_at(j, a) for a in c) for j in self.f.justice):
-                good |= members
-        preds = {a: [] for a in nodes}
-        for a in nodes:
-            for b in edges[a]:
-                preds[b].append(a)
-        todo = list(good)
-        while todo:
-            b = todo.pop()
-            for a in preds[b]:
-                if a not in good:
-                    good.add(a)
-                    todo.append(a)
-        return good
-
-    def fair(self):
-        if not hasattr(self, "_fair"):
-            self._fair = self.eg(set(self.reach))
-        return self._fair
-
-    def ex(self, f):
-        t = f & self.fair()
-        return {a for a in self.reach if self.succ[a] & t}
-
-    def eu(self, f, g):
-        y = g & self.fair()
-        while True:
-            n = y | (f & self.ex(y))
-            if n == y:
-                return y
-            y = n
-
-    def sat(self, f):
-        R = self.reach
-        k = f[0]
-        if k == "atom":
-            return {a for a in R if self.holds_at(f[1], a)}
-        if k == "not":
-            return R - self.sat(f[1])
-        if k == "and":
-            return self.sat(f[1]) & self.sat(f[2])
-        if k == "or":
-            return self.sat(f[1]) | self.sat(f[2])
-        if k == "imp":
-            return (R - self.sat(f[1])) | self.sat(f[2])
-        if k == "EX":
-            return self.ex(self.sat(f[1]))
-        if k == "AX":
-            return R - self.ex(R - self.sat(f[1]))
-        if k == "EF":
-            return self.eu(set(R), self.sat(f[1]))
-        if k == "AG":
-            return R - self.eu(set(R), R - self.sat(f[1]))
-        if k == "EG":
-            return self.eg(self.sat(f[1]))
-        if k == "AF":
-            return R - self.eg(R - self.sat(f[1]))
-        if k == "EU":
-            return self.eu(self.sat(f[1]), self.sat(f[2]))
-        if k == "AU":
-            nf, ng = R - self.sat(f[1]), R - self.sat(f[2])
-            return R - (self.eu(ng, nf & ng) | self.eg(ng))
-        raise ValueError(k)
+        return fair_states(nodes, edges, [lambda a, j=j: self.holds_at(j, a) for j in self.f.justice])
 
     def ctl_holds(self, f):
-        s = self.sat(f)
-        return all(a in s for a in self.init if a in self.fair())
+        return self.holds(f)
 
     def invar_holds(self, e):
         return all(self.holds_at(e, a) for a in self.reach)
@@ -889,25 +835,6 @@ def elementary(f, out):
         return
     raise ValueError(k)
 
-
-def fair_cycle(nodes, edges, just, comp):
-    """Whether some strongly connected part of the graph (nodes restricted)
-    carries a cycle meeting every justice set and every compassion pair."""
-    node_set = set(nodes)
-    sub = {n: [w for w in edges.get(n, []) if w in node_set] for n in nodes}
-    for c in tarjan(sorted(node_set), sub):
-        cs = set(c)
-        if not (len(c) > 1 or c[0] in sub[c[0]]):
-            continue
-        if not all(any(j(n) for n in c) for j in just):
-            continue
-        bad = [p for p, q in comp if any(p(n) for n in c) and not any(q(n) for n in c)]
-        if not bad:
-            return True
-        rest = [n for n in c if not any(p(n) for p in bad)]
-        if rest and fair_cycle(rest, {n: [w for w in sub[n] if w in cs] for n in rest}, just, comp):
-            return True
-    return False
 
 # ---- Properties -------------------------------------------------------------
 
@@ -1040,16 +967,27 @@ def bmc_segments(out, k):
     return segs
 
 
-def one_model(rng, qorvy, tmp, index, keep):
+def space(flat):
+    """The number of assignments to the state and input variables."""
+    size = 1
+    for t in list(flat.state.values()) + list(flat.inputs.values()):
+        size *= len(domain(t))
+    return size
+
+
+def small_model(rng, most=256, compassion=True):
+    """A random main module whose flattened model has at most `most`
+    assignments (and no compassion unless allowed): (main, flat, env)."""
     while True:
         main = rand_module(rng, "main", [], 0, 96)
         flat = Flat()
         env = flatten(main, "", [], flat)
-        size = 1
-        for t in list(flat.state.values()) + list(flat.inputs.values()):
-            size *= len(domain(t))
-        if size <= 256:
-            break
+        if space(flat) <= most and (compassion or not flat.compassion):
+            return main, flat, env
+
+
+def one_model(rng, qorvy, tmp, index, keep):
+    main, flat, env = small_model(rng)
     text = []
     module_text(main, text, set())
     ctl = [rand_ctl(rng, main.scope, 2) for _ in range(rng.randint(1, 3))]

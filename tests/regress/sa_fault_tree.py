@@ -239,41 +239,51 @@ class Model:
             return fm[a[1]] == a[2]
         return xs[a[1]] == a[2]
 
-    def cut_sets(self):
-        """The history vectors of reachable bad states."""
+    def initial(self):
+        return (tuple([False] * self.n), tuple(self.xinit), tuple([False] * self.n))
+
+    def steps(self, s):
+        """The steps from a (failure-mode values, x values, history) state:
+        (the failure-mode values of the step, the successor), in a fixed
+        order. State failure modes are stored, input ones chosen per step."""
+        fst, xs, h = s
         state_fm = [i for i in range(self.n) if self.kinds[i] != "input"]
         inp = [i for i in range(self.n) if self.kinds[i] == "input"]
-        init = (tuple([False] * self.n), tuple(self.xinit), tuple([False] * self.n))
+        for ivals in itertools.product([False, True], repeat=len(inp)):
+            cur = list(fst)
+            for k, i in enumerate(inp):
+                cur[i] = ivals[k]
+            nxs = []
+            for j in range(self.nx):
+                val = xs[j]
+                for atoms, v in self.rules[j]:
+                    if all(self.holds(a, cur, xs) for a in atoms):
+                        val = v
+                        break
+                nxs.append(val)
+            choices = [[True] if fst[i] else [False, True] for i in state_fm]
+            for nvals in itertools.product(*choices):
+                nf = [False] * self.n
+                for k, i in enumerate(state_fm):
+                    nf[i] = nvals[k]
+                nh = tuple(h[i] or (nf[i] if self.kinds[i] != "input" else cur[i]) for i in range(self.n))
+                yield tuple(cur), (tuple(nf), tuple(nxs), nh)
+
+    def cut_sets(self):
+        """The history vectors of reachable bad states."""
+        init = self.initial()
         seen = {init}
         todo = [init]
         cuts = set()
         while todo:
-            fst, xs, h = todo.pop()
-            # the failure-mode values of the state: state ones stored, input ones chosen per step
+            st = todo.pop()
+            fst, xs, h = st
             if any(all(self.holds(a, fst, xs) for a in c) for c in self.bad):
                 cuts.add(frozenset(self.names[i] for i in range(self.n) if h[i]))
-            for ivals in itertools.product([False, True], repeat=len(inp)):
-                cur = list(fst)
-                for k, i in enumerate(inp):
-                    cur[i] = ivals[k]
-                nxs = []
-                for j in range(self.nx):
-                    val = xs[j]
-                    for atoms, v in self.rules[j]:
-                        if all(self.holds(a, cur, xs) for a in atoms):
-                            val = v
-                            break
-                    nxs.append(val)
-                choices = [[True] if fst[i] else [False, True] for i in state_fm]
-                for nvals in itertools.product(*choices):
-                    nf = [False] * self.n
-                    for k, i in enumerate(state_fm):
-                        nf[i] = nvals[k]
-                    nh = tuple(h[i] or (nf[i] if self.kinds[i] != "input" else cur[i]) for i in range(self.n))
-                    s = (tuple(nf), tuple(nxs), nh)
-                    if s not in seen:
-                        seen.add(s)
-                        todo.append(s)
+            for _, s in self.steps(st):
+                if s not in seen:
+                    seen.add(s)
+                    todo.append(s)
         return cuts
 
 

@@ -71,31 +71,7 @@ def segments(lines, args=()):
 def successors(m, s):
     """The successors of a (failure-mode values, x values, history) state,
     as in the BDD test's search."""
-    fst, xs, h = s
-    state_fm = [i for i in range(m.n) if m.kinds[i] != "input"]
-    inp = [i for i in range(m.n) if m.kinds[i] == "input"]
-    res = []
-    import itertools
-    for ivals in itertools.product([False, True], repeat=len(inp)):
-        cur = list(fst)
-        for k, i in enumerate(inp):
-            cur[i] = ivals[k]
-        nxs = []
-        for j in range(m.nx):
-            val = xs[j]
-            for atoms, v in m.rules[j]:
-                if all(m.holds(a, cur, xs) for a in atoms):
-                    val = v
-                    break
-            nxs.append(val)
-        choices = [[True] if fst[i] else [False, True] for i in state_fm]
-        for nvals in itertools.product(*choices):
-            nf = [False] * m.n
-            for k, i in enumerate(state_fm):
-                nf[i] = nvals[k]
-            nh = tuple(h[i] or (nf[i] if m.kinds[i] != "input" else cur[i]) for i in range(m.n))
-            res.append((tuple(nf), tuple(nxs), nh))
-    return res
+    return [t for _, t in m.steps(s)]
 
 
 def depth(m):

@@ -29,6 +29,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sa_fault_tree import PUMP  # noqa: E402
+
 QORVY = None
 FAILS = []
 WORK = None
@@ -542,25 +545,6 @@ def test_random(count, seed, sizes=(2, 3), xs=3, name="random"):
         check_dynamic(tag, tree_of("r_"), want, detail)
         check(tree_of("rs_") == tree_of("r_"), tag + ": BMC -d gives the same tree", detail)
         check_probability(tag, m.names, m.probs, want, detail, idx)
-
-
-PUMP = """MODULE main
-VAR
-  p1_stuck : boolean;
-  p2 : boolean;
-  v_open : boolean;
-ASSIGN
-  init(p1_stuck) := FALSE;
-  next(p1_stuck) := p1_stuck ? TRUE : {FALSE, TRUE};
-  init(p2) := FALSE;
-  next(p2) := p2 ? TRUE : {FALSE, TRUE};
-  init(v_open) := FALSE;
-  next(v_open) := v_open ? TRUE : {FALSE, TRUE};
-DEFINE
-  p2_stuck := p2;
-  flow := (!p1_stuck | !p2_stuck) & !v_open;
-INVARSPEC flow
-"""
 
 
 def test_pump():

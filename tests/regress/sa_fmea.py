@@ -549,37 +549,17 @@ def history_graph(m, edges=None):
     """Reachable (failure values, counters, history) states and their
     successors, with the monitors' semantics of sa_fault_tree.py; edges, when
     given, gets every step (state, failure values of the step, successor)."""
-    state_fm = [i for i in range(m.n) if m.kinds[i] != "input"]
-    inp = [i for i in range(m.n) if m.kinds[i] == "input"]
-    init = (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n))
+    init = m.initial()
     succ, todo = {init: set()}, [init]
     while todo:
         st = todo.pop()
-        fst, xs, h = st
-        for ivals in itertools.product([False, True], repeat=len(inp)):
-            cur = list(fst)
-            for k, i in enumerate(inp):
-                cur[i] = ivals[k]
-            nxs = []
-            for j in range(m.nx):
-                val = xs[j]
-                for atoms, v in m.rules[j]:
-                    if all(m.holds(a, cur, xs) for a in atoms):
-                        val = v
-                        break
-                nxs.append(val)
-            for nvals in itertools.product(*[[True] if fst[i] else [False, True] for i in state_fm]):
-                nf = [False] * m.n
-                for k, i in enumerate(state_fm):
-                    nf[i] = nvals[k]
-                nh = tuple(h[i] or (nf[i] if m.kinds[i] != "input" else cur[i]) for i in range(m.n))
-                t = (tuple(nf), tuple(nxs), nh)
-                succ[st].add(t)
-                if edges is not None:
-                    edges.append((st, tuple(cur), t))
-                if t not in succ:
-                    succ[t] = set()
-                    todo.append(t)
+        for cur, t in m.steps(st):
+            succ[st].add(t)
+            if edges is not None:
+                edges.append((st, cur, t))
+            if t not in succ:
+                succ[t] = set()
+                todo.append(t)
     return succ
 
 

@@ -39,7 +39,7 @@ import shutil
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmc_cmds  # noqa: E402
 from bmc_cmds import properties, session, solve_dump  # noqa: E402
-from check_enum import Paths, dimacs_solver, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
+from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
 from fsm_enum import Oracle  # noqa: E402
 
 TALLY = {}
@@ -52,17 +52,6 @@ def fail(model, what, detail):
 
 def tally(kind, status):
     TALLY[(kind, status)] = TALLY.get((kind, status), 0) + 1
-
-
-def first_witness(paths, f, loop, k):
-    neg = nnf(f, True)
-    for b in range(k + 1):
-        loops = loops_for(loop, b)
-        if loop not in ("*", "X") and not (0 <= loops[0] < b):
-            continue
-        if any(paths.witness_on(q, neg, loops) for q in paths.paths(b)):
-            return b
-    return None
 
 
 def psl_text(f):

@@ -29,7 +29,6 @@ QORVY_SWEEPS set: ten times as many models.
 import itertools
 import os
 import re
-import subprocess
 import sys
 from fractions import Fraction as F
 
@@ -318,18 +317,6 @@ VERD = re.compile(r"^-- (invariant|LTL specification|specification) .*? is (true
                   re.M | re.S)
 
 
-def session(qorvy, path, cmds, timeout=120):
-    script = path + ".cmd"
-    with open(script, "w") as fh:
-        fh.write("set on_failure_script_quits 1\n" + "\n".join(cmds) + "\nquit\n")
-    try:
-        p = subprocess.run([qorvy, "-int", "-quiet", "-source", script, path], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, "timeout"
-    return p, None
-
-
 TALLY = {}
 # Clear refusals: interpolation over integers mixed with reals.
 REFUSED = r"unexpected mixed Linear Integer Arithmetic"
@@ -375,7 +362,7 @@ def check_model(qorvy, rng, tmp, index):
     path = os.path.join(tmp, "m%03d.smv" % index)
     with open(path, "w") as fh:
         fh.write(src)
-    p, err = session(qorvy, path, ["go_zolv", "show_property"])
+    p, err = A.session(qorvy, path, ["go_zolv", "show_property"])
     if err or p.returncode != 0:
         return fail(path, src, "show_property", err or p.stderr[-2000:])
     listed = re.findall(r"^(\d+) :", p.stdout, re.M)
@@ -415,7 +402,7 @@ def check_model(qorvy, rng, tmp, index):
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
         # A hang is a failure: the interpolation runs get a limit of their
         # own, well above what these small models take.
-        p, err = session(qorvy, path, cmds, timeout=60 if name.startswith("interp") else 120)
+        p, err = A.session(qorvy, path, cmds, timeout=60 if name.startswith("interp") else 120)
         if err:
             return fail(path, src, name, err)
         if p.returncode != 0 and re.search(REFUSED, p.stderr):
@@ -444,7 +431,7 @@ def check_model(qorvy, rng, tmp, index):
             tally(name)
         if falses:
             ex = "execute_partial_traces -a" if "ic3" in cmd or "klive" in cmd else "execute_traces -a"
-            p, err = session(qorvy, path, cmds + [ex])
+            p, err = A.session(qorvy, path, cmds + [ex])
             if err or p.returncode != 0:
                 return fail(path, src, name + " replay", err or p.stderr[-2000:])
             ok = len(re.findall(r"execution completed successfully|execution completed succesfully|Trace was successfully completed", p.stdout))

@@ -99,15 +99,7 @@ def random_model(rng, path):
     """A random model of the road cross-check, with a conjunctive justice
     (and often fairness over its words and compassion) and properties of
     every kind."""
-    while True:
-        main = road_enum.rand_module(rng, "main", [], 0, 96)
-        flat = road_enum.Flat()
-        road_enum.flatten(main, "", [], flat)
-        size = 1
-        for t in list(flat.state.values()) + list(flat.inputs.values()):
-            size *= len(road_enum.domain(t))
-        if size <= 256:
-            break
+    main, _, _ = road_enum.small_model(rng)
     kinds = ("var", "define")
     main.justice.append(("and", road_enum.gen(rng, main.scope, road_enum.BOOL, 1, kinds),
                          road_enum.gen(rng, main.scope, road_enum.BOOL, 1, kinds)))

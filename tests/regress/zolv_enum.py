@@ -17,17 +17,17 @@ zolv_native_word_support 0 and 1.
 Exits 1 on the first disagreement, after printing the model.
 """
 
-import argparse
 import os
-import random
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road_enum as R  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from sweep import sweep  # noqa: E402
 
 TALLY = {}
 VERDICT = re.compile(r"^-- invariant (.*?)\s+is (true|false)[ \t]*$", re.M | re.S)
@@ -35,15 +35,7 @@ STATE = re.compile(r"^  -> State: (\d+)\.(\d+) <-$", re.M)
 
 
 def model(rng):
-    while True:
-        main = R.rand_module(rng, "main", [], 0, 96)
-        flat = R.Flat()
-        env = R.flatten(main, "", [], flat)
-        size = 1
-        for t in list(flat.state.values()) + list(flat.inputs.values()):
-            size *= len(R.domain(t))
-        if size <= 256 and not flat.compassion:
-            break
+    main, flat, env = R.small_model(rng, compassion=False)
     text = []
     R.module_text(main, text, set())
     inv = [R.gen(rng, main.scope, R.BOOL, 2, ("var", "define")) for _ in range(rng.randint(1, 3))]
@@ -205,26 +197,10 @@ def one(rng, qorvy, tmp, index, keep):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=6)
-    ap.add_argument("--seed", type=int, default=95)
-    ap.add_argument("--keep")
-    ap.add_argument("--int-casts", action="store_true", help="also cast ranges to words")
-    a = ap.parse_args()
-    R.INT_CASTS = a.int_casts
-    rng = random.Random(a.seed)
-    tmp = tempfile.mkdtemp(prefix="zolv_enum")
-    try:
-        for i in range(a.models):
-            if one(rng, a.qorvy, tmp, i, a.keep) is not None:
-                print("0 passed, 1 failed")
-                return 1
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-    print(", ".join("%s %d" % kv for kv in sorted(TALLY.items())))
-    print("%d passed, 0 failed" % a.models)
-    return 0
+    return sweep("zolv_enum", TALLY, 95, [("--models", 6, lambda rng, q, tmp, i, a: one(rng, q, tmp, i, a.keep))],
+                 factor=0, options=[(("--keep",), {}),
+                                    (("--int-casts",), {"action": "store_true", "help": "also cast ranges to words"})],
+                 configure=lambda a: setattr(R, "INT_CASTS", a.int_casts))
 
 
 if __name__ == "__main__":

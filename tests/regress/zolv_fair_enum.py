@@ -12,17 +12,16 @@ here: every query of a finite model is decided).
   zolv_fair_enum.py --qorvy PATH [--models N] [--seed S]
 """
 
-import argparse
 import os
-import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road_enum as R  # noqa: E402
 import zolv_enum as Z  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from sweep import sweep  # noqa: E402
 
 TALLY = {}
 RUNS = ["forward -K 0", "forward", "forward -K 2", "interpolants -K 0", "interpolants", "interpolants -K 2"]
@@ -81,25 +80,7 @@ def one(rng, qorvy, tmp, index):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=10)
-    ap.add_argument("--seed", type=int, default=140)
-    a = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
-        a.models *= 8
-    rng = random.Random(a.seed)
-    tmp = tempfile.mkdtemp(prefix="zolv_fair_enum")
-    try:
-        for i in range(a.models):
-            if one(rng, a.qorvy, tmp, i) is not None:
-                print("0 passed, 1 failed")
-                return 1
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-    print(", ".join("%s %d" % kv for kv in sorted(TALLY.items())))
-    print("%d passed, 0 failed" % a.models)
-    return 0
+    return sweep("zolv_fair_enum", TALLY, 140, [("--models", 10, lambda rng, q, tmp, i, a: one(rng, q, tmp, i))])
 
 
 if __name__ == "__main__":

@@ -29,17 +29,16 @@ reaches a violation of the property.
   zolv_invar_algs.py --qorvy PATH [--models N] [--seed S]
 """
 
-import argparse
 import os
-import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road_enum as R  # noqa: E402
 import zolv_enum as Z  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from sweep import sweep  # noqa: E402
 
 TALLY = {}
 ALGS = [("dual", "-a dual"), ("zigzag", "-a zigzag"), ("inc1", "-a falsification -i -K 1"),
@@ -380,31 +379,8 @@ def int_one(rng, qorvy, tmp, index):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=6)
-    ap.add_argument("--seed", type=int, default=97)
-    ap.add_argument("--int-models", type=int, default=4)
-    a = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
-        a.models *= 8
-        a.int_models *= 8
-    rng = random.Random(a.seed)
-    tmp = tempfile.mkdtemp(prefix="zolv_invar_algs")
-    try:
-        for i in range(a.models):
-            if one(rng, a.qorvy, tmp, i) is not None:
-                print("0 passed, 1 failed")
-                return 1
-        for i in range(a.int_models):
-            if int_one(rng, a.qorvy, tmp, i) is not None:
-                print("0 passed, 1 failed")
-                return 1
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-    print(", ".join("%s %d" % kv for kv in sorted(TALLY.items())))
-    print("%d passed, 0 failed" % (a.models + a.int_models))
-    return 0
+    return sweep("zolv_invar_algs", TALLY, 97, [("--models", 6, lambda rng, q, tmp, i, a: one(rng, q, tmp, i)),
+                                                ("--int-models", 4, lambda rng, q, tmp, i, a: int_one(rng, q, tmp, i))])
 
 
 if __name__ == "__main__":

@@ -241,10 +241,7 @@ def road_model(qorvy, rng, tmp, n):
         main = R.rand_module(rng, "main", [], 0, 96)
         flat = R.Flat()
         env = R.flatten(main, "", [], flat)
-        size = 1
-        for t in list(flat.state.values()) + list(flat.inputs.values()):
-            size *= len(R.domain(t))
-        if size > 128 or flat.compassion:
+        if R.space(flat) > 128 or flat.compassion:
             continue
         g = R.Graph(flat)
         if g.init and len(g.states) <= 32:

@@ -13,17 +13,16 @@ execution for the SMT trace executor and has that many states.
   zolv_sere_enum.py --qorvy PATH [--models N] [--seed S]
 """
 
-import argparse
 import os
-import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road_enum as R  # noqa: E402
 import zolv_enum as Z  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from sweep import sweep  # noqa: E402
 
 TALLY = {}
 K = 4
@@ -107,25 +106,8 @@ def shortest_witness(g, env, x):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=12)
-    ap.add_argument("--seed", type=int, default=125)
-    a = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
-        a.models *= 8
-    rng = random.Random(a.seed)
-    tmp = tempfile.mkdtemp(prefix="zolv_sere_enum")
-    try:
-        for index in range(a.models):
-            if run_model(rng, a.qorvy, tmp, index) is not None:
-                print("0 passed, 1 failed")
-                return 1
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-    print(", ".join("%s %d" % kv for kv in sorted(TALLY.items())))
-    print("%d passed, 0 failed" % a.models)
-    return 0
+    return sweep("zolv_sere_enum", TALLY, 125,
+                 [("--models", 12, lambda rng, q, tmp, i, a: run_model(rng, q, tmp, i))])
 
 
 STATES = re.compile(r"^  -> State: (\d+)\.(\d+) <-$", re.M)
@@ -134,15 +116,7 @@ DONE = re.compile(r"Trace execution completed succesfully\((\d+) steps performed
 
 def run_model(rng, qorvy, tmp, index):
     # The model, with its scope for the random elements.
-    while True:
-        mod = R.rand_module(rng, "main", [], 0, 96)
-        flat = R.Flat()
-        env = R.flatten(mod, "", [], flat)
-        size = 1
-        for t in list(flat.state.values()) + list(flat.inputs.values()):
-            size *= len(R.domain(t))
-        if size <= 256 and not flat.compassion:
-            break
+    mod, flat, env = R.small_model(rng, compassion=False)
     lines = []
     R.module_text(mod, lines, set())
     src = "\n".join(lines) + "\n"

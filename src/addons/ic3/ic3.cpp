@@ -354,124 +354,112 @@ int run_check(TamrixEnv_ptr env, CheckCmd &c)
   return Ic3_lib_error_count() != errors_before ? 1 : 0;
 }
 
-int CommandIc3CheckInvar(TamrixEnv_ptr env, int argc, char **argv)
+// The switches that some of the checking commands take.
+int take_formula(CheckCmd &c, Prop_Type type)
+{
+  const int r = select_once(c);
+  c.formula = util_optarg;
+  c.formula_type = type;
+  return r;
+}
+
+int take_int(TamrixEnv_ptr env, int32_t *slot) { return read_int(env, util_optarg, slot) ? SW_TAKEN : SW_FAILED; }
+
+// -a: the SMT engine's abstraction, and the library's too where it has one.
+int take_abstraction(TamrixEnv_ptr env, CheckCmd &c, bool pelkor_too)
+{
+  int32_t v = 0;
+  if (!read_int(env, util_optarg, &v)) return SW_FAILED;
+  if (pelkor_too) c.pelkor.abstraction = v != 0;
+  c.zolv.abstraction = v != 0;
+  return SW_TAKEN;
+}
+
+int take_depth(TamrixEnv_ptr env, CheckCmd &c)
+{
+  if (!read_int(env, util_optarg, &c.pelkor.max_depth)) return SW_FAILED;
+  c.zolv.max_frames = c.pelkor.max_depth;
+  return SW_TAKEN;
+}
+
+// One checking command: its options' defaults, its switches (own takes the
+// command's own and hands the rest to shared_switch), then the check.
+template <class Own>
+int check_command(TamrixEnv_ptr env, int argc, char **argv, Kind kind, const char *switches,
+                  int (*usage)(TamrixEnv_ptr), Own own)
 {
   CheckCmd c;
-  c.kind = Kind::Invar;
-  Ic3_pelkor_opts_init_invar(&c.pelkor, env);
-  Ic3_zolvic3_opts_init_invar(&c.zolv, env);
+  c.kind = kind;
+  if (kind == Kind::Ltl) {
+    Ic3_pelkor_opts_init_ltl(&c.pelkor, env);
+    Ic3_zolvic3_opts_init_ltl(&c.zolv, env);
+  }
+  else {
+    Ic3_pelkor_opts_init_invar(&c.pelkor, env);
+    Ic3_zolvic3_opts_init_invar(&c.zolv, env);
+  }
   util_getopt_reset();
   int sw;
-  while ((sw = util_getopt(argc, argv, "hdixbYgO:v:n:P:p:a:m:k:")) != EOF) {
-    int r = SW_TAKEN;
-    int32_t v = 0;
-    switch (sw) {
-      case 'p':
-        r = select_once(c);
-        c.formula = util_optarg;
-        c.formula_type = Prop_Invar;
-        break;
-      case 'a':
-        if (!read_int(env, util_optarg, &v)) return 1;
-        c.pelkor.abstraction = v != 0;
-        c.zolv.abstraction = v != 0;
-        break;
-      case 'm':
-        if (!read_int(env, util_optarg, &c.pelkor.max_solvers)) return 1;
-        break;
-      case 'k':
-        if (!read_int(env, util_optarg, &c.pelkor.max_depth)) return 1;
-        c.zolv.max_frames = c.pelkor.max_depth;
-        break;
-      default: r = shared_switch(env, c, sw);
-    }
+  while ((sw = util_getopt(argc, argv, switches)) != EOF) {
+    const int r = own(c, sw);
     if (r == SW_FAILED) return 1;
-    if (r == SW_USAGE) return UsageCheckInvarIc3(env);
+    if (r == SW_USAGE) return usage(env);
   }
-  if (argc != util_optind) return UsageCheckInvarIc3(env);
+  if (argc != util_optind) return usage(env);
   return run_check(env, c);
+}
+
+int CommandIc3CheckInvar(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return check_command(env, argc, argv, Kind::Invar, "hdixbYgO:v:n:P:p:a:m:k:", UsageCheckInvarIc3,
+                       [env](CheckCmd &c, int sw) {
+                         switch (sw) {
+                           case 'p': return take_formula(c, Prop_Invar);
+                           case 'a': return take_abstraction(env, c, true);
+                           case 'm': return take_int(env, &c.pelkor.max_solvers);
+                           case 'k': return take_depth(env, c);
+                           default: return shared_switch(env, c, sw);
+                         }
+                       });
 }
 
 int CommandIc3CheckPropertyAsInvar(TamrixEnv_ptr env, int argc, char **argv)
 {
-  CheckCmd c;
-  c.kind = Kind::AsInvar;
-  Ic3_pelkor_opts_init_invar(&c.pelkor, env);
-  Ic3_zolvic3_opts_init_invar(&c.zolv, env);
-  util_getopt_reset();
-  int sw;
-  while ((sw = util_getopt(argc, argv, "hdixbYgO:v:n:P:I:L:a:m:")) != EOF) {
-    int r = SW_TAKEN;
-    int32_t v = 0;
-    switch (sw) {
-      case 'I':
-      case 'L':
-        r = select_once(c);
-        c.formula = util_optarg;
-        c.formula_type = sw == 'I' ? Prop_Invar : Prop_Ltl;
-        break;
-      case 'a':
-        if (!read_int(env, util_optarg, &v)) return 1;
-        c.pelkor.abstraction = v != 0;
-        c.zolv.abstraction = v != 0;
-        break;
-      case 'm':
-        if (!read_int(env, util_optarg, &c.pelkor.max_solvers)) return 1;
-        break;
-      default: r = shared_switch(env, c, sw);
-    }
-    if (r == SW_FAILED) return 1;
-    if (r == SW_USAGE) return UsageCheckPropertyAsInvarIc3(env);
-  }
-  if (argc != util_optind) return UsageCheckPropertyAsInvarIc3(env);
-  return run_check(env, c);
+  return check_command(env, argc, argv, Kind::AsInvar, "hdixbYgO:v:n:P:I:L:a:m:", UsageCheckPropertyAsInvarIc3,
+                       [env](CheckCmd &c, int sw) {
+                         switch (sw) {
+                           case 'I': return take_formula(c, Prop_Invar);
+                           case 'L': return take_formula(c, Prop_Ltl);
+                           case 'a': return take_abstraction(env, c, true);
+                           case 'm': return take_int(env, &c.pelkor.max_solvers);
+                           default: return shared_switch(env, c, sw);
+                         }
+                       });
 }
 
 int CommandIc3CheckLtl(TamrixEnv_ptr env, int argc, char **argv)
 {
-  CheckCmd c;
-  c.kind = Kind::Ltl;
-  Ic3_pelkor_opts_init_ltl(&c.pelkor, env);
-  Ic3_zolvic3_opts_init_ltl(&c.zolv, env);
-  util_getopt_reset();
-  int sw;
-  while ((sw = util_getopt(argc, argv, "hdixgbO:n:p:P:v:eE:LYa:l:k:")) != EOF) {
-    int r = SW_TAKEN;
-    int32_t v = 0;
-    switch (sw) {
-      case 'p':
-        r = select_once(c);
-        c.formula = util_optarg;
-        c.formula_type = Prop_Ltl;
-        break;
-      case 'e': c.pelkor.live_extract = false; break;
-      case 'E':
-        if (!read_int(env, util_optarg, &c.pelkor.live_extract_max)) return 1;
-        break;
-      case 'L':
-        c.pelkor.klive_bmc = false;
-        c.zolv.klive_bmc = false;
-        break;
-      case 'a':
-        // Abstraction is for the SMT engine's record only.
-        if (!read_int(env, util_optarg, &v)) return 1;
-        c.zolv.abstraction = v != 0;
-        break;
-      case 'l':
-        if (!read_int(env, util_optarg, &c.pelkor.klive_max)) return 1;
-        c.zolv.klive_max_k = c.pelkor.klive_max;
-        break;
-      case 'k':
-        if (!read_int(env, util_optarg, &c.pelkor.max_depth)) return 1;
-        c.zolv.max_frames = c.pelkor.max_depth;
-        break;
-      default: r = shared_switch(env, c, sw);
-    }
-    if (r == SW_FAILED) return 1;
-    if (r == SW_USAGE) return UsageCheckLtlKlive(env);
-  }
-  if (argc != util_optind) return UsageCheckLtlKlive(env);
-  return run_check(env, c);
+  return check_command(env, argc, argv, Kind::Ltl, "hdixgbO:n:p:P:v:eE:LYa:l:k:", UsageCheckLtlKlive,
+                       [env](CheckCmd &c, int sw) {
+                         switch (sw) {
+                           case 'p': return take_formula(c, Prop_Ltl);
+                           case 'e': c.pelkor.live_extract = false; return (int)SW_TAKEN;
+                           case 'E': return take_int(env, &c.pelkor.live_extract_max);
+                           case 'L':
+                             c.pelkor.klive_bmc = false;
+                             c.zolv.klive_bmc = false;
+                             return (int)SW_TAKEN;
+                           // Abstraction is for the SMT engine's record only.
+                           case 'a': return take_abstraction(env, c, false);
+                           case 'l': {
+                             const int r = take_int(env, &c.pelkor.klive_max);
+                             c.zolv.klive_max_k = c.pelkor.klive_max;
+                             return r;
+                           }
+                           case 'k': return take_depth(env, c);
+                           default: return shared_switch(env, c, sw);
+                         }
+                       });
 }
 
 int CommandWriteVmtModel(TamrixEnv_ptr env, int argc, char **argv)

@@ -849,7 +849,7 @@ std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace)
   // Options from the environment, as for a shown trace. The trace itself,
   // not one of the manager's: the checks hand over the view they printed,
   // which the manager does not hold. A writer that fails costs the report
-  // its Trace element (the printed one is used), not the check.
+  // that would carry the trace (its writing fails), not the check.
   int rc = 1;
   TraceOpt_ptr opt = TraceOpt_create_from_env(env);
   if (!ErrorMgr_protect(kesto_errmgr_of(env), [&] { rc = TracePlugin_action(plugin, trace, opt); }) || rc != 0 ||

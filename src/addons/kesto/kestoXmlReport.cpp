@@ -29,112 +29,17 @@ void Kesto_set_report_text(TamrixEnv_ptr env, bool on)
 
 namespace {
 
-// The witness as printed (by the contract explainer or the framework's:
-// a state header, then the values that changed; "-- Loop starts here"
-// before a state the loop may return to) as a Trace element: its
-// parameters, then per state the transition events leading into it and
-// its state ports, every value at every state.
-void write_trace(xmlTextWriterPtr w, const std::string &text, const std::function<void(int)> &check)
-{
-  using Values = std::vector<std::pair<std::string, std::string>>;
-  auto set = [](Values &vs, const std::string &name, const std::string &value) {
-    for (auto &kv : vs)
-      if (kv.first == name) {
-        kv.second = value;
-        return;
-      }
-    vs.emplace_back(name, value);
-  };
-  struct Step {
-    std::string id;
-    bool loop = false;
-    Values events, ports;
-  };
-  std::string description, type, trace_id;
-  Values params, events, ports;
-  std::vector<Step> steps;
-  Values *section = nullptr;
-  bool pending_loop = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    const size_t b = line.find_first_not_of(" \t");
-    if (b == std::string::npos) continue;
-    line = line.substr(b);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    auto header_id = [&]() {
-      const size_t from = line.find(": ") + 2, to = line.find(" <-");
-      return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
-    };
-    if (line.rfind("Trace Description: ", 0) == 0) {
-      description = line.substr(19);
-    } else if (line.rfind("Trace Type: ", 0) == 0) {
-      type = line.substr(12);
-    } else if (line.rfind("-- Loop starts here", 0) == 0) {
-      pending_loop = true;
-    } else if (line.rfind("-> State:", 0) == 0 || line.rfind("-> State Ports:", 0) == 0) {
-      Step st;
-      st.id = header_id();
-      const size_t dot = st.id.find('.');
-      if (trace_id.empty() && dot != std::string::npos) trace_id = st.id.substr(0, dot);
-      if (dot != std::string::npos) st.id = st.id.substr(dot + 1);
-      st.loop = pending_loop;
-      pending_loop = false;
-      st.events = events;
-      st.ports = ports;
-      steps.push_back(st);
-      section = &ports;
-    } else if (line.rfind("-> Input:", 0) == 0 || line.rfind("-> Transition Events:", 0) == 0) {
-      section = &events;
-    } else if (line.rfind("-> Parameters:", 0) == 0) {
-      section = &params;
-    } else if (section != nullptr) {
-      const size_t eq = line.find(" = ");
-      if (eq == std::string::npos) continue;
-      set(*section, line.substr(0, eq), line.substr(eq + 3));
-      // Values carry over: the explainer prints the changes only.
-      if (section == &ports && !steps.empty()) steps.back().ports = ports;
-    }
-  }
-  if (steps.empty()) return;
-  auto assignments = [&](const char *name, const Values &vs, bool always) {
-    if (vs.empty() && !always) return;
-    check(xmlTextWriterStartElement(w, BAD_CAST "Section"));
-    check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
-    for (const auto &kv : vs) {
-      check(xmlTextWriterStartElement(w, BAD_CAST "Assignment"));
-      check(xmlTextWriterWriteAttribute(w, BAD_CAST "variable", BAD_CAST kv.first.c_str()));
-      check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST kv.second.c_str()));
-      check(xmlTextWriterEndElement(w));
-    }
-    check(xmlTextWriterEndElement(w));
-  };
-  check(xmlTextWriterStartElement(w, BAD_CAST "Trace"));
-  check(xmlTextWriterWriteAttribute(w, BAD_CAST "description", BAD_CAST description.c_str()));
-  check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST type.c_str()));
-  check(xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST trace_id.c_str()));
-  assignments("Parameters", params, false);
-  for (size_t k = 0; k < steps.size(); ++k) {
-    check(xmlTextWriterStartElement(w, BAD_CAST "State"));
-    check(xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST steps[k].id.c_str()));
-    check(xmlTextWriterWriteAttribute(w, BAD_CAST "startLoop", BAD_CAST(steps[k].loop ? "true" : "false")));
-    // The first state has no step leading into it.
-    if (k > 0) assignments("Transition Events", steps[k].events, false);
-    assignments("State Ports", steps[k].ports, true);
-    check(xmlTextWriterEndElement(w));
-  }
-  check(xmlTextWriterEndElement(w));
-}
-
-}  // namespace
-
-namespace {
-
 using Check = std::function<void(int)>;
 using Body = std::function<void(xmlTextWriterPtr, const Check &)>;
+
+// A result's Trace element, as the XML trace plugin wrote it. A witness
+// whose XML form was lost (the plugin's writer failed) makes the report
+// fail rather than stand without its evidence.
+void write_witness(xmlTextWriterPtr w, const Check &check, const std::string &text, const std::string &xml)
+{
+  if (!xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST xml.c_str()));
+  else if (!text.empty()) check(-1);
+}
 
 // Opens the report file, writes the document frame around one KestoResult
 // per (check type, body) and closes it; 1 after a message when it cannot
@@ -208,9 +113,7 @@ Body refinement_body(CheckRefinementResult_ptr self)
       check(xmlTextWriterWriteAttribute(
           w, BAD_CAST "contractName",
           BAD_CAST kesto_node_text(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
-      // The trace plugin's form when the check had it, else the printed one.
-      if (!r.witness_xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST r.witness_xml.c_str()));
-      else if (!r.witness.empty()) write_trace(w, r.witness, check);
+      write_witness(w, check, r.witness, r.witness_xml);
       check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
       check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
       check(xmlTextWriterEndElement(w));
@@ -231,8 +134,7 @@ Body implementation_body(TamrixEnv_ptr env, node_ptr component, const std::vecto
                           check(xmlTextWriterWriteAttribute(w, BAD_CAST "name",
                                                             BAD_CAST kesto_node_text(env, r.contract).c_str()));
                           check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
-                          if (!r.witness_xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST r.witness_xml.c_str()));
-                          else if (!r.witness.empty()) write_trace(w, r.witness, check);
+                          write_witness(w, check, r.witness, r.witness_xml);
                           check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
                           const char *v = r.value == KESTO_VALUE_OK       ? "OK"
                                           : r.value == KESTO_VALUE_NOT_OK ? "NOT_OK"

@@ -161,10 +161,20 @@ Formulas booleanise(TamrixEnv_ptr env, const Formulas &f)
   return {Compile_detexpr2bexpr(enc, f.init), Compile_detexpr2bexpr(enc, f.rempty), Compile_detexpr2bexpr(enc, f.tlr)};
 }
 
-NodeList_ptr model_symbols(TamrixEnv_ptr env)
+// Reads the automaton of file into smv, declares its layer (which layer
+// removes however the check ends) and flattens its formulas; false after
+// the reader's message.
+bool open_product(TamrixEnv_ptr env, FILE *file, const char *file_name, SmvHold &smv, LayerGuard &layer,
+                  Formulas &flat)
 {
-  SexpFsm_ptr model = SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
-  return model != nullptr ? SexpFsm_get_symbols_list(model) : nullptr;
+  // A layer left by a check abandoned elsewhere would refuse every name.
+  ABWBmcPurgeABWVariables(env);
+  smv.s = read_encoding(env, file, file_name);
+  if (smv.s == nullptr) return false;
+  layer.active = true;
+  ABWBmcDeclareABWVariables(env, smv.s);
+  flat = flatten(env, smv.s);
+  return true;
 }
 
 }  // namespace
@@ -192,20 +202,7 @@ void ABWBmcDeclareABWVariables(TamrixEnv_ptr env, Sugar_Automaton_SMV_ptr smv)
   BaseEnc_commit_layer(BASE_ENC(bdd_enc), ABW_LAYER_NAME);
 }
 
-void ABWBmcPurgeABWVariables(TamrixEnv_ptr env)
-{
-  BddEnc_ptr bdd_enc = bdd_enc_of(env);
-  BeFsm_ptr be_fsm = be_fsm_of(env);
-  BeEnc_ptr be_enc = be_fsm != nullptr ? BeFsm_get_be_encoding(be_fsm) : nullptr;
-  BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc)));
-  if (BaseEnc_layer_occurs(BASE_ENC(bdd_enc), ABW_LAYER_NAME)) BaseEnc_remove_layer(BASE_ENC(bdd_enc), ABW_LAYER_NAME);
-  if (be_enc != nullptr && BaseEnc_layer_occurs(BASE_ENC(be_enc), ABW_LAYER_NAME))
-    BaseEnc_remove_layer(BASE_ENC(be_enc), ABW_LAYER_NAME);
-  if (BaseEnc_layer_occurs(bool_enc, ABW_LAYER_NAME)) BaseEnc_remove_layer(bool_enc, ABW_LAYER_NAME);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
-  SymbLayer_ptr layer = SymbTable_get_layer(st, ABW_LAYER_NAME);
-  if (layer != nullptr) SymbTable_remove_layer(st, layer);
-}
+void ABWBmcPurgeABWVariables(TamrixEnv_ptr env) { SugarBmc_purge_layer(bdd_enc_of(env), be_fsm_of(env)); }
 
 int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc_length, int must_solve,
                        int dump_type, int negate, const char *dump_name, const char *file_name)
@@ -214,92 +211,21 @@ int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc
   (void)negate;
   (void)dump_name;
   const clock_t start = clock();
-  // A layer left by a check abandoned elsewhere would refuse every name.
-  ABWBmcPurgeABWVariables(env);
   SmvHold smv{env};
-  smv.s = read_encoding(env, file, file_name);
-  if (smv.s == nullptr) return 1;
-  LayerGuard layer{env, true};
-  ABWBmcDeclareABWVariables(env, smv.s);
-  const Formulas flat = flatten(env, smv.s);
+  LayerGuard layer{env, false};
+  Formulas flat{};
+  if (!open_product(env, file, file_name, smv, layer, flat)) return 1;
   Sugar_Automaton_SMVFree(env, smv.s);
   smv.s = nullptr;
   const Formulas b = booleanise(env, flat);
   NodeMgr_ptr nm = nodes_of(env);
   node_ptr init = NodeMgr_find_node(nm, AND, b.init, b.rempty);
-
-  BeFsm_ptr be_fsm = be_fsm_of(env);
-  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
-  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  FILE *out = out_of(env);
-  char loop_text[16];
-  Bmc_Utils_ConvertLoopFromInteger(l, loop_text, sizeof(loop_text));
-  for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
-    const int la = Bmc_Utils_RelLoop2AbsLoop(l, i);
-    if (Bmc_Utils_IsNoLoopback(la)) bmc_machines::vlog(env, 0, "\nGenerating problem with bound %d, no loopback...\n", i);
-    else if (Bmc_Utils_IsAllLoopbacks(la))
-      bmc_machines::vlog(env, 0, "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
-    else if (la >= 0 && la < i)
-      bmc_machines::vlog(env, 0, "\nGenerating problem with bound %d, loopback %s...\n", i, loop_text);
-    if (Bmc_Utils_IsSingleLoopback(la) && (la < 0 || la >= i)) {
-      std::fprintf(err_of(env), "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", i,
-                   loop_text);
-      continue;
-    }
-    clock_t t0 = clock();
-    be_ptr prob = Bmc_Utils_apply_inlining(mgr, SugarBmc_Gen_Problem(env, be_fsm, init, b.tlr, b.rempty, i, la));
-    if (verbose(env)) std::fprintf(out, "\nDEBUG:%d: problem: %.4f\n", i, seconds_since(t0));
-    if (must_solve == 0) continue;
-    const char *name = get_sat_solver(opts_of(env));
-    bmc_machines::SolverHold solver;
-    solver.solver = Sat_CreateNonIncSolver(env, name);
-    if (solver.solver == nullptr) {
-      std::fprintf(err_of(env), "Non-incremental sat solver '%s' is not available.\n", name != nullptr ? name : "");
-      return 1;
-    }
-    bmc_machines::CnfHold cnf;
-    t0 = clock();
-    cnf.cnf = Be_ConvertToCnf(mgr, prob, 1);
-    if (verbose(env)) std::fprintf(out, "\nDEBUG:%d: cnf: %.4f\n", i, seconds_since(t0));
-    t0 = clock();
-    const SatSolverGroup group = SatSolver_get_permanent_group(solver.solver);
-    SatSolver_add(solver.solver, cnf.cnf, group);
-    SatSolver_set_polarity(solver.solver, cnf.cnf, 1, group);
-    const int result = (int)SatSolver_solve_all_groups(solver.solver);
-    if (verbose(env)) std::fprintf(out, "\nDEBUG:%d: time: %.4f\n", i, seconds_since(t0));
-    if (result == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-      std::fprintf(out, "-- ");
-      std::fprintf(out, "  is false\n");
-      // The run over the model's variables, registered so that the trace
-      // commands (execute_partial_traces) can replay it.
-      if (opt_counter_examples(opts_of(env)))
-        Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), solver.solver, prob, i, "BMC Counterexample",
-                                                model_symbols(env));
-      std::fflush(out);
-      break;
-    }
-    if (result == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
-      std::string suffix;
-      if (Bmc_Utils_IsNoLoopback(l)) suffix = " and no loop";
-      else if (!Bmc_Utils_IsAllLoopbacks(l)) suffix = std::string(" and loop at ") + loop_text;
-      if (suffix.size() > 15) suffix.resize(15);
-      std::fprintf(out, "-- no counterexample found with bound %d%s", i, suffix.c_str());
-      if (opt_verbose_level_gt(opts_of(env), 2)) {
-        Logger_ptr logger = bmc_machines::logger_of(env);
-        Logger_log(logger, " for ");
-      }
-      std::fprintf(out, "\n");
-      std::fflush(out);
-      continue;
-    }
-    if (result == SAT_SOLVER_TIMEOUT || result == SAT_SOLVER_MEMOUT)
-      ErrorMgr_internal_error(errmgr_of(env), "Sorry, solver ran out of resources and aborted the execution.\n");
-    if (result == -1)
-      ErrorMgr_internal_error(errmgr_of(env),
-                              "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
-    ErrorMgr_internal_error(errmgr_of(env), "Sugar_BmcGenSolvePsl: Unexpected value in sat result");
-  }
-  if (verbose(env)) std::fprintf(out, "\nDEBUG: tottime: %.4f\n", seconds_since(start));
+  SugarBmcReport report;
+  report.model = SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
+  if (SugarBmc_search_bounds(env, be_fsm_of(env), init, b.tlr, b.rempty, k, l, must_inc_length != 0, must_solve != 0,
+                             report) != 0)
+    return 1;
+  if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: tottime: %.4f\n", seconds_since(start));
   return 0;
 }
 
@@ -308,13 +234,10 @@ int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unroll
 {
   (void)standard_interface;
   const clock_t start = clock();
-  ABWBmcPurgeABWVariables(env);
   SmvHold smv{env};
-  smv.s = read_encoding(env, file, file_name);
-  if (smv.s == nullptr) return 1;
-  LayerGuard layer{env, true};
-  ABWBmcDeclareABWVariables(env, smv.s);
-  const Formulas flat = flatten(env, smv.s);
+  LayerGuard layer{env, false};
+  Formulas flat{};
+  if (!open_product(env, file, file_name, smv, layer, flat)) return 1;
   MasterPrinter_ptr wff = (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER);
   StreamMgr_ptr streams = streams_of(env);
   StreamMgr_print_error(streams, "Init is : \n\n");
@@ -360,51 +283,11 @@ int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unroll
   // never accepts. The product is searched here on one incremental solver
   // with loops over every state variable of the encoding, the automaton's
   // included; bounds and verdicts are those of abw_check_bmc.
-  const clock_t t0 = clock();
   be_ptr accept = Bmc_Conv_Bexp2Be(enc, b.rempty);
-  SugarIncSolver solver;
-  if (!solver.open(env)) return 1;
-  SatSolver_ptr plain = SAT_SOLVER(solver.s);
-  const SatSolverGroup perm = SatSolver_get_permanent_group(plain);
-  auto add = [&](SatSolverGroup g, be_ptr x) {
-    Bmc_Utils_add_be_into_inc_solver_positively(solver.s, g, Bmc_Utils_apply_inlining4inc(mgr, x), enc);
-  };
-  add(perm, Bmc_Model_GetInit0(product));
-  FILE *out = out_of(env);
-  SexpFsm_ptr symbols = SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
-  for (int i = 0; i <= k; ++i) {
-    if (i > 0) add(perm, Bmc_Model_GetUnrolling(product, i - 1, i));
-    be_ptr loops = Be_Falsity(mgr);
-    for (int l = 0; l < i; ++l)
-      loops = Be_Or(mgr, loops,
-                    Be_And(mgr, Bmc_Tableau_GetLoopCondition(enc, i, l),
-                           Be_And(mgr, Bmc_Model_GetFairness(product, i, l),
-                                  BeEnc_untimed_to_timed_or_interval(enc, accept, l, i - 1))));
-    const SatSolverGroup group = SatIncSolver_create_group(solver.s);
-    add(group, loops);
-    const int result = (int)SatSolver_solve_all_groups(plain);
-    if (result == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-      std::fprintf(out, "-- ");
-      print_spec(out, prop.p, get_prop_print_method(opts_of(env)));
-      std::fprintf(out, "  is false\n");
-      if (opt_counter_examples(opts_of(env)))
-        Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), plain, nullptr, i, "BMC Counterexample",
-                                                SexpFsm_get_symbols_list(symbols));
-      std::fflush(out);
-      break;
-    }
-    if (result == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
-      std::fprintf(out, "-- no counterexample found with bound %d\n", i);
-      std::fflush(out);
-      SatIncSolver_destroy_group(solver.s, group);
-      continue;
-    }
-    if (result == SAT_SOLVER_TIMEOUT || result == SAT_SOLVER_MEMOUT)
-      ErrorMgr_internal_error(errmgr_of(env), "Sorry, solver ran out of resources and aborted the execution.\n");
-    ErrorMgr_internal_error(errmgr_of(env),
-                            "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
-  }
-  if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: solving: %.4f\n", seconds_since(t0));
+  SugarBmcReport report;
+  report.property = prop.p;
+  report.model = SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
+  if (SugarBmc_search_incremental(env, product, Bmc_Model_GetInit0(product), nullptr, accept, k, report) != 0) return 1;
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: tottime: %.4f\n", seconds_since(start));
   return 0;
 }

@@ -157,7 +157,11 @@ void SugarBmcDeclareABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property, Sugar_Au
 
 void SugarBmcPurgeABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property)
 {
-  BeFsm_ptr be_fsm = Prop_get_be_fsm(property);
+  SugarBmc_purge_layer(bdd_enc, Prop_get_be_fsm(property));
+}
+
+void SugarBmc_purge_layer(BddEnc_ptr bdd_enc, BeFsm_ptr be_fsm)
+{
   BeEnc_ptr be_enc = be_fsm != nullptr ? BeFsm_get_be_encoding(be_fsm) : nullptr;
   BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc)));
   if (BaseEnc_layer_occurs(BASE_ENC(bdd_enc), ABW_LAYER_NAME)) BaseEnc_remove_layer(BASE_ENC(bdd_enc), ABW_LAYER_NAME);
@@ -319,20 +323,30 @@ be_ptr SugarBmc_Gen_Problem(TamrixEnv_ptr env, BeFsm_ptr be_fsm, node_ptr init_c
 
 // ---- Searches ---------------------------------------------------------------------
 
-int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int loopback, int increase, int solve,
-                         int dump_kind, int negate, const char *dump_name)
+namespace {
+
+NodeList_ptr symbols_of(const SugarBmcReport &report)
 {
-  if (Prop_get_status(property) != Prop_Unchecked) return 0;
-  LayerGuard layer;
-  Prepared p;
-  if (!prepare(env, property, negate != 0, layer, p)) return 1;
-  BeFsm_ptr be_fsm = Prop_get_be_fsm(property);
+  return report.model != nullptr ? SexpFsm_get_symbols_list(report.model) : nullptr;
+}
+
+void print_verdict_head(FILE *out, TamrixEnv_ptr env, const SugarBmcReport &report)
+{
+  std::fprintf(out, "-- ");
+  if (report.property != nullptr) print_spec(out, report.property, get_prop_print_method(opts_of(env)));
+  std::fprintf(out, "  is false\n");
+}
+
+}  // namespace
+
+int SugarBmc_search_bounds(TamrixEnv_ptr env, BeFsm_ptr be_fsm, node_ptr init, node_ptr trans, node_ptr accept,
+                           int bound, int loopback, bool increase, bool solve, const SugarBmcReport &report)
+{
   BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
   FILE *out = out_of(env);
   char loop_text[16];
   Bmc_Utils_ConvertLoopFromInteger(loopback, loop_text, sizeof(loop_text));
-  SexpFsm_ptr model = SEXP_FSM(Prop_get_bool_sexp_fsm(property));
 
   for (int i = increase ? 0 : bound; i <= bound; ++i) {
     const int la = Bmc_Utils_RelLoop2AbsLoop(loopback, i);
@@ -347,17 +361,18 @@ int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int lo
       continue;
     }
     clock_t t0 = clock();
-    be_ptr prob = Bmc_Utils_apply_inlining(mgr, SugarBmc_Gen_Problem(env, be_fsm, p.init, p.trans, p.accept, i, la));
+    be_ptr prob = Bmc_Utils_apply_inlining(mgr, SugarBmc_Gen_Problem(env, be_fsm, init, trans, accept, i, la));
     debug_line(env, "\nDEBUG:%d: problem: %.4f\n", i, seconds_since(t0));
     bmc_machines::CnfHold cnf;
-    if (dump_kind != 0) {
+    if (report.dump_kind != 0) {
       t0 = clock();
       cnf.cnf = Be_ConvertToCnf(mgr, prob, 1);
-      if (Bmc_Dump_WriteProblem(enc, cnf.cnf, property, i, la, (BmcDumpType)dump_kind, dump_name) != 0)
+      if (Bmc_Dump_WriteProblem(enc, cnf.cnf, report.property, i, la, (BmcDumpType)report.dump_kind,
+                                report.dump_name) != 0)
         ErrorMgr_rpterr(errmgr_of(env), "The problem could not be dumped.");
       debug_line(env, "\nDEBUG:%d: cnf: %.4f\n", i, seconds_since(t0));
     }
-    if (solve == 0) continue;
+    if (!solve) continue;
     bmc_machines::SolverHold solver;
     solver.solver = new_solver(env);
     if (solver.solver == nullptr) return 1;
@@ -366,8 +381,10 @@ int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int lo
       cnf.cnf = Be_ConvertToCnf(mgr, prob, 1);
       debug_line(env, "\nDEBUG:%d: cnf: %.4f\n", i, seconds_since(t0));
     }
-    debug_line(env, "\nDEBUG:%d: number of cnf clauses: %d\n", i, Be_Cnf_GetClausesNumber(cnf.cnf));
-    debug_line(env, "\nDEBUG:%d: number of cnf variables: %d\n", i, Be_Cnf_GetVarsNumber(cnf.cnf));
+    if (report.cnf_sizes) {
+      debug_line(env, "\nDEBUG:%d: number of cnf clauses: %d\n", i, Be_Cnf_GetClausesNumber(cnf.cnf));
+      debug_line(env, "\nDEBUG:%d: number of cnf variables: %d\n", i, Be_Cnf_GetVarsNumber(cnf.cnf));
+    }
     t0 = clock();
     const SatSolverGroup group = SatSolver_get_permanent_group(solver.solver);
     SatSolver_add(solver.solver, cnf.cnf, group);
@@ -375,17 +392,13 @@ int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int lo
     const int result = (int)SatSolver_solve_all_groups(solver.solver);
     debug_line(env, "\nDEBUG:%d: time: %.4f\n", i, seconds_since(t0));
     if (result == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-      std::fprintf(out, "-- ");
-      print_spec(out, property, get_prop_print_method(opts_of(env)));
-      std::fprintf(out, "  is false\n");
-      Prop_set_status(property, Prop_False);
+      print_verdict_head(out, env, report);
+      if (report.sets_status) Prop_set_status(report.property, Prop_False);
       if (opt_counter_examples(opts_of(env))) {
         // Over the model's variables only: the automaton's layer goes away.
-        Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), solver.solver, prob, i,
-                                                                  "BMC Counterexample",
-                                                                  SexpFsm_get_symbols_list(model));
-        (void)trace;
-        Prop_set_trace(property, TraceMgr_get_size(traces_of(env)));
+        Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), solver.solver, prob, i, "BMC Counterexample",
+                                                symbols_of(report));
+        if (report.sets_status) Prop_set_trace(report.property, TraceMgr_get_size(traces_of(env)));
       }
       std::fflush(out);
       break;
@@ -397,7 +410,8 @@ int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int lo
       if (opt_verbose_level_gt(opts_of(env), 2)) {
         Logger_ptr logger = bmc_machines::logger_of(env);
         Logger_log(logger, " for ");
-        print_spec(Logger_get_stream(logger), property, get_prop_print_method(opts_of(env)));
+        if (report.property != nullptr)
+          print_spec(Logger_get_stream(logger), report.property, get_prop_print_method(opts_of(env)));
       }
       std::fprintf(out, "\n");
       std::fflush(out);
@@ -411,6 +425,76 @@ int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int lo
     ErrorMgr_internal_error(errmgr_of(env), "Sugar_BmcGenSolvePsl: Unexpected value in sat result");
   }
   return 0;
+}
+
+int SugarBmc_search_incremental(TamrixEnv_ptr env, BeFsm_ptr be_fsm, be_ptr init0, be_ptr trans, be_ptr accept,
+                                int bound, const SugarBmcReport &report)
+{
+  const clock_t t0 = clock();
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  SugarIncSolver solver;
+  if (!solver.open(env)) return 1;
+  SatSolver_ptr plain = SAT_SOLVER(solver.s);
+  const SatSolverGroup perm = SatSolver_get_permanent_group(plain);
+  auto add = [&](SatSolverGroup g, be_ptr b) {
+    Bmc_Utils_add_be_into_inc_solver_positively(solver.s, g, Bmc_Utils_apply_inlining4inc(mgr, b), enc);
+  };
+  add(perm, init0);
+  FILE *out = out_of(env);
+  for (int i = 0; i <= bound; ++i) {
+    if (i > 0) {
+      be_ptr step = Bmc_Model_GetUnrolling(be_fsm, i - 1, i);
+      if (trans != nullptr) step = Be_And(mgr, step, BeEnc_untimed_to_timed_and_interval(enc, trans, i - 1, i - 1));
+      add(perm, step);
+    }
+    be_ptr loops = Be_Falsity(mgr);
+    for (int l = 0; l < i; ++l)
+      loops = Be_Or(mgr, loops,
+                    Be_And(mgr, Bmc_Tableau_GetLoopCondition(enc, i, l),
+                           Be_And(mgr, Bmc_Model_GetFairness(be_fsm, i, l), timed_or(enc, accept, l, i - 1))));
+    const SatSolverGroup group = SatIncSolver_create_group(solver.s);
+    add(group, loops);
+    const int result = (int)SatSolver_solve_all_groups(plain);
+    if (result == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+      print_verdict_head(out, env, report);
+      if (opt_counter_examples(opts_of(env)))
+        Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), plain, nullptr, i, "BMC Counterexample",
+                                                symbols_of(report));
+      std::fflush(out);
+      break;
+    }
+    if (result == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
+      std::fprintf(out, "-- no counterexample found with bound %d\n", i);
+      std::fflush(out);
+      SatIncSolver_destroy_group(solver.s, group);
+      continue;
+    }
+    if (result == SAT_SOLVER_TIMEOUT || result == SAT_SOLVER_MEMOUT)
+      ErrorMgr_internal_error(errmgr_of(env), "Sorry, solver ran out of resources and aborted the execution.\n");
+    ErrorMgr_internal_error(errmgr_of(env),
+                            "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+  }
+  debug_line(env, "\nDEBUG: solving: %.4f\n", seconds_since(t0));
+  return 0;
+}
+
+int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int loopback, int increase, int solve,
+                         int dump_kind, int negate, const char *dump_name)
+{
+  if (Prop_get_status(property) != Prop_Unchecked) return 0;
+  LayerGuard layer;
+  Prepared p;
+  if (!prepare(env, property, negate != 0, layer, p)) return 1;
+  SugarBmcReport report;
+  report.property = property;
+  report.model = SEXP_FSM(Prop_get_bool_sexp_fsm(property));
+  report.sets_status = true;
+  report.dump_kind = dump_kind;
+  report.dump_name = dump_name;
+  report.cnf_sizes = true;
+  return SugarBmc_search_bounds(env, Prop_get_be_fsm(property), p.init, p.trans, p.accept, bound, loopback,
+                                increase != 0, solve != 0, report);
 }
 
 int Sugar_BmcGenSolvePslSBMC(TamrixEnv_ptr env, Prop_ptr property, int bound, int virtual_unrolling,
@@ -433,53 +517,10 @@ int Sugar_BmcGenSolvePslSBMC(TamrixEnv_ptr env, Prop_ptr property, int bound, in
   be_ptr init = Bmc_Conv_Bexp2Be(enc, p.init);
   be_ptr trans = Bmc_Conv_Bexp2Be(enc, p.trans);
   be_ptr accept = Bmc_Conv_Bexp2Be(enc, p.accept);
-  SugarIncSolver solver;
-  if (!solver.open(env)) return 1;
-  SatSolver_ptr plain = SAT_SOLVER(solver.s);
-  const SatSolverGroup perm = SatSolver_get_permanent_group(plain);
-  auto add = [&](SatSolverGroup g, be_ptr b) {
-    Bmc_Utils_add_be_into_inc_solver_positively(solver.s, g, Bmc_Utils_apply_inlining4inc(mgr, b), enc);
-  };
-  add(perm, Be_And(mgr, Bmc_Model_GetInit0(be_fsm), BeEnc_untimed_expr_to_timed(enc, init, 0)));
-  FILE *out = out_of(env);
-  SexpFsm_ptr model = SEXP_FSM(Prop_get_bool_sexp_fsm(property));
-  clock_t t0 = clock();
-  int unrolled = 0;
-  for (int i = 0; i <= bound; ++i) {
-    if (unrolled < i) {
-      add(perm, Be_And(mgr, Bmc_Model_GetUnrolling(be_fsm, unrolled, i),
-                       BeEnc_untimed_to_timed_and_interval(enc, trans, unrolled, i - 1)));
-      unrolled = i;
-    }
-    be_ptr loops = Be_Falsity(mgr);
-    for (int l = 0; l < i; ++l)
-      loops = Be_Or(mgr, loops,
-                    Be_And(mgr, Bmc_Tableau_GetLoopCondition(enc, i, l),
-                           Be_And(mgr, Bmc_Model_GetFairness(be_fsm, i, l), timed_or(enc, accept, l, i - 1))));
-    const SatSolverGroup group = SatIncSolver_create_group(solver.s);
-    add(group, loops);
-    const int result = (int)SatSolver_solve_all_groups(plain);
-    if (result == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-      std::fprintf(out, "-- ");
-      print_spec(out, property, get_prop_print_method(opts_of(env)));
-      std::fprintf(out, "  is false\n");
-      if (opt_counter_examples(opts_of(env)))
-        Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), plain, nullptr, i, "BMC Counterexample",
-                                                SexpFsm_get_symbols_list(model));
-      std::fflush(out);
-      break;
-    }
-    if (result == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
-      std::fprintf(out, "-- no counterexample found with bound %d\n", i);
-      std::fflush(out);
-      SatIncSolver_destroy_group(solver.s, group);
-      continue;
-    }
-    if (result == SAT_SOLVER_TIMEOUT || result == SAT_SOLVER_MEMOUT)
-      ErrorMgr_internal_error(errmgr_of(env), "Sorry, solver ran out of resources and aborted the execution.\n");
-    ErrorMgr_internal_error(errmgr_of(env),
-                            "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
-  }
-  debug_line(env, "\nDEBUG: solving: %.4f\n", seconds_since(t0));
-  return 0;
+  SugarBmcReport report;
+  report.property = property;
+  report.model = SEXP_FSM(Prop_get_bool_sexp_fsm(property));
+  return SugarBmc_search_incremental(
+      env, be_fsm, Be_And(mgr, Bmc_Model_GetInit0(be_fsm), BeEnc_untimed_expr_to_timed(enc, init, 0)), trans, accept,
+      bound, report);
 }

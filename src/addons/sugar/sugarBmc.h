@@ -11,6 +11,7 @@ typedef struct Prop_TAG *Prop_ptr;
 typedef struct BeFsm_TAG *BeFsm_ptr;
 typedef struct BddEnc_TAG *BddEnc_ptr;
 typedef struct SatIncSolver_TAG *SatIncSolver_ptr;
+typedef struct SexpFsm_TAG *SexpFsm_ptr;
 
 // The incremental solver the "sat_solver" option names, destroyed on every
 // way out of a search; open() prints why it cannot be made.
@@ -53,6 +54,33 @@ be_ptr SugarBmc_GenABWTableauSingleLoop(BeFsm_ptr be_fsm, be_ptr init, be_ptr tr
 
 void SugarBmcDeclareABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property, Sugar_Automaton_SMV_ptr smv);
 void SugarBmcPurgeABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property);
+// Removes the automaton's layer from the encodings (be_fsm's may be none)
+// and the symbol table, where it occurs.
+void SugarBmc_purge_layer(BddEnc_ptr bdd_enc, BeFsm_ptr be_fsm);
+
+// What the searches for a lasso of a machine in parallel with an
+// automaton's encoding report: a property printed with each verdict (none
+// for an automaton read from a file), the machine whose variables a
+// counterexample shows (its list is asked for only then).
+struct SugarBmcReport {
+  Prop_ptr property = nullptr;
+  SexpFsm_ptr model = nullptr;
+  bool sets_status = false;  // the verdict and the trace go to the property
+  int dump_kind = 0;         // a BmcDumpType; 0 dumps nothing
+  const char *dump_name = nullptr;
+  bool cnf_sizes = false;    // the CNF's size among the debug lines
+};
+
+// The tableau search, bound after bound (from 0 when increase, else the
+// bound only) over the booleanised init & Rempty, TLR and Rempty; solve 0
+// only builds (and dumps) the problems. 0, or 1 when no SAT solver exists.
+int SugarBmc_search_bounds(TamrixEnv_ptr env, BeFsm_ptr be_fsm, node_ptr init, node_ptr trans, node_ptr accept,
+                           int bound, int loopback, bool increase, bool solve, const SugarBmcReport &report);
+// The same lasso on one incremental solver: init0 at time 0, each step the
+// machine's unrolling (and trans, when not none), a group per bound for the
+// loops that meet accept. 0, or 1 when no incremental solver exists.
+int SugarBmc_search_incremental(TamrixEnv_ptr env, BeFsm_ptr be_fsm, be_ptr init0, be_ptr trans, be_ptr accept,
+                                int bound, const SugarBmcReport &report);
 
 int Bmc_CommandCheckPSLSpecBmc(TamrixEnv_ptr env, int argc, char **argv);
 int SugarBmc_CommandHJLZigzagInc(TamrixEnv_ptr env, int argc, char **argv);

@@ -23,6 +23,64 @@
   "\t\t\tof using the variable <bmc_length> value.\n"                      \
   "   -l loopback\t\tChecks the property using <loopback> value\n"          \
   "\t\t\tinstead of using the variable <bmc_loopback> value.\n"
+#define PSL_BMC_SINGLE_AND_BOUNDS                           \
+  "   -1 \t\t\tGenerates and solves single problems.\n" \
+  PSL_BMC_BOUND_OPTIONS
+#define PSL_BMC_DUMP_SINGLE_AND_BOUNDS                          \
+  "   -g \t\t\tDumps generated problems in DIMACS format.\n" \
+  PSL_BMC_SINGLE_AND_BOUNDS
+
+// The options of the LTL and invariant bounded-model-checking pages.
+#define LTL_BMC_SELECT_OPTIONS                                          \
+  "  -h \t\tPrints the command usage.\n"                              \
+  "  -n idx\tChecks the LTL property specified with <idx>.\n"          \
+  "  -P \"name\"\tChecks the LTL property specified with <name>.\n"    \
+  "  -p \"formula\"\tChecks the specified LTL property.\n"             \
+  "\t\tIf no property is specified, checks all LTL properties.\n"
+#define LTL_BMC_MAX_LENGTH_OPTION                                                         \
+  "  -k max_length\tChecks the property using <max_length> value instead of using the\n" \
+  "\t\tvariable <bmc_length> value.\n"
+#define LTL_BMC_LENGTH_OPTION                                                     \
+  "  -k length\tChecks the property using <length> value instead of using the\n" \
+  "\t\tvariable <bmc_length> value.\n"
+#define LTL_BMC_LOOPBACK_OPTION                                                       \
+  "  -l loopback\tChecks the property using <loopback> value instead of using the\n" \
+  "\t\tvariable <bmc_loopback> value.\n"
+#define BMC_DIMACS_TOO_OPTION "  -o filename\tGenerates dimacs output file too. <filename> may contain patterns.\n"
+#define INVAR_BMC_SELECT_OPTIONS                                  \
+  "  -h \t\tPrints the command usage.\n"                        \
+  "  -n idx\tChecks the INVAR property specified with <idx>.\n"  \
+  "  -p \"formula\"\tChecks the specified INVAR propositional property.\n"
+
+// The options of the two simple-BMC LTL pages.
+#define SBMC_LTL_OPTIONS                                                                  \
+  "  -h \t\tPrints the command usage\n"                                                 \
+  "  -n idx\tChecks the LTL property specified with <idx>\n"                             \
+  "  -p \"formula\"\tChecks the specified LTL property\n"                                \
+  "  -P \"name\"\tChecks the LTL property specified with <name>.\n"                      \
+  "\t\tIf no property is specified, checks all LTL properties.\n"                        \
+  "  -k max_length\tChecks the property using <max_length> value instead of using the\n" \
+  "\t\tvariable <bmc_length> value\n"                                                    \
+  "  -l loopback\tChecks the property using <loopback> value instead of using the\n"     \
+  "\t\tvariable <bmc_loopback> value\n"                                                  \
+  "  -1 \t\tGenerates and solves a single problem.\n"                                   \
+  "  -o filename\tGenerates dimacs output file too. <filename> may contain patterns\n"
+
+// The options of the two quantitative-check pages.
+#define COMPUTE_OPTIONS                                                                           \
+  "Command options:\n   -h \t\t\tPrints the command usage.\n   -m \t\t\tPipes output through the program " \
+  "specified by\n      \t\t\tthe \"PAGER\" shell variable if defined,\n      \t\t\telse through the UNIX "     \
+  "command \"more\".\n   -o file\t\tWrites the generated output to \"file\".\n   -n number\t\tConsiders only "  \
+  "the compute expression with the given index number.\n   -p \"compute-expr\"\tComputes the given "           \
+  "expression.\n   -P name\t\tConsiders only the compute expression with the given name.\n"
+
+// The page of the language emptiness check, found under both its names.
+#define LANGUAGE_EMPTINESS_PAGE                                                                               \
+  "COMMAND= language_emptiness   Checks for language emptiness.\n\nusage: language_emptyness [-h] [-v] "       \
+  "[-a]\n\nChecks whether the fair language of the BDD model is empty (the command\nis typed as "             \
+  "_language_emptyness).\n\nCommand options:\n   -h \t\tPrints the command usage.\n   -v \t\tPrints some " \
+  "information on the list of initial fair states.\n   -a \t\tChecks all initial states for being fair "   \
+  "states.\n      \t\tOtherwise checks for the existence of at least a fair initial state.\n"
 
 const CmdHelpEntry cmd_framework_help_table[] = {
     {"_bmc_test_tableau",
@@ -88,15 +146,9 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "the template.\n"
      "\n"
      "Command options:\n"
-     "  -h \t\tPrints the command usage.\n"
-     "  -n idx\tChecks the LTL property specified with <idx>.\n"
-     "  -P \"name\"\tChecks the LTL property specified with <name>.\n"
-     "  -p \"formula\"\tChecks the specified LTL property.\n"
-     "\t\tIf no property is specified, checks all LTL properties.\n"
-     "  -k max_length\tChecks the property using <max_length> value instead of using the\n"
-     "\t\tvariable <bmc_length> value.\n"
-     "  -l loopback\tChecks the property using <loopback> value instead of using the\n"
-     "\t\tvariable <bmc_loopback> value.\n"
+     LTL_BMC_SELECT_OPTIONS
+     LTL_BMC_MAX_LENGTH_OPTION
+     LTL_BMC_LOOPBACK_OPTION
      "  -o filename\tUses <filename> as dimacs file instead of using the\n"
      "\t\t\"bmc_dimacs_filename\" variable. <filename> may contain patterns.\n"},
     {"gen_ltlspec_bmc_onepb",
@@ -111,15 +163,9 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "the one chosen), and dumps it as a DIMACS file named by the template.\n"
      "\n"
      "Command options:\n"
-     "  -h \t\tPrints the command usage.\n"
-     "  -n idx\tChecks the LTL property specified with <idx>.\n"
-     "  -P \"name\"\tChecks the LTL property specified with <name>.\n"
-     "  -p \"formula\"\tChecks the specified LTL property.\n"
-     "\t\tIf no property is specified, checks all LTL properties.\n"
-     "  -k length\tChecks the property using <length> value instead of using the\n"
-     "\t\tvariable <bmc_length> value.\n"
-     "  -l loopback\tChecks the property using <loopback> value instead of using the\n"
-     "\t\tvariable <bmc_loopback> value.\n"
+     LTL_BMC_SELECT_OPTIONS
+     LTL_BMC_LENGTH_OPTION
+     LTL_BMC_LOOPBACK_OPTION
      "  -o filename\tUses <filename> as dimacs file instead of \"bmc_dimacs_filename\"\n"
      "\t\tvariable. <filename> may contain patterns.\n"},
     {"check_ltlspec_bmc",
@@ -135,16 +181,10 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "violated property gives a counterexample trace.\n"
      "\n"
      "Command options:\n"
-     "  -h \t\tPrints the command usage.\n"
-     "  -n idx\tChecks the LTL property specified with <idx>.\n"
-     "  -P \"name\"\tChecks the LTL property specified with <name>.\n"
-     "  -p \"formula\"\tChecks the specified LTL property.\n"
-     "\t\tIf no property is specified, checks all LTL properties.\n"
-     "  -k max_length\tChecks the property using <max_length> value instead of using the\n"
-     "\t\tvariable <bmc_length> value.\n"
-     "  -l loopback\tChecks the property using <loopback> value instead of using the\n"
-     "\t\tvariable <bmc_loopback> value.\n"
-     "  -o filename\tGenerates dimacs output file too. <filename> may contain patterns.\n"},
+     LTL_BMC_SELECT_OPTIONS
+     LTL_BMC_MAX_LENGTH_OPTION
+     LTL_BMC_LOOPBACK_OPTION
+     BMC_DIMACS_TOO_OPTION},
     {"check_ltlspec_bmc_onepb",
      "COMMAND= check_ltlspec_bmc_onepb   Checks the given LTL specification for one problem\n"
      "length and loopback\n"
@@ -162,11 +202,9 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "  -p \"formula\"\tChecks the specified LTL property.\n"
      "  -P \"name\"\tChecks the LTL property specified with <name>.\n"
      "\t\tIf no property is specified, checks all LTL properties.\n"
-     "  -k length\tChecks the property using <length> value instead of using the\n"
-     "\t\tvariable <bmc_length> value.\n"
-     "  -l loopback\tChecks the property using <loopback> value instead of using the\n"
-     "\t\tvariable <bmc_loopback> value.\n"
-     "  -o filename\tGenerates dimacs output file too. <filename> may contain patterns.\n"},
+     LTL_BMC_LENGTH_OPTION
+     LTL_BMC_LOOPBACK_OPTION
+     BMC_DIMACS_TOO_OPTION},
     {"gen_invar_bmc",
      "COMMAND= gen_invar_bmc   Generates the given invariant, or all invariants\n"
      "declared in the model\n"
@@ -178,9 +216,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "by the template.\n"
      "\n"
      "Command options:\n"
-     "  -h \t\tPrints the command usage.\n"
-     "  -n idx\tChecks the INVAR property specified with <idx>.\n"
-     "  -p \"formula\"\tChecks the specified INVAR propositional property.\n"
+     INVAR_BMC_SELECT_OPTIONS
      "  -P \"name\"\tChecks the INVAR property specified with <name>.\n"
      "\t\tIf no property is specified, checks all INVAR properties.\n"
      "  -o filename\tUses <filename> as dimacs file instead of using the\n"
@@ -196,9 +232,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "searches bound after bound for a counterexample or a proof.\n"
      "\n"
      "Command options:\n"
-     "  -h \t\tPrints the command usage.\n"
-     "  -n idx\tChecks the INVAR property specified with <idx>.\n"
-     "  -p \"formula\"\tChecks the specified INVAR propositional property.\n"
+     INVAR_BMC_SELECT_OPTIONS
      "  -P name\tChecks the INVAR property specified with <name>.\n"
      "\t\tIf no property is specified, checks all INVAR properties.\n"
      "  -k max_len\tUpper bound for the search.\n"
@@ -209,7 +243,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "  -a alg\tUses the specified algorithm. \n"
      "\t\tValid values are: classic, een-sorensson\n"
      "\t\tDefault value is taken from variable bmc_invar_alg.\n"
-     "  -o filename\tGenerates dimacs output file too. <filename> may contain patterns.\n"},
+     BMC_DIMACS_TOO_OPTION},
     {"check_ltlspec_bmc_inc",
      "COMMAND= check_ltlspec_bmc_inc   Checks the given LTL specification, or all LTL\n"
      "specifications, with incremental bounded model checking\n"
@@ -231,8 +265,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "\t\tincremental algorithms).\n"
      "  -k max_length\tChecks the property using <max_length> value instead of using \n"
      "\t\tthe variable <bmc_length> value.\n"
-     "  -l loopback\tChecks the property using <loopback> value instead of using the\n"
-     "\t\tvariable <bmc_loopback> value.\n"},
+     LTL_BMC_LOOPBACK_OPTION},
     {"check_invar_bmc_inc",
      "COMMAND= check_invar_bmc_inc   Generates and solves the given invariant, or all\n"
      "invariants, incrementally\n"
@@ -276,9 +309,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "\n"
      "Command options:\n"
      PSL_BMC_SELECT_OPTIONS
-     "   -g \t\t\tDumps generated problems in DIMACS format.\n"
-     "   -1 \t\t\tGenerates and solves single problems.\n"
-     PSL_BMC_BOUND_OPTIONS},
+     PSL_BMC_DUMP_SINGLE_AND_BOUNDS},
     {"check_pslspec_bmc_inc",
      "COMMAND= check_pslspec_bmc_inc   Checks PSL properties with incremental bounded model checking\n"
      "\n"
@@ -291,8 +322,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "\n"
      "Command options:\n"
      PSL_BMC_SELECT_OPTIONS
-     "   -1 \t\t\tGenerates and solves single problems.\n"
-     PSL_BMC_BOUND_OPTIONS},
+     PSL_BMC_SINGLE_AND_BOUNDS},
     {"check_pslspec_sbmc",
      "COMMAND= check_pslspec_sbmc   Checks PSL properties with simple bounded model checking\n"
      "\n"
@@ -305,9 +335,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "\n"
      "Command options:\n"
      PSL_BMC_SELECT_OPTIONS
-     "   -g \t\t\tDumps generated problems in DIMACS format.\n"
-     "   -1 \t\t\tGenerates and solves single problems.\n"
-     PSL_BMC_BOUND_OPTIONS},
+     PSL_BMC_DUMP_SINGLE_AND_BOUNDS},
     {"check_pslspec_sbmc_inc",
      "COMMAND= check_pslspec_sbmc_inc   Checks PSL properties with incremental simple bounded\n"
      "model checking\n"
@@ -322,8 +350,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "\n"
      "Command options:\n"
      PSL_BMC_SELECT_OPTIONS
-     "   -1 \t\t\tGenerates and solves single problems.\n"
-     PSL_BMC_BOUND_OPTIONS
+     PSL_BMC_SINGLE_AND_BOUNDS
      "   -c \t\t\tPerforms completeness check (implies -i)\n"
      "   -N \t\t\tDoes not perform virtual unrolling (implies -i).\n"},
     {"check_ltlspec_sbmc",
@@ -337,17 +364,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "only that bound with -1), optionally dumping each problem as DIMACS.\n"
      "\n"
      "Command options:\n"
-     "  -h \t\tPrints the command usage\n"
-     "  -n idx\tChecks the LTL property specified with <idx>\n"
-     "  -p \"formula\"\tChecks the specified LTL property\n"
-     "  -P \"name\"\tChecks the LTL property specified with <name>.\n"
-     "\t\tIf no property is specified, checks all LTL properties.\n"
-     "  -k max_length\tChecks the property using <max_length> value instead of using the\n"
-     "\t\tvariable <bmc_length> value\n"
-     "  -l loopback\tChecks the property using <loopback> value instead of using the\n"
-     "\t\tvariable <bmc_loopback> value\n"
-     "  -1 \t\tGenerates and solves a single problem.\n"
-     "  -o filename\tGenerates dimacs output file too. <filename> may contain patterns\n"},
+     SBMC_LTL_OPTIONS},
     {"gen_ltlspec_sbmc",
      "COMMAND= gen_ltlspec_sbmc   Dumps the problems of simple bounded model checking of\n"
      "LTL specifications\n"
@@ -360,17 +377,7 @@ const CmdHelpEntry cmd_framework_help_table[] = {
      "each one as a DIMACS file named by the template.\n"
      "\n"
      "Command options:\n"
-     "  -h \t\tPrints the command usage\n"
-     "  -n idx\tChecks the LTL property specified with <idx>\n"
-     "  -p \"formula\"\tChecks the specified LTL property\n"
-     "  -P \"name\"\tChecks the LTL property specified with <name>.\n"
-     "\t\tIf no property is specified, checks all LTL properties.\n"
-     "  -k max_length\tChecks the property using <max_length> value instead of using the\n"
-     "\t\tvariable <bmc_length> value\n"
-     "  -l loopback\tChecks the property using <loopback> value instead of using the\n"
-     "\t\tvariable <bmc_loopback> value\n"
-     "  -1 \t\tGenerates and solves a single problem.\n"
-     "  -o filename\tGenerates dimacs output file too. <filename> may contain patterns\n"},
+     SBMC_LTL_OPTIONS},
     {"check_ltlspec_sbmc_inc",
      "COMMAND= check_ltlspec_sbmc_inc   Checks LTL specifications with incremental simple\n"
      "bounded model checking\n"
@@ -398,17 +405,20 @@ const CmdHelpEntry cmd_framework_help_table[] = {
     {"check_invar",
      "COMMAND= check_invar   Performs model checking of invariants\n\nusage: check_invar [-h] [-m| -o file] [-s strategy] [-e heuristic] [-t number] [-k number] [-j heuristic] [-n number | -p \"invar-expr\" | -P \"name\"]\n\nChecks the invariants of the property database (or the one chosen) by a\nsearch of the reachable states, printing a counterexample for a false one.\n\nThe formula of -p may be followed by IN and a context, the module instance\nin which its variables are evaluated.\n\nCommand options:\n   -h \t\t\tPrints the command usage.\n   -s \t\t\tForce the analysis strategy (Overrides options). Possible values are {'forward', 'backward', 'forward-backward', 'bdd-bmc'}\n   -e \t\t\tForce the heuristic in case of forward-backward strategy (Overrides options). Possible values are {'zigzag', 'smallest'}\n   -t \t\t\tWhen using the mixed BDD and BMC approach specify the heuristic threshold\n   -k \t\t\tWhen using the mixed BDD and BMC approach specify the BMC max k\n   -j \t\t\tSpecify the heuristic used to switch from BDD to BMC. Possible values are {'steps', 'size'}\n   -m \t\t\tPipes output through the program specified by\n      \t\t\tthe \"PAGER\" shell variable if defined,\n      \t\t\telse through the UNIX command \"more\".\n   -o file\t\tWrites the generated output to \"file\".\n   -n number\t\tchecks only the INVARSPEC with the given index number.\n   -p \"invar-expr\"\tchecks only the given invariant formula.\n   -P \"name\"\t\tchecks only the INVARSPEC with the given name.\n"},
     {"check_compute",
-     "COMMAND= check_compute   Performs computation of quantitative\ncharacteristics\n\nusage: check_compute [-h] [-m | -o file] [-n number | -p \"compute-expr\" | -P \"name\"]\n\nComputes the COMPUTE expressions of the property database (or the one\nchosen): the minimum or maximum length of the paths between two sets of\nstates.\n\nThe formula of -p may be followed by IN and a context, the module instance\nin which its variables are evaluated.\n\nCommand options:\n   -h \t\t\tPrints the command usage.\n   -m \t\t\tPipes output through the program specified by\n      \t\t\tthe \"PAGER\" shell variable if defined,\n      \t\t\telse through the UNIX command \"more\".\n   -o file\t\tWrites the generated output to \"file\".\n   -n number\t\tConsiders only the compute expression with the given index number.\n   -p \"compute-expr\"\tComputes the given expression.\n   -P name\t\tConsiders only the compute expression with the given name.\n"},
+     "COMMAND= check_compute   Performs computation of quantitative\ncharacteristics\n\nusage: check_compute [-h] [-m | -o file] [-n number | -p \"compute-expr\" | -P \"name\"]\n\nComputes the COMPUTE expressions of the property database (or the one\nchosen): the minimum or maximum length of the paths between two sets of\nstates.\n\nThe formula of -p may be followed by IN and a context, the module instance\nin which its variables are evaluated.\n\n"
+     COMPUTE_OPTIONS},
     {"compute",
-     "COMMAND= compute   Performs computation of quantitative\ncharacteristics\n\nusage: compute [-h] [-m | -o file] [-n number | -p \"compute-expr\" | -P \"name\"]\n\nDeprecated: replaced by check_compute, which it runs the same way.\n\nThe formula of -p may be followed by IN and a context, the module instance\nin which its variables are evaluated.\n\nCommand options:\n   -h \t\t\tPrints the command usage.\n   -m \t\t\tPipes output through the program specified by\n      \t\t\tthe \"PAGER\" shell variable if defined,\n      \t\t\telse through the UNIX command \"more\".\n   -o file\t\tWrites the generated output to \"file\".\n   -n number\t\tConsiders only the compute expression with the given index number.\n   -p \"compute-expr\"\tComputes the given expression.\n   -P name\t\tConsiders only the compute expression with the given name.\n"},
+     "COMMAND= compute   Performs computation of quantitative\ncharacteristics\n\nusage: compute [-h] [-m | -o file] [-n number | -p \"compute-expr\" | -P \"name\"]\n\nDeprecated: replaced by check_compute, which it runs the same way.\n\nThe formula of -p may be followed by IN and a context, the module instance\nin which its variables are evaluated.\n\n"
+     COMPUTE_OPTIONS},
     {"check_pslspec",
-     "COMMAND= check_pslspec   Performs fair PSL model checking.\n\nusage: check_pslspec [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n\nChecks the PSL properties of the property database (or the one chosen)\nthat lie in the LTL subset of PSL.\n\nThe formula of -p may be followed by IN and a context, the module instance\nin which its variables are evaluated.\n\nCommand options:\n   -h \t\t\tPrints the command usage.\n   -m \t\t\tPipes output through the program specified\n      \t\t\tby the \"PAGER\" environment variable if defined,\n      \t\t\telse through the UNIX command \"more\".\n   -o file\t\tWrites the generated output to \"file\".\n   -n number\t\tChecks only the PSLSPEC with the given index number.\n   -p \"psl-expr\"\tChecks only the given PSL formula.\n   -P \"name\"\t\tChecks only the PSLSPEC with the given name.\n"},
+     "COMMAND= check_pslspec   Performs fair PSL model checking.\n\nusage: check_pslspec [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n\nChecks the PSL properties of the property database (or the one chosen)\nthat lie in the LTL subset of PSL.\n\nThe formula of -p may be followed by IN and a context, the module instance\nin which its variables are evaluated.\n\nCommand options:\n"
+     PSL_BMC_SELECT_OPTIONS},
     {"language_emptiness",
-     "COMMAND= language_emptiness   Checks for language emptiness.\n\nusage: language_emptyness [-h] [-v] [-a]\n\nChecks whether the fair language of the BDD model is empty (the command\nis typed as _language_emptyness).\n\nCommand options:\n   -h \t\tPrints the command usage.\n   -v \t\tPrints some information on the list of initial fair states.\n   -a \t\tChecks all initial states for being fair states.\n      \t\tOtherwise checks for the existence of at least a fair initial state.\n"},
+     LANGUAGE_EMPTINESS_PAGE},
     // The command is typed with its historical spelling; the page is found
     // under both names.
     {"_language_emptyness",
-     "COMMAND= language_emptiness   Checks for language emptiness.\n\nusage: language_emptyness [-h] [-v] [-a]\n\nChecks whether the fair language of the BDD model is empty (the command\nis typed as _language_emptyness).\n\nCommand options:\n   -h \t\tPrints the command usage.\n   -v \t\tPrints some information on the list of initial fair states.\n   -a \t\tChecks all initial states for being fair states.\n      \t\tOtherwise checks for the existence of at least a fair initial state.\n"},
+     LANGUAGE_EMPTINESS_PAGE},
     {"process_model",
      "COMMAND= process_model   Performs the batch steps and then returns control\nto the interactive shell.\n\nusage: process_model [-r] [-h] [-i model-file] [-m method]\n\nRuns every missing stage of the model and then every check of the\nproperty database, as the batch run does, and returns to the shell.\nWith -r the decision diagrams are reordered and the order is written.\n\nCommand options:\n   -h \t\t\tPrints the command usage.\n   -f \t\t\tForces model construction.\n   -r \t\t\tForces a reordering and dumps the new vars order.\n   -i model-file \tReads the model from file \"model-file\".\n   -m method\t\tUses \"method\" as partition method in model construction.\n"},
     {"flatten_hierarchy",

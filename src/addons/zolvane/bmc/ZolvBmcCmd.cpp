@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
@@ -47,39 +48,46 @@ void invalid_number(TamrixEnv_ptr env, const char *text)
   StreamMgr_print_error(streams(env), "Error: string \"%s\" is not valid. An integer was expected.\n", text);
 }
 
+// The switches a command may offer, in the order getopt is given them.
+const struct {
+  bool Switches::*offered;
+  const char *letters;
+} kSwitchLetters[] = {
+    {&Switches::oi, "i"},  {&Switches::ou, "u"},  {&Switches::od, "d"},  {&Switches::oprop, "n:p:P:"},
+    {&Switches::o1, "1"},  {&Switches::ot, "t:"}, {&Switches::ok, "k:"}, {&Switches::ol, "l:"},
+    {&Switches::oa, "a:"}, {&Switches::of, "f:"}, {&Switches::oo, "o:"}, {&Switches::oe, "e"},
+    {&Switches::oK, "K:"},
+};
+
+// A switch that may be given once: false, after the message, on a repeat.
+bool once(TamrixEnv_ptr env, bool &have, const char *repeated)
+{
+  if (have) {
+    err(env, repeated);
+    return false;
+  }
+  have = true;
+  return true;
+}
+
 Outcome parse(TamrixEnv_ptr env, int argc, char **argv, Prop_Type type, Switches &s)
 {
   std::string sw = "h";
-  if (s.oi) sw += "i";
-  if (s.ou) sw += "u";
-  if (s.od) sw += "d";
-  if (s.oprop) sw += "n:p:P:";
-  if (s.o1) sw += "1";
-  if (s.ot) sw += "t:";
-  if (s.ok) sw += "k:";
-  if (s.ol) sw += "l:";
-  if (s.oa) sw += "a:";
-  if (s.of) sw += "f:";
-  if (s.oo) sw += "o:";
-  if (s.oe) sw += "e";
-  if (s.oK) sw += "K:";
+  for (const auto &row : kSwitchLetters)
+    if (s.*row.offered) sw += row.letters;
   std::string formula;
   bool have_formula = false;
   std::string loop_text;
   util_getopt_reset();
   int c;
-  auto number = [&](int &slot, bool &have, const char *name, int min) {
-    if (have) {
-      StreamMgr_print_error(streams(env), "Option -%s cannot be specified more than once.\n", name);
-      return false;
-    }
+  auto number = [&](int &slot, bool &have, const char *repeated, int min) {
+    if (!once(env, have, repeated)) return false;
     int v = 0;
     if (util_str2int(util_optarg, &v) != 0 || v < min) {
       invalid_number(env, util_optarg);
       return false;
     }
     slot = v;
-    have = true;
     return true;
   };
   auto select = [&](int index) {
@@ -120,35 +128,24 @@ Outcome parse(TamrixEnv_ptr env, int argc, char **argv, Prop_Type type, Switches
         have_formula = true;
         break;
       case 't':
-        if (!number(s.t, s.have_t, "t", 0)) return ERROR;
+        if (!number(s.t, s.have_t, "Option -t cannot be specified more than once.\n", 0)) return ERROR;
         break;
       case 'k':
-        if (!number(s.k, s.have_k, "k", 0)) return ERROR;
+        if (!number(s.k, s.have_k, "Option -k cannot be specified more than once.\n", 0)) return ERROR;
         break;
       case 'K':
-        if (!number(s.K, s.have_K, "K", 1)) return ERROR;
+        if (!number(s.K, s.have_K, "Option -K cannot be specified more than once.\n", 1)) return ERROR;
         break;
       case 'l':
-        if (s.have_l) {
-          err(env, "Option -l cannot be specified more than once.\n");
-          return ERROR;
-        }
+        if (!once(env, s.have_l, "Option -l cannot be specified more than once.\n")) return ERROR;
         loop_text = util_optarg;
-        s.have_l = true;
         break;
       case 'a':
-        if (s.have_alg) {
-          err(env, "Algorithm can be specified only once.\n\n");
-          return ERROR;
-        }
+        if (!once(env, s.have_alg, "Algorithm can be specified only once.\n\n")) return ERROR;
         s.alg = util_optarg;
-        s.have_alg = true;
         break;
       case 'f':
-        if (s.have_fmt) {
-          err(env, "Dump format can be specified only once.\n\n");
-          return ERROR;
-        }
+        if (!once(env, s.have_fmt, "Dump format can be specified only once.\n\n")) return ERROR;
         // An unknown name is the user's mistake, not an internal error of
         // the format converter.
         if (strcasecmp(util_optarg, "zolvane") != 0 && strcasecmp(util_optarg, "smtlib") != 0) {
@@ -157,22 +154,13 @@ Outcome parse(TamrixEnv_ptr env, int argc, char **argv, Prop_Type type, Switches
           return ERROR;
         }
         s.fmt = util_optarg;
-        s.have_fmt = true;
         break;
       case 'o':
-        if (s.have_out) {
-          err(env, "Output file name can be specified only once.\n\n");
-          return ERROR;
-        }
+        if (!once(env, s.have_out, "Output file name can be specified only once.\n\n")) return ERROR;
         s.out = util_optarg;
-        s.have_out = true;
         break;
       case 'e':
-        if (s.extra) {
-          err(env, "Option -e cannot be specified more than once.\n");
-          return ERROR;
-        }
-        s.extra = true;
+        if (!once(env, s.extra, "Option -e cannot be specified more than once.\n")) return ERROR;
         break;
       default: return ERROR;
     }
@@ -235,6 +223,30 @@ int dump_format(TamrixEnv_ptr env, const Switches &s)
   return get_zolv_dump_format(opts(env));
 }
 
+// Where the problems are dumped: -o's name, else with -d the name the
+// option variable holds (read only then), else nowhere.
+template <class Variable>
+std::optional<std::string> dump_file(const Switches &s, Variable variable)
+{
+  if (s.have_out) return s.out;
+  if (s.dump) return std::string(variable());
+  return std::nullopt;
+}
+
+// The switches read and the model built: true to go on, else `result` is
+// the command's answer.
+bool ready(TamrixEnv_ptr env, int argc, char **argv, Prop_Type type, Switches &s, int (*usage)(TamrixEnv_ptr),
+           int &result)
+{
+  const Outcome o = parse(env, argc, argv, type, s);
+  result = 1;
+  if (o == USAGE) {
+    result = usage(env);
+    return false;
+  }
+  return o != ERROR && Zolvane_check_if_model_was_built(env, errfile(env)) == 0;
+}
+
 int usage_invar(TamrixEnv_ptr env)
 {
   err(env,
@@ -293,9 +305,8 @@ int Zolv_CommandGenCheckInvarBmc(TamrixEnv_ptr env, int argc, char **argv)
 {
   Switches s;
   s.oi = s.ou = s.od = s.ok = s.oa = s.of = s.oo = s.oe = s.oK = true;
-  const Outcome o = parse(env, argc, argv, Prop_Invar, s);
-  if (o == USAGE) return usage_invar(env);
-  if (o == ERROR || Zolvane_check_if_model_was_built(env, errfile(env)) != 0) return 1;
+  int result = 0;
+  if (!ready(env, argc, argv, Prop_Invar, s, usage_invar, result)) return result;
   const std::string name = s.have_alg ? s.alg : std::string(get_bmc_invar_alg(opts(env)));
   static const char *const names[] = {"classic", "een-sorensson", "falsification", "dual", "zigzag", "interp_seq",
                                       "interpolants"};
@@ -332,23 +343,15 @@ int Zolv_CommandGenCheckInvarBmc(TamrixEnv_ptr env, int argc, char **argv)
         "is selected.\n");
     return 1;
   }
-  std::string file;
-  bool have_file = false;
-  if (s.have_out) {
-    file = s.out;
-    have_file = true;
-  } else if (s.dump) {
-    file = get_bmc_invar_dimacs_filename(opts(env));
-    have_file = true;
-  }
-  if (have_file && incremental_only) {
+  const std::optional<std::string> file = dump_file(s, [&] { return get_bmc_invar_dimacs_filename(opts(env)); });
+  if (file && incremental_only) {
     err(env,
         "Option -o can be used only when 'classic', 'falsification' (non incremental), or 'een-sorensson' algorithm "
         "is selected.\n");
     return 1;
   }
   const int format = dump_format(env, s);
-  const char *templ = have_file ? file.c_str() : nullptr;
+  const char *templ = file ? file->c_str() : nullptr;
   return each_prop(env, s.prop, Prop_Invar, [&](Prop_ptr p) {
     return Zolvane_bmc_check_invar(env, p, k, s.K, alg, s.inc, s.no_solve, s.extra, format, templ);
   });
@@ -361,21 +364,12 @@ int Zolv_CommandGenCheckLtlSpecBmc(TamrixEnv_ptr env, int argc, char **argv)
   s.k = get_bmc_pb_length(opts(env));
   s.l = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts(env)), nullptr);
   const int preset_l = s.l;
-  const Outcome o = parse(env, argc, argv, Prop_Ltl, s);
-  if (o == USAGE) return usage_ltl(env);
-  if (o == ERROR || Zolvane_check_if_model_was_built(env, errfile(env)) != 0) return 1;
+  int result = 0;
+  if (!ready(env, argc, argv, Prop_Ltl, s, usage_ltl, result)) return result;
   if (!s.have_l) s.l = preset_l;
-  std::string file;
-  bool have_file = false;
-  if (s.have_out) {
-    file = s.out;
-    have_file = true;
-  } else if (s.dump) {
-    file = get_bmc_dimacs_filename(opts(env));
-    have_file = true;
-  }
+  const std::optional<std::string> file = dump_file(s, [&] { return get_bmc_dimacs_filename(opts(env)); });
   const int format = dump_format(env, s);
-  const char *templ = have_file ? file.c_str() : nullptr;
+  const char *templ = file ? file->c_str() : nullptr;
   return each_prop(env, s.prop, Prop_Ltl, [&](Prop_ptr p) {
     return Zolvane_bmc_check_ltl(env, p, s.k, s.l, s.t, s.no_solve, format, templ);
   });
@@ -401,34 +395,24 @@ int Zolv_CommandGenCheckSereBmc(TamrixEnv_ptr env, int argc, char **argv)
   Switches s;
   s.ou = s.od = s.ot = s.ok = s.of = s.oo = true;
   s.k = get_bmc_pb_length(opts(env));
-  const Outcome o = parse(env, argc, argv, Prop_Psl, s);
-  if (o == USAGE) return usage_sere(env);
-  if (o == ERROR || Zolvane_check_if_model_was_built(env, errfile(env)) != 0) return 1;
+  int result = 0;
+  if (!ready(env, argc, argv, Prop_Psl, s, usage_sere, result)) return result;
   // Checking nothing in silence would read as success to a script.
   if (s.prop == nullptr) {
     err(env, "No SERE property given: use -p or -P.\n");
     return 1;
   }
-  std::string file;
-  bool have_file = false;
-  if (s.have_out) {
-    file = s.out;
-    have_file = true;
-  } else if (s.dump) {
-    file = get_bmc_dimacs_filename(opts(env));
-    have_file = true;
-  }
+  const std::optional<std::string> file = dump_file(s, [&] { return get_bmc_dimacs_filename(opts(env)); });
   const int format = dump_format(env, s);
-  return Zolvane_bmc_check_sere(env, s.prop, s.k, s.t, s.no_solve, format, have_file ? file.c_str() : nullptr);
+  return Zolvane_bmc_check_sere(env, s.prop, s.k, s.t, s.no_solve, format, file ? file->c_str() : nullptr);
 }
 
 int Zolv_CommandGenCheckFP(TamrixEnv_ptr env, int argc, char **argv)
 {
   Switches s;
   s.ou = s.o1 = s.ok = s.of = s.oo = true;
-  const Outcome o = parse(env, argc, argv, Prop_Invar, s);
-  if (o == USAGE) return usage_fp(env);
-  if (o == ERROR || Zolvane_check_if_model_was_built(env, errfile(env)) != 0) return 1;
+  int result = 0;
+  if (!ready(env, argc, argv, Prop_Invar, s, usage_fp, result)) return result;
   const int k = s.have_k ? s.k : get_bmc_pb_length(opts(env));
   const int format = dump_format(env, s);
   return Zolvane_bmc_check_fp(env, k, s.one, s.no_solve, format, s.have_out ? s.out.c_str() : nullptr);

@@ -1,0 +1,267 @@
+"""Explicit evaluators the random-model scripts check qorvy against.
+
+Graph algorithms over small explicit state graphs (strongly connected
+components, fair components under justice and compassion, the states that
+reach them) and fair CTL by explicit fixpoints, written once for every
+script. A graph is a list of nodes and a dict node -> list of successors.
+"""
+
+
+def tarjan(nodes, edges):
+    """Strongly connected components of the graph (edges: node -> list of
+    successors), iteratively, each a list of nodes."""
+    order, low, on_stack, stack, sccs = {}, {}, set(), [], []
+    count = 0
+    for root in nodes:
+        if root in order:
+            continue
+        work = [(root, 0)]
+        while work:
+            n, k = work.pop()
+            if k == 0:
+                order[n] = low[n] = count
+                count += 1
+                stack.append(n)
+                on_stack.add(n)
+            if k < len(edges[n]):
+                work.append((n, k + 1))
+                w = edges[n][k]
+                if w not in order:
+                    work.append((w, 0))
+                elif w in on_stack:
+                    low[n] = min(low[n], order[w])
+                continue
+            if low[n] == order[n]:
+                c = []
+                while True:
+                    w = stack.pop()
+                    on_stack.discard(w)
+                    c.append(w)
+                    if w == n:
+                        break
+                sccs.append(c)
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[n])
+    return sccs
+
+
+def fair_nodes(nodes, edges, just, comp=()):
+    """The nodes of the strongly connected parts that carry a cycle meeting
+    every justice predicate and every compassion pair (p, q): a part where
+    p holds but q never does is searched again without its p-nodes."""
+    node_set = set(nodes)
+    sub = {n: [w for w in edges.get(n, []) if w in node_set] for n in nodes}
+    out = set()
+    for c in tarjan(sorted(node_set), sub):
+        cs = set(c)
+        if not (len(c) > 1 or c[0] in sub[c[0]]):
+            continue
+        if not all(any(j(n) for n in c) for j in just):
+            continue
+        bad = [p for p, q in comp if any(p(n) for n in c) and not any(q(n) for n in c)]
+        if not bad:
+            out |= cs
+            continue
+        rest = [n for n in c if not any(p(n) for p in bad)]
+        if rest:
+            out |= fair_nodes(rest, {n: [w for w in sub[n] if w in cs] for n in rest}, just, comp)
+    return out
+
+
+def fair_cycle(nodes, edges, just, comp=()):
+    """Whether some part of the graph carries a fair cycle."""
+    return bool(fair_nodes(nodes, edges, just, comp))
+
+
+def reaching(targets, nodes, edges):
+    """The nodes with a path into targets (targets included)."""
+    preds = {n: [] for n in nodes}
+    for n in nodes:
+        for w in edges[n]:
+            preds[w].append(n)
+    good = set(targets)
+    todo = list(good)
+    while todo:
+        w = todo.pop()
+        for p in preds[w]:
+            if p not in good:
+                good.add(p)
+                todo.append(p)
+    return good
+
+
+def fair_states(nodes, edges, just, comp=()):
+    """The nodes with a fair path: those that reach a fair component."""
+    return reaching(fair_nodes(nodes, edges, just, comp), nodes, edges)
+
+
+class FairCtl:
+    """Fair CTL over an explicit graph by fixpoints. A subclass gives
+    `reach` (the states considered), `initial`, `post(a)` (the successor
+    states of a), `atom(e, a)` (whether the propositional e holds at a) and
+    `eg(f)` (the states of reach with a fair path inside f).
+
+    Formulas: ("atom", e), ("not", f), (op, f, g) for and/or/imp, (U, f)
+    for EX/AX/EF/AF/EG/AG, ("EU"/"AU", f, g), ("EBF"/"ABF"/"EBG"/"ABG", m,
+    n, f), ("EBU"/"ABU", m, n, f, g)."""
+
+    def fair(self):
+        if not hasattr(self, "_fair"):
+            self._fair = self.eg(set(self.reach))
+        return self._fair
+
+    def ex(self, f):
+        target = f & self.fair()
+        return {a for a in self.reach if self.post(a) & target}
+
+    def ax(self, y):
+        return self.reach - self.ex(self.reach - y)
+
+    def eu(self, f, g):
+        y = g & self.fair()
+        while True:
+            new = y | (f & self.ex(y))
+            if new == y:
+                return y
+            y = new
+
+    def ebu(self, f, g, m, n):
+        if n < m or m < 0:
+            return set()
+        # Paths s0 .. sk, m <= k <= n, f before k, g (and fair) at k.
+        y = g & self.fair()
+        for _ in range(n - m):
+            y = y | (f & self.ex(y))
+        for _ in range(m):
+            y = f & self.ex(y)
+        return y
+
+    def ebg(self, f, m, n):
+        if n < m or m < 0:
+            return set(self.reach)
+        y = f & self.fair()
+        for _ in range(n - m):
+            y = y & self.ex(y)
+        for _ in range(m):
+            y = self.ex(y)
+        return y
+
+    def abu(self, f, g, m, n):
+        if n < m or m < 0:
+            return set()
+        y = g & self.fair()
+        for _ in range(n - m):
+            y = y | (f & self.ax(y))
+        for _ in range(m):
+            y = f & self.ax(y)
+        return y
+
+    def sat(self, f):
+        R = self.reach
+        k = f[0]
+        if k == "atom":
+            return {a for a in R if self.atom(f[1], a)}
+        if k == "not":
+            return R - self.sat(f[1])
+        if k == "and":
+            return self.sat(f[1]) & self.sat(f[2])
+        if k == "or":
+            return self.sat(f[1]) | self.sat(f[2])
+        if k == "imp":
+            return (R - self.sat(f[1])) | self.sat(f[2])
+        if k == "EX":
+            return self.ex(self.sat(f[1]))
+        if k == "AX":
+            return R - self.ex(R - self.sat(f[1]))
+        if k == "EF":
+            return self.eu(set(R), self.sat(f[1]))
+        if k == "AG":
+            return R - self.eu(set(R), R - self.sat(f[1]))
+        if k == "EG":
+            return self.eg(self.sat(f[1]))
+        if k == "AF":
+            return R - self.eg(R - self.sat(f[1]))
+        if k == "EU":
+            return self.eu(self.sat(f[1]), self.sat(f[2]))
+        if k == "AU":
+            nf, ng = R - self.sat(f[1]), R - self.sat(f[2])
+            return R - (self.eu(ng, nf & ng) | self.eg(ng))
+        if k == "EBF":
+            return self.ebu(set(R), self.sat(f[3]), f[1], f[2])
+        if k == "ABG":
+            return R - self.ebu(set(R), R - self.sat(f[3]), f[1], f[2])
+        if k == "EBG":
+            return self.ebg(self.sat(f[3]), f[1], f[2])
+        if k == "ABF":
+            return R - self.ebg(R - self.sat(f[3]), f[1], f[2])
+        if k == "EBU":
+            return self.ebu(self.sat(f[3]), self.sat(f[4]), f[1], f[2])
+        if k == "ABU":
+            return self.abu(self.sat(f[3]), self.sat(f[4]), f[1], f[2])
+        raise ValueError(k)
+
+    def holds(self, f):
+        """The verdict: every fair initial state satisfies f."""
+        s = self.sat(f)
+        return all(a in s for a in self.initial if a in self.fair())
+
+    # The answers of COMPUTE MIN/MAX[start, final], as qorvy prints them.
+    def min_distance(self, start, final):
+        fair = self.fair()
+        a_set = start & fair
+        b_set = final & fair
+        dist = {a: 0 for a in a_set}
+        queue = sorted(a_set)
+        head = 0
+        while head < len(queue):
+            a = queue[head]
+            head += 1
+            if a in b_set:
+                return str(dist[a])
+            for c in sorted(self.post(a)):
+                if c in fair and c not in dist:
+                    dist[c] = dist[a] + 1
+                    queue.append(c)
+        return "infinity"
+
+    def max_distance(self, start, final):
+        fair = self.fair()
+        a_set = start & fair if fair else set(start)
+        b_set = final & fair if fair else set(final)
+        if not a_set or not b_set:
+            return "undefined"
+        outside = (self.reach - final) & fair
+        # Longest path (in states) inside `outside` from each state, by a
+        # depth-first walk; a cycle inside `outside` makes it infinite.
+        longest = {}
+        on_path = set()
+        infinite = False
+        for root in sorted(a_set & outside):
+            if root in longest:
+                continue
+            stack = [(root, iter(sorted(self.post(root) & outside)))]
+            on_path.add(root)
+            best = {root: 1}
+            while stack and not infinite:
+                node, it = stack[-1]
+                nxt = next(it, None)
+                if nxt is None:
+                    stack.pop()
+                    on_path.discard(node)
+                    longest[node] = best[node]
+                    if stack:
+                        parent = stack[-1][0]
+                        best[parent] = max(best[parent], longest[node] + 1)
+                    continue
+                if nxt in on_path:
+                    infinite = True
+                elif nxt in longest:
+                    best[node] = max(best[node], longest[nxt] + 1)
+                else:
+                    on_path.add(nxt)
+                    best[nxt] = 1
+                    stack.append((nxt, iter(sorted(self.post(nxt) & outside))))
+            if infinite:
+                return "infinity"
+        return str(max((longest[a] for a in a_set & outside), default=0))
