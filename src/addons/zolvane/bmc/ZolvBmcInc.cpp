@@ -143,6 +143,26 @@ int ZolvBmc_SolveInvar_ZigZag(TamrixEnv_ptr env, Prop_ptr prop, int k)
     assert_expr(enc, Zolv_Bmc_Gen_InvarProblem_Zigzag_common(enc, c.fsm(), c.p(), i));
     ZolvEnc_push_backtrack_point(enc);  // A: the bad frame
     assert_expr(enc, not_at(enc, c.p(), i));
+    // The step before the base, as incremental SAT engines run zigzag: a
+    // model of the base query is one of the step query (P holds at the
+    // earlier frames and not at frame i, so frame i differs from them), so
+    // the verdicts and their bounds are those of the base first; and what
+    // the step learns from the bad frame alone stays in point A for the
+    // base, where most of the time goes.
+    ZolvEnc_push_backtrack_point(enc);  // B: the step's uniqueness
+    // Only frame i has to differ from the earlier ones: the earlier frames'
+    // uniqueness was asserted at their own bounds and removed again, so the
+    // step query is loop-free only through the new frame's constraint, as
+    // the zigzag scheme allows.
+    assert_uniqueness(enc, c.fsm(), c.p(), i);
+    const int step = solve(enc);
+    ZolvEnc_pop_backtrack_point(enc);
+    if (step == 0) {
+      ZolvEnc_pop_backtrack_point(enc);
+      print_prop_line(env, "-- ", prop, true, "is true\n");
+      Prop_set_status(c.prop(), Prop_True);
+      return 0;
+    }
     ZolvEnc_push_backtrack_point(enc);  // B: the initial condition
     assert_expr(enc, Zolv_Bmc_Gen_InvarProblem_Zigzag_base_init(enc, c.fsm()));
     if (solve(enc) == 1) {
@@ -154,18 +174,7 @@ int ZolvBmc_SolveInvar_ZigZag(TamrixEnv_ptr env, Prop_ptr prop, int k)
       return 0;
     }
     ZolvEnc_pop_backtrack_point(enc);
-    // Only frame i has to differ from the earlier ones: the earlier frames'
-    // uniqueness was asserted at their own bounds and removed again, so the
-    // step query is loop-free only through the new frame's constraint, as
-    // the zigzag scheme allows.
-    assert_uniqueness(enc, c.fsm(), c.p(), i);
-    const int sat = solve(enc);
     ZolvEnc_pop_backtrack_point(enc);
-    if (sat == 0) {
-      print_prop_line(env, "-- ", prop, true, "is true\n");
-      Prop_set_status(c.prop(), Prop_True);
-      return 0;
-    }
     no_proof_line(env, prop, i);
   }
   return 0;
