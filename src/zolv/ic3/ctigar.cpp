@@ -456,6 +456,12 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
       continue;
     }
     if (t == tm->make_true() || model->has_preprocessed_terms(t)) continue;
+    // An array value of a model cuts off that one value: there are
+    // infinitely many, and refining with them need never end.
+    if (names_model_array(t)) {
+      ++num_array_values_dropped;
+      continue;
+    }
     if (const Expr c = to_cur(model->expr(t))) preds->push_back(c);
   }
   if (extra && state->options->ctigar.refine_add_extra_preds) {
@@ -470,13 +476,78 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
     hsh::HashSet<Expr> atoms;
     PredExtractor(model, &atoms)(itp);
     if (const Term* reach = env->get_interpolant(frame_side)) PredExtractor(model, &atoms)(reach);
-    for (Expr e : atoms)
-      if (!model->has_preprocessed_terms(model->term(e)))
-        if (const Expr c = to_cur(e)) extra->push_back(c);
+    for (Expr e : atoms) {
+      if (model->has_preprocessed_terms(model->term(e))) continue;
+      if (names_model_array(model->term(e))) {
+        ++num_array_values_dropped;
+        continue;
+      }
+      if (const Expr c = to_cur(e)) extra->push_back(c);
+    }
     zolv::sort(*extra, expr_lt);
   }
   zolv::sort(*preds, expr_lt);
   return true;
+}
+
+bool CTIGARCexHandler::is_ground_array(const Term* root)
+{
+  TermManager* tm = smt_of(state)->get_term_manager();
+  // Post-order over the term's DAG: a term is ground when it is no constant
+  // symbol and all its children are ground.
+  std::vector<std::pair<const Term*, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    if (ground.count(t)) {
+      stack.pop_back();
+      continue;
+    }
+    if (t->get_arity() == 0) {
+      ground[t] = !tm->is_constant(t->get_symbol());
+      stack.pop_back();
+      continue;
+    }
+    if (!expanded) {
+      stack.back().second = true;
+      for (std::size_t i = t->get_arity(); i-- > 0;)
+        if (!ground.count(t->get_child(i))) stack.push_back({t->get_child(i), false});
+      continue;
+    }
+    bool g = true;
+    for (std::size_t i = 0; i < t->get_arity() && g; ++i) g = ground[t->get_child(i)];
+    ground[t] = g;
+    stack.pop_back();
+  }
+  const DataType *index, *element;
+  return ground[root] && tm->is_array_type(root->get_symbol()->get_output_type(), &index, &element);
+}
+
+bool CTIGARCexHandler::names_model_array(const Term* root)
+{
+  SmtModelManager* model = smt_of(state);
+  auto subterms = [](const Term* r, auto&& visit) {
+    std::unordered_set<const Term*> seen;
+    std::vector<const Term*> stack{r};
+    while (!stack.empty()) {
+      const Term* t = stack.back();
+      stack.pop_back();
+      if (!seen.insert(t).second) continue;
+      if (!visit(t)) return false;
+      for (std::size_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_child(i));
+    }
+    return true;
+  };
+  if (!system_scanned) {
+    system_scanned = true;
+    std::vector<Expr> roots{model->init_relation(), model->trans_relation()};
+    for (const Property& p : model->properties()) roots.push_back(p.expr);
+    for (Expr e : roots)
+      subterms(model->term(e & ~Expr(1)), [&](const Term* t) {
+        if (is_ground_array(t)) system_arrays.insert(t);
+        return true;
+      });
+  }
+  return !subterms(root, [&](const Term* t) { return !is_ground_array(t) || system_arrays.count(t) != 0; });
 }
 
 bool CTIGARCexHandler::refine_abstraction(const ProofObligation* po)
@@ -487,6 +558,7 @@ bool CTIGARCexHandler::refine_abstraction(const ProofObligation* po)
   if (c <= 0 || max_steps < 0) return false;
   int steps = 0;
   bool fresh = false;
+  const unsigned dropped = num_array_values_dropped;
   for (const ProofObligation* q = o->parent; q && c > 0 && (max_steps == 0 || steps < max_steps); q = q->parent) {
     const auto* p = static_cast<const CTIGARProofObligation*>(q);
     if (p->caf >= c) continue;
@@ -507,7 +579,10 @@ bool CTIGARCexHandler::refine_abstraction(const ProofObligation* po)
   // would only find it again.
   const unsigned cubes = state->num_added_cubes;
   if (!fresh && cubes == last_cubes && initializer->num_predicates == last_predicates)
-    throw Prover::error("refinement failure", -5);
+    throw Prover::error(num_array_values_dropped > dropped
+                            ? "refinement failure: the separating atoms name array values of single states"
+                            : "refinement failure",
+                        -5);
   last_cubes = cubes;
   last_predicates = initializer->num_predicates;
   return true;

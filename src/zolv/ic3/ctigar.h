@@ -11,6 +11,8 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "zolv/ic3/ic3satprover.h"
@@ -84,11 +86,22 @@ class CTIGARCexHandler : public IC3SmtCexHandler {
   CTIGARInitializer* initializer = nullptr;
   unsigned num_refinements = 0;
   double refinement_time = 0;
+  // Interpolant atoms left out because they name an array value that only
+  // a concrete state has.
+  unsigned num_array_values_dropped = 0;
 
  private:
+  // Whether t holds an array term without variables that no formula of the
+  // system has: a model's value from a concrete state.
+  bool names_model_array(const Term* t);
+  bool is_ground_array(const Term* t);
+
   // What a spurious counterexample's refinement found last time: the same
   // predicates and frames again would repeat the same search for ever.
   unsigned last_predicates = ~0u, last_cubes = ~0u;
+  std::unordered_map<const Term*, bool> ground;
+  std::unordered_set<const Term*> system_arrays;
+  bool system_scanned = false;
 };
 
 class CTIGARProofObligationManager : public IC3ProofObligationManager {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -90,9 +91,8 @@ Interpolator::Color Interpolator::compute_color(int v) const
 }
 
 template <class Ops>
-typename Ops::Value Interpolator::projection(Ops& ops, const dpll::proof::ClauseHyp* hyp, Color c)
+typename Ops::Value Interpolator::projection(Ops& ops, const dpll::Clause* cl, Color c)
 {
-  const dpll::Clause* cl = hyp->get_clause();
   typename Ops::Value out = ops.no_value();
   bool any = false;
   for (std::uint32_t i = 0; i < cl->size(); ++i) {
@@ -114,15 +114,74 @@ typename Ops::Value Interpolator::projection(Ops& ops, const dpll::proof::Clause
 const Term* Interpolator::get_projection(const dpll::proof::ClauseHyp* hyp, Color c)
 {
   TermOps ops{dpll->get_term_manager()};
-  return projection(ops, hyp, c);
+  return projection(ops, hyp->get_clause(), c);
+}
+
+bool Interpolator::common_projection(const dpll::Clause* cl, Color c)
+{
+  for (std::uint32_t i = 0; i < cl->size(); ++i) {
+    const int v = dpll::var((*cl)[i]);
+    if (!leq(color(v), c) || classifier->atom_is_btpoint(v)) continue;
+    const Term* a = dpll->get_proxy_term(v);
+    if (!a || !classifier->term_is_A_pure(a) || !classifier->term_is_B_pure(a)) return false;
+  }
+  return true;
+}
+
+// A valid clause C satisfies both leaf conditions as a clause of A (its
+// B-coloured part) and as one of B (the negation of its A-coloured part);
+// what decides is which of the two is over common symbols.
+template <class Ops>
+typename Ops::Value Interpolator::axiom_interpolant(Ops& ops, const dpll::Clause* cl)
+{
+  if (common_projection(cl, COLOR_B)) return projection(ops, cl, COLOR_B);
+  if (common_projection(cl, COLOR_A)) return ops.lnot(projection(ops, cl, COLOR_A));
+  throw error("arr: no interpolant for an array lemma over A-local and B-local atoms");
+}
+
+const Term* Interpolator::ie_local_leaf(const dpll::Clause* cl, int side)
+{
+  TermManager* m = dpll->get_term_manager();
+  // McMillan's colouring by symbols, as the part's pivots have it: B-pure
+  // atoms are B, other A-pure ones A.
+  std::vector<const Term*> a_lits, b_lits;
+  bool b_common = true;
+  for (std::uint32_t i = 0; i < cl->size(); ++i) {
+    const dpll::Lit l = (*cl)[i];
+    if (classifier->atom_is_btpoint(dpll::var(l))) continue;
+    const Term* a = dpll->get_proxy_term(dpll::var(l));
+    if (!a) throw error("Invalid proxy for global atom");
+    const Term* t = dpll::sign(l) ? m->make_not(a) : a;
+    if (classifier->term_is_B_pure(a)) {
+      b_lits.push_back(t);
+      b_common = b_common && classifier->term_is_A_pure(a);
+    } else if (classifier->term_is_A_pure(a)) {
+      a_lits.push_back(t);
+    } else {
+      throw error(side == 2 ? "arr: no interpolant for an array lemma with an AB-mixed atom"
+                            : "an input clause with an AB-mixed atom in an ie-local subproof");
+    }
+  }
+  auto disjunction = [m](const std::vector<const Term*>& ls) {
+    const Term* out = m->make_false();
+    for (const Term* t : ls) out = m->make_or(out, t);
+    return out;
+  };
+  // As a clause of A its B-coloured part, as one of B the negation of its
+  // A-coloured part (true: those atoms are never B-pure); each over common
+  // symbols only.
+  if (side != 1 && b_common) return disjunction(b_lits);
+  if (side != 0 && a_lits.empty()) return m->make_true();
+  throw error(side == 2 ? "arr: no interpolant for an array lemma over A-local and B-local atoms"
+                        : "a clause over the other side's atoms in an ie-local subproof");
 }
 
 template <class Ops>
 typename Ops::Value Interpolator::hyp_interpolant(Ops& ops, const dpll::proof::ClauseHyp* hyp)
 {
   const dpll::Clause* c = hyp->get_clause();
-  if (classifier->is_of_A(c)) return projection(ops, hyp, COLOR_B);
-  if (classifier->is_of_B(c)) return ops.lnot(projection(ops, hyp, COLOR_A));
+  if (classifier->is_of_A(c)) return projection(ops, c, COLOR_B);
+  if (classifier->is_of_B(c)) return ops.lnot(projection(ops, c, COLOR_A));
   if (c->size() == 1 && classifier->atom_is_btpoint(dpll::var((*c)[0]))) return ops.f();
   throw error("Hypothesis belongs neither to A nor to B");
 }
@@ -232,7 +291,10 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
     stack.pop_back();
     auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n);
     if (!lemma) throw error("unrecognized proof node");
-    memo.put(n, ops.of_term(theory_interpolant(lemma)));
+    if (theories && lemma->get_proof() && theories->is_axiom_instance(lemma->get_proof()))
+      memo.put(n, axiom_interpolant(ops, lemma->get_clause()));
+    else
+      memo.put(n, ops.of_term(theory_interpolant(lemma)));
   }
   cached(root, v);
   return v;
@@ -253,9 +315,41 @@ const Term* Interpolator::theory_interpolant(dpll::proof::TheoryLemma* lemma)
   return r;
 }
 
+bool Interpolator::holds_axiom_instance(proof::Proof* root) const
+{
+  // A set, not the scratch words: the caller's walk may hold those.
+  std::set<const proof::Proof*> seen;
+  std::vector<proof::Proof*> stack{root};
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    stack.pop_back();
+    if (!n || !seen.insert(n).second) continue;
+    if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+      stack.push_back(ch->get_first());
+      for (const auto& st : ch->get_steps()) stack.push_back(st.second);
+    } else if (auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n)) {
+      if (lemma->get_proof() && theories->is_axiom_instance(lemma->get_proof())) return true;
+    }
+  }
+  return false;
+}
+
 const Term* Interpolator::get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* root)
 {
   if (!theories) throw error("no theory interpolant available");
+  try {
+    return ie_local_walk(root);
+  } catch (const Exception& e) {
+    // The equality interpolators split interface equalities along their
+    // own proofs; one the array axioms helped derive may have no split.
+    if (std::string(e.what()).rfind("arr: ", 0) != 0 && holds_axiom_instance(root))
+      throw error(std::string("arr: no interpolant of a part over array lemmas (") + e.what() + ")");
+    throw;
+  }
+}
+
+const Term* Interpolator::ie_local_walk(dpll::proof::BooleanResolutionChain* root)
+{
   TermManager* m = dpll->get_term_manager();
   typedef std::pair<const Term*, const Term*> Pair;
   std::map<proof::Proof*, Pair> pairs;
@@ -308,6 +402,11 @@ const Term* Interpolator::get_ie_local_interpolant(dpll::proof::BooleanResolutio
     } else if (auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n)) {
       stack.pop_back();
       if (!lemma->get_proof()) throw error("no theory interpolant available");
+      if (theories->is_axiom_instance(lemma->get_proof())) {
+        // Its atoms are in no mixed equality's split: the clause as it is.
+        pairs[n] = Pair(ie_local_leaf(lemma->get_clause(), 2), nullptr);
+        continue;
+      }
       TheoryAtomClassifier cls(classifier);
       cls.labelling = MCMILLAN;
       cls.add_clause(*lemma->get_clause(), true);
@@ -324,6 +423,12 @@ const Term* Interpolator::get_ie_local_interpolant(dpll::proof::BooleanResolutio
       const Term* t2 = parts.second ? theories->get_theory_interpolant(&cls, parts.second) : nullptr;
       if (!t1 || (parts.second && !t2)) throw error("no theory interpolant available");
       pairs[n] = Pair(t1, t2);
+    } else if (auto* hyp = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
+      stack.pop_back();
+      const dpll::Clause* c = hyp->get_clause();
+      if (!classifier->is_of_A(c) && !classifier->is_of_B(c))
+        throw error("Hypothesis belongs neither to A nor to B");
+      pairs[n] = Pair(ie_local_leaf(c, classifier->is_of_A(c) ? 0 : 1), nullptr);
     } else {
       throw error("Unexpected proof node in a ie-local subproof");
     }

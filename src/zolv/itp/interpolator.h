@@ -2,7 +2,9 @@
 // labelled interpolation system (McMillan's, the symmetric one, and the
 // inverse McMillan): hypotheses get the projection of their clause on a
 // colour, resolution steps combine by the colour of their pivot, theory
-// lemmas get the theory's interpolant.
+// lemmas get the theory's interpolant; a lemma that is an instance of the
+// theory's axioms (arrays) is a valid clause, taken as a hypothesis of the
+// side whose projection is over common atoms.
 #pragma once
 
 #include <memory>
@@ -59,7 +61,9 @@ class Interpolator {
   // equalities of no group: each lemma's theory proof is split at its mixed
   // equalities (both parts interpolated); a pivot contributes by conjunction
   // when B-pure, by disjunction when A-pure (a split pivot counts as its B
-  // part, whatever the labelling).
+  // part, whatever the labelling). Input clauses and axiom instances in
+  // such a part are leaves of McMillan's system over the same colouring;
+  // one that has a mixed atom is refused.
   const Term* get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* chain);
 
  private:
@@ -68,7 +72,15 @@ class Interpolator {
   template <class Ops>
   typename Ops::Value walk(Ops& ops, proof::Proof* root);
   template <class Ops>
-  typename Ops::Value projection(Ops& ops, const dpll::proof::ClauseHyp* hyp, Color c);
+  typename Ops::Value projection(Ops& ops, const dpll::Clause* cl, Color c);
+  // Whether every literal the projection on c takes is over common symbols.
+  bool common_projection(const dpll::Clause* cl, Color c);
+  template <class Ops>
+  typename Ops::Value axiom_interpolant(Ops& ops, const dpll::Clause* cl);
+  const Term* ie_local_walk(dpll::proof::BooleanResolutionChain* root);
+  bool holds_axiom_instance(proof::Proof* root) const;
+  // side: 0 a clause of A, 1 of B, 2 a valid clause.
+  const Term* ie_local_leaf(const dpll::Clause* cl, int side);
   template <class Ops>
   typename Ops::Value hyp_interpolant(Ops& ops, const dpll::proof::ClauseHyp* hyp);
   template <class Ops>

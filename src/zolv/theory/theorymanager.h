@@ -215,6 +215,9 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   // Theory-combination proofs (tmanagerproofs.cpp).
   ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp) override;
   const Term* get_theory_interpolant(itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp);
+  // A lemma of a solver whose lemmas are axiom instances (not a
+  // combination chain).
+  bool is_axiom_instance(const dpll::proof::TheoryProof* tp) const;
   std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> split_mixed_proof(
       itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map);
   const Term* get_theory_combination_interpolant(itp::TheoryClassifier* c, proof::TheoryCombinationChain* chain);

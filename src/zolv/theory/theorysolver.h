@@ -137,6 +137,10 @@ class TheorySolver {
   virtual Stats get_stats() const;
   virtual void set_classifier(itp::GroupClassifier* classifier);
   virtual const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof);
+  // True when every lemma is an instance of the theory's axioms with no
+  // interpolant of the theory's own: the interpolators take such a lemma as
+  // a valid clause, a leaf of the propositional system.
+  virtual bool lemmas_are_axiom_instances() const { return false; }
   virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                     proof::Proof* proof, itp::EqItpMap* map);
   virtual ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof);

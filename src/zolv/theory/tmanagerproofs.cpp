@@ -72,6 +72,12 @@ const Term* TheoryManager::get_theory_interpolant(itp::TheoryClassifier* c, dpll
   return d_cardinality ? d_cardinality->get_theory_interpolant(c, tp->get_proof()) : nullptr;
 }
 
+bool TheoryManager::is_axiom_instance(const dpll::proof::TheoryProof* tp) const
+{
+  const TheorySolver* s = solver_of(tp);
+  return s && s->lemmas_are_axiom_instances() && !dynamic_cast<proof::TheoryCombinationChain*>(tp->get_proof());
+}
+
 std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> TheoryManager::split_mixed_proof(
     itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map)
 {

@@ -81,6 +81,7 @@ class ArrSolverInterface : public arr::ArrSolverBase, public ArrSolverFront {
   bool has_lemmas() override;
   LemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   proof::Proof* get_lemma_proof(void*) override { return new arr::ArrLemmaProof(); }
+  bool lemmas_are_axiom_instances() const override { return true; }
   void get_conflict(std::vector<TheoryLit>& out) override;
   void retract_lemma(void* id) override;
   void build_abstract_model() override {}

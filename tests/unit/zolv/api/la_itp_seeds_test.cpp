@@ -505,9 +505,9 @@ TEST(ApiLaProofs, IntegerSeedConflictsReplayUnderEachOption)
             << " with tightening, " << report.branch << " with branches, " << report.dioph << " Diophantine)\n";
 }
 
-// Arrays over the equality interpolator: the array solver has no
-// interpolants, so most queries are refused by it; every other answer is
-// checked.
+// Arrays over the equality interpolator: array lemmas are interpolated as
+// valid clauses where their atoms allow, the other queries are refused by
+// name ("arr: ..."); every answer is checked.
 TEST(ApiEufInterpolation, ArraySeedFiles) { run_set("QF_AX", false, false); }
 TEST(ApiEufInterpolation, ArrayArithmeticSeedFiles) { run_set("QF_AUFLIA", true, false); }
 
@@ -596,4 +596,93 @@ TEST(ApiEufInterpolation, ArraySeedWithASharedRaisedPremise)
   after_check = nullptr;
   EXPECT_TRUE(rewritten);
   EXPECT_EQ(array_refusals + interpolants_checked, 2);
+}
+
+// Proofs with array lemmas whose atoms fit one side: each lemma is a valid
+// clause and a leaf of the propositional system, in a plain resolution or
+// inside an ie-local part. Every labelling; the proof must hold a lemma of
+// the array solver; z3 proves A => I and that I and B are unsatisfiable,
+// and I has only symbols of both sides.
+TEST(ApiEufInterpolation, ArrayLemmasAsValidClauses)
+{
+  struct Row {
+    const char* name;
+    const char* decls;
+    std::vector<std::string> a, b;
+  };
+  const char* ints = "(declare-fun a () (Array Int Int)) (declare-fun b () (Array Int Int))"
+                     " (declare-fun c () (Array Int Int)) (declare-fun d () (Array Int Int))"
+                     " (declare-fun i () Int) (declare-fun j () Int) (declare-fun x () Int)"
+                     " (declare-fun y () Int) (declare-fun z () Int) (declare-fun w () Int)";
+  const std::vector<Row> rows = {
+      {"write lemma in A", ints, {"(= a (store b i 5))", "(= (select a i) x)"}, {"(not (= x 5))"}},
+      {"write lemma in B", ints, {"(= x 5)"}, {"(= a (store b i x))", "(not (= (select a i) 5))"}},
+      {"write lemmas on both sides", ints, {"(= a (store b i 1))", "(= y (select a i))"},
+       {"(= c (store d j y))", "(not (= (select c j) 1))"}},
+      {"read over a write at another index", ints,
+       {"(= a (store b i 7))", "(not (= i j))", "(= z (select a j))", "(= w (select b j))"}, {"(not (= z w))"}},
+      {"index equal by arithmetic", ints,
+       {"(<= i j)", "(<= j i)", "(= a (store b i x))", "(= y (select a j))"}, {"(not (= x y))"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ApiEnv api(true);
+    zolv_env env = api.env;
+    zolv::Environment* e = zolv::api::env_of(env);
+    zolv::TermManager& m = *e->get_term_manager();
+    auto read = [&](const std::string& f) {
+      zolv_term t = zolv_from_smtlib2(env, (std::string(row.decls) + " (assert " + f + ")").c_str());
+      EXPECT_FALSE(ZOLV_ERROR_TERM(t)) << f;
+      return static_cast<const Term*>(t.repr);
+    };
+    std::vector<const Term*> a, b;
+    for (const std::string& f : row.a) a.push_back(read(f));
+    for (const std::string& f : row.b) b.push_back(read(f));
+    if (::testing::Test::HasFailure()) return;
+    for (int mode : {0, 1, 2}) {
+      SCOPED_TRACE(mode);
+      zolv::Configuration c = e->get_config();
+      c.dpll.interpolation_mode = mode;
+      zolv::Environment fresh(&c, &m);
+      const int ga = fresh.new_interpolation_group();
+      const int gb = fresh.new_interpolation_group();
+      fresh.set_interpolation_group(ga);
+      for (const Term* f : a) fresh.assert_formula(f);
+      fresh.set_interpolation_group(gb);
+      for (const Term* f : b) fresh.assert_formula(f);
+      ASSERT_EQ(fresh.check(), 0);
+      EXPECT_TRUE(has_array_lemma(fresh)) << "the row no longer needs an array lemma";
+      const Term* itp = nullptr;
+      try {
+        itp = fresh.get_interpolant({ga});
+      } catch (const std::exception& ex) {
+        ADD_FAILURE() << ex.what();
+        continue;
+      }
+      ASSERT_NE(itp, nullptr);
+      std::string i_text = smt2(env, itp), sa, sb;
+      for (const Term* f : a) sa += "(assert " + smt2(env, f) + ")\n";
+      for (const Term* f : b) sb += "(assert " + smt2(env, f) + ")\n";
+      const std::string decls = std::string(row.decls) + "\n";
+      // Without z3 a fresh environment answers.
+      auto unsat = [&](const std::string& asserts, const std::vector<const Term*>& fs, const Term* extra) {
+        std::string r = z3(decls + asserts + "(check-sat)\n");
+        if (!r.empty()) return r == "unsat";
+        zolv::Configuration plain;
+        zolv::Environment check(&plain, &m);
+        for (const Term* f : fs) check.assert_formula(f);
+        check.assert_formula(extra);
+        return check.check() == 0;
+      };
+      EXPECT_TRUE(unsat(sa + "(assert (not " + i_text + "))\n", a, m.make_not(itp))) << "A and not I, I = " << i_text;
+      EXPECT_TRUE(unsat(sb + "(assert " + i_text + ")\n", b, itp)) << "I and B, I = " << i_text;
+      std::set<const Term*> in_a, in_b;
+      for (const Term* f : a)
+        for (const Term* s : symbols_of(m, f)) in_a.insert(s);
+      for (const Term* f : b)
+        for (const Term* s : symbols_of(m, f)) in_b.insert(s);
+      for (const Term* s : symbols_of(m, itp))
+        EXPECT_TRUE(in_a.count(s) && in_b.count(s)) << s->to_str() << " is not common in " << i_text;
+    }
+  }
 }

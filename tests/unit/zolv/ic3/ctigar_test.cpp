@@ -17,6 +17,7 @@
 #include "unit/zolv/ic3/ic3_support.h"
 #include "unit/zolv/ic3/ic3smt_check.h"
 #include "zolv/ic3/ctigar.h"
+#include "zolv/ic3/modelmanager.h"
 #include "zolv/ic3/zolvic3_internal.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/utils/sort.h"
@@ -437,6 +438,79 @@ TEST(Ctigar, RefinementSeparatesMoreThanThePoint)
     if (extra) {
       EXPECT_NE(near, reached);
     }
+  }
+}
+
+namespace {
+
+// An array written at i and read at j in the initial states; no formula
+// of the system has an array term without a variable.
+const char* kArrayInit =
+    "(declare-fun i () Int)(declare-fun i.next () Int)(define-fun si () Int (! i :next i.next))"
+    "(declare-fun j () Int)(declare-fun j.next () Int)(define-fun sj () Int (! j :next j.next))"
+    "(declare-fun a () (Array Int Int))(declare-fun a.next () (Array Int Int))"
+    "(define-fun sa () (Array Int Int) (! a :next a.next))"
+    "(assert (! (and (= i (- 1)) (<= 0 j) (<= j 1) (= (select (store a i 3) j) 2)) :init true))"
+    "(assert (! (and (= i.next (+ i 1)) (= j.next (+ j 1)) (= a.next a)) :trans true))"
+    "(assert (! (>= (select a j) 0) :invar-property 0))";
+
+// Whether t has an array-valued subterm without variables.
+bool has_array_value(TermManager* tm, const Term* root)
+{
+  std::vector<const Term*> stack{root};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    const DataType *index, *element;
+    if (tm->is_array_type(t->get_symbol()->get_output_type(), &index, &element)) {
+      std::vector<const Term*> vars;
+      TermIdSet seen;
+      collect_vars(tm, t, vars, seen);
+      if (vars.empty()) return true;
+    }
+    for (std::size_t k = 0; k < t->get_arity(); ++k) stack.push_back(t->get_child(k));
+  }
+  return false;
+}
+
+}  // namespace
+
+// Concrete states of the array system at level 1 that no initial state
+// is (the read at j is not 2): each is refuted, and no predicate of the
+// refinement names the state's array value, which cuts off that one value
+// of infinitely many and would have the search refine for ever.
+TEST(Ctigar, RefinementNamesNoArrayValueOfAState)
+{
+  struct Case {
+    const char* name;
+    int j;
+    std::vector<std::pair<int, int>> writes;  // over the constant array of 0
+  };
+  const std::vector<Case> cases = {
+      {"read 9 at 0", 0, {{0, 9}}},
+      {"read 0 at 1", 1, {}},
+      {"read -5 at 1 over other writes", 1, {{1, -5}, {-1, 3}, {7, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CtigarEngine en(kArrayInit);
+    en.start();
+    TermManager* tm = en.tm();
+    const Term* a = en.var("a");
+    const Term* value = tm->make_array_const(a->get_symbol()->get_output_type(), tm->make_number(0));
+    for (auto [k, v] : c.writes) value = tm->make_array_write(value, tm->make_number(k), tm->make_number(v));
+    Cube cc{en.b(".valid"), en.nb(".reset"), en.eqn(en.var("i"), -1), en.eqn(en.var("j"), c.j),
+            en.model().expr(tm->make_equal(a, value))};
+    zolv::sort(cc, expr_lt);
+    Cube preds, more;
+    en.st().solver->begin_temp_clauses();
+    ASSERT_TRUE(en.engine->get_cex_handler().refine_step(cc, 1, &preds, &more));
+    en.st().solver->end_temp_clauses();
+    for (const Cube* list : {&preds, &more})
+      for (Expr p : *list) {
+        const Term* t = en.model().term(p & ~Expr(1));
+        EXPECT_FALSE(has_array_value(tm, t)) << t->to_str();
+      }
   }
 }
 

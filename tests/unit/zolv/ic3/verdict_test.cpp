@@ -427,6 +427,10 @@ TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
           // ("arr: proof splitting not supported"): an error, never a
           // verdict.
           EXPECT_NE(m.o.error, "");
+        } else if (arrays && mode == 5 && m.o.rc == -5) {
+          // CTIGAR gives up where its refinements find nothing but the
+          // array values of single concrete states.
+          EXPECT_EQ(m.o.error.rfind("refinement failure", 0), 0u) << m.o.error;
         } else {
           EXPECT_EQ(m.o.rc, -4) << m.o.error;
         }
