@@ -552,14 +552,16 @@ void TheoryManager::find_interface_candidates(const std::vector<const Term*>& te
   // an argument position (their own, or their classes'): the keys of
   // those positions split the value buckets further.
   std::vector<std::vector<std::uint64_t>> position_keys;
-  // With arrays decided over the equality solver's classes, an index or
-  // element position of a read or write counts only beside applications
-  // on the same array class: merging two indices changes nothing else
-  // there. The array lemmas relate reads to writes through index atoms of
-  // their own, and each class's model is read off its own reads, so a
-  // class needs its reads' indices told apart or together, and two writes
-  // on one class (congruent when index and element are) theirs.
-  const bool by_array_class = by_position && d_enabled[ARR] && d_config->arr.mode == 0 && eg;
+  // An index or element position of a read or write counts only beside
+  // applications on the same array class: merging two indices changes
+  // nothing else there. The array lemmas relate reads to writes through
+  // index atoms of their own (lemmas on demand compares index values of
+  // the candidate model), and each class's model is read off its own
+  // reads, so a class needs its reads' indices told apart or together, and
+  // two writes on one class (congruent when index and element are) theirs.
+  // As one position, the writes of a chain at indices of one arithmetic
+  // value would pair every two of them.
+  const bool by_array_class = by_position && d_enabled[ARR] && eg;
   if (by_position) {
     position_keys.resize(n);
     auto key = [](std::uint64_t tag, const std::pair<const Symbol*, int>& p) {

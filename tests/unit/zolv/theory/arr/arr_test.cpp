@@ -1116,9 +1116,10 @@ TEST(ArrayModels, WriteLemmaReadsReachTheModelWithoutAutomaticReads)
 // Indices the arithmetic leaves free share one value there. Theory
 // combination must still tell the equality solver of every such pair that
 // meets on one array class (reads of one class, writes on one base), in
-// both modes; by axiom instantiation, pairs that meet on no class are left
-// alone: a store chain of 60 writes at free indices once made an interface
-// equality of nearly every pair of its indices (1,770).
+// both modes, and pairs that meet on no class are left alone: a store chain
+// of 60 writes at free indices once made an interface equality of nearly
+// every pair of its indices (1,770), and by lemmas on demand a million
+// over a chain of 3,000.
 TEST(ArrayModels, FreeIndicesArePairedWhereTheyMeetOnAClass)
 {
   const ModelCase cases[] = {
@@ -1162,32 +1163,39 @@ TEST(ArrayModels, FreeIndicesArePairedWhereTheyMeetOnAClass)
     return f;
   });
 
-  Configuration cfg;
-  cfg.model_generation = true;
-  Environment env(&cfg);
-  TermManager* m = env.get_term_manager();
-  const DataType* I = m->get_int_type();
-  const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
-  const Term* j = m->make_constant(m->make_symbol("j", I));
-  std::vector<const Term*> vars = {a, j};
-  const Term* b = a;
-  for (int n = 0; n < 60; ++n) {
-    vars.push_back(m->make_constant(m->make_symbol("i" + std::to_string(n), I)));
-    b = m->make_array_write(b, vars.back(), m->make_number(n + 1));
+  // With every index above j, the arithmetic puts them all at j + 1.
+  for (auto [mode, above] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
+    SCOPED_TRACE("theory.arr.mode " + std::to_string(mode) + (above ? ", indices above j" : ""));
+    Configuration cfg;
+    cfg.model_generation = true;
+    cfg.theory.arr.mode = mode;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const DataType* I = m->get_int_type();
+    const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+    const Term* j = m->make_constant(m->make_symbol("j", I));
+    std::vector<const Term*> vars = {a, j};
+    const Term* b = a;
+    for (int n = 0; n < 60; ++n) {
+      vars.push_back(m->make_constant(m->make_symbol("i" + std::to_string(n), I)));
+      b = m->make_array_write(b, vars.back(), m->make_number(n + 1));
+    }
+    const Term* g = m->make_and(m->make_equal(m->make_array_read(b, j), m->make_array_read(a, j)),
+                                m->make_not(m->make_equal(b, a)));
+    if (above)
+      for (std::size_t k = 2; k < vars.size(); ++k) g = m->make_and(g, m->make_not(m->make_leq(vars[k], j)));
+    env.assert_formula(g);
+    ASSERT_EQ(env.check(), 1);
+    std::map<const Term*, const Term*> model;
+    for (const Term* v : vars) model[v] = env.get_model_value(v);
+    Val holds = eval(m, g, model);
+    EXPECT_TRUE(holds.kind == Val::BOOL && holds.b);
+    unsigned long made = 0;
+    for (const auto& group : env.get_stats().theory)
+      for (const auto& [name, value] : group.second)
+        if (name == "necessary interface equalities") made += std::stoul(value);
+    EXPECT_LT(made, 60u);
   }
-  const Term* g = m->make_and(m->make_equal(m->make_array_read(b, j), m->make_array_read(a, j)),
-                              m->make_not(m->make_equal(b, a)));
-  env.assert_formula(g);
-  ASSERT_EQ(env.check(), 1);
-  std::map<const Term*, const Term*> model;
-  for (const Term* v : vars) model[v] = env.get_model_value(v);
-  Val holds = eval(m, g, model);
-  EXPECT_TRUE(holds.kind == Val::BOOL && holds.b);
-  unsigned long made = 0;
-  for (const auto& group : env.get_stats().theory)
-    for (const auto& [name, value] : group.second)
-      if (name == "necessary interface equalities") made += std::stoul(value);
-  EXPECT_LT(made, 60u);
 }
 
 // ---------------------------------------------------------------------------
