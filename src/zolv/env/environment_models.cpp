@@ -136,6 +136,9 @@ void Environment::restore_free_inputs(const Term* t)
 int Environment::assumption_restore_substituted(const Term* atom)
 {
   auto add = [this](const Term* e) {
+    // The substitute may name inputs freed since (they were free in what
+    // the substitution left): they are constrained again first.
+    restore_free_inputs(e);
     if (config.shallow_incrementality && !shallow_labels.empty()) e = term_manager->make_or(shallow_labels.back(), e);
     {
       UnrecordedClauses unrecorded(classifier_sink);
