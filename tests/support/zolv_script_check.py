@@ -439,11 +439,12 @@ def main():
                     # over the scripts of a logic.
                     options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
                     c.script(path, options)
-                # The walks are for the engine's points; shallow mode has none
-                # (it refuses the models of some walks over uninterpreted
-                # functions, "Invalid model": the popped formulas' atoms stay
-                # in the engine, decided freely, a fault of its own left open).
-                deep_sets = [o for o in OPTION_SETS if 'shallow_incrementality=true' not in o]
+                # Shallow points over arrays with free inputs still refuse the
+                # models of some walks ("term is not free"): the array solver
+                # keeps the atoms of popped formulas, its values of live arrays
+                # name their terms, and inputs freed again after the pop get
+                # values through them. A fault of its own, left open.
+                deep_sets = [o for o in OPTION_SETS if logic != 'QF_AX' or 'shallow_incrementality=true' not in o]
                 deep = a.deep if a.deep is not None else max(1, a.random // 2)
                 for n in range(deep):
                     text = random_script(seed * 100019 + n * 37 + LOGICS.index(logic), logic, deep=True)

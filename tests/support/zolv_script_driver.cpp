@@ -208,9 +208,14 @@ int main(int argc, char** argv)
           bool neg = l[0] == '-';
           zolv_term a = zolv_from_string(env, l.c_str() + (neg ? 1 : 0));
           if (!ZOLV_ERROR_TERM(a) && neg) a = zolv_make_not(env, a);
-          if (ZOLV_ERROR_TERM(a)) return fail(error_of(env));
+          if (ZOLV_ERROR_TERM(a)) {
+            rc = fail(error_of(env));
+            break;
+          }
           assumptions.push_back(a);
         }
+        // Out of the script with the environment still to release.
+        if (rc != 0) break;
       }
       if (seconds > 0) {
         deadline.on = true;
@@ -224,7 +229,10 @@ int main(int argc, char** argv)
         std::printf("sat\n");
         for (const std::string& p : models ? picked : std::vector<std::string>()) {
           std::size_t i = std::strtoul(p.c_str(), nullptr, 10);
-          if (i >= queries.size()) return fail("no query " + p);
+          if (i >= queries.size()) {
+            rc = fail("no query " + p);
+            break;
+          }
           zolv_term v = zolv_get_model_value(env, queries[i]);
           if (ZOLV_ERROR_TERM(v)) {
             std::printf("refused %s\n", error_of(env).c_str());
@@ -232,6 +240,7 @@ int main(int argc, char** argv)
           }
           if (!print_pair(env, queries[i], v)) rc = fail(error_of(env));
         }
+        if (rc != 0) break;
         std::printf("model\n");
         zolv_model_iterator it = models ? zolv_create_model_iterator(env) : zolv_model_iterator{nullptr};
         if (!models) {

@@ -134,7 +134,36 @@ int DpllClauseSink::create_label(const Term* t)
   bool fresh = dpll->make_proxy(t, &v);
   if (fresh && polarity && initial_phase == 2) dpll->set_saved_phase(v, (*polarity)(t) != POL_NEGATIVE);
   dpll->set_problem_var(v, true);
+  note_use(v);
   return v;
+}
+
+void DpllClauseSink::note_use(int v)
+{
+  if (!track_depths || v < 0) return;
+  std::size_t i = static_cast<std::size_t>(v);
+  if (use_depths.size() <= i) use_depths.resize(i + 1, kUnused);
+  int& d = use_depths[i];
+  if (d >= 0 && d <= depth) return;
+  d = depth;
+  if (depth == 0) return;
+  std::size_t k = static_cast<std::size_t>(depth);
+  if (d_first_at.size() <= k) d_first_at.resize(k + 1);
+  d_first_at[k].push_back(v);
+}
+
+void DpllClauseSink::set_depth(int d)
+{
+  // A variable recorded at a closed depth and since at a shallower one is
+  // on both lists; only its current record decides.
+  for (std::size_t k = d_first_at.size(); k-- > static_cast<std::size_t>(d) + 1;) {
+    for (int v : d_first_at[k]) {
+      int& u = use_depths[static_cast<std::size_t>(v)];
+      if (u == static_cast<int>(k)) u = kDead;
+    }
+    d_first_at[k].clear();
+  }
+  depth = d;
 }
 
 void DpllClauseSink::add_literal(const Term* t, bool negated)

@@ -142,6 +142,27 @@ class DpllClauseSink {
   // The engine's "dpll.branching_initial_phase": with 2, new variables take
   // their first phase from the polarity checker.
   int initial_phase = 0;
+  // With track_depths (shallow points), per variable the shallowest point
+  // depth it is used at by a formula still asserted or by the check's
+  // assumptions: kUnused when nothing of the kind used it (a theory's atom),
+  // kDead when only popped formulas did. Every variable of a clause counts,
+  // so a label the converter reuses from its cache is recorded again with
+  // the clause that reuses it.
+  static constexpr int kUnused = -1;
+  static constexpr int kDead = -2;
+  bool track_depths = false;
+  std::vector<int> use_depths;
+  // Records a use of v at the current depth.
+  void note_use(int v);
+  // The depth of the innermost open point; a pop to depth d marks the
+  // variables only the closed points used (each point keeps the variables
+  // first recorded at its depth, so a pop costs what the point used).
+  void set_depth(int d);
+  int get_depth() const { return depth; }
+
+ private:
+  int depth = 0;
+  std::vector<std::vector<int>> d_first_at;
 };
 
 class UnsatCoreStore;

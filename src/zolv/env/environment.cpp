@@ -274,6 +274,7 @@ void Environment::init()
   dpll_sink = new DpllClauseSink(term_manager, dpll, polarity_checker);
   dpll_sink->always_return_clause = config.unsat_core_generation == 2;
   dpll_sink->initial_phase = config.dpll.branching_initial_phase;
+  dpll_sink->track_depths = config.shallow_incrementality;
   if (config.interpolation) {
     classifier = new itp::AtomClassifier();
     classifier->solver = dpll;
@@ -649,6 +650,7 @@ int Environment::do_push_shallow_backtrack_point()
   std::string name = ".btlabel" + std::to_string(label_counter++);
   const Term* label = term_manager->make_constant(term_manager->make_symbol(name, term_manager->get_bool_type()));
   shallow_labels.push_back(label);
+  dpll_sink->set_depth(static_cast<int>(shallow_labels.size()));
   int v = -1;
   dpll->make_proxy(label, &v);
   if (classifier && config.proof_generation) classifier_sink->guard = label;
@@ -715,6 +717,9 @@ int Environment::do_pop_shallow_backtrack_point()
   const Term* label = shallow_labels.back();
   shallow_labels.pop_back();
   if (classifier && config.proof_generation) classifier_sink->guard = shallow_labels.empty() ? nullptr : shallow_labels.back();
+  // The closed point's atoms stay in the engine, decided freely: the
+  // definitions of their terms went with the point.
+  dpll_sink->set_depth(static_cast<int>(shallow_labels.size()));
   // The closed point's formulas are switched off for good.
   dpll_sink->begin_clause(true);
   dpll_sink->add_literal(label, false);

@@ -57,6 +57,7 @@ void Environment::make_model_store()
   model_store = new ModelStore(term_manager, rewrite_stack, free_coder, dpll, theories, polarity_checker);
   model_store->set_termination_test(termination_test);
   model_store->set_logger(&logger);
+  if (dpll_sink && dpll_sink->track_depths) model_store->set_use_depths(&dpll_sink->use_depths);
 }
 
 void Environment::ensure_model_computed()
@@ -135,6 +136,9 @@ void Environment::restore_free_inputs(const Term* t)
 int Environment::assumption_restore_substituted(const Term* atom)
 {
   auto add = [this](const Term* e) {
+    // The substitute may name inputs freed since (they were free in what
+    // the substitution left): they are constrained again first.
+    restore_free_inputs(e);
     if (config.shallow_incrementality && !shallow_labels.empty()) e = term_manager->make_or(shallow_labels.back(), e);
     {
       UnrecordedClauses unrecorded(classifier_sink);
@@ -206,6 +210,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       // The model store reads the engine's values of problem variables
       // only: an atom that no formula mentions would lose its assumed value.
       dpll->set_problem_var(v, true);
+      // An assumed atom that only popped formulas used counts again, or
+      // the model would leave its assumed value out.
+      if (dpll_sink) dpll_sink->note_use(v);
     }
     // Formulas asserted after a shallow push hold only under their labels:
     // those are assumed too, after the caller's literals.
@@ -458,6 +465,7 @@ int Environment::diversify(const ModelFoundHook& hook, const std::vector<const T
       model_store = new ModelStore(term_manager, rewrite_stack, free_coder, dpll, theory_manager, polarity_checker);
       model_store->set_termination_test(termination_test);
       model_store->set_logger(&logger);
+      if (dpll_sink && dpll_sink->track_depths) model_store->set_use_depths(&dpll_sink->use_depths);
       ensure_model_computed();
       ++count;
       if (!hook(model_store->begin(), model_store->end())) break;

@@ -8,6 +8,7 @@
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/adhoccalculators.h"
+#include "zolv/env/cnfgeneratorhelpers.h"
 #include "zolv/preprocessing/freecoder.h"
 #include "zolv/env/modelrootselector.h"
 #include "zolv/preprocessing/rewritestack.h"
@@ -338,6 +339,11 @@ void ModelStore::find_terminals()
     if (!d_dpll->is_problem_var(i)) continue;
     const Term* a = d_dpll->get_proxy_term(i);
     if (!a || type_of(a) != d_mgr->get_bool_type() || is_bool_connective(a)) continue;
+    // An atom only popped formulas used is decided freely, its terms'
+    // definitions gone with them. A constant has no definition to lose.
+    if (d_use_depths && static_cast<std::size_t>(i) < d_use_depths->size() &&
+        (*d_use_depths)[static_cast<std::size_t>(i)] == DpllClauseSink::kDead && !d_mgr->is_constant(a->get_symbol()))
+      continue;
     d_bool_vars.push_back(i);
     if (d_theories) collect_terminals(a, 2, true, seen_atoms, d_theory_terminals);
   }

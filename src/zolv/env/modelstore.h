@@ -98,6 +98,9 @@ class ModelStore {
   ModelStore& operator=(const ModelStore&) = delete;
 
   void set_termination_test(const TerminationTest* test) { d_termination = test; }
+  // Per engine variable, whether only popped formulas used it (the clause
+  // sink's use depths; kept by the caller): such atoms take no part.
+  void set_use_depths(const std::vector<int>* depths) { d_use_depths = depths; }
   // Borrowed from then on; the own logger is deleted.
   void set_logger(Logger* logger);
 
@@ -192,6 +195,7 @@ class ModelStore {
   hsh::HashMap<const Term*, const Term*> d_evaluated;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;
+  const std::vector<int>* d_use_depths = nullptr;
   std::vector<const Term*> d_terminals;
   std::vector<const Term*> d_theory_terminals;
   std::vector<int> d_bool_vars;

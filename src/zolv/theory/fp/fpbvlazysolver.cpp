@@ -2,6 +2,8 @@
 // the trail in the inner bit-vector solver, conflicts read back.
 #include "zolv/theory/fp/fpbvlazysolver.h"
 
+#include <algorithm>
+
 #include "zolv/theory/fp/fpintervalinterpolator.h"
 #include "zolv/theory/fp/fplazyinterpolator.h"
 
@@ -119,7 +121,10 @@ void FpBvLazySolver::map_term(const Term* inner, const Term* outer, const Term* 
 {
   auto it = d_term_map.find(inner);
   if (it == d_term_map.end()) d_map_trail.push_back(inner);
-  d_term_map[inner] = Origin{outer, side, atom};
+  Origin& o = d_term_map[inner];
+  o.outer = outer;
+  if (side || it == d_term_map.end()) o.side = side;
+  if (atom && std::find(o.atoms.begin(), o.atoms.end(), outer) == o.atoms.end()) o.atoms.push_back(outer);
 }
 
 void FpBvLazySolver::share_new_bv_terms()
@@ -169,10 +174,17 @@ void FpBvLazySolver::retract_atom(const Term* atom)
   if (d_logger->verbosity() >= 4) log(4) << "retract_atom: " << d_mgr->to_shallow_str_literal(atom) << endlog;
   if (const Term* enc = d_encoder->get_cached(atom)) {
     auto it = d_term_map.find(enc);
-    if (it != d_term_map.end() && it->second.outer == atom) {
-      if (it->second.side) d_inner->retract_atom(it->second.side);
-      d_inner->retract_atom(enc);
-      d_term_map.erase(it);
+    std::vector<const Term*>* atoms = it != d_term_map.end() ? &it->second.atoms : nullptr;
+    auto at = atoms ? std::find(atoms->begin(), atoms->end(), atom) : std::vector<const Term*>::iterator();
+    if (atoms && at != atoms->end()) {
+      atoms->erase(at);
+      if (atoms->empty()) {
+        if (it->second.side) d_inner->retract_atom(it->second.side);
+        d_inner->retract_atom(enc);
+        d_term_map.erase(it);
+      } else {
+        it->second.outer = atoms->back();
+      }
     }
     d_last_told = nullptr;
     if (atom == d_alien_marker) {
@@ -208,7 +220,8 @@ void FpBvLazySolver::pop_backtrack_point()
   for (std::size_t i = map_size; i < d_map_trail.size(); ++i) {
     auto it = d_term_map.find(d_map_trail[i]);
     if (it == d_term_map.end()) continue;
-    if (it->second.atom && !d_encoder->get_cached(it->second.outer)) requeue.push_back(it->second.outer);
+    for (const Term* a : it->second.atoms)
+      if (!d_encoder->get_cached(a)) requeue.push_back(a);
     d_term_map.erase(it);
   }
   d_map_trail.resize(map_size);

@@ -116,9 +116,12 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
 
  private:
   struct Origin {
-    const Term* outer;
-    const Term* side;  // the inner conjunction of side constraints, or null
-    bool atom;         // told as an atom (not a shared term of the combination)
+    const Term* outer = nullptr;
+    const Term* side = nullptr;  // the inner conjunction of side constraints, or null
+    // The atoms still told that encode to the inner term, oldest first
+    // (fp.isNaN of x and of its negation share one): the inner atom goes
+    // with the last of them, and outer names the newest.
+    std::vector<const Term*> atoms;
   };
 
   Logger& log(int level);
