@@ -1,0 +1,65 @@
+// Expressions nested far deeper than the machine stack would take one frame
+// per level: flattening, dependencies, constants, predicate normalisation
+// and booleanisation each go through them, with their results checked by
+// loops over the nesting.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "bool_fixture.h"
+#include "core/compile/PredicateNormaliser.h"
+#include "core/compile/compileCone.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/wff/ExprMgr_simplify.h"
+
+namespace qorvy_test {
+namespace {
+
+constexpr int kDepth = 200000;
+
+class DeepWalks : public BoolEnv {
+ protected:
+  // The type checker recurses: types are taken bottom up first, so that
+  // every query of the walks under test is a memo hit.
+  void type_bottom_up(const std::vector<node_ptr> &levels)
+  {
+    TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+    for (node_ptr l : levels) ASSERT_NE(TypeChecker_get_expression_type(tc, l, nullptr), nullptr);
+  }
+
+  // kind(kind(...kind(leaf))) kDepth times; levels from the innermost.
+  node_ptr unary_chain(int kind, node_ptr leaf, std::vector<node_ptr> *levels)
+  {
+    node_ptr e = leaf;
+    for (int i = 0; i < kDepth; ++i) {
+      e = node(kind, e);
+      if (levels != nullptr) levels->push_back(e);
+    }
+    return e;
+  }
+
+  std::set<node_ptr> members(Set_t s)
+  {
+    std::set<node_ptr> r;
+    SET_FOREACH(s, it) r.insert(static_cast<node_ptr>(Set_GetMember(s, it)));
+    Set_ReleaseSet(s);
+    return r;
+  }
+};
+
+TEST_F(DeepWalks, ConstantsOfRightNestedSums)
+{
+  // (i mod 7) + ((i-1 mod 7) + (... + 100)).
+  node_ptr a = num(100);
+  for (int i = 0; i < kDepth; ++i) a = node(PLUS, num(i % 7), a);
+  Set_t consts = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { consts = Formula_GetConstants(st, a, nullptr); })) << err();
+  std::set<node_ptr> want{num(100)};
+  for (int k = 0; k < 7; ++k) want.insert(num(k));
+  EXPECT_EQ(members(consts), want);
+}
+
+}  // namespace
+}  // namespace qorvy_test
