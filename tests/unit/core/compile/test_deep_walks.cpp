@@ -49,6 +49,18 @@ class DeepWalks : public BoolEnv {
   }
 };
 
+TEST_F(DeepWalks, DependenciesOfRightNestedDisjunctions)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  // y | (!x | (y | ... x)).
+  node_ptr b = atom("x");
+  for (int i = 0; i < kDepth; ++i) b = node(OR, i % 2 == 0 ? atom("y") : node(NOT, atom("x")), b);
+  Set_t deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { deps = Formula_GetDependencies(st, b, nullptr); })) << err();
+  EXPECT_EQ(members(deps), (std::set<node_ptr>{x, y}));
+}
+
 TEST_F(DeepWalks, ConstantsOfRightNestedSums)
 {
   // (i mod 7) + ((i-1 mod 7) + (... + 100)).
