@@ -49,6 +49,23 @@ class DeepWalks : public BoolEnv {
   }
 };
 
+TEST_F(DeepWalks, FlatteningOfRightNestedDisjunctions)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  node_ptr e = atom("y");
+  for (int i = 0; i < kDepth; ++i) e = node(OR, atom("x"), e);
+  node_ptr f = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { f = Compile_FlattenSexp(st, e, nullptr); })) << err();
+  int depth = 0;
+  for (; f != nullptr && node_get_type(f) == OR; f = cdr(f)) {
+    ASSERT_EQ(NodeMgr_find_atom(nodes, car(f)), x);
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+  EXPECT_EQ(NodeMgr_find_atom(nodes, f), y);
+}
+
 TEST_F(DeepWalks, DependenciesOfRightNestedDisjunctions)
 {
   node_ptr x = boolean("x");
