@@ -90,5 +90,20 @@ TEST_F(DeepWalks, ConstantsOfRightNestedSums)
   EXPECT_EQ(members(consts), want);
 }
 
+TEST_F(DeepWalks, PredicateNormalisationOfDeepNegations)
+{
+  node_ptr x = boolean("x");
+  std::vector<node_ptr> levels;
+  node_ptr negs = unary_chain(NOT, x, &levels);
+  type_bottom_up(levels);
+  PredicateNormaliser_ptr norm = PredicateNormaliser_create(st);
+  node_ptr r = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(errmgr(), [&] { r = PredicateNormaliser_normalise_expr(norm, negs); })) << err();
+  PredicateNormaliser_destroy(norm);
+  node_ptr want = x;
+  for (int i = 0; i < kDepth; ++i) want = ExprMgr_resolve(exprs, st, NOT, want, nullptr);
+  EXPECT_EQ(r, want);
+}
+
 }  // namespace
 }  // namespace qorvy_test
