@@ -90,6 +90,40 @@ TEST_F(DeepWalks, ConstantsOfRightNestedSums)
   EXPECT_EQ(members(consts), want);
 }
 
+TEST_F(DeepWalks, BooleanisationOfDeepNegationsAndTemporalChains)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  std::vector<node_ptr> levels;
+  node_ptr negs = unary_chain(NOT, x, &levels);
+  type_bottom_up(levels);
+  node_ptr want = x;
+  for (int i = 0; i < kDepth; ++i) want = ExprMgr_not(exprs, want);
+  EXPECT_EQ(bexpr(negs), want);
+
+  // Temporal operators are kept as they are, over booleanised operands.
+  levels.clear();
+  node_ptr ax = unary_chain(AX, x, &levels);
+  type_bottom_up(levels);
+  EXPECT_EQ(bexpr(ax), ax);
+
+  // x & (y | (x & (y | ...))) short-circuits nowhere: the connectives as
+  // the expression manager builds them, from the innermost.
+  levels.clear();
+  node_ptr mix = y;
+  std::vector<int> kinds;
+  for (int i = 0; i < kDepth; ++i) {
+    kinds.push_back(i % 2 == 0 ? OR : AND);
+    mix = node(kinds.back(), i % 2 == 0 ? x : y, mix);
+    levels.push_back(mix);
+  }
+  type_bottom_up(levels);
+  node_ptr expect = y;
+  for (int i = 0; i < kDepth; ++i)
+    expect = kinds[i] == OR ? ExprMgr_or(exprs, i % 2 == 0 ? x : y, expect) : ExprMgr_and(exprs, i % 2 == 0 ? x : y, expect);
+  EXPECT_EQ(bexpr(mix), expect);
+}
+
 TEST_F(DeepWalks, PredicateNormalisationOfDeepNegations)
 {
   node_ptr x = boolean("x");
