@@ -80,7 +80,7 @@ class Normaliser {
     d_words = WORD_NUMBER_MGR(TamrixEnv_get_value(d_env, ENV_WORD_NUMBER_MGR));
   }
 
-  node_ptr normalise(node_ptr e, node_ptr c, bool x) { return node_dfs<Task, node_ptr>(*this, Task{e, c, x}); }
+  node_ptr normalise(node_ptr e, node_ptr c, bool x) { return node_dfs<Task, node_ptr>(*this, task(e, c, x)); }
 
   // The visitor of the walk: an expression in a context, with the defines
   // it names expanded or not.
@@ -88,21 +88,22 @@ class Normaliser {
     node_ptr e;
     node_ptr c;
     bool x;
+    node_ptr key;  // in the memo
   };
+  Task task(node_ptr e, node_ptr c, bool x) { return Task{e, c, x, e != nullptr ? find(x ? EU : CONTEXT, c, e) : nullptr}; }
   using Dfs = NodeDfs<Task, node_ptr>;
-  node_ptr memo_key(const Task &t) { return find(t.x ? EU : CONTEXT, t.c, t.e); }
   bool known(const Task &t, node_ptr *v)
   {
     if (t.e == nullptr) {
       *v = nullptr;
       return true;
     }
-    *v = static_cast<node_ptr>(find_assoc(d_self->expr2normalisedPredicate, memo_key(t)));
+    *v = static_cast<node_ptr>(find_assoc(d_self->expr2normalisedPredicate, t.key));
     return *v != nullptr;
   }
   void remember(const Task &t, node_ptr v)
   {
-    if (v != nullptr) insert_assoc(d_self->expr2normalisedPredicate, memo_key(t), v);
+    if (v != nullptr) insert_assoc(d_self->expr2normalisedPredicate, t.key, v);
   }
   void step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t n)
   {
@@ -332,7 +333,7 @@ class Normaliser {
     node_ptr e = t.e;
     node_ptr c = t.c;
     const bool x = t.x;
-    auto ask = [&](node_ptr n, bool xx) { dfs.visit(Task{n, c, xx}); };
+    auto ask = [&](node_ptr n, bool xx) { dfs.visit(task(n, c, xx)); };
     const int k = node_get_type(e);
     if (k == FAILURE || k == TWODOTS || k == FALSE || k == TRUE || node_kind_is_number(k)) {
       dfs.answer(make(k, car(e), cdr(e)));
@@ -343,7 +344,7 @@ class Normaliser {
       return;
     }
     switch (k) {
-      case CONTEXT: dfs.visit(Task{cdr(e), CompileFlatten_concat_contexts(d_env, c, car(e)), x}); return;
+      case CONTEXT: dfs.visit(task(cdr(e), CompileFlatten_concat_contexts(d_env, c, car(e)), x)); return;
 
       case ATTIME:
       case EBU:
@@ -423,12 +424,12 @@ class Normaliser {
       case NFUNCTION:
         for (node_ptr a = cdr(e); a != nullptr; a = cdr(a)) ask(car(a), x);
         // A call without arguments resumes all the same.
-        if (cdr(e) == nullptr) dfs.visit(Task{nullptr, c, x});
+        if (cdr(e) == nullptr) dfs.visit(task(nullptr, c, x));
         return;
 
       case COUNT:
         for (node_ptr a = car(e); a != nullptr; a = cdr(a)) ask(car(a), x);
-        if (car(e) == nullptr) dfs.visit(Task{nullptr, c, x});
+        if (car(e) == nullptr) dfs.visit(task(nullptr, c, x));
         return;
 
       default:
@@ -581,7 +582,7 @@ class Normaliser {
     node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
     if (node_get_type(e) == ARRAY && (resolved == nullptr || !SymbTable_is_symbol_declared(d_st, resolved))) {
       // An index expression: its flat form is a case over the elements.
-      dfs.visit(Task{Compile_FlattenSexp(d_st, e, c), nullptr, x});
+      dfs.visit(task(Compile_FlattenSexp(d_st, e, c), nullptr, x));
       dfs.resume_at(kNamePassed);
       return;
     }
@@ -596,7 +597,7 @@ class Normaliser {
         dfs.answer(resolved);
         return;
       }
-      dfs.visit(Task{SymbTable_get_define_flatten_body(d_st, resolved), nullptr, x});
+      dfs.visit(task(SymbTable_get_define_flatten_body(d_st, resolved), nullptr, x));
       dfs.resume_at(kNameDefine);
       return;
     }
@@ -605,8 +606,8 @@ class Normaliser {
       return;
     }
     if (ResolveSymbol_is_parameter(rs)) {
-      dfs.visit(Task{SymbTable_get_actual_parameter(d_st, resolved),
-                     SymbTable_get_actual_parameter_context(d_st, resolved), x});
+      dfs.visit(task(SymbTable_get_actual_parameter(d_st, resolved),
+                     SymbTable_get_actual_parameter_context(d_st, resolved), x));
       dfs.resume_at(kNamePassed);
       return;
     }

@@ -105,7 +105,7 @@ class BoolWalk {
 
   node_ptr recur(node_ptr e, node_ptr ctx, bool in_next)
   {
-    return node_dfs<Task, node_ptr>(*this, Task{e, ctx, in_next, false});
+    return node_dfs<Task, node_ptr>(*this, task(e, ctx, in_next));
   }
 
   // The visitor of the walk: an expression in a context, under next or
@@ -116,7 +116,12 @@ class BoolWalk {
     node_ptr ctx;
     bool in_next;
     bool binary;
+    node_ptr key;  // in the memo
   };
+  Task task(node_ptr e, node_ptr ctx, bool in_next)
+  {
+    return Task{e, ctx, in_next, false, e != nullptr ? memo_key(e, ctx, in_next) : nullptr};
+  }
   using Dfs = NodeDfs<Task, node_ptr>;
   bool known(const Task &t, node_ptr *v)
   {
@@ -125,12 +130,12 @@ class BoolWalk {
       return true;
     }
     if (t.binary) return false;
-    *v = static_cast<node_ptr>(find_assoc(d_memo, memo_key(t.e, t.ctx, t.in_next)));
+    *v = static_cast<node_ptr>(find_assoc(d_memo, t.key));
     return *v != nullptr;
   }
   void remember(const Task &t, node_ptr v)
   {
-    if (v != nullptr && !t.binary) insert_assoc(d_memo, memo_key(t.e, t.ctx, t.in_next), v);
+    if (v != nullptr && !t.binary) insert_assoc(d_memo, t.key, v);
   }
   void step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t count)
   {
@@ -196,9 +201,9 @@ class BoolWalk {
     node_ptr e = t.e;
     node_ptr ctx = t.ctx;
     const bool in_next = t.in_next;
-    auto ask = [&](node_ptr n) { dfs.visit(Task{n, ctx, in_next, false}); };
+    auto ask = [&](node_ptr n) { dfs.visit(task(n, ctx, in_next)); };
     auto take = [&](node_ptr n, node_ptr c, bool nx) {
-      dfs.visit(Task{n, c, nx, false});
+      dfs.visit(task(n, c, nx));
       dfs.resume_at(kTake);
     };
     if (t.binary) {
@@ -345,7 +350,7 @@ class BoolWalk {
     switch (type) {
       case CONS:
         if (stage == 1) {
-          dfs.visit(Task{car(e), ctx, in_next, false});
+          dfs.visit(task(car(e), ctx, in_next));
           return;
         }
         dfs.answer(find(CONS, r[1], r[0]));
@@ -360,12 +365,12 @@ class BoolWalk {
       case CASE:
       case IFTHENELSE: {
         node_ptr c = r[0];
-        if (ExprMgr_is_true(d_exprs, c)) dfs.visit(Task{cdr(car(e)), ctx, in_next, false});
-        else if (ExprMgr_is_false(d_exprs, c)) dfs.visit(Task{cdr(e), ctx, in_next, false});
+        if (ExprMgr_is_true(d_exprs, c)) dfs.visit(task(cdr(car(e)), ctx, in_next));
+        else if (ExprMgr_is_false(d_exprs, c)) dfs.visit(task(cdr(e), ctx, in_next));
         else {
           // The rest before the value, then both joined.
-          dfs.visit(Task{cdr(e), ctx, in_next, false});
-          dfs.visit(Task{cdr(car(e)), ctx, in_next, false});
+          dfs.visit(task(cdr(e), ctx, in_next));
+          dfs.visit(task(cdr(car(e)), ctx, in_next));
           dfs.resume_at(kIte);
           return;
         }
@@ -402,7 +407,7 @@ class BoolWalk {
       if (through == nullptr) ErrorMgr_error_undefined(d_errors, n);
     }
     if (through != nullptr) {
-      dfs.visit(Task{through, ctx, in_next, false});
+      dfs.visit(task(through, ctx, in_next));
       dfs.resume_at(kTake);
       return;
     }
@@ -449,7 +454,7 @@ class BoolWalk {
       return ExprMgr_iff(d_exprs, l, recur(rhs, ctx, in_next));
     }
     node_ptr plain = lt == SMALLINIT ? find(EQDEF, v, rhs) : e;
-    return node_dfs<Task, node_ptr>(*this, Task{plain, ctx, in_next, true});
+    return node_dfs<Task, node_ptr>(*this, Task{plain, ctx, in_next, true, nullptr});
   }
 
   // Atoms through the BDD encoding.
@@ -496,22 +501,22 @@ class BoolWalk {
     SymbType_ptr rt = type_of(cdr(e), ctx);
     if (!valid(lt) || !valid(rt)) ErrorMgr_internal_error(d_errors, "expr2bexpr_recur_binary: operands have invalid types");
     auto take = [&](node_ptr n) {
-      dfs.visit(Task{n, ctx, in_next, false});
+      dfs.visit(task(n, ctx, in_next));
       dfs.resume_at(kTake);
     };
     if (is_word(lt) || is_word(rt)) {
       node_ptr le = nullptr;
       node_ptr re = nullptr;
       (void)word_operands(e, ctx, &le, &re);
-      dfs.visit(Task{le, ctx, in_next, false});
-      dfs.visit(Task{re, ctx, in_next, false});
+      dfs.visit(task(le, ctx, in_next));
+      dfs.visit(task(re, ctx, in_next));
       dfs.resume_at(kWord);
       return;
     }
     const int type = node_get_type(e);
 
     if (is_bool(lt) && is_bool(rt)) {
-      dfs.visit(Task{car(e), ctx, in_next, false});
+      dfs.visit(task(car(e), ctx, in_next));
       dfs.resume_at(kBoolLeft);
       return;
     }
@@ -559,7 +564,7 @@ class BoolWalk {
   {
     node_ptr e = t.e;
     auto right = [&] {
-      dfs.visit(Task{cdr(e), t.ctx, t.in_next, false});
+      dfs.visit(task(cdr(e), t.ctx, t.in_next));
       dfs.resume_at(kBoolRight);
     };
     switch (node_get_type(e)) {
@@ -590,7 +595,7 @@ class BoolWalk {
       case TIMES:
       case DIVIDE: dfs.answer(atom(e, t.ctx, t.in_next)); return;
       case CONCATENATION:
-        dfs.visit(Task{find(CONCATENATION, find(CAST_WORD1, car(e)), find(CAST_WORD1, cdr(e))), t.ctx, t.in_next, false});
+        dfs.visit(task(find(CONCATENATION, find(CAST_WORD1, car(e)), find(CAST_WORD1, cdr(e))), t.ctx, t.in_next));
         dfs.resume_at(kTake);
         return;
       default: ErrorMgr_internal_error(d_errors, "impossible code location");
