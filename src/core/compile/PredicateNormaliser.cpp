@@ -14,6 +14,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
+#include "core/node/NodeDfs.h"
 #include "core/node/node.h"
 #include "core/node/node_errors.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -79,15 +80,35 @@ class Normaliser {
     d_words = WORD_NUMBER_MGR(TamrixEnv_get_value(d_env, ENV_WORD_NUMBER_MGR));
   }
 
-  node_ptr normalise(node_ptr e, node_ptr c, bool x)
+  node_ptr normalise(node_ptr e, node_ptr c, bool x) { return node_dfs<Task, node_ptr>(*this, task(e, c, x)); }
+
+  // The visitor of the walk: an expression in a context, with the defines
+  // it names expanded or not.
+  struct Task {
+    node_ptr e;
+    node_ptr c;
+    bool x;
+    node_ptr key;  // in the memo
+  };
+  Task task(node_ptr e, node_ptr c, bool x) { return Task{e, c, x, e != nullptr ? find(x ? EU : CONTEXT, c, e) : nullptr}; }
+  using Dfs = NodeDfs<Task, node_ptr>;
+  bool known(const Task &t, node_ptr *v)
   {
-    if (e == nullptr) return nullptr;
-    node_ptr key = find(x ? EU : CONTEXT, c, e);
-    node_ptr known = static_cast<node_ptr>(find_assoc(d_self->expr2normalisedPredicate, key));
-    if (known != nullptr) return known;
-    node_ptr res = compute(e, c, x);
-    if (res != nullptr) insert_assoc(d_self->expr2normalisedPredicate, key, res);
-    return res;
+    if (t.e == nullptr) {
+      *v = nullptr;
+      return true;
+    }
+    *v = static_cast<node_ptr>(find_assoc(d_self->expr2normalisedPredicate, t.key));
+    return *v != nullptr;
+  }
+  void remember(const Task &t, node_ptr v)
+  {
+    if (v != nullptr) insert_assoc(d_self->expr2normalisedPredicate, t.key, v);
+  }
+  void step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t n)
+  {
+    if (stage == 0) start(dfs, t);
+    else dfs.answer(finish(t, stage, r, n));
   }
 
   // Predicates of a normalised expression.
@@ -109,7 +130,8 @@ class Normaliser {
         hash_ptr h;
         ~Release() { free_assoc(h); }
       } release{visited};
-      search(preds, e, visited);
+      Search search{this, preds, visited};
+      (void)node_dfs<node_ptr, NodeDfsNone>(search, e);
     }
   }
 
@@ -217,25 +239,63 @@ class Normaliser {
   // A case split pushed up over the operator k.
   node_ptr push(int k, node_ptr a, node_ptr b)
   {
-    node_ptr c;
-    node_ptr then_part;
-    node_ptr else_part;
-    if (is_case(a)) {
-      c = car(car(a));
-      else_part = node_is_failure(cdr(a)) ? cdr(a) : push(k, cdr(a), b);
-      if (k == NEXT || k == SMALLINIT || k == ATTIME) c = ExprMgr_resolve(d_exprs, d_st, k, c, b);
-      then_part = push(k, cdr(car(a)), b);
-    }
-    else if (is_case(b)) {
-      c = car(car(b));
-      then_part = push(k, a, cdr(car(b)));
-      else_part = node_is_failure(cdr(b)) ? cdr(b) : push(k, a, cdr(b));
-    }
-    else {
-      return make(k, a, b);
-    }
-    return make(CASE, make(COLON, c, then_part), else_part);
+    if (!is_case(a) && !is_case(b)) return make(k, a, b);
+    Push p{this};
+    return node_dfs<Push::Task, node_ptr>(p, Push::Task{k, a, b});
   }
+
+  // The walk of push over the case trees of its operands (a chain of cases
+  // is as long as the array it indexes). A task of kind kLiteral gives its
+  // operand: how a value reaches a later stage.
+  struct Push {
+    static constexpr int kLiteral = -1;
+    struct Task {
+      int k;
+      node_ptr a;
+      node_ptr b;
+    };
+    Normaliser *n;
+    bool known(const Task &, node_ptr *) { return false; }
+    void remember(const Task &, node_ptr) {}
+    void step(NodeDfs<Task, node_ptr> &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t)
+    {
+      const int k = t.k;
+      node_ptr a = t.a;
+      node_ptr b = t.b;
+      auto pass = [&](node_ptr v) { dfs.visit(Task{kLiteral, v, nullptr}); };
+      if (k == kLiteral) {
+        dfs.answer(a);
+        return;
+      }
+      switch (stage) {
+        case 0:
+          if (n->is_case(a)) {
+            // The else branch first, then the condition, then the then branch.
+            if (node_is_failure(cdr(a))) pass(cdr(a));
+            else dfs.visit(Task{k, cdr(a), b});
+          }
+          else if (n->is_case(b)) {
+            dfs.visit(Task{k, a, cdr(car(b))});
+            if (node_is_failure(cdr(b))) pass(cdr(b));
+            else dfs.visit(Task{k, a, cdr(b)});
+            dfs.resume_at(3);
+          }
+          else {
+            dfs.answer(n->make(k, a, b));
+          }
+          return;
+        case 1: {
+          node_ptr c = car(car(a));
+          if (k == NEXT || k == SMALLINIT || k == ATTIME) c = ExprMgr_resolve(n->d_exprs, n->d_st, k, c, b);
+          pass(c);
+          dfs.visit(Task{k, cdr(car(a)), b});
+          return;
+        }
+        case 2: dfs.answer(n->make(CASE, n->make(COLON, r[1], r[2]), r[0])); return;
+        default: dfs.answer(n->make(CASE, n->make(COLON, car(car(b)), r[0]), r[1])); return;
+      }
+    }
+  };
 
   // Boolean-typed in its context and not a number (nor a remainder) seen
   // through one init or next.
@@ -267,166 +327,206 @@ class Normaliser {
     return find(CASE, find(COLON, e, word1(1)), word1(0));
   }
 
-  node_ptr compute(node_ptr e, node_ptr c, bool x)
+  // The first visit of an expression: what it asks for, or its answer.
+  void start(Dfs &dfs, const Task &t)
   {
+    node_ptr e = t.e;
+    node_ptr c = t.c;
+    const bool x = t.x;
+    auto ask = [&](node_ptr n, bool xx) { dfs.visit(task(n, c, xx)); };
     const int k = node_get_type(e);
+    if (k == FAILURE || k == TWODOTS || k == FALSE || k == TRUE || node_kind_is_number(k)) {
+      dfs.answer(make(k, car(e), cdr(e)));
+      return;
+    }
+    if (node_kind_is_unary_logic(k)) {
+      ask(car(e), x);
+      return;
+    }
     switch (k) {
-      case ATTIME: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr time = shared(cdr(e));
-        return is_bool(e, c) ? make(ATTIME, l, time) : push(ATTIME, l, time);
-      }
+      case CONTEXT: dfs.visit(task(cdr(e), CompileFlatten_concat_contexts(d_env, c, car(e)), x)); return;
 
-      case FAILURE:
-      case TWODOTS:
-      case FALSE:
-      case TRUE:
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP: return make(k, car(e), cdr(e));
-
-      case CONTEXT: return normalise(cdr(e), CompileFlatten_concat_contexts(d_env, c, car(e)), x);
-
-      case EU:
-      case AU:
-      case AND:
-      case OR:
-      case IMPLIES:
-      case IFF:
-      case XOR:
-      case XNOR:
-      case S:
-      case U:
-      case T:
-      case V: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr r = normalise(cdr(e), c, x);
-        return is_bool(e, c) ? make(k, l, r) : push(k, l, r);
-      }
-
+      case ATTIME:
       case EBU:
       case ABU:
-      case NOT:
-      case EX:
-      case AX:
-      case EF:
-      case AF:
-      case EG:
-      case AG:
-      case EBF:
-      case EBG:
-      case ABF:
-      case ABG:
-      case X:
-      case G:
-      case F:
-      case Y:
-      case Z:
-      case H:
-      case O:
       case UMINUS:
       case NEXT:
       case SMALLINIT:
       case FLOOR:
-      case TYPEOF: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr r = shared(cdr(e));
-        if (is_bool(e, c)) return make(k, l, r);
-        if (k == UMINUS && genuine_bool(car(e), c)) l = bool2int(l);
-        return push(k, l, r);
-      }
+      case TYPEOF:
+      case CAST_BOOL:
+      case WSIZEOF:
+      case CAST_TOINT:
+      case CAST_WORD1: ask(car(e), x); return;
 
       case ATOM:
       case DOT:
       case BIT:
-      case ARRAY: return name(e, c, x);
-
-      case CONS: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr r = cdr(e) != nullptr ? normalise(cdr(e), c, x) : ExprMgr_true(d_exprs);
-        return is_bool(e, c) ? make(AND, l, r) : push(AND, l, r);
-      }
+      case ARRAY: name(dfs, e, c, x); return;
 
       case EQDEF:
-      case EQUAL:
-      case NOTEQUAL:
-      case LT:
-      case GT:
-      case LE:
-      case GE:
-      case SETIN: return comparison(e, c, x);
+      case SETIN:
+        // Typed before the operands are normalised, as errors come.
+        (void)type(car(e), c);
+        (void)type(cdr(e), c);
+        ask(car(e), x);
+        ask(cdr(e), x);
+        return;
 
-      case WORDARRAY_TYPE:
-      case INTARRAY_TYPE: return e;
-
-      case CASE:
-      case IFTHENELSE: {
-        node_ptr cond = normalise(car(car(e)), c, x);
-        node_ptr value = normalise(cdr(car(e)), c, x);
-        node_ptr rest = normalise(cdr(e), c, x);
-        return make(CASE, make(COLON, cond, value), rest);
-      }
-
-      case COLON: error_unreachable_code();
-
-      case UNION: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr r = normalise(cdr(e), c, x);
-        if (genuine_bool(car(e), c)) l = bool2int(l);
-        if (genuine_bool(cdr(e), c)) r = bool2int(r);
-        return push(UNION, l, r);
-      }
-
-      case MOD:
-      case PLUS:
-      case MINUS:
-      case TIMES:
-      case DIVIDE:
-      case LSHIFT:
-      case RSHIFT:
-      case LROTATE:
-      case RROTATE:
+      case CONS:
       case CAST_SIGNED:
       case CAST_UNSIGNED:
       case EXTEND:
       case WAREAD:
       case CONSTARRAY:
-      case CAST_TO_UNSIGNED_WORD: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr r = cdr(e) != nullptr ? normalise(cdr(e), c, x) : nullptr;
-        if (genuine_bool(car(e), c)) l = bool2int(l);
-        if (cdr(e) != nullptr && genuine_bool(cdr(e), c)) r = bool2int(r);
-        return push(k, l, r);
+      case CAST_TO_UNSIGNED_WORD:
+      case CONCATENATION:
+        ask(car(e), x);
+        ask(cdr(e), x);
+        return;
+
+      case WORDARRAY_TYPE:
+      case INTARRAY_TYPE: dfs.answer(e); return;
+
+      case CASE:
+      case IFTHENELSE:
+        ask(car(car(e)), x);
+        ask(cdr(car(e)), x);
+        ask(cdr(e), x);
+        return;
+
+      case COLON: error_unreachable_code();
+
+      case BIT_SELECTION:
+        ask(car(e), x);
+        ask(car(cdr(e)), true);
+        ask(cdr(cdr(e)), true);
+        return;
+
+      case WAWRITE:
+        ask(car(e), x);
+        ask(car(cdr(e)), x);
+        ask(cdr(cdr(e)), x);
+        return;
+
+      case UWCONST:
+      case SWCONST:
+        // The width first.
+        ask(cdr(e), x);
+        ask(car(e), x);
+        return;
+
+      case WRESIZE:
+        ask(car(e), x);
+        ask(cdr(e), true);
+        return;
+
+      case NFUNCTION:
+        for (node_ptr a = cdr(e); a != nullptr; a = cdr(a)) ask(car(a), x);
+        // A call without arguments resumes all the same.
+        if (cdr(e) == nullptr) dfs.visit(task(nullptr, c, x));
+        return;
+
+      case COUNT:
+        for (node_ptr a = car(e); a != nullptr; a = cdr(a)) ask(car(a), x);
+        if (car(e) == nullptr) dfs.visit(task(nullptr, c, x));
+        return;
+
+      default:
+        if (node_kind_is_comparison(k)) {
+          (void)type(car(e), c);
+          (void)type(cdr(e), c);
+        }
+        else if (!node_kind_is_binary_operator(k)) {
+          unknown(e);
+        }
+        ask(car(e), x);
+        ask(cdr(e), x);
+        return;
+    }
+  }
+
+  // The way a name took (the stage its visit resumes at).
+  static constexpr unsigned kNamePassed = 1;
+  static constexpr unsigned kNameDefine = 2;
+
+  // The visit again, with the normal forms of what it asked for.
+  node_ptr finish(const Task &t, unsigned stage, const node_ptr *r, size_t count)
+  {
+    node_ptr e = t.e;
+    node_ptr c = t.c;
+    const int k = node_get_type(e);
+    switch (k) {
+      case ATTIME: {
+        node_ptr time = shared(cdr(e));
+        return is_bool(e, c) ? make(ATTIME, r[0], time) : push(ATTIME, r[0], time);
       }
 
-      case BIT_SELECTION: {
-        node_ptr w = normalise(car(e), c, x);
-        node_ptr high = normalise(car(cdr(e)), c, true);
-        node_ptr low = normalise(cdr(cdr(e)), c, true);
-        return push(BIT_SELECTION, w, find(COLON, high, low));
+      case CONTEXT: return r[0];
+
+      case EBU:
+      case ABU:
+      case UMINUS:
+      case NEXT:
+      case SMALLINIT:
+      case FLOOR:
+      case TYPEOF: {
+        node_ptr l = r[0];
+        node_ptr rr = shared(cdr(e));
+        if (is_bool(e, c)) return make(k, l, rr);
+        if (k == UMINUS && genuine_bool(car(e), c)) l = bool2int(l);
+        return push(k, l, rr);
       }
+
+      case ATOM:
+      case DOT:
+      case BIT:
+      case ARRAY: {
+        node_ptr res = r[0];
+        if (stage == kNameDefine && node_get_type(e) == ARRAY && !is_bool(e, c) && res != nullptr &&
+            genuine_bool(res, nullptr))
+          res = bool2int(res);
+        return res;
+      }
+
+      case CONS: {
+        node_ptr rr = cdr(e) != nullptr ? r[1] : ExprMgr_true(d_exprs);
+        return is_bool(e, c) ? make(AND, r[0], rr) : push(AND, r[0], rr);
+      }
+
+      case EQDEF:
+      case SETIN: return comparison(e, c, r[0], r[1]);
+
+      case CASE:
+      case IFTHENELSE: return make(CASE, make(COLON, r[0], r[1]), r[2]);
+
+      case CAST_SIGNED:
+      case CAST_UNSIGNED:
+      case EXTEND:
+      case WAREAD:
+      case CONSTARRAY:
+      case CAST_TO_UNSIGNED_WORD: return arithmetic(e, c, r[0], r[1]);
+
+      case BIT_SELECTION: return push(BIT_SELECTION, r[0], find(COLON, r[1], r[2]));
 
       case CONCATENATION: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr r = normalise(cdr(e), c, x);
+        node_ptr l = r[0];
+        node_ptr rr = r[1];
         if (is_bool(car(e), c)) l = bool2word1(l);
-        if (is_bool(cdr(e), c)) r = bool2word1(r);
-        return push(CONCATENATION, l, r);
+        if (is_bool(cdr(e), c)) rr = bool2word1(rr);
+        return push(CONCATENATION, l, rr);
       }
 
       case CAST_BOOL:
       case WSIZEOF:
-      case CAST_TOINT: return push(k, normalise(car(e), c, x), nullptr);
+      case CAST_TOINT: return push(k, r[0], nullptr);
 
-      case CAST_WORD1: return bool2word1(normalise(car(e), c, x));
+      case CAST_WORD1: return bool2word1(r[0]);
 
       case WAWRITE: {
-        node_ptr array = normalise(car(e), c, x);
-        node_ptr index = normalise(car(cdr(e)), c, x);
-        node_ptr value = normalise(cdr(cdr(e)), c, x);
+        node_ptr array = r[0];
+        node_ptr index = r[1];
+        node_ptr value = r[2];
         if (genuine_bool(car(e), c)) array = bool2int(array);
         if (genuine_bool(car(cdr(e)), c)) index = bool2int(index);
         if (genuine_bool(cdr(cdr(e)), c)) value = bool2int(value);
@@ -434,23 +534,14 @@ class Normaliser {
       }
 
       case UWCONST:
-      case SWCONST: {
-        node_ptr width = normalise(cdr(e), c, x);
-        node_ptr value = normalise(car(e), c, x);
-        return make(k, value, width);
-      }
+      case SWCONST: return make(k, r[1], r[0]);
 
-      case WRESIZE: {
-        node_ptr l = normalise(car(e), c, x);
-        node_ptr size = normalise(cdr(e), c, true);
-        return push(WRESIZE, l, size);
-      }
+      case WRESIZE: return push(WRESIZE, r[0], r[1]);
 
       case NFUNCTION: {
-        std::vector<node_ptr> args;
-        for (node_ptr a = cdr(e); a != nullptr; a = cdr(a)) args.push_back(normalise(car(a), c, x));
         node_ptr list = nullptr;
-        for (auto it = args.rbegin(); it != args.rend(); ++it) list = find(CONS, *it, list);
+        if (cdr(e) != nullptr)
+          for (size_t i = count; i-- > 0;) list = find(CONS, r[i], list);
         // The function's name as the table knows it.
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, car(e), c);
         node_ptr fname = ResolveSymbol_is_function(rs) ? ResolveSymbol_get_resolved_name(rs) : car(e);
@@ -458,38 +549,68 @@ class Normaliser {
       }
 
       case COUNT: {
-        std::vector<node_ptr> args;
-        for (node_ptr a = car(e); a != nullptr; a = cdr(a)) args.push_back(normalise(car(a), c, x));
         node_ptr list = nullptr;
-        for (auto it = args.rbegin(); it != args.rend(); ++it) list = find(CONS, shared(*it), list);
+        if (car(e) != nullptr)
+          for (size_t i = count; i-- > 0;) list = find(CONS, shared(r[i]), list);
         return push(COUNT, list, nullptr);
       }
 
-      default: unknown(e);
+      default:
+        if (node_kind_is_unary_logic(k)) {
+          node_ptr rr = shared(cdr(e));
+          return is_bool(e, c) ? make(k, r[0], rr) : push(k, r[0], rr);
+        }
+        if (node_kind_is_binary_temporal(k) || node_kind_is_connective(k))
+          return is_bool(e, c) ? make(k, r[0], r[1]) : push(k, r[0], r[1]);
+        if (node_kind_is_comparison(k)) return comparison(e, c, r[0], r[1]);
+        if (node_kind_is_set_or_arithmetic(k) || node_kind_is_shift(k)) return arithmetic(e, c, r[0], r[1]);
+        unknown(e);
     }
   }
 
-  node_ptr name(node_ptr e, node_ptr c, bool x)
+  // Arithmetic over integers: Boolean operands as numbers.
+  node_ptr arithmetic(node_ptr e, node_ptr c, node_ptr l, node_ptr r)
+  {
+    if (genuine_bool(car(e), c)) l = bool2int(l);
+    if (genuine_bool(cdr(e), c)) r = bool2int(r);
+    return push(node_get_type(e), l, r);
+  }
+
+  void name(Dfs &dfs, node_ptr e, node_ptr c, bool x)
   {
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, c);
     node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
-    if (node_get_type(e) == ARRAY && (resolved == nullptr || !SymbTable_is_symbol_declared(d_st, resolved)))
+    if (node_get_type(e) == ARRAY && (resolved == nullptr || !SymbTable_is_symbol_declared(d_st, resolved))) {
       // An index expression: its flat form is a case over the elements.
-      return normalise(Compile_FlattenSexp(d_st, e, c), nullptr, x);
+      dfs.visit(task(Compile_FlattenSexp(d_st, e, c), nullptr, x));
+      dfs.resume_at(kNamePassed);
+      return;
+    }
     if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, d_env);
 
-    if (ResolveSymbol_is_var(rs)) return resolved;
-    if (ResolveSymbol_is_define(rs)) {
-      if (!x) return resolved;
-      node_ptr res = normalise(SymbTable_get_define_flatten_body(d_st, resolved), nullptr, x);
-      if (node_get_type(e) == ARRAY && !is_bool(e, c) && res != nullptr && genuine_bool(res, nullptr))
-        res = bool2int(res);
-      return res;
+    if (ResolveSymbol_is_var(rs)) {
+      dfs.answer(resolved);
+      return;
     }
-    if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_function(rs)) return resolved;
-    if (ResolveSymbol_is_parameter(rs))
-      return normalise(SymbTable_get_actual_parameter(d_st, resolved),
-                       SymbTable_get_actual_parameter_context(d_st, resolved), x);
+    if (ResolveSymbol_is_define(rs)) {
+      if (!x) {
+        dfs.answer(resolved);
+        return;
+      }
+      dfs.visit(task(SymbTable_get_define_flatten_body(d_st, resolved), nullptr, x));
+      dfs.resume_at(kNameDefine);
+      return;
+    }
+    if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_function(rs)) {
+      dfs.answer(resolved);
+      return;
+    }
+    if (ResolveSymbol_is_parameter(rs)) {
+      dfs.visit(task(SymbTable_get_actual_parameter(d_st, resolved),
+                     SymbTable_get_actual_parameter_context(d_st, resolved), x));
+      dfs.resume_at(kNamePassed);
+      return;
+    }
     MasterPrinter_ptr printer = MASTER_PRINTER(TamrixEnv_get_value(d_env, ENV_WFF_PRINTER));
     char *text = sprint_node(printer, resolved != nullptr ? resolved : e);
     std::string copy = text != nullptr ? text : "";
@@ -497,13 +618,11 @@ class Normaliser {
     ErrorMgr_internal_error(d_errors, "Symbol is unexpectedly undefined: %s", copy.c_str());
   }
 
-  node_ptr comparison(node_ptr e, node_ptr c, bool x)
+  node_ptr comparison(node_ptr e, node_ptr c, node_ptr l, node_ptr r)
   {
     int k = node_get_type(e);
     SymbType_ptr tl = type(car(e), c);
     SymbType_ptr tr = type(cdr(e), c);
-    node_ptr l = normalise(car(e), c, x);
-    node_ptr r = normalise(cdr(e), c, x);
     auto boolish = [](SymbType_ptr t) { return t != nullptr && (SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL); };
     auto word1_t = [](SymbType_ptr t) { return t != nullptr && SymbType_is_word_1(t); };
     auto bool_t = [](SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); };
@@ -520,7 +639,21 @@ class Normaliser {
     return push(k, l, r);
   }
 
-  void search(Set_t *preds, node_ptr e, hash_ptr visited)
+  // The predicates below an expression, each sub-expression once.
+  struct Search {
+    Normaliser *n;
+    Set_t *preds;
+    hash_ptr visited;
+    using Dfs = NodeDfs<node_ptr, NodeDfsNone>;
+    bool known(node_ptr, NodeDfsNone *) { return false; }
+    void remember(node_ptr, const NodeDfsNone &) {}
+    void step(Dfs &dfs, node_ptr e, unsigned stage, const NodeDfsNone *, size_t)
+    {
+      if (stage == 0) n->search(dfs, preds, e, visited);
+    }
+  };
+
+  void search(Search::Dfs &dfs, Set_t *preds, node_ptr e, hash_ptr visited)
   {
     if (e == nullptr || find_assoc(visited, e) != nullptr) return;
     const int k = node_get_type(e);
@@ -529,51 +662,21 @@ class Normaliser {
       case TRUE:
       case FALSE: return;
 
-      case EU:
-      case AU:
       case CONS:
-      case IMPLIES:
-      case IFF:
-      case OR:
-      case XOR:
-      case XNOR:
-      case AND:
-      case S:
-      case U:
-      case T:
-      case V:
       case UNION:
-        search(preds, car(e), visited);
-        search(preds, cdr(e), visited);
+        dfs.visit(car(e));
+        dfs.visit(cdr(e));
         break;
 
       case EBU:
       case ABU:
-      case NOT:
-      case EX:
-      case AX:
-      case EF:
-      case AF:
-      case EG:
-      case AG:
-      case EBF:
-      case EBG:
-      case ABF:
-      case ABG:
-      case X:
-      case G:
-      case F:
-      case Y:
-      case Z:
-      case H:
-      case O:
       case NEXT:
-      case SMALLINIT: search(preds, car(e), visited); break;
+      case SMALLINIT: dfs.visit(car(e)); break;
 
       case CASE:
-        search(preds, car(car(e)), visited);
-        search(preds, cdr(car(e)), visited);
-        if (!node_is_failure(cdr(e))) search(preds, cdr(e), visited);
+        dfs.visit(car(car(e)));
+        dfs.visit(cdr(car(e)));
+        if (!node_is_failure(cdr(e))) dfs.visit(cdr(e));
         break;
 
       case ARRAY:
@@ -596,8 +699,8 @@ class Normaliser {
           *preds = Set_AddMember(*preds, e);
         }
         else {
-          search(preds, car(e), visited);
-          search(preds, cdr(e), visited);
+          dfs.visit(car(e));
+          dfs.visit(cdr(e));
         }
         break;
       }
@@ -639,12 +742,22 @@ class Normaliser {
       case CAST_TO_UNSIGNED_WORD: error_unreachable_code();
 
       default: {
+        if (node_kind_is_binary_temporal(k) || node_kind_is_connective(k)) {
+          dfs.visit(car(e));
+          dfs.visit(cdr(e));
+          break;
+        }
+        if (node_kind_is_unary_logic(k)) {
+          dfs.visit(car(e));
+          break;
+        }
         StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(d_env, ENV_STREAM_MANAGER));
         MasterPrinter_ptr printer = MASTER_PRINTER(TamrixEnv_get_value(d_env, ENV_WFF_PRINTER));
         StreamMgr_nprint_error(streams, printer, "%N", e);
         ErrorMgr_internal_error(d_errors, "unknown kind of an expression (see above)");
       }
     }
+    // Marked on the first visit: an expression is never below itself.
     insert_assoc(visited, e, e);
   }
 
@@ -666,41 +779,30 @@ node_ptr normalise_top(PredicateNormaliser_ptr self, node_ptr expr, bool expand)
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
   LineScope line(-1);
-  // AND and CONS spines stay the top structure; walked on a stack so that
-  // long conjunctions of constraints do not nest calls.
-  struct Frame {
-    node_ptr n;
-    bool expanded;
+  // AND and CONS spines stay the top structure, joined again over what
+  // their other parts normalise to.
+  struct Spine {
+    PredicateNormaliser_ptr self;
+    ExprMgr_ptr exprs;
+    Normaliser walk;
+    bool expand;
+    bool known(node_ptr, node_ptr *) { return false; }
+    void remember(node_ptr, node_ptr) {}
+    void step(NodeDfs<node_ptr, node_ptr> &dfs, node_ptr n, unsigned stage, const node_ptr *r, size_t)
+    {
+      const int type = n != nullptr ? node_get_type(n) : 0;
+      if (type != AND && type != CONS) dfs.answer(walk.normalise(n, nullptr, expand));
+      else if (stage == 0) {
+        dfs.visit(car(n));
+        dfs.visit(cdr(n));
+      }
+      else {
+        dfs.answer(ExprMgr_resolve(exprs, self->st, type, r[0], r[1]));
+      }
+    }
   };
-  std::vector<Frame> frames{{expr, false}};
-  std::vector<node_ptr> results;
-  Normaliser walk(self);
-  while (!frames.empty()) {
-    Frame f = frames.back();
-    frames.pop_back();
-    node_ptr n = f.n;
-    if (n == nullptr) {
-      results.push_back(nullptr);
-      continue;
-    }
-    const int type = node_get_type(n);
-    if (type != AND && type != CONS) {
-      results.push_back(walk.normalise(n, nullptr, expand));
-      continue;
-    }
-    if (!f.expanded) {
-      frames.push_back({n, true});
-      frames.push_back({cdr(n), false});
-      frames.push_back({car(n), false});
-      continue;
-    }
-    node_ptr r = results.back();
-    results.pop_back();
-    node_ptr l = results.back();
-    results.pop_back();
-    results.push_back(ExprMgr_resolve(exprs, self->st, type, l, r));
-  }
-  return results.back();
+  Spine spine{self, exprs, Normaliser(self), expand};
+  return node_dfs<node_ptr, node_ptr>(spine, expr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/node/NodeDfs.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -260,25 +261,33 @@ class Constants {
     return r;
   }
 
-  void walk(node_ptr e, node_ptr ctx)
+  void walk(node_ptr e, node_ptr ctx) { (void)node_dfs<Task, NodeDfsNone>(*this, Task{e, ctx}); }
+
+  // The visitor of the walk.
+  struct Task {
+    node_ptr e;
+    node_ptr ctx;
+  };
+  using Dfs = NodeDfs<Task, NodeDfsNone>;
+  bool known(const Task &, NodeDfsNone *) { return false; }
+  void remember(const Task &, const NodeDfsNone &) {}
+  void step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *, size_t)
   {
+    // Nothing to do once the sub-expressions are visited.
+    if (stage > 0) return;
+    node_ptr e = t.e;
+    node_ptr ctx = t.ctx;
     if (e == nullptr || e == NODE_NO_VALUE) return;
     const int type = node_get_type(e);
     if (type >= NODE_PSL_FIRST && type < NODE_PSL_FIRST + NODE_PSL_COUNT) {
-      psl(e, ctx);
+      psl(dfs, e, ctx);
+      return;
+    }
+    if (type == FALSE || type == TRUE || node_kind_is_number(type) || type == UWCONST || type == SWCONST) {
+      d_result = Set_AddMember(d_result, NodeMgr_find_atom(d_nodes, e));
       return;
     }
     switch (type) {
-      case FALSE:
-      case TRUE:
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP:
-      case UWCONST:
-      case SWCONST: d_result = Set_AddMember(d_result, NodeMgr_find_atom(d_nodes, e)); return;
       case FAILURE:
       case TWODOTS:
       case BIT:
@@ -287,28 +296,20 @@ class Constants {
       default: break;
     }
     if (!d_visited.insert({e, ctx}).second) return;
+    auto sub = [&](node_ptr n) { dfs.visit(Task{n, ctx}); };
+    if (node_kind_is_unary_logic(type)) {
+      sub(car(e));
+      return;
+    }
+    if (node_kind_is_binary_operator(type)) {
+      sub(car(e));
+      sub(cdr(e));
+      return;
+    }
     switch (type) {
       case ATTIME:
       case EBU:
       case ABU:
-      case NOT:
-      case EX:
-      case AX:
-      case EF:
-      case AF:
-      case EG:
-      case AG:
-      case EBF:
-      case EBG:
-      case ABF:
-      case ABG:
-      case X:
-      case G:
-      case F:
-      case Y:
-      case Z:
-      case H:
-      case O:
       case UMINUS:
       case NEXT:
       case SMALLINIT:
@@ -318,87 +319,45 @@ class Constants {
       case CAST_UNSIGNED:
       case WSIZEOF:
       case CAST_TOINT:
-      case FLOOR: walk(car(e), ctx); return;
-      case CONTEXT: walk(cdr(e), car(e)); return;
-      case EU:
-      case AU:
+      case FLOOR: sub(car(e)); return;
+      case CONTEXT: dfs.visit(Task{cdr(e), car(e)}); return;
       case MINU:
       case MAXU:
       case CONS:
       case EQDEF:
       case COLON:
-      case IMPLIES:
-      case IFF:
-      case OR:
-      case XOR:
-      case XNOR:
-      case AND:
-      case S:
-      case U:
-      case T:
-      case V:
-      case EQUAL:
-      case NOTEQUAL:
-      case LT:
-      case GT:
-      case LE:
-      case GE:
-      case UNION:
-      case SETIN:
-      case MOD:
-      case PLUS:
-      case MINUS:
-      case TIMES:
-      case DIVIDE:
-      case LSHIFT:
-      case RSHIFT:
-      case LROTATE:
-      case RROTATE:
       case CONCATENATION:
       case EXTEND:
       case WRESIZE:
-      case WAREAD: {
-        // Chains on the left with a loop.
-        std::vector<node_ptr> rights;
-        node_ptr n = e;
-        while (n != nullptr && node_get_type(n) == type && (type == AND || type == CONS)) {
-          rights.push_back(cdr(n));
-          n = car(n);
-        }
-        if (rights.empty()) {
-          walk(car(e), ctx);
-          walk(cdr(e), ctx);
-          return;
-        }
-        walk(n, ctx);
-        for (auto it = rights.rbegin(); it != rights.rend(); ++it) walk(*it, ctx);
+      case WAREAD:
+        sub(car(e));
+        sub(cdr(e));
         return;
-      }
       case ARRAY:
       case ATOM:
-      case DOT: name(e, ctx); return;
+      case DOT: name(dfs, e, ctx); return;
       case CASE:
       case IFTHENELSE:
         if (car(e) != nullptr && node_get_type(car(e)) == COLON) {
-          walk(car(car(e)), ctx);
-          walk(cdr(car(e)), ctx);
+          sub(car(car(e)));
+          sub(cdr(car(e)));
         }
         else {
-          walk(car(e), ctx);
+          sub(car(e));
         }
-        walk(cdr(e), ctx);
+        sub(cdr(e));
         return;
       case BIT_SELECTION:
       case WAWRITE:
-        walk(car(e), ctx);
+        sub(car(e));
         if (cdr(e) != nullptr) {
-          walk(car(cdr(e)), ctx);
-          walk(cdr(cdr(e)), ctx);
+          sub(car(cdr(e)));
+          sub(cdr(cdr(e)));
         }
         return;
-      case NFUNCTION: walk(cdr(e), ctx); return;
+      case NFUNCTION: sub(cdr(e)); return;
       case COUNT:
-        for (node_ptr l = car(e); l != nullptr; l = cdr(l)) walk(car(l), ctx);
+        for (node_ptr l = car(e); l != nullptr; l = cdr(l)) sub(car(l));
         return;
       default: undefined(type);
     }
@@ -412,14 +371,14 @@ class Constants {
     ErrorMgr_tamrix_exit(d_errors, 1);
   }
 
-  void name(node_ptr e, node_ptr ctx)
+  void name(Dfs &dfs, node_ptr e, node_ptr ctx)
   {
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
     node_ptr n = ResolveSymbol_get_resolved_name(rs);
     if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
       // An access with a computed index: its array and its index.
-      walk(car(e), ctx);
-      walk(cdr(e), ctx);
+      dfs.visit(Task{car(e), ctx});
+      dfs.visit(Task{cdr(e), ctx});
       return;
     }
     if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, d_env);
@@ -428,23 +387,25 @@ class Constants {
       return;
     }
     if (ResolveSymbol_is_parameter(rs)) {
-      walk(SymbTable_get_flatten_actual_parameter(d_st, n), ctx);
+      dfs.visit(Task{SymbTable_get_flatten_actual_parameter(d_st, n), ctx});
       return;
     }
-    if (ResolveSymbol_is_define(rs)) walk(SymbTable_get_define_body(d_st, n), SymbTable_get_define_context(d_st, n));
+    if (ResolveSymbol_is_define(rs))
+      dfs.visit(Task{SymbTable_get_define_body(d_st, n), SymbTable_get_define_context(d_st, n)});
   }
 
-  void psl(node_ptr e, node_ptr ctx)
+  void psl(Dfs &dfs, node_ptr e, node_ptr ctx)
   {
+    auto sub = [&](node_ptr n) { dfs.visit(Task{n, ctx}); };
     const int op = psl_node_get_op(e);
     switch (op) {
       case PSL_SERE_BLOCK:
       case PSL_SERE_COMBINE:
       case PSL_OP_ALWAYS:
       case PSL_OP_NEVER:
-      case PSL_OP_EVENTUALLY_S: walk(psl_node_get_left(e), ctx); return;
-      case PSL_SERE_REPEAT: walk(psl_node_sere_repeated_get_expr(e), ctx); return;
-      case PSL_REPLICATED: walk(psl_node_repl_prop_get_property(e), ctx); return;
+      case PSL_OP_EVENTUALLY_S: sub(psl_node_get_left(e)); return;
+      case PSL_SERE_REPEAT: sub(psl_node_sere_repeated_get_expr(e)); return;
+      case PSL_REPLICATED: sub(psl_node_repl_prop_get_property(e)); return;
       case PSL_INFINITY:
       case PSL_BOUNDS: return;
       case PSL_REPL_ALL:
@@ -456,41 +417,41 @@ class Constants {
       case PSL_IMPL_OVERLAP:
       case PSL_IMPL_DIAMOND:
       case PSL_IMPL_NEXT:
-        walk(psl_node_suffix_implication_get_premise(e), ctx);
-        walk(psl_node_suffix_implication_get_consequence(e), ctx);
+        sub(psl_node_suffix_implication_get_premise(e));
+        sub(psl_node_suffix_implication_get_consequence(e));
         return;
       case PSL_OP_WITHIN_S:
       case PSL_OP_WITHIN:
       case PSL_OP_WITHIN_S_INC:
       case PSL_OP_WITHIN_INC:
         if (psl_node_get_left(e) != nullptr) {
-          walk(psl_node_get_left(psl_node_get_left(e)), ctx);
-          walk(psl_node_get_right(psl_node_get_left(e)), ctx);
+          sub(psl_node_get_left(psl_node_get_left(e)));
+          sub(psl_node_get_right(psl_node_get_left(e)));
         }
-        walk(psl_node_get_right(e), ctx);
+        sub(psl_node_get_right(e));
         return;
       case PSL_COND:
-        walk(psl_node_get_ite_cond(e), ctx);
-        walk(psl_node_get_ite_then(e), ctx);
-        walk(psl_node_get_ite_else(e), ctx);
+        sub(psl_node_get_ite_cond(e));
+        sub(psl_node_get_ite_then(e));
+        sub(psl_node_get_ite_else(e));
         return;
       case PSL_BIT_SELECT:
-        walk(psl_node_get_left(e), ctx);
+        sub(psl_node_get_left(e));
         if (psl_node_get_right(e) != nullptr) {
-          walk(psl_node_get_left(psl_node_get_right(e)), ctx);
-          walk(psl_node_get_right(psl_node_get_right(e)), ctx);
+          sub(psl_node_get_left(psl_node_get_right(e)));
+          sub(psl_node_get_right(psl_node_get_right(e)));
         }
         return;
       default:
         if ((op >= PSL_OP_NEXT_EVENT_ALL_S && op <= PSL_OP_NEXT) || op == PSL_OP_X_S || op == PSL_OP_X) {
-          walk(psl_node_extended_next_get_expr(e), ctx);
-          walk(psl_node_extended_next_get_when(e), ctx);
-          walk(psl_node_extended_next_get_condition(e), ctx);
+          sub(psl_node_extended_next_get_expr(e));
+          sub(psl_node_extended_next_get_when(e));
+          sub(psl_node_extended_next_get_condition(e));
           return;
         }
         if (op < PSL_SERE_BLOCK || op > PSL_BIT_SELECT) undefined(op);
-        walk(psl_node_get_left(e), ctx);
-        walk(psl_node_get_right(e), ctx);
+        sub(psl_node_get_left(e));
+        sub(psl_node_get_right(e));
         return;
     }
   }

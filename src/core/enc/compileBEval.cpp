@@ -26,6 +26,7 @@
 #include "core/enc/bdd/BddEnc_private.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/wff/operators/word_operators.h"
+#include "core/node/NodeDfs.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -104,18 +105,42 @@ class BoolWalk {
 
   node_ptr recur(node_ptr e, node_ptr ctx, bool in_next)
   {
-    if (e == nullptr) return nullptr;
-    node_ptr key = memo_key(e, ctx, in_next);
-    node_ptr known = static_cast<node_ptr>(find_assoc(d_memo, key));
-    if (known != nullptr) return known;
-    node_ptr res;
-    const int type = node_get_type(e);
-    if ((type == AND || type == OR) && both_bool(e, ctx))
-      res = connective_chain(e, ctx, in_next);
-    else
-      res = compute(e, ctx, in_next);
-    if (res != nullptr) insert_assoc(d_memo, key, res);
-    return res;
+    return node_dfs<Task, node_ptr>(*this, task(e, ctx, in_next));
+  }
+
+  // The visitor of the walk: an expression in a context, under next or
+  // not. A task marked `binary` is the binary operator's booleanisation of
+  // its node, whatever kind the node is, and is not memoised.
+  struct Task {
+    node_ptr e;
+    node_ptr ctx;
+    bool in_next;
+    bool binary;
+    node_ptr key;  // in the memo
+  };
+  Task task(node_ptr e, node_ptr ctx, bool in_next)
+  {
+    return Task{e, ctx, in_next, false, e != nullptr ? memo_key(e, ctx, in_next) : nullptr};
+  }
+  using Dfs = NodeDfs<Task, node_ptr>;
+  bool known(const Task &t, node_ptr *v)
+  {
+    if (t.e == nullptr) {
+      *v = nullptr;
+      return true;
+    }
+    if (t.binary) return false;
+    *v = static_cast<node_ptr>(find_assoc(d_memo, t.key));
+    return *v != nullptr;
+  }
+  void remember(const Task &t, node_ptr v)
+  {
+    if (v != nullptr && !t.binary) insert_assoc(d_memo, t.key, v);
+  }
+  void step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t count)
+  {
+    if (stage == 0) start(dfs, t);
+    else finish(dfs, t, stage, r, count);
   }
 
  private:
@@ -163,71 +188,77 @@ class BoolWalk {
 
   // ---- The walk ------------------------------------------------------------
 
-  node_ptr compute(node_ptr e, node_ptr ctx, bool in_next)
+  // The stages a visit resumes at besides 1: the way it took.
+  static constexpr unsigned kTake = 100;      // the last sub-visit's value
+  static constexpr unsigned kIte = 101;       // condition, else, then
+  static constexpr unsigned kBoolLeft = 102;  // left operand of a Boolean operator
+  static constexpr unsigned kBoolRight = 103;
+  static constexpr unsigned kWord = 104;      // both operands of a word operator
+
+  // The first visit: an answer, or what it asks for.
+  void start(Dfs &dfs, const Task &t)
   {
+    node_ptr e = t.e;
+    node_ptr ctx = t.ctx;
+    const bool in_next = t.in_next;
+    auto ask = [&](node_ptr n) { dfs.visit(task(n, ctx, in_next)); };
+    auto take = [&](node_ptr n, node_ptr c, bool nx) {
+      dfs.visit(task(n, c, nx));
+      dfs.resume_at(kTake);
+    };
+    if (t.binary) {
+      binary(dfs, t);
+      return;
+    }
     const int type = node_get_type(e);
+    // Boolean conjunctions and disjunctions (the long chains of a flat
+    // model) short-circuit on a constant left operand.
+    if ((type == AND || type == OR) && both_bool(e, ctx)) {
+      ask(car(e));
+      dfs.resume_at(kBoolLeft);
+      return;
+    }
     switch (type) {
       case FAILURE:
       case FALSE:
       case TRUE:
       case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: return e;
+      case NUMBER_SIGNED_WORD: dfs.answer(e); return;
 
       case SPEC:
       case LTLSPEC:
       case PSLSPEC:
       case INVARSPEC:
-      case COMPUTE: return recur(car(e), ctx, in_next);
+      case COMPUTE: take(car(e), ctx, in_next); return;
 
-      case CONTEXT: return recur(cdr(e), car(e), in_next);
+      case CONTEXT: take(cdr(e), car(e), in_next); return;
 
-      case CONS: return cons_list(e, ctx, in_next);
+      // A list the last element first: the rest, then the head.
+      case CONS: ask(cdr(e)); return;
 
-      case EU:
-      case AU:
+      // The right operand first.
       case MINU:
       case MAXU:
-      case S:
-      case U:
-      case T:
-      case V: {
-        node_ptr r = recur(cdr(e), ctx, in_next);
-        node_ptr l = recur(car(e), ctx, in_next);
-        return find(type, l, r);
-      }
+        ask(cdr(e));
+        ask(car(e));
+        return;
 
       case EBU:
-      case ABU:
-      case EX:
-      case AX:
-      case EF:
-      case AF:
-      case EG:
-      case AG:
-      case EBF:
-      case EBG:
-      case ABF:
-      case ABG:
-      case X:
-      case G:
-      case F:
-      case Y:
-      case Z:
-      case H:
-      case O: return find(type, recur(car(e), ctx, in_next), cdr(e));
+      case ABU: ask(car(e)); return;
 
       case ATOM:
-      case DOT: return name(e, ctx, in_next);
+      case DOT: name(dfs, e, ctx, in_next); return;
       case ARRAY: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
         node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
-        if (resolved != nullptr && SymbTable_is_symbol_declared(d_st, resolved)) return name(e, ctx, in_next);
-        return recur(Compile_FlattenSexp(d_st, e, ctx), nullptr, in_next);
+        if (resolved != nullptr && SymbTable_is_symbol_declared(d_st, resolved)) name(dfs, e, ctx, in_next);
+        else take(Compile_FlattenSexp(d_st, e, ctx), nullptr, in_next);
+        return;
       }
-      case CAST_BOOL: return recur(Compile_FlattenSexp(d_st, e, ctx), nullptr, in_next);
-      case COUNT: return recur(Compile_FlattenSexp(d_st, e, ctx), ctx, in_next);
+      case CAST_BOOL: take(Compile_FlattenSexp(d_st, e, ctx), nullptr, in_next); return;
+      case COUNT: take(Compile_FlattenSexp(d_st, e, ctx), ctx, in_next); return;
 
-      case EQDEF: return assignment(e, ctx, in_next);
+      case EQDEF: dfs.answer(assignment(e, ctx, in_next)); return;
 
       case TWODOTS: ErrorMgr_rpterr(d_errors, "Unexpected TWODOTS node");
       case NUMBER:
@@ -238,153 +269,158 @@ class BoolWalk {
       case NUMBER_EXP: ErrorMgr_rpterr(d_errors, "Real constant cannot be casted to boolean");
 
       case CASE:
-      case IFTHENELSE: return conditional(e, ctx, in_next);
+      case IFTHENELSE:
+        if (is_word(type_of(e, ctx))) dfs.answer(word_conditional(e, ctx, in_next));
+        else ask(car(car(e)));
+        return;
 
-      case IMPLIES:
-      case IFF:
-      case OR:
-      case XOR:
-      case XNOR:
-      case AND:
-      case EQUAL:
-      case NOTEQUAL:
-      case LT:
-      case GT:
-      case LE:
-      case GE:
-      case MOD:
-      case PLUS:
-      case MINUS:
-      case TIMES:
-      case DIVIDE:
-      case CONCATENATION: return binary(e, ctx, in_next);
+      case CONCATENATION: binary(dfs, t); return;
 
       case NOT:
-      case UMINUS: return unary(e, ctx, in_next);
+      case UMINUS:
+        if (!valid(type_of(car(e), ctx)))
+          ErrorMgr_internal_error(d_errors, "expr2bexpr_recur_unary: operand has invalid type");
+        ask(car(e));
+        return;
 
       case UNION:
-      case SETIN: return atom(e, ctx, in_next);
+      case SETIN: dfs.answer(atom(e, ctx, in_next)); return;
 
-      case NEXT: return recur(car(e), ctx, true);
+      case NEXT: take(car(e), ctx, true); return;
 
       case BIT: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
         node_ptr bit = ResolveSymbol_get_resolved_name(rs);
-        return in_next ? next_of(bit) : bit;
+        dfs.answer(in_next ? next_of(bit) : bit);
+        return;
       }
 
       case LSHIFT:
-      case RSHIFT: return shift(e, ctx, in_next);
+      case RSHIFT: dfs.answer(shift(e, ctx, in_next)); return;
       case LROTATE:
-      case RROTATE: return rotate(e, ctx, in_next);
+      case RROTATE: dfs.answer(rotate(e, ctx, in_next)); return;
+
+      case BIT_SELECTION:
+      case CAST_WORD1:
+      case CAST_SIGNED:
+      case CAST_UNSIGNED: ask(car(e)); return;
+      case EXTEND:
+        // The width is checked before the operand is booleanised.
+        (void)resolved_int(cdr(e), ctx);
+        ask(car(e));
+        return;
+      case UWCONST:
+      case SWCONST:
+      case CAST_TO_UNSIGNED_WORD: dfs.answer(word_construction(e, ctx, in_next)); return;
+      case WRESIZE: take(resize(e, ctx), ctx, in_next); return;
+
+      default:
+        if (node_kind_is_binary_temporal(type)) {
+          ask(cdr(e));
+          ask(car(e));
+          return;
+        }
+        if (node_kind_is_unary_logic(type)) {
+          ask(car(e));
+          return;
+        }
+        if (node_kind_is_connective(type) || node_kind_is_comparison(type) || node_kind_is_set_or_arithmetic(type)) {
+          binary(dfs, t);
+          return;
+        }
+        ErrorMgr_internal_error(d_errors, "expr2bexpr_recur: type = %d\n", type);
+    }
+  }
+
+  // The visit again, with the values of what it asked for.
+  void finish(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t count)
+  {
+    node_ptr e = t.e;
+    node_ptr ctx = t.ctx;
+    const bool in_next = t.in_next;
+    const int type = node_get_type(e);
+    switch (stage) {
+      case kTake: dfs.answer(r[count - 1]); return;
+      case kIte: dfs.answer(ExprMgr_ite(d_exprs, r[0], r[2], r[1], d_st)); return;
+      case kBoolLeft: bool_left(dfs, t, r[0]); return;
+      case kBoolRight: dfs.answer(bool_right(type, r[0], r[1])); return;
+      case kWord: dfs.answer(word_binary(e, ctx, r[0], r[1])); return;
+      default: break;
+    }
+    switch (type) {
+      case CONS:
+        if (stage == 1) {
+          dfs.visit(task(car(e), ctx, in_next));
+          return;
+        }
+        dfs.answer(find(CONS, r[1], r[0]));
+        return;
+
+      case MINU:
+      case MAXU: dfs.answer(find(type, r[1], r[0])); return;
+
+      case EBU:
+      case ABU: dfs.answer(find(type, r[0], cdr(e))); return;
+
+      case CASE:
+      case IFTHENELSE: {
+        node_ptr c = r[0];
+        if (ExprMgr_is_true(d_exprs, c)) dfs.visit(task(cdr(car(e)), ctx, in_next));
+        else if (ExprMgr_is_false(d_exprs, c)) dfs.visit(task(cdr(e), ctx, in_next));
+        else {
+          // The rest before the value, then both joined.
+          dfs.visit(task(cdr(e), ctx, in_next));
+          dfs.visit(task(cdr(car(e)), ctx, in_next));
+          dfs.resume_at(kIte);
+          return;
+        }
+        dfs.resume_at(kTake);
+        return;
+      }
+
+      case NOT:
+      case UMINUS: dfs.answer(unary(e, ctx, r[0])); return;
 
       case BIT_SELECTION:
       case CAST_WORD1:
       case CAST_SIGNED:
       case CAST_UNSIGNED:
-      case EXTEND:
-      case UWCONST:
-      case SWCONST:
-      case WRESIZE:
-      case CAST_TO_UNSIGNED_WORD: return word_construction(e, ctx, in_next);
+      case EXTEND: dfs.answer(word_operand(e, ctx, r[0])); return;
 
-      default: ErrorMgr_internal_error(d_errors, "expr2bexpr_recur: type = %d\n", type);
+      default:
+        if (node_kind_is_binary_temporal(type)) dfs.answer(find(type, r[1], r[0]));
+        else if (node_kind_is_unary_logic(type)) dfs.answer(find(type, r[0], cdr(e)));
+        else error_unreachable_code();
+        return;
     }
-  }
-
-  // Nested Boolean conjunctions or disjunctions, walked on an explicit
-  // stack (flat models conjoin their constraints in long chains). Each
-  // inner node is memoised and short-circuits on a constant left operand
-  // exactly as a node on its own would.
-  node_ptr connective_chain(node_ptr top, node_ptr ctx, bool in_next)
-  {
-    struct Frame {
-      node_ptr n;
-      int stage;  // 0 first visit, 1 left done, 2 right done
-    };
-    std::vector<Frame> frames{{top, 0}};
-    std::vector<node_ptr> results;
-    const int kind = node_get_type(top);
-    while (!frames.empty()) {
-      Frame &f = frames.back();
-      node_ptr n = f.n;
-      if (f.stage == 0) {
-        node_ptr known = n != top ? static_cast<node_ptr>(find_assoc(d_memo, memo_key(n, ctx, in_next))) : nullptr;
-        if (known != nullptr) {
-          results.push_back(known);
-          frames.pop_back();
-          continue;
-        }
-        if (n != top && !(node_get_type(n) == kind && both_bool(n, ctx))) {
-          frames.pop_back();
-          results.push_back(recur(n, ctx, in_next));
-          continue;
-        }
-        f.stage = 1;
-        frames.push_back({car(n), 0});
-        continue;
-      }
-      if (f.stage == 1) {
-        node_ptr l = results.back();
-        const bool stop = kind == AND ? ExprMgr_is_false(d_exprs, l) : ExprMgr_is_true(d_exprs, l);
-        if (stop) {
-          // The left operand decides: the right one is not booleanised.
-          frames.pop_back();
-          if (n != top) insert_assoc(d_memo, memo_key(n, ctx, in_next), l);
-          continue;
-        }
-        f.stage = 2;
-        frames.push_back({cdr(n), 0});
-        continue;
-      }
-      node_ptr r = results.back();
-      results.pop_back();
-      node_ptr l = results.back();
-      results.pop_back();
-      node_ptr res = kind == AND ? ExprMgr_and(d_exprs, l, r) : ExprMgr_or(d_exprs, l, r);
-      frames.pop_back();
-      if (n != top && res != nullptr) insert_assoc(d_memo, memo_key(n, ctx, in_next), res);
-      results.push_back(res);
-    }
-    return results.back();
-  }
-
-  // A CONS list element by element, the last first (lists of constraints
-  // and fairness conditions may be long: no nesting along the spine).
-  node_ptr cons_list(node_ptr e, node_ptr ctx, bool in_next)
-  {
-    std::vector<node_ptr> spine;
-    node_ptr rest = e;
-    while (rest != nullptr && node_get_type(rest) == CONS && (rest == e || find_assoc(d_memo, memo_key(rest, ctx, in_next)) == nullptr)) {
-      spine.push_back(rest);
-      rest = cdr(rest);
-    }
-    node_ptr acc = recur(rest, ctx, in_next);
-    for (size_t k = spine.size(); k-- > 0;) {
-      node_ptr l = recur(car(spine[k]), ctx, in_next);
-      acc = find(CONS, l, acc);
-      if (k > 0) insert_assoc(d_memo, memo_key(spine[k], ctx, in_next), acc);
-    }
-    return acc;
   }
 
   // Names: variables, defines and parameters.
-  node_ptr name(node_ptr e, node_ptr ctx, bool in_next)
+  void name(Dfs &dfs, node_ptr e, node_ptr ctx, bool in_next)
   {
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
     node_ptr n = ResolveSymbol_get_resolved_name(rs);
-    if (ResolveSymbol_is_parameter(rs)) return recur(SymbTable_get_flatten_actual_parameter(d_st, n), ctx, in_next);
-    if (ResolveSymbol_is_define(rs)) {
-      node_ptr body = SymbTable_get_define_flatten_body(d_st, n);
-      if (body == nullptr) ErrorMgr_error_undefined(d_errors, n);
-      return recur(body, ctx, in_next);
+    node_ptr through = nullptr;
+    if (ResolveSymbol_is_parameter(rs)) through = SymbTable_get_flatten_actual_parameter(d_st, n);
+    else if (ResolveSymbol_is_define(rs)) {
+      through = SymbTable_get_define_flatten_body(d_st, n);
+      if (through == nullptr) ErrorMgr_error_undefined(d_errors, n);
+    }
+    if (through != nullptr) {
+      dfs.visit(task(through, ctx, in_next));
+      dfs.resume_at(kTake);
+      return;
     }
     if (ResolveSymbol_is_var(rs)) {
       SymbType_ptr t = SymbTable_get_var_type(d_st, n);
-      if (is_bool(t)) return in_next ? next_of(n) : n;
+      if (is_bool(t)) {
+        dfs.answer(in_next ? next_of(n) : n);
+        return;
+      }
       if (is_word(t)) {
         node_ptr w = BoolEnc_get_var_encoding(d_bool_enc, n);
-        return in_next ? node_word_apply_unary(w, NEXT, d_env) : w;
+        dfs.answer(in_next ? node_word_apply_unary(w, NEXT, d_env) : w);
+        return;
       }
       ErrorMgr_rpterr(d_errors, "Unexpected non boolean variable");
     }
@@ -418,7 +454,7 @@ class BoolWalk {
       return ExprMgr_iff(d_exprs, l, recur(rhs, ctx, in_next));
     }
     node_ptr plain = lt == SMALLINIT ? find(EQDEF, v, rhs) : e;
-    return binary(plain, ctx, in_next);
+    return node_dfs<Task, node_ptr>(*this, Task{plain, ctx, in_next, true, nullptr});
   }
 
   // Atoms through the BDD encoding.
@@ -453,43 +489,36 @@ class BoolWalk {
     BaseEnc_commit_layer(base, MODEL_LAYER_NAME);
   }
 
-  node_ptr binary(node_ptr e, node_ptr ctx, bool in_next)
+  // A binary operator: over words bit by bit, over Booleans with the
+  // connectives (short-circuiting on a constant left operand), over scalars
+  // as an atom of the BDD encoding.
+  void binary(Dfs &dfs, const Task &t)
   {
+    node_ptr e = t.e;
+    node_ptr ctx = t.ctx;
+    const bool in_next = t.in_next;
     SymbType_ptr lt = type_of(car(e), ctx);
     SymbType_ptr rt = type_of(cdr(e), ctx);
     if (!valid(lt) || !valid(rt)) ErrorMgr_internal_error(d_errors, "expr2bexpr_recur_binary: operands have invalid types");
-    if (is_word(lt) || is_word(rt)) return word_binary(e, ctx, in_next, lt, rt);
+    auto take = [&](node_ptr n) {
+      dfs.visit(task(n, ctx, in_next));
+      dfs.resume_at(kTake);
+    };
+    if (is_word(lt) || is_word(rt)) {
+      node_ptr le = nullptr;
+      node_ptr re = nullptr;
+      (void)word_operands(e, ctx, &le, &re);
+      dfs.visit(task(le, ctx, in_next));
+      dfs.visit(task(re, ctx, in_next));
+      dfs.resume_at(kWord);
+      return;
+    }
     const int type = node_get_type(e);
 
     if (is_bool(lt) && is_bool(rt)) {
-      node_ptr l = recur(car(e), ctx, in_next);
-      switch (type) {
-        case IMPLIES:
-          if (ExprMgr_is_false(d_exprs, l)) return tru();
-          return ExprMgr_implies(d_exprs, l, recur(cdr(e), ctx, in_next));
-        case IFF:
-        case EQUAL: return ExprMgr_iff(d_exprs, l, recur(cdr(e), ctx, in_next));
-        case OR:
-          if (ExprMgr_is_true(d_exprs, l)) return l;
-          return ExprMgr_or(d_exprs, l, recur(cdr(e), ctx, in_next));
-        case AND:
-          if (ExprMgr_is_false(d_exprs, l)) return l;
-          return ExprMgr_and(d_exprs, l, recur(cdr(e), ctx, in_next));
-        case XOR: return ExprMgr_xor(d_exprs, l, recur(cdr(e), ctx, in_next));
-        case XNOR: return ExprMgr_xnor(d_exprs, l, recur(cdr(e), ctx, in_next));
-        case NOTEQUAL: return ExprMgr_not(d_exprs, ExprMgr_iff(d_exprs, l, recur(cdr(e), ctx, in_next)));
-        case LT: return ExprMgr_and(d_exprs, ExprMgr_not(d_exprs, l), recur(cdr(e), ctx, in_next));
-        case GT: return ExprMgr_and(d_exprs, l, ExprMgr_not(d_exprs, recur(cdr(e), ctx, in_next)));
-        case LE: return ExprMgr_or(d_exprs, ExprMgr_not(d_exprs, l), recur(cdr(e), ctx, in_next));
-        case GE: return ExprMgr_or(d_exprs, l, ExprMgr_not(d_exprs, recur(cdr(e), ctx, in_next)));
-        case MOD:
-        case PLUS:
-        case MINUS:
-        case TIMES:
-        case DIVIDE: return atom(e, ctx, in_next);
-        case CONCATENATION: return recur(find(CONCATENATION, find(CAST_WORD1, car(e)), find(CAST_WORD1, cdr(e))), ctx, in_next);
-        default: ErrorMgr_internal_error(d_errors, "impossible code location");
-      }
+      dfs.visit(task(car(e), ctx, in_next));
+      dfs.resume_at(kBoolLeft);
+      return;
     }
 
     // Scalar operands.
@@ -498,12 +527,15 @@ class BoolWalk {
       case EQUAL: {
         node_ptr l = CompileFlatten_resolve_define_chains(d_st, car(e), ctx);
         node_ptr r = CompileFlatten_resolve_define_chains(d_st, cdr(e), ctx);
-        if (is_chain(r)) return recur(push_into_chain(type, l, r, false), ctx, in_next);
-        if (is_chain(l)) return recur(push_into_chain(type, r, l, true), ctx, in_next);
-        RangeWarnings warnings(d_env);
-        return atom(e, ctx, in_next);
+        if (is_chain(r)) take(push_into_chain(type, l, r, false));
+        else if (is_chain(l)) take(push_into_chain(type, r, l, true));
+        else {
+          RangeWarnings warnings(d_env);
+          dfs.answer(atom(e, ctx, in_next));
+        }
+        return;
       }
-      case NOTEQUAL: return recur(find(NOT, find(EQUAL, car(e), cdr(e))), ctx, in_next);
+      case NOTEQUAL: take(find(NOT, find(EQUAL, car(e), cdr(e)))); return;
       case LT:
       case GT:
       case LE:
@@ -514,7 +546,7 @@ class BoolWalk {
       case PLUS:
       case MINUS:
       case TIMES:
-      case DIVIDE: return atom(e, ctx, in_next);
+      case DIVIDE: dfs.answer(atom(e, ctx, in_next)); return;
       case IMPLIES:
       case IFF:
       case OR:
@@ -523,6 +555,69 @@ class BoolWalk {
       case AND:
       case CONCATENATION: ErrorMgr_internal_error(d_errors, "Only booleans can have above operators,but here are scalars");
       default: ErrorMgr_internal_error(d_errors, "Unexpected operators");
+    }
+  }
+
+  // Boolean operands, the left one booleanised: the answer when it decides,
+  // otherwise the right one asked for.
+  void bool_left(Dfs &dfs, const Task &t, node_ptr l)
+  {
+    node_ptr e = t.e;
+    auto right = [&] {
+      dfs.visit(task(cdr(e), t.ctx, t.in_next));
+      dfs.resume_at(kBoolRight);
+    };
+    switch (node_get_type(e)) {
+      case IMPLIES:
+        if (ExprMgr_is_false(d_exprs, l)) dfs.answer(tru());
+        else right();
+        return;
+      case OR:
+        if (ExprMgr_is_true(d_exprs, l)) dfs.answer(l);
+        else right();
+        return;
+      case AND:
+        if (ExprMgr_is_false(d_exprs, l)) dfs.answer(l);
+        else right();
+        return;
+      case IFF:
+      case EQUAL:
+      case XOR:
+      case XNOR:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE: right(); return;
+      case MOD:
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE: dfs.answer(atom(e, t.ctx, t.in_next)); return;
+      case CONCATENATION:
+        dfs.visit(task(find(CONCATENATION, find(CAST_WORD1, car(e)), find(CAST_WORD1, cdr(e))), t.ctx, t.in_next));
+        dfs.resume_at(kTake);
+        return;
+      default: ErrorMgr_internal_error(d_errors, "impossible code location");
+    }
+  }
+
+  node_ptr bool_right(int type, node_ptr l, node_ptr r)
+  {
+    switch (type) {
+      case IMPLIES: return ExprMgr_implies(d_exprs, l, r);
+      case IFF:
+      case EQUAL: return ExprMgr_iff(d_exprs, l, r);
+      case OR: return ExprMgr_or(d_exprs, l, r);
+      case AND: return ExprMgr_and(d_exprs, l, r);
+      case XOR: return ExprMgr_xor(d_exprs, l, r);
+      case XNOR: return ExprMgr_xnor(d_exprs, l, r);
+      case NOTEQUAL: return ExprMgr_not(d_exprs, ExprMgr_iff(d_exprs, l, r));
+      case LT: return ExprMgr_and(d_exprs, ExprMgr_not(d_exprs, l), r);
+      case GT: return ExprMgr_and(d_exprs, l, ExprMgr_not(d_exprs, r));
+      case LE: return ExprMgr_or(d_exprs, ExprMgr_not(d_exprs, l), r);
+      case GE: return ExprMgr_or(d_exprs, l, ExprMgr_not(d_exprs, r));
+      default: ErrorMgr_internal_error(d_errors, "impossible code location");
     }
   }
 
@@ -544,24 +639,12 @@ class BoolWalk {
     return res;
   }
 
-  node_ptr conditional(node_ptr e, node_ptr ctx, bool in_next)
-  {
-    SymbType_ptr t = type_of(e, ctx);
-    if (is_word(t)) return word_conditional(e, ctx, in_next);
-    node_ptr c = recur(car(car(e)), ctx, in_next);
-    if (ExprMgr_is_true(d_exprs, c)) return recur(cdr(car(e)), ctx, in_next);
-    if (ExprMgr_is_false(d_exprs, c)) return recur(cdr(e), ctx, in_next);
-    node_ptr rest = recur(cdr(e), ctx, in_next);
-    node_ptr value = recur(cdr(car(e)), ctx, in_next);
-    return ExprMgr_ite(d_exprs, c, value, rest, d_st);
-  }
-
-  node_ptr unary(node_ptr e, node_ptr ctx, bool in_next)
+  // NOT or UMINUS of the booleanised operand.
+  node_ptr unary(node_ptr e, node_ptr ctx, node_ptr operand)
   {
     SymbType_ptr t = type_of(car(e), ctx);
-    if (!valid(t)) ErrorMgr_internal_error(d_errors, "expr2bexpr_recur_unary: operand has invalid type");
     if (is_word(t)) {
-      node_ptr w = recur(car(e), ctx, in_next);
+      node_ptr w = operand;
       const bool minus = node_get_type(e) == UMINUS;
       if (is_word_constant(w)) {
         WordNumber_ptr v = minus ? WordNumberMgr_unary_minus(d_words, wn(w)) : WordNumberMgr_not(d_words, wn(w));
@@ -570,27 +653,36 @@ class BoolWalk {
       ErrorMgr_set_the_node(d_errors, e);
       return minus ? node_word_uminus(bits_of(w), d_env) : node_word_not(bits_of(w), d_env);
     }
-    node_ptr b = recur(car(e), ctx, in_next);
-    return node_get_type(e) == NOT ? ExprMgr_not(d_exprs, b) : find(UMINUS, b);
+    return node_get_type(e) == NOT ? ExprMgr_not(d_exprs, operand) : find(UMINUS, operand);
   }
 
   // ---- Words ---------------------------------------------------------------
 
-  node_ptr word_binary(node_ptr e, node_ptr ctx, bool in_next, SymbType_ptr lt, SymbType_ptr rt)
+  // The operands of a word operator, a Boolean one cast to a word of one
+  // bit; the result is the type of a word operand.
+  SymbType_ptr word_operands(node_ptr e, node_ptr ctx, node_ptr *le, node_ptr *re)
   {
-    const int type = node_get_type(e);
-    node_ptr le = car(e);
-    node_ptr re = cdr(e);
+    SymbType_ptr lt = type_of(car(e), ctx);
+    SymbType_ptr rt = type_of(cdr(e), ctx);
+    *le = car(e);
+    *re = cdr(e);
     if (is_bool(rt)) {
-      re = find(CAST_WORD1, re);
+      *re = find(CAST_WORD1, *re);
     }
     else if (is_bool(lt)) {
-      le = find(CAST_WORD1, le);
+      *le = find(CAST_WORD1, *le);
       lt = rt;
     }
-    const bool is_signed = SymbType_is_signed_word(lt);
-    node_ptr l = recur(le, ctx, in_next);
-    node_ptr r = recur(re, ctx, in_next);
+    return lt;
+  }
+
+  // The word operator over its booleanised operands l and r.
+  node_ptr word_binary(node_ptr e, node_ptr ctx, node_ptr l, node_ptr r)
+  {
+    const int type = node_get_type(e);
+    node_ptr le = nullptr;
+    node_ptr re = nullptr;
+    const bool is_signed = SymbType_is_signed_word(word_operands(e, ctx, &le, &re));
 
     if (is_word_constant(l) && is_word_constant(r)) {
       node_ptr folded = fold(type, l, r, is_signed);
@@ -859,35 +951,44 @@ class BoolWalk {
     return compile_flatten_get_int(v);
   }
 
-  node_ptr word_construction(node_ptr e, node_ptr ctx, bool in_next)
+  // A word operator of one operand over the booleanised operand.
+  node_ptr word_operand(node_ptr e, node_ptr ctx, node_ptr operand)
   {
     switch (node_get_type(e)) {
       case BIT_SELECTION: {
-        node_ptr w = recur(car(e), ctx, in_next);
+        node_ptr w = operand;
         node_ptr range = find(COLON, num(resolved_int(car(cdr(e)), ctx)), num(resolved_int(cdr(cdr(e)), ctx)));
         return node_word_selection(is_word_constant(w) ? w : bits_of(w), range, d_env);
       }
       case CAST_WORD1: {
-        node_ptr b = recur(car(e), ctx, in_next);
+        node_ptr b = operand;
         if (ExprMgr_is_true(d_exprs, b)) return word_constant(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(d_words, 1, 1));
         if (ExprMgr_is_false(d_exprs, b)) return word_constant(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(d_words, 0, 1));
         return node_word_create(b, 1, d_env);
       }
       case CAST_SIGNED:
       case CAST_UNSIGNED: {
-        node_ptr w = recur(car(e), ctx, in_next);
+        node_ptr w = operand;
         const int to = node_get_type(e) == CAST_SIGNED ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD;
         if (is_word_constant(w) && node_get_type(w) != to) return word_constant(to, wn(w));
         return w;
       }
       case EXTEND: {
         const int times = resolved_int(cdr(e), ctx);
-        node_ptr w = recur(car(e), ctx, in_next);
+        node_ptr w = operand;
         if (node_get_type(w) == NUMBER_UNSIGNED_WORD) return word_constant(NUMBER_UNSIGNED_WORD, WordNumberMgr_unsigned_extend(d_words, wn(w), times));
         if (node_get_type(w) == NUMBER_SIGNED_WORD) return word_constant(NUMBER_SIGNED_WORD, WordNumberMgr_signed_extend(d_words, wn(w), times));
         SymbType_ptr t = type_of(car(e), ctx);
         return node_word_extend(bits_of(w), num(times), t != nullptr && SymbType_is_signed_word(t), d_env);
       }
+      default: error_unreachable_code();
+    }
+  }
+
+  // Word operators that booleanise no operand of their own.
+  node_ptr word_construction(node_ptr e, node_ptr ctx, bool in_next)
+  {
+    switch (node_get_type(e)) {
       case CAST_TO_UNSIGNED_WORD: {
         // An integer's bits: through the BDD encoding, bit by bit, as atoms
         // are.
@@ -917,36 +1018,39 @@ class BoolWalk {
       }
       case UWCONST:
       case SWCONST: return Compile_FlattenSexp(d_st, e, ctx);
-      case WRESIZE: {
-        node_ptr w = car(e);
-        SymbType_ptr t = type_of(w, ctx);
-        if (!is_word(t)) ErrorMgr_internal_error(d_errors, "expr2bexpr_recur: resize of a non-word operand");
-        const int s = resolved_int(cdr(e), ctx);
-        const int width = SymbType_get_word_width(t);
-        node_ptr rewritten;
-        if (s == width) {
-          rewritten = w;
-        }
-        else if (s < width) {
-          if (SymbType_is_signed_word(t)) {
-            // The sign bit over the low bits; to one bit, the sign alone
-            // (there are no low bits to select).
-            node_ptr sign = find(BIT_SELECTION, w, find(COLON, num(width - 1), num(width - 1)));
-            node_ptr kept = sign;
-            if (s > 1) kept = find(CONCATENATION, sign, find(BIT_SELECTION, w, find(COLON, num(s - 2), num(0))));
-            rewritten = find(CAST_SIGNED, kept);
-          }
-          else {
-            rewritten = find(BIT_SELECTION, w, find(COLON, num(s - 1), num(0)));
-          }
-        }
-        else {
-          rewritten = find(EXTEND, w, num(s - width));
-        }
-        return recur(rewritten, ctx, in_next);
-      }
       default: error_unreachable_code();
     }
+  }
+
+  // A resize as the selection, extension or cast it stands for.
+  node_ptr resize(node_ptr e, node_ptr ctx)
+  {
+    node_ptr w = car(e);
+    SymbType_ptr t = type_of(w, ctx);
+    if (!is_word(t)) ErrorMgr_internal_error(d_errors, "expr2bexpr_recur: resize of a non-word operand");
+    const int s = resolved_int(cdr(e), ctx);
+    const int width = SymbType_get_word_width(t);
+    node_ptr rewritten;
+    if (s == width) {
+      rewritten = w;
+    }
+    else if (s < width) {
+      if (SymbType_is_signed_word(t)) {
+        // The sign bit over the low bits; to one bit, the sign alone
+        // (there are no low bits to select).
+        node_ptr sign = find(BIT_SELECTION, w, find(COLON, num(width - 1), num(width - 1)));
+        node_ptr kept = sign;
+        if (s > 1) kept = find(CONCATENATION, sign, find(BIT_SELECTION, w, find(COLON, num(s - 2), num(0))));
+        rewritten = find(CAST_SIGNED, kept);
+      }
+      else {
+        rewritten = find(BIT_SELECTION, w, find(COLON, num(s - 1), num(0)));
+      }
+    }
+    else {
+      rewritten = find(EXTEND, w, num(s - width));
+    }
+    return rewritten;
   }
 
   BddEnc_ptr d_enc;

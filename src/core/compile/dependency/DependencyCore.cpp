@@ -5,13 +5,13 @@
 #include "core/compile/dependency/DependencyCore.h"
 
 #include <unordered_set>
-#include <vector>
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/dependency/DependencyBase_private.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/node/NodeDfs.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
@@ -113,7 +113,10 @@ class CoreWalk {
   CoreWalk(const CoreWalk &) = delete;
   CoreWalk &operator=(const CoreWalk &) = delete;
 
-  void walk(node_ptr e, node_ptr ctx, int filter, int time);
+  void walk(node_ptr e, node_ptr ctx, int filter, int time)
+  {
+    (void)node_dfs<Task, NodeDfsNone>(*this, Task{e, ctx, filter, time, false});
+  }
   // The collected set, handed over to the caller.
   Set_t take()
   {
@@ -136,11 +139,23 @@ class CoreWalk {
     merge(dependency_base_throw_get_dependencies(d_self, d_st, e, ctx, filter, d_preserve_time, time,
                                                  d_memo));
   }
-  void both(node_ptr e, node_ptr ctx, int filter, int time)
-  {
-    walk(car(e), ctx, filter, time);
-    walk(cdr(e), ctx, filter, time);
-  }
+
+ public:
+  // The visitor of the walk. A task marked `add` adds its expression to the
+  // set once the tasks asked before it are done.
+  struct Task {
+    node_ptr e;
+    node_ptr ctx;
+    int filter;
+    int time;
+    bool add;
+  };
+  using Dfs = NodeDfs<Task, NodeDfsNone>;
+  bool known(const Task &, NodeDfsNone *) { return false; }
+  void remember(const Task &, const NodeDfsNone &) {}
+  void step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *, size_t);
+
+ private:
   void definition(node_ptr name, int filter, int time);
   void define(node_ptr name, int filter, int time);
   node_ptr timed(node_ptr var, int time, bool is_input);
@@ -164,88 +179,53 @@ class CoreWalk {
   std::unordered_set<VisitKey, VisitKeyHash> d_visited;
 };
 
-void CoreWalk::walk(node_ptr e, node_ptr ctx, int filter, int time)
+void CoreWalk::step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *, size_t)
 {
+  // Nothing to do once the sub-expressions are visited.
+  if (stage > 0) return;
+  if (t.add) {
+    add(t.e);
+    return;
+  }
+  node_ptr e = t.e;
+  node_ptr ctx = t.ctx;
+  const int filter = t.filter;
+  const int time = t.time;
+  auto walk = [&](node_ptr n, node_ptr c, int f, int tm) { dfs.visit(Task{n, c, f, tm, false}); };
+  auto both = [&](node_ptr n, node_ptr c, int f, int tm) {
+    walk(car(n), c, f, tm);
+    walk(cdr(n), c, f, tm);
+  };
   if (e == nullptr || e == NODE_NO_VALUE || filter == 0) return;
   const int type = node_get_type(e);
   if (type < NODE_CORE_FIRST || type >= NODE_CORE_FIRST + NODE_CORE_COUNT) {
     through_master(e, ctx, filter, time);
     return;
   }
-  switch (type) {
-    case FAILURE:
-    case TWODOTS:
-    case FALSE:
-    case TRUE:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST: return;
-    default: break;
-  }
+  if (type == FAILURE || type == TWODOTS || type == FALSE || type == TRUE || node_kind_is_number(type) ||
+      type == UWCONST || type == SWCONST)
+    return;
   // A shared sub-expression adds nothing the second time.
   if (!d_visited.insert(VisitKey{e, ctx, filter, time}).second) return;
 
+  if (node_kind_is_binary_operator(type)) {
+    both(e, ctx, filter, time);
+    return;
+  }
+  if (node_kind_is_unary_logic(type)) {
+    walk(car(e), ctx, filter, time);
+    return;
+  }
   switch (type) {
     case ATTIME: walk(car(e), ctx, filter, ExprMgr_attime_get_time(d_exprs, e)); return;
     case CONTEXT: walk(cdr(e), car(e), filter, time); return;
     case CONSTARRAY: walk(cdr(e), ctx, filter, time); return;
 
-    case AND:
-    case CONS: {
-      // Long chains on the left: a loop instead of a recursion per link.
-      std::vector<node_ptr> rights;
-      node_ptr n = e;
-      while (true) {
-        rights.push_back(cdr(n));
-        node_ptr l = car(n);
-        if (l == nullptr || node_get_type(l) != type ||
-            !d_visited.insert(VisitKey{l, ctx, filter, time}).second) {
-          walk(l, ctx, filter, time);
-          break;
-        }
-        n = l;
-      }
-      for (auto it = rights.rbegin(); it != rights.rend(); ++it) walk(*it, ctx, filter, time);
-      return;
-    }
-
-    case EU:
-    case AU:
+    case CONS:
     case MINU:
     case MAXU:
     case EQDEF:
     case COLON:
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case S:
-    case U:
-    case T:
-    case V:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case UNION:
-    case SETIN:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case LSHIFT:
-    case RSHIFT:
-    case LROTATE:
-    case RROTATE:
     case CONCATENATION:
     case EXTEND:
     case WAREAD:
@@ -253,24 +233,6 @@ void CoreWalk::walk(node_ptr e, node_ptr ctx, int filter, int time)
 
     case EBU:
     case ABU:
-    case NOT:
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case AG:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-    case X:
-    case G:
-    case F:
-    case Y:
-    case Z:
-    case H:
-    case O:
     case UMINUS:
     case SMALLINIT:
     case BIT:
@@ -380,7 +342,7 @@ void CoreWalk::walk(node_ptr e, node_ptr ctx, int filter, int time)
         ErrorMgr_tamrix_exit(d_errors, 1);
       }
       walk(cdr(e), ctx, filter, time);
-      if ((filter & 32) != 0) add(name);
+      if ((filter & 32) != 0) dfs.visit(Task{name, nullptr, filter, time, true});
       return;
     }
 

@@ -16,6 +16,8 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
+#include "core/node/NodeDfs.h"
+#include "core/node/NodeWalker_private.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -68,7 +70,24 @@ class Flat {
 
   node_ptr flatten(node_ptr expr);
 
+  // The visitor of the walk: a task is an expression in a module context,
+  // with the line in force where it was asked for (what a sub-expression of
+  // another walker's range is flattened under).
+  struct Task {
+    node_ptr e;
+    node_ptr ctx;
+    int line;
+  };
+  using Dfs = NodeDfs<Task, node_ptr>;
+  bool known(const Task &, node_ptr *) { return false; }
+  void remember(const Task &, node_ptr) {}
+  void step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t n);
+
  private:
+  // The first visit of a node of the core's range.
+  void start(Dfs &dfs, node_ptr expr);
+  // Its visit again, with the flat forms of what it asked for.
+  node_ptr finish(node_ptr expr, const node_ptr *r);
   // Sub-expressions in this call's context, or in another one.
   node_ptr sub(node_ptr e) { return in(e, d_ctx); }
   node_ptr in(node_ptr e, node_ptr ctx)
@@ -103,24 +122,24 @@ class Flat {
   node_ptr name(node_ptr resolved);
   node_ptr atom(node_ptr expr);
   node_ptr dot(node_ptr expr);
-  node_ptr function_call(node_ptr expr);
-  node_ptr bounded(node_ptr expr);
-  node_ptr cast_bool(node_ptr expr);
-  node_ptr cast_toint(node_ptr expr);
+  node_ptr function_call(node_ptr expr, node_ptr args);
+  void check_bounded(node_ptr expr);
+  node_ptr cast_bool(node_ptr e);
+  node_ptr cast_toint(node_ptr e);
   node_ptr count(node_ptr expr);
-  node_ptr sized_word(node_ptr expr);
-  node_ptr wsizeof(node_ptr expr);
-  node_ptr word_constant(node_ptr expr);
+  node_ptr sized_word(node_ptr expr, node_ptr e, node_ptr w);
+  node_ptr wsizeof(node_ptr e);
+  node_ptr word_constant(node_ptr expr, node_ptr v, node_ptr w);
   node_ptr array_access(node_ptr expr);
   node_ptr push_index(node_ptr e, node_ptr index, bool under_next);
-  node_ptr assignment(node_ptr expr);
-  node_ptr conjunction(node_ptr expr);
+  void ask_assignment(Dfs &dfs, node_ptr expr);
+  node_ptr assignment(node_ptr expr, const node_ptr *r);
   node_ptr join(int type, node_ptr left, node_ptr right);
-  node_ptr comparison(node_ptr expr);
+  node_ptr comparison(int type, node_ptr l, node_ptr r);
   node_ptr compare_arrays(int type, node_ptr l, node_ptr r);
-  node_ptr wa_read(node_ptr expr);
-  node_ptr wa_write(node_ptr expr);
-  node_ptr const_array(node_ptr expr);
+  node_ptr wa_read(node_ptr a, node_ptr i);
+  node_ptr wa_write(node_ptr expr, const node_ptr *r);
+  node_ptr const_array(node_ptr t, node_ptr v);
 
   // Array operands.
   bool is_array_operand(node_ptr e);
@@ -155,73 +174,165 @@ class Flat {
 
 node_ptr Flat::flatten(node_ptr expr)
 {
-  if (expr == nullptr) return nullptr;
-  if (expr == NODE_NO_VALUE) return expr;
-  LineScope line(node_get_lineno(expr));
-  const int type = node_get_type(expr);
-  switch (type) {
-    case FAILURE:
-    case FALSE:
-    case TRUE:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP: return NodeMgr_find_atom(d_nodes, expr);
+  // Every step sets the line of its node; the caller's comes back after.
+  LineScope line(tamrix_yylineno);
+  return node_dfs<Task, node_ptr>(*this, Task{expr, d_ctx, tamrix_yylineno});
+}
 
-    case CONTEXT: return in(cdr(expr), car(expr));
+void Flat::step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t n)
+{
+  (void)n;
+  node_ptr expr = t.e;
+  d_ctx = t.ctx;
+  if (expr == nullptr || expr == NODE_NO_VALUE) {
+    dfs.answer(expr);
+    return;
+  }
+  if (!NodeWalker_can_handle(NODE_WALKER(d_self), expr)) {
+    tamrix_yylineno = t.line;
+    dfs.answer(d_master != nullptr ? master_compile_flattener_flatten(d_master, d_st, d_def_hash, expr, d_ctx, d_mode)
+                                   : nullptr);
+    return;
+  }
+  tamrix_yylineno = node_get_lineno(expr);
+  if (stage == 0) start(dfs, expr);
+  else dfs.answer(finish(expr, r));
+}
+
+void Flat::start(Dfs &dfs, node_ptr expr)
+{
+  auto ask = [&](node_ptr e) { dfs.visit(Task{e, d_ctx, tamrix_yylineno}); };
+  const int type = node_get_type(expr);
+  if (node_is_leaf(expr)) {
+    dfs.answer(NodeMgr_find_atom(d_nodes, expr));
+    return;
+  }
+  if (node_kind_is_binary_operator(type)) {
+    ask(car(expr));
+    ask(cdr(expr));
+    return;
+  }
+  switch (type) {
+    case CONTEXT: dfs.visit(Task{cdr(expr), car(expr), tamrix_yylineno}); return;
 
     // The property's formula is a CONTEXT node; the name is dropped.
     case SPEC:
     case LTLSPEC:
     case PSLSPEC:
     case INVARSPEC:
-    case COMPUTE: return sub(car(expr));
+    case COMPUTE:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case UMINUS:
+    case NEXT:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case TYPEOF:
+    case CAST_BOOL:
+    case CAST_TOINT:
+    case FLOOR:
+    case WSIZEOF: ask(car(expr)); return;
 
-    case ATTIME: {
-      node_ptr l = sub(car(expr));
-      return shared(ATTIME, l, sub(cdr(expr)));
-    }
-
-    case EU:
-    case AU:
+    // Conjunctions and lists are long chains on their left: the walk's
+    // stack takes them, not the machine's.
+    case CONS:
+    case ATTIME:
     case MINU:
     case MAXU:
     case CASE:
     case COLON:
     case IFTHENELSE:
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case S:
-    case U:
-    case T:
-    case V:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case UNION:
-    case SETIN:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case LSHIFT:
-    case RSHIFT:
-    case LROTATE:
-    case RROTATE:
     case CONCATENATION:
     case CAST_TO_UNSIGNED_WORD:
     case BIT_SELECTION:
-    case ARRAY_DEF: {
-      node_ptr l = sub(car(expr));
-      return fresh(type, l, sub(cdr(expr)));
-    }
+    case ARRAY_DEF:
+    case EXTEND:
+    case WRESIZE:
+    case UWCONST:
+    case SWCONST:
+    case WAREAD:
+    case CONSTARRAY:
+      ask(car(expr));
+      ask(cdr(expr));
+      return;
+
+    case X:
+    case G:
+    case F:
+    case Y:
+    case Z:
+    case H:
+    case O:
+      ask(car(expr));
+      if (cdr(expr) != nullptr) ask(cdr(expr));
+      return;
+
+    case EBU:
+    case ABU:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+      check_bounded(expr);
+      ask(car(expr));
+      return;
+
+    case TWODOTS:
+    case BIT: dfs.answer(expr); return;
+
+    case SELF:
+      StreamMgr_print_error(STREAM_MGR(TamrixEnv_get_value(d_env, ENV_STREAM_MANAGER)),
+                            "flattener_core_flatten: invalid usage of identifier \"self\"\n");
+      ErrorMgr_tamrix_exit(d_errors, 1);
+
+    case ATOM: dfs.answer(atom(expr)); return;
+    case DOT: dfs.answer(dot(expr)); return;
+    case NFUNCTION: ask(cdr(expr)); return;
+    case FLAT_ARRAY: dfs.answer(fresh(FLAT_ARRAY, car(expr), cdr(expr))); return;
+    case COUNT: dfs.answer(count(expr)); return;
+    case ARRAY: dfs.answer(array_access(expr)); return;
+    case EQDEF: ask_assignment(dfs, expr); return;
+    case WAWRITE:
+      ask(car(expr));
+      if (cdr(expr) != nullptr) {
+        ask(car(cdr(expr)));
+        ask(cdr(cdr(expr)));
+      }
+      return;
+
+    // Statements, declarations and type nodes have no flat form.
+    default: dfs.answer(nullptr); return;
+  }
+}
+
+node_ptr Flat::finish(node_ptr expr, const node_ptr *r)
+{
+  const int type = node_get_type(expr);
+  switch (type) {
+    case CONTEXT:
+    case SPEC:
+    case LTLSPEC:
+    case PSLSPEC:
+    case INVARSPEC:
+    case COMPUTE: return r[0];
+
+    case ATTIME: return shared(ATTIME, r[0], r[1]);
+
+    case MINU:
+    case MAXU:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+    case CONCATENATION:
+    case CAST_TO_UNSIGNED_WORD:
+    case BIT_SELECTION:
+    case ARRAY_DEF: return fresh(type, r[0], r[1]);
 
     case NOT:
     case EX:
@@ -235,7 +346,7 @@ node_ptr Flat::flatten(node_ptr expr)
     case CAST_WORD1:
     case CAST_SIGNED:
     case CAST_UNSIGNED:
-    case TYPEOF: return fresh(type, sub(car(expr)), nullptr);
+    case TYPEOF: return fresh(type, r[0], nullptr);
 
     case X:
     case G:
@@ -243,55 +354,36 @@ node_ptr Flat::flatten(node_ptr expr)
     case Y:
     case Z:
     case H:
-    case O: {
-      node_ptr l = sub(car(expr));
-      return fresh(type, l, cdr(expr) != nullptr ? sub(cdr(expr)) : nullptr);
-    }
+    case O: return fresh(type, r[0], cdr(expr) != nullptr ? r[1] : nullptr);
 
     case EBU:
     case ABU:
     case EBF:
     case EBG:
     case ABF:
-    case ABG: return bounded(expr);
+    case ABG: return fresh(type, r[0], cdr(expr));
 
-    case TWODOTS:
-    case BIT: return expr;
-
-    case SELF:
-      StreamMgr_print_error(STREAM_MGR(TamrixEnv_get_value(d_env, ENV_STREAM_MANAGER)),
-                            "flattener_core_flatten: invalid usage of identifier \"self\"\n");
-      ErrorMgr_tamrix_exit(d_errors, 1);
-
-    case ATOM: return atom(expr);
-    case DOT: return dot(expr);
-    case NFUNCTION: return function_call(expr);
-    case FLAT_ARRAY: return fresh(FLAT_ARRAY, car(expr), cdr(expr));
-
-    case CAST_BOOL: return cast_bool(expr);
-    case CAST_TOINT: return cast_toint(expr);
-    case COUNT: return count(expr);
-    case FLOOR: {
-      node_ptr e = sub(car(expr));
-      return is_integer_type(type_of(e)) ? e : fresh(FLOOR, e, nullptr);
-    }
+    case NFUNCTION: return function_call(expr, r[0]);
+    case CAST_BOOL: return cast_bool(r[0]);
+    case CAST_TOINT: return cast_toint(r[0]);
+    case FLOOR: return is_integer_type(type_of(r[0])) ? r[0] : fresh(FLOOR, r[0], nullptr);
     case EXTEND:
-    case WRESIZE: return sized_word(expr);
-    case WSIZEOF: return wsizeof(expr);
+    case WRESIZE: return sized_word(expr, r[0], r[1]);
+    case WSIZEOF: return wsizeof(r[0]);
     case UWCONST:
-    case SWCONST: return word_constant(expr);
-    case ARRAY: return array_access(expr);
-    case EQDEF: return assignment(expr);
+    case SWCONST: return word_constant(expr, r[0], r[1]);
+    case EQDEF: return assignment(expr, r);
     case CONS:
-    case AND: return conjunction(expr);
+    case AND: return join(type, r[0], r[1]);
     case EQUAL:
-    case NOTEQUAL: return comparison(expr);
-    case WAREAD: return wa_read(expr);
-    case WAWRITE: return wa_write(expr);
-    case CONSTARRAY: return const_array(expr);
-
-    // Statements, declarations and type nodes have no flat form.
-    default: return nullptr;
+    case NOTEQUAL: return comparison(type, r[0], r[1]);
+    case WAREAD: return wa_read(r[0], r[1]);
+    case WAWRITE: return wa_write(expr, r);
+    case CONSTARRAY: return const_array(r[0], r[1]);
+    default:
+      // The other operators of two operands are kept as they are.
+      if (node_kind_is_binary_operator(type)) return fresh(type, r[0], r[1]);
+      error_unreachable_code();
   }
 }
 
@@ -320,9 +412,8 @@ node_ptr Flat::dot(node_ptr expr)
   return name(ResolveSymbol_get_resolved_name(rs));
 }
 
-node_ptr Flat::function_call(node_ptr expr)
+node_ptr Flat::function_call(node_ptr expr, node_ptr args)
 {
-  node_ptr args = sub(cdr(expr));
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, car(expr), d_ctx);
   if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, d_env);
   node_ptr fname = ResolveSymbol_get_resolved_name(rs);
@@ -331,18 +422,16 @@ node_ptr Flat::function_call(node_ptr expr)
   return fresh(NFUNCTION, fname, args);
 }
 
-node_ptr Flat::bounded(node_ptr expr)
+void Flat::check_bounded(node_ptr expr)
 {
   node_ptr range = cdr(expr);
   if (!Utils_check_subrange_not_negative(range)) ErrorMgr_error_invalid_subrange(d_errors, range);
-  return fresh(node_get_type(expr), sub(car(expr)), range);
 }
 
 /* Casts and word operators ------------------------------------------------ */
 
-node_ptr Flat::cast_bool(node_ptr expr)
+node_ptr Flat::cast_bool(node_ptr e)
 {
-  node_ptr e = sub(car(expr));
   SymbType_ptr t = type_of(e);
   if (t != nullptr && SymbType_is_boolean(t)) return e;
   node_ptr zero;
@@ -352,9 +441,8 @@ node_ptr Flat::cast_bool(node_ptr expr)
   return fresh(CASE, fresh(COLON, fresh(EQUAL, e, zero), ExprMgr_false(d_exprs)), ExprMgr_true(d_exprs));
 }
 
-node_ptr Flat::cast_toint(node_ptr expr)
+node_ptr Flat::cast_toint(node_ptr e)
 {
-  node_ptr e = sub(car(expr));
   SymbType_ptr t = type_of(e);
   if (is_integer_type(t)) return e;
   if (t != nullptr && SymbType_is_boolean(t)) return fresh(CASE, fresh(COLON, e, number(1)), number(0));
@@ -375,10 +463,8 @@ node_ptr Flat::count(node_ptr expr)
   return sum != nullptr ? sum : number(0);
 }
 
-node_ptr Flat::sized_word(node_ptr expr)
+node_ptr Flat::sized_word(node_ptr expr, node_ptr e, node_ptr w)
 {
-  node_ptr e = sub(car(expr));
-  node_ptr w = sub(cdr(expr));
   node_ptr value = CompileFlatten_resolve_number(d_st, w, nullptr);
   if (value == nullptr || node_get_type(value) != NUMBER) {
     if (node_get_type(expr) == EXTEND) ErrorMgr_error_not_constant_extend_width(d_errors, cdr(expr));
@@ -387,9 +473,8 @@ node_ptr Flat::sized_word(node_ptr expr)
   return fresh(node_get_type(expr), e, w);
 }
 
-node_ptr Flat::wsizeof(node_ptr expr)
+node_ptr Flat::wsizeof(node_ptr e)
 {
-  node_ptr e = sub(car(expr));
   SymbType_ptr t = type_of(e);
   // Only a word has a width to report.
   if (t == nullptr || SymbType_is_error(t) || !SymbType_is_word(t))
@@ -397,11 +482,9 @@ node_ptr Flat::wsizeof(node_ptr expr)
   return number(SymbType_get_word_width(t));
 }
 
-node_ptr Flat::word_constant(node_ptr expr)
+node_ptr Flat::word_constant(node_ptr expr, node_ptr v, node_ptr w)
 {
   const int type = node_get_type(expr);
-  node_ptr v = sub(car(expr));
-  node_ptr w = sub(cdr(expr));
   node_ptr wv = compile_flatten_eval_number(d_master, d_st, w, nullptr);
   node_ptr vv = compile_flatten_eval_number(d_master, d_st, v, nullptr);
 
@@ -629,20 +712,24 @@ node_ptr Flat::array_access(node_ptr expr)
 
 /* Assignments and conjunctions -------------------------------------------- */
 
-node_ptr Flat::assignment(node_ptr expr)
+void Flat::ask_assignment(Dfs &dfs, node_ptr expr)
+{
+  node_ptr lhs = car(expr);
+  const bool wrapped = lhs != nullptr && (node_get_type(lhs) == SMALLINIT || node_get_type(lhs) == NEXT);
+  dfs.visit(Task{wrapped ? car(lhs) : lhs, d_ctx, tamrix_yylineno});
+  dfs.visit(Task{cdr(expr), d_ctx, tamrix_yylineno});
+}
+
+node_ptr Flat::assignment(node_ptr expr, const node_ptr *r)
 {
   node_ptr lhs = car(expr);
   node_ptr flhs;
-  node_ptr target;
-  if (lhs != nullptr && (node_get_type(lhs) == SMALLINIT || node_get_type(lhs) == NEXT)) {
-    target = sub(car(lhs));
+  node_ptr target = r[0];
+  if (lhs != nullptr && (node_get_type(lhs) == SMALLINIT || node_get_type(lhs) == NEXT))
     flhs = fresh(node_get_type(lhs), target, nullptr);
-  }
-  else {
-    flhs = sub(lhs);
-    target = flhs;
-  }
-  node_ptr frhs = sub(cdr(expr));
+  else
+    flhs = target;
+  node_ptr frhs = r[1];
 
   if (target != nullptr && (node_get_type(target) == CASE || node_get_type(target) == IFTHENELSE))
     ErrorMgr_rpterr(d_errors, "Expressions not allowed in array subscripts on left hand side of assignments");
@@ -653,25 +740,6 @@ node_ptr Flat::assignment(node_ptr expr)
       ErrorMgr_error_assign_expected_var(d_errors, expr);
   }
   return fresh(EQDEF, flhs, frhs);
-}
-
-// Conjunctions and lists are long chains on their left: walk the chain
-// with a loop, so that the depth of the model's sections costs no stack.
-node_ptr Flat::conjunction(node_ptr expr)
-{
-  const int type = node_get_type(expr);
-  std::vector<node_ptr> spine;
-  for (node_ptr n = expr; n != nullptr && node_get_type(n) == type; n = car(n)) spine.push_back(n);
-  node_ptr result;
-  {
-    LineScope line(node_get_lineno(spine.back()));
-    result = sub(car(spine.back()));
-  }
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-    LineScope line(node_get_lineno(*it));
-    result = join(type, result, sub(cdr(*it)));
-  }
-  return result;
 }
 
 // left and right joined by a node of the type; an assignment to a whole
@@ -716,12 +784,10 @@ node_ptr Flat::join(int type, node_ptr left, node_ptr right)
   return result;
 }
 
-node_ptr Flat::comparison(node_ptr expr)
+node_ptr Flat::comparison(int type, node_ptr l, node_ptr r)
 {
-  node_ptr l = sub(car(expr));
-  node_ptr r = sub(cdr(expr));
-  if (!is_array_operand(l)) return fresh(node_get_type(expr), l, r);
-  return compare_arrays(node_get_type(expr), l, r);
+  if (!is_array_operand(l)) return fresh(type, l, r);
+  return compare_arrays(type, l, r);
 }
 
 node_ptr Flat::compare_arrays(int type, node_ptr l, node_ptr r)
@@ -754,10 +820,8 @@ node_ptr Flat::compare_arrays(int type, node_ptr l, node_ptr r)
 
 /* Word arrays and array values -------------------------------------------- */
 
-node_ptr Flat::wa_read(node_ptr expr)
+node_ptr Flat::wa_read(node_ptr a, node_ptr i)
 {
-  node_ptr a = sub(car(expr));
-  node_ptr i = sub(cdr(expr));
   if (flat_array_is(a)) {
     Bounds b{0, -1};
     array_bounds(a, &b);
@@ -781,12 +845,11 @@ node_ptr Flat::wa_read(node_ptr expr)
   return in(shared(ARRAY, a, i), nullptr);
 }
 
-node_ptr Flat::wa_write(node_ptr expr)
+node_ptr Flat::wa_write(node_ptr expr, const node_ptr *r)
 {
-  node_ptr a = sub(car(expr));
-  node_ptr args = cdr(expr);
-  node_ptr i = args != nullptr ? sub(car(args)) : nullptr;
-  node_ptr v = args != nullptr ? sub(cdr(args)) : nullptr;
+  node_ptr a = r[0];
+  node_ptr i = cdr(expr) != nullptr ? r[1] : nullptr;
+  node_ptr v = cdr(expr) != nullptr ? r[2] : nullptr;
   SymbType_ptr t = flat_array_is(a) ? nullptr : type_of(a);
   if (t != nullptr && (SymbType_is_intarray(t) || SymbType_is_wordarray(t)))
     return fresh(WAWRITE, a, fresh(WAWRITE, i, v));
@@ -812,10 +875,8 @@ node_ptr Flat::wa_write(node_ptr expr)
   return result;
 }
 
-node_ptr Flat::const_array(node_ptr expr)
+node_ptr Flat::const_array(node_ptr t, node_ptr v)
 {
-  node_ptr t = sub(car(expr));
-  node_ptr v = sub(cdr(expr));
   node_ptr var = t != nullptr && node_get_type(t) == TYPEOF ? car(t) : nullptr;
   SymbType_ptr type = nullptr;
   if (var != nullptr && SymbTable_is_symbol_var(d_st, var)) type = SymbTable_get_var_type(d_st, var);

@@ -1,0 +1,143 @@
+// Expressions nested far deeper than the machine stack would take one frame
+// per level: flattening, dependencies, constants, predicate normalisation
+// and booleanisation each go through them, with their results checked by
+// loops over the nesting.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "bool_fixture.h"
+#include "core/compile/PredicateNormaliser.h"
+#include "core/compile/compileCone.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/wff/ExprMgr_simplify.h"
+
+namespace qorvy_test {
+namespace {
+
+constexpr int kDepth = 200000;
+
+class DeepWalks : public BoolEnv {
+ protected:
+  // The type checker recurses: types are taken bottom up first, so that
+  // every query of the walks under test is a memo hit.
+  void type_bottom_up(const std::vector<node_ptr> &levels)
+  {
+    TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+    for (node_ptr l : levels) ASSERT_NE(TypeChecker_get_expression_type(tc, l, nullptr), nullptr);
+  }
+
+  // kind(kind(...kind(leaf))) kDepth times; levels from the innermost.
+  node_ptr unary_chain(int kind, node_ptr leaf, std::vector<node_ptr> *levels)
+  {
+    node_ptr e = leaf;
+    for (int i = 0; i < kDepth; ++i) {
+      e = node(kind, e);
+      if (levels != nullptr) levels->push_back(e);
+    }
+    return e;
+  }
+
+  std::set<node_ptr> members(Set_t s)
+  {
+    std::set<node_ptr> r;
+    SET_FOREACH(s, it) r.insert(static_cast<node_ptr>(Set_GetMember(s, it)));
+    Set_ReleaseSet(s);
+    return r;
+  }
+};
+
+TEST_F(DeepWalks, FlatteningOfRightNestedDisjunctions)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  node_ptr e = atom("y");
+  for (int i = 0; i < kDepth; ++i) e = node(OR, atom("x"), e);
+  node_ptr f = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { f = Compile_FlattenSexp(st, e, nullptr); })) << err();
+  int depth = 0;
+  for (; f != nullptr && node_get_type(f) == OR; f = cdr(f)) {
+    ASSERT_EQ(NodeMgr_find_atom(nodes, car(f)), x);
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+  EXPECT_EQ(NodeMgr_find_atom(nodes, f), y);
+}
+
+TEST_F(DeepWalks, DependenciesOfRightNestedDisjunctions)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  // y | (!x | (y | ... x)).
+  node_ptr b = atom("x");
+  for (int i = 0; i < kDepth; ++i) b = node(OR, i % 2 == 0 ? atom("y") : node(NOT, atom("x")), b);
+  Set_t deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { deps = Formula_GetDependencies(st, b, nullptr); })) << err();
+  EXPECT_EQ(members(deps), (std::set<node_ptr>{x, y}));
+}
+
+TEST_F(DeepWalks, ConstantsOfRightNestedSums)
+{
+  // (i mod 7) + ((i-1 mod 7) + (... + 100)).
+  node_ptr a = num(100);
+  for (int i = 0; i < kDepth; ++i) a = node(PLUS, num(i % 7), a);
+  Set_t consts = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { consts = Formula_GetConstants(st, a, nullptr); })) << err();
+  std::set<node_ptr> want{num(100)};
+  for (int k = 0; k < 7; ++k) want.insert(num(k));
+  EXPECT_EQ(members(consts), want);
+}
+
+TEST_F(DeepWalks, BooleanisationOfDeepNegationsAndTemporalChains)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  std::vector<node_ptr> levels;
+  node_ptr negs = unary_chain(NOT, x, &levels);
+  type_bottom_up(levels);
+  node_ptr want = x;
+  for (int i = 0; i < kDepth; ++i) want = ExprMgr_not(exprs, want);
+  EXPECT_EQ(bexpr(negs), want);
+
+  // Temporal operators are kept as they are, over booleanised operands.
+  levels.clear();
+  node_ptr ax = unary_chain(AX, x, &levels);
+  type_bottom_up(levels);
+  EXPECT_EQ(bexpr(ax), ax);
+
+  // x & (y | (x & (y | ...))) short-circuits nowhere: the connectives as
+  // the expression manager builds them, from the innermost.
+  levels.clear();
+  node_ptr mix = y;
+  std::vector<int> kinds;
+  for (int i = 0; i < kDepth; ++i) {
+    kinds.push_back(i % 2 == 0 ? OR : AND);
+    mix = node(kinds.back(), i % 2 == 0 ? x : y, mix);
+    levels.push_back(mix);
+  }
+  type_bottom_up(levels);
+  node_ptr expect = y;
+  for (int i = 0; i < kDepth; ++i)
+    expect = kinds[i] == OR ? ExprMgr_or(exprs, i % 2 == 0 ? x : y, expect) : ExprMgr_and(exprs, i % 2 == 0 ? x : y, expect);
+  EXPECT_EQ(bexpr(mix), expect);
+}
+
+TEST_F(DeepWalks, PredicateNormalisationOfDeepNegations)
+{
+  node_ptr x = boolean("x");
+  std::vector<node_ptr> levels;
+  node_ptr negs = unary_chain(NOT, x, &levels);
+  type_bottom_up(levels);
+  PredicateNormaliser_ptr norm = PredicateNormaliser_create(st);
+  node_ptr r = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(errmgr(), [&] { r = PredicateNormaliser_normalise_expr(norm, negs); })) << err();
+  PredicateNormaliser_destroy(norm);
+  node_ptr want = x;
+  for (int i = 0; i < kDepth; ++i) want = ExprMgr_resolve(exprs, st, NOT, want, nullptr);
+  EXPECT_EQ(r, want);
+}
+
+}  // namespace
+}  // namespace qorvy_test
