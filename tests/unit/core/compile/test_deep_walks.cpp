@@ -10,6 +10,7 @@
 #include "bool_fixture.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/compileCone.h"
+#include "core/compile/compileFlatten.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/wff/ExprMgr_simplify.h"
