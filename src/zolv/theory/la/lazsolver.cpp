@@ -317,7 +317,13 @@ bool Solver::model_is_integral(bool include_substituted)
   candidate_eq_vars_.clear();
   bool artificial_fractional = false;
   std::vector<int> vars(constraint_mapper_->get_all_vars());
+  // Every integer term the other theories may ask about: one that no
+  // constraint holds now (its atoms popped, or only ever an interface term)
+  // keeps whatever value the simplex last gave it, fractional or not.
+  for (int x = 1; x < mapper_->next_var_id_; ++x)
+    if (is_int_var(x)) vars.push_back(x);
   std::sort(vars.begin(), vars.end());
+  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
   DNumber v;
   for (int x : vars) {
     if (!include_substituted && dioph_.has_substitution(x)) continue;
