@@ -380,12 +380,12 @@ void ModelStore::compute()
     }
     refuse("no model of the arrays could be built");
   } catch (const std::exception& e) {
-    if (d_refused) throw;
-    refuse(e.what());
+    if (!d_refused) latch_refusal(e.what());
+    throw;
   }
 }
 
-void ModelStore::refuse(const std::string& msg)
+void ModelStore::latch_refusal(const std::string& msg)
 {
   // What was computed before the refusal is part of no model: nothing of
   // it may be handed out, now or by a later question.
@@ -397,6 +397,11 @@ void ModelStore::refuse(const std::string& msg)
   d_values.clear();
   d_iter_terms.clear();
   d_norm_flush = true;
+}
+
+void ModelStore::refuse(const std::string& msg)
+{
+  latch_refusal(msg);
   throw error(d_refusal);
 }
 
@@ -870,8 +875,8 @@ const Term* ModelStore::get_value(const Term* t)
   } catch (const std::exception& e) {
     // A value that cannot be given leaves the store half-changed (a
     // constraint pushed, a class joined): the model is refused from then on.
-    if (d_refused) throw;
-    refuse(e.what());
+    if (!d_refused) latch_refusal(e.what());
+    throw;
   }
 }
 
@@ -913,8 +918,8 @@ void ModelStore::init_iter_terminals()
     }
   } catch (const std::exception& e) {
     // A half-built list would pass off as the whole model.
-    if (d_refused) throw;
-    refuse(e.what());
+    if (!d_refused) latch_refusal(e.what());
+    throw;
   }
   auto iter_lt = [](const Term* a, const Term* b) {
     if (a->get_symbol()->id != b->get_symbol()->id) return a->get_symbol()->id < b->get_symbol()->id;
