@@ -353,34 +353,56 @@ void ModelStore::compute()
 {
   d_computed = true;
   d_refused = false;
+  d_refusal.clear();
   d_by_evaluation = false;
   d_evaluated.clear();
   d_values.clear();
   d_norm_flush = true;
-  find_terminals();
-  bool arrays = false;
-  for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
-    for (const Term* t : *list) arrays = arrays || d_mgr->is_array_type(type_of(t), nullptr, nullptr);
-  if (!arrays) {
-    compute_values();
-    return;
-  }
-  // Array values come from the array solver's last complete check, which
-  // may have ended before every read reached its array: a model that does
-  // not satisfy the formulas is refused rather than handed out.
   try {
-    compute_values();
-    if (formulas_hold_by_evaluation()) {
-      d_by_evaluation = true;
+    find_terminals();
+    bool arrays = false;
+    for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
+      for (const Term* t : *list) arrays = arrays || d_mgr->is_array_type(type_of(t), nullptr, nullptr);
+    if (!arrays) {
+      compute_values();
       return;
     }
-  } catch (const error&) {
+    // Array values come from the array solver's last complete check, which
+    // may have ended before every read reached its array: a model that does
+    // not satisfy the formulas is refused rather than handed out.
+    try {
+      compute_values();
+      if (formulas_hold_by_evaluation()) {
+        d_by_evaluation = true;
+        return;
+      }
+    } catch (const error&) {
+    }
+    refuse("no model of the arrays could be built");
+  } catch (const std::exception& e) {
+    if (!d_refused) latch_refusal(e.what());
+    throw;
+  }
+}
+
+void ModelStore::latch_refusal(const std::string& msg)
+{
+  // What was computed before the refusal is part of no model: nothing of
+  // it may be handed out, now or by a later question.
+  if (!d_refused) {
+    d_refused = true;
+    d_refusal = msg;
   }
   d_evaluated.clear();
   d_values.clear();
+  d_iter_terms.clear();
   d_norm_flush = true;
-  d_refused = true;
-  throw error("no model of the arrays could be built");
+}
+
+void ModelStore::refuse(const std::string& msg)
+{
+  latch_refusal(msg);
+  throw error(d_refusal);
 }
 
 void ModelStore::compute_values()
@@ -842,16 +864,20 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
 
 const Term* ModelStore::get_value(const Term* t)
 {
-  if (d_refused) throw error("no model of the arrays could be built");
-  if (d_by_evaluation && t->get_arity() > 0) {
-    const Term* v = evaluate(t);
-    if (!v) {
-      d_refused = true;
-      throw error("no model of the arrays could be built");
+  if (d_refused) throw error(d_refusal);
+  try {
+    if (d_by_evaluation && t->get_arity() > 0) {
+      const Term* v = evaluate(t);
+      if (!v) refuse("no model of the arrays could be built");
+      if (is_good_model_value(v)) return v;
     }
-    if (is_good_model_value(v)) return v;
+    return class_value(t);
+  } catch (const std::exception& e) {
+    // A value that cannot be given leaves the store half-changed (a
+    // constraint pushed, a class joined): the model is refused from then on.
+    if (!d_refused) latch_refusal(e.what());
+    throw;
   }
-  return class_value(t);
 }
 
 const Term* ModelStore::class_value(const Term* t)
@@ -877,17 +903,23 @@ const Term* ModelStore::class_value(const Term* t)
 
 void ModelStore::init_iter_terminals()
 {
-  if (d_refused) throw error("no model of the arrays could be built");
+  if (d_refused) throw error(d_refusal);
   if (!d_iter_terms.empty()) return;
-  for (const Term* t : d_terminals) {
-    if (t->get_arity() == 0) {
-      d_iter_terms.push_back(t);
-      continue;
+  try {
+    for (const Term* t : d_terminals) {
+      if (t->get_arity() == 0) {
+        d_iter_terms.push_back(t);
+        continue;
+      }
+      d_iter_args.clear();
+      for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) d_iter_args.push_back(get_value(t->get_child(i)));
+      SimplifierScope scope(d_mgr, d_simplifier);
+      d_iter_terms.push_back(d_mgr->make_term(t->get_symbol(), d_iter_args));
     }
-    d_iter_args.clear();
-    for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) d_iter_args.push_back(get_value(t->get_child(i)));
-    SimplifierScope scope(d_mgr, d_simplifier);
-    d_iter_terms.push_back(d_mgr->make_term(t->get_symbol(), d_iter_args));
+  } catch (const std::exception& e) {
+    // A half-built list would pass off as the whole model.
+    if (!d_refused) latch_refusal(e.what());
+    throw;
   }
   auto iter_lt = [](const Term* a, const Term* b) {
     if (a->get_symbol()->id != b->get_symbol()->id) return a->get_symbol()->id < b->get_symbol()->id;
@@ -911,6 +943,8 @@ ModelStore::ModelIterator ModelStore::end()
 
 const std::pair<const Term*, const Term*>& ModelStore::ModelIterator::operator*()
 {
+  // An iterator taken before a refusal refuses too.
+  if (d_store->d_refused) throw error(d_store->d_refusal);
   const Term* t = d_store->d_iter_terms[d_pos];
   d_cur = {t, d_store->get_value(t)};
   return d_cur;

@@ -185,8 +185,15 @@ class ModelStore {
   euf::Solver* d_eq;
   ModelRootSelector* d_selector;
   bool d_computed = false;
-  // Set when compute refused the model: every later question is refused too.
+  // Set when compute, or a later question, refused the model: every later
+  // question is refused too, with the same message, until the next compute.
   bool d_refused = false;
+  std::string d_refusal;
+  // Latches the refusal (the first message stays); refuse throws it too.
+  // The failure that caused it goes on as it was (an interruption stays
+  // one); later questions get the latched message.
+  void latch_refusal(const std::string& msg);
+  [[noreturn]] void refuse(const std::string& msg);
   // Set when the formulas held by evaluation: from then on a compound
   // term's value is its evaluation, so that every value handed out agrees
   // with the values of its arguments (a read of a write with the write's

@@ -9,6 +9,9 @@
 #include <set>
 
 #include "api_support.h"
+#include "zolv/api/zolvane_internal.h"
+#include "zolv/env/environment.h"
+#include "zolv/env/modelstore.h"
 
 using api_test::Env;
 using api_test::Formula;
@@ -459,4 +462,55 @@ TEST(ApiModels, ArrayValuesAreStoreChainsThatSatisfyTheFormulas)
   }
   zolv_destroy_model_iterator(it);
   EXPECT_EQ(seen, 3);
+}
+
+// A model whose computation fails part way is no model: every value and
+// every iterator refuses with the first refusal's message until the next
+// check, which gives a whole model again. The store's own constraint entry
+// plants a value against an asserted constant, so the computation meets a
+// contradiction after some values are in and others are not; each set of
+// asserted constants is tried with the contradiction on each of them.
+TEST(ApiModels, AModelRefusedOnceIsRefusedByEveryLaterCall)
+{
+  const int n = 4;
+  // Kept from preprocessing, the asserted constants reach the engine.
+  const Options kept{{"model_generation", "true"},
+                     {"preprocessor.toplevel_propagation", "false"},
+                     {"preprocessor.simplification", "0"}};
+  for (int planted = 0; planted < n; ++planted) {
+    Env e(kept);
+    std::vector<zolv_term> vars;
+    for (int i = 0; i < n; ++i) vars.push_back(e.bool_const("p" + std::to_string(i)));
+    for (zolv_term v : vars) ASSERT_EQ(zolv_assert_formula(e.env, v), 0) << e.error();
+    ASSERT_EQ(zolv_solve(e.env), 1) << e.error();
+    std::string label = "planted at p" + std::to_string(planted);
+    zolv::ModelStore* store = zolv::api::env_of(e.env)->get_model_store();
+    ASSERT_NE(store, nullptr);
+    store->add_model_constraint(static_cast<const zolv::Term*>(vars[planted].repr), false);
+    zolv_term first = zolv_get_model_value(e.env, vars[0]);
+    ASSERT_TRUE(ZOLV_ERROR_TERM(first)) << label;
+    const std::string refusal = e.error();
+    EXPECT_FALSE(refusal.empty()) << label;
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < n; ++i) {
+        zolv_term v = zolv_get_model_value(e.env, vars[i]);
+        EXPECT_TRUE(ZOLV_ERROR_TERM(v)) << label << ": p" << i << " valued after the refusal";
+        EXPECT_EQ(e.error(), refusal) << label;
+      }
+      zolv_term both = zolv_make_and(e.env, vars[0], vars[n - 1]);
+      EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, both))) << label;
+      EXPECT_EQ(e.error(), refusal) << label;
+      zolv_model_iterator it = zolv_create_model_iterator(e.env);
+      EXPECT_TRUE(ZOLV_ERROR_MODEL_ITERATOR(it)) << label << ": an iterator after the refusal";
+      if (ZOLV_ERROR_MODEL_ITERATOR(it)) EXPECT_EQ(e.error(), refusal) << label;
+      else zolv_destroy_model_iterator(it);
+    }
+    // The next check computes a model of its own.
+    ASSERT_EQ(zolv_solve(e.env), 1) << e.error();
+    for (int i = 0; i < n; ++i) {
+      zolv_term v = zolv_get_model_value(e.env, vars[i]);
+      ASSERT_FALSE(ZOLV_ERROR_TERM(v)) << label << ": " << e.error();
+      EXPECT_TRUE(zolv_term_is_true(e.env, v)) << label << ": p" << i;
+    }
+  }
 }
