@@ -357,7 +357,13 @@ TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, rounds(4)); }
 TEST(EnvLaInterpolation, RoundedBoundsOverDefinitions) { run(true, 9004, rounds(5), false, true); }
 // Shallow mode: levels of negated formulas in random groups, checked and
 // popped, leave their lemmas with the engine and nothing in the groups.
-TEST(EnvLaInterpolation, ShallowModeAfterPops) { run(false, 9011, 3, true); run(true, 9012, 2, true); }
+TEST(EnvLaInterpolation, ShallowModeAfterPops)
+{
+  run(false, 9011, 3, true);
+  run(true, 9012, 2, true);
+  // A strict bound summed with tightened bounds in an integer interpolant.
+  run(true, 20270242, 2, true);
+}
 
 // Integer-infeasible only once the bounds 5 < x4 < 7 are the equation
 // x4 = 6 (unbounded over the rationals): with proofs that equation comes
