@@ -265,7 +265,16 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
   // Tightened bounds whose sources are all in A, all in B, or on both
   // sides, under each floor setting.
   int kinds[2][3] = {{0, 0, 0}, {0, 0, 0}};
-  for (int round = 0; round < rounds; ++round) {
+  auto all_kinds = [&]() {
+    for (int floor = 0; floor < 2; ++floor)
+      for (int kind = 0; kind < 3; ++kind)
+        if (kinds[floor][kind] == 0) return false;
+    return true;
+  };
+  // Rounded-bound problems go on (up to four times the rounds) until every
+  // kind of tightened bound has been interpolated: which kinds a seed's
+  // proofs show is luck.
+  for (int round = 0; round < rounds || (gcd && !all_kinds() && round < 4 * rounds); ++round) {
     Configuration owner_cfg;
     Environment owner(&owner_cfg);
     TermManager& m = *owner.get_term_manager();
