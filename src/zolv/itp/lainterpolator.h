@@ -117,6 +117,13 @@ class Interpolator {
     // The congruence's modulus, 0 for the equality.
     QNumber modulus;
   };
+  // The bound part of a sum over tightened variables: term scaled by
+  // scale, and whether the sum's epsilon made the bound strict.
+  struct LaZLeqPattern {
+    const Term* term = nullptr;
+    QNumber scale;
+    bool strict = false;
+  };
   typedef std::vector<std::pair<int, std::pair<QNumber, QNumber>>> TightValues;
 
   Interpolator(TermManager* mgr, Solver* solver, ItpLinearTermMapper* mapper, Mode mode, bool laz_use_floor);
@@ -194,9 +201,9 @@ class Interpolator {
   const Term* get_interpolant_from_laz_bb_lemma(TheoryLit l1, TheoryLit l2, TheoryLit l3, const char* what);
   const Term* do_get_laz_bb_interpolant(laz::LaZInternalBBProof* p);
   void map_laz_bb_tlit(int constraint, const LinearTerm& lt);
-  std::pair<const Term*, QNumber> build_laz_leq_pattern(Equation& r);
+  LaZLeqPattern build_laz_leq_pattern(Equation& r, bool strict);
   LaZModEqPattern build_laz_mod_eq_pattern(Equation& e);
-  const Term* build_laz_tight_subterm(const std::pair<const Term*, QNumber>& leq,
+  const Term* build_laz_tight_subterm(const LaZLeqPattern& leq,
                                       const std::vector<LaZModEqPattern>& patterns, const TightValues& values);
   bool get_laz_next_tvar_values(TightValues& values);
   const Term* expand_tvars(const Equation& f);

@@ -226,7 +226,7 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
   out.emplace_back(nullptr, m);
 }
 
-std::pair<const Term*, QNumber> Interpolator::build_laz_leq_pattern(Equation& r)
+Interpolator::LaZLeqPattern Interpolator::build_laz_leq_pattern(Equation& r, bool strict)
 {
   QNumber l(1l);
   for (const Equation::VarCoeff& vc : r.coeffs()) l = lcm(l, vc.coeff.get_den());
@@ -237,7 +237,7 @@ std::pair<const Term*, QNumber> Interpolator::build_laz_leq_pattern(Equation& r)
     s = l / g;
     r.mult(s);
   }
-  return {build_leq_term(r, false), s};
+  return {build_leq_term(r, false), s, strict};
 }
 
 Interpolator::LaZModEqPattern Interpolator::build_laz_mod_eq_pattern(Equation& e)
@@ -284,7 +284,7 @@ bool Interpolator::get_laz_next_tvar_values(TightValues& values)
   return false;
 }
 
-const Term* Interpolator::build_laz_tight_subterm(const std::pair<const Term*, QNumber>& leq,
+const Term* Interpolator::build_laz_tight_subterm(const LaZLeqPattern& leq,
                                                   const std::vector<LaZModEqPattern>& patterns,
                                                   const TightValues& values)
 {
@@ -311,13 +311,15 @@ const Term* Interpolator::build_laz_tight_subterm(const std::pair<const Term*, Q
     const Term* rel = mgr->make_term(p.symbol, {p.term, mgr->make_number(t)});
     c = c ? mgr->make_and(c, rel) : rel;
   }
-  QNumber x = (sigma * leq.second).neg();
+  QNumber x = (sigma * leq.scale).neg();
   QNumber tv;
   const Term* bound;
-  if (mgr->is_number(leq.first->get_symbol(), &tv))
-    bound = x <= tv ? mgr->make_true() : mgr->make_false();
+  if (mgr->is_number(leq.term->get_symbol(), &tv))
+    bound = (leq.strict ? x < tv : x <= tv) ? mgr->make_true() : mgr->make_false();
+  else if (leq.strict)
+    bound = mgr->make_not(mgr->make_leq(leq.term, mgr->make_number(x)));
   else
-    bound = mgr->make_leq(mgr->make_number(x), leq.first);
+    bound = mgr->make_leq(mgr->make_number(x), leq.term);
   return c ? mgr->make_and(c, bound) : bound;
 }
 
@@ -325,15 +327,20 @@ const Term* Interpolator::expand_tvars(const Equation& f)
 {
   TightValues values;
   Equation rest;
+  // A strict sum (a strict source's epsilon left in it) keeps its
+  // strictness in the bound; the epsilon is no arithmetic term.
+  bool strict = false;
   for (const Equation::VarCoeff& vc : f.coeffs()) {
-    if (laz_tvars.find(vc.var) != laz_tvars.end())
+    if (vc.var == epsilon_var)
+      strict = vc.coeff < QNumber(0l);
+    else if (laz_tvars.find(vc.var) != laz_tvars.end())
       values.push_back({vc.var, {vc.coeff, QNumber(0l)}});
     else
       rest.add_var(vc.coeff, vc.var);
   }
   if (const QNumber* k = f.get_constant()) rest.add_const(*k);
   if (values.empty()) return build_leq_term(f, true);
-  auto leq = build_laz_leq_pattern(rest);
+  LaZLeqPattern leq = build_laz_leq_pattern(rest, strict);
   std::vector<LaZModEqPattern> patterns;
   for (const auto& v : values) patterns.push_back(build_laz_mod_eq_pattern(*laz_tvars[v.first].second));
   const Term* result = nullptr;

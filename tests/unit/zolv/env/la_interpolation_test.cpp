@@ -265,7 +265,16 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
   // Tightened bounds whose sources are all in A, all in B, or on both
   // sides, under each floor setting.
   int kinds[2][3] = {{0, 0, 0}, {0, 0, 0}};
-  for (int round = 0; round < rounds; ++round) {
+  auto all_kinds = [&]() {
+    for (int floor = 0; floor < 2; ++floor)
+      for (int kind = 0; kind < 3; ++kind)
+        if (kinds[floor][kind] == 0) return false;
+    return true;
+  };
+  // Rounded-bound problems go on (up to four times the rounds) until every
+  // kind of tightened bound has been interpolated: which kinds a seed's
+  // proofs show is luck.
+  for (int round = 0; round < rounds || (gcd && !all_kinds() && round < 4 * rounds); ++round) {
     Configuration owner_cfg;
     Environment owner(&owner_cfg);
     TermManager& m = *owner.get_term_manager();
@@ -357,7 +366,13 @@ TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, rounds(4)); }
 TEST(EnvLaInterpolation, RoundedBoundsOverDefinitions) { run(true, 9004, rounds(5), false, true); }
 // Shallow mode: levels of negated formulas in random groups, checked and
 // popped, leave their lemmas with the engine and nothing in the groups.
-TEST(EnvLaInterpolation, ShallowModeAfterPops) { run(false, 9011, 3, true); run(true, 9012, 2, true); }
+TEST(EnvLaInterpolation, ShallowModeAfterPops)
+{
+  run(false, 9011, 3, true);
+  run(true, 9012, 2, true);
+  // A strict bound summed with tightened bounds in an integer interpolant.
+  run(true, 20270242, 2, true);
+}
 
 // Integer-infeasible only once the bounds 5 < x4 < 7 are the equation
 // x4 = 6 (unbounded over the rationals): with proofs that equation comes
