@@ -135,12 +135,13 @@ void adopt_texts(Sugar_Automaton_ptr a)
 Aut gen(Ctx &c, node_ptr e);
 Aut neg(Ctx &c, node_ptr e);
 Aut sere(Ctx &c, node_ptr e);
+node_ptr for_prefixes(Ctx &c, node_ptr e);
 
 // The universal automaton of the words no prefix of which matches the SERE
 // (with reduce, the operand and the result are pruned first).
 Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
 {
-  Aut a = sere(c, s);
+  Aut a = sere(c, for_prefixes(c, s));
   if (reduce) SugarAutomatonPruneLocs(a.get());
   true_loops(a.get());
   Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
@@ -154,7 +155,7 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
 // A SERE read as a formula: some prefix matches it.
 Aut sere_formula(Ctx &c, node_ptr s)
 {
-  Aut a = sere(c, s);
+  Aut a = sere(c, for_prefixes(c, s));
   true_loops(a.get());
   return a;
 }
@@ -231,7 +232,7 @@ Aut violation(Ctx &c, Aut p, node_ptr cons, bool next)
   Aut q;
   if (psl_node_is_sere(cons)) {
     note_strong(c);
-    Aut cs = sere(c, cons);
+    Aut cs = sere(c, for_prefixes(c, cons));
     if (next) {
       Aut t = one_true_letter();
       concat_into(t, std::move(cs), 0);
@@ -445,7 +446,7 @@ Aut neg(Ctx &c, node_ptr e)
     case PSL_OP_NEVER:
       if (psl_node_is_sere(l)) {
         a = any_word();
-        concat_into(a, sere(c, l), 0);
+        concat_into(a, sere(c, for_prefixes(c, l)), 0);
         true_loops(a.get());
         break;
       }
@@ -608,6 +609,184 @@ Aut repetition(Ctx &c, node_ptr e)
     }
   }
   refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE Repetition operator %d\n", rop, e);
+}
+
+// Where only the words with a matched prefix count (a SERE read as a
+// formula, or under never), a shorter SERE with the same such words serves:
+// r[*lo:hi] has a matched prefix exactly when r[*lo] has, and of the last
+// part of a concatenation only its own shortest matches count. Ranges of
+// nested counts would otherwise unroll into products of their upper limits.
+// A count the translator reads; anything else is left for it to judge.
+bool count_number(node_ptr n, int &v)
+{
+  if (n == nullptr || n->type != NUMBER) return false;
+  v = psl_node_number_get_value(n);
+  return v >= 0 && v <= kMaxCount;
+}
+
+// The low count of a repetition whose count the translator takes (none: the
+// operator's own), and whether it is a range (a star or plus of no count is).
+bool low_count(node_ptr e, int &low, bool &ranged)
+{
+  const int rop = psl_node_sere_repeated_get_op(e);
+  node_ptr count = psl_node_sere_repeated_get_count(e);
+  low = 0;
+  ranged = false;
+  if (count == nullptr) {
+    low = rop == PSL_REP_PLUS ? 1 : 0;
+    ranged = rop == PSL_REP_STAR || rop == PSL_REP_PLUS;
+    return true;
+  }
+  if (rop == PSL_REP_PLUS) return false;
+  if (count->type == NUMBER) return count_number(count, low);
+  if (!psl_node_is_range(count)) return false;
+  node_ptr lo = psl_node_range_get_low(count), hi = psl_node_range_get_high(count);
+  int high = 0;
+  if (lo != nullptr && !count_number(lo, low)) return false;
+  if (hi != nullptr && hi->type == NUMBER && (!count_number(hi, high) || high < low)) return false;
+  ranged = true;
+  return true;
+}
+
+// Whether the SERE matches the empty word, as the translator reads it; false
+// when unsure.
+bool nullable(Ctx &c, node_ptr e)
+{
+  if (e == nullptr || !psl_node_is_sere(e)) return false;
+  DepthGuard guard(c);
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return nullable(c, e->left);
+    case PSL_SERE_SEQUENCE: return nullable(c, e->left) && nullable(c, e->right);
+    case OR: return nullable(c, e->left) || nullable(c, e->right);
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr) return false;
+      if (inner->type == OR) return nullable(c, inner->left) || nullable(c, inner->right);
+      if (inner->type == PSL_OP_MATCH_AND || inner->type == AND)
+        return nullable(c, inner->left) && nullable(c, inner->right);
+      return false;
+    }
+    case PSL_SERE_REPEAT: {
+      int low = 0;
+      bool ranged = false;
+      if (!low_count(e, low, ranged)) return false;
+      const int rop = psl_node_sere_repeated_get_op(e);
+      node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+      if (rop == PSL_REP_STAR) return low == 0 || nullable(c, operand);
+      if (rop == PSL_REP_PLUS) return nullable(c, operand);
+      if (rop == PSL_REP_EQUAL)
+        return low == 0 && psl_node_sere_repeated_get_count(e) != nullptr && operand != nullptr &&
+               psl_node_is_propositional(operand, false);
+      return false;
+    }
+    default: return false;
+  }
+}
+
+// Whether every word of the SERE is a run of letters where b holds, of
+// length at least *shortest (the least length it matches). Only Booleans
+// that are b itself, concatenations, unions and star repetitions.
+bool power_of(Ctx &c, node_ptr e, node_ptr &b, long &shortest)
+{
+  if (e == nullptr) return false;
+  DepthGuard guard(c);
+  if (!psl_node_is_sere(e)) {
+    if (!psl_node_is_propositional(e, false)) return false;
+    if (b == nullptr) b = e;
+    shortest = 1;
+    return b == e;
+  }
+  long l = 0, r = 0;
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return power_of(c, e->left, b, shortest);
+    case PSL_SERE_SEQUENCE:
+      if (!power_of(c, e->left, b, l) || !power_of(c, e->right, b, r)) return false;
+      shortest = l + r;
+      return true;
+    case OR:
+      if (!power_of(c, e->left, b, l) || !power_of(c, e->right, b, r)) return false;
+      shortest = std::min(l, r);
+      return true;
+    case PSL_SERE_REPEAT: {
+      int low = 0;
+      bool ranged = false;
+      const int rop = psl_node_sere_repeated_get_op(e);
+      node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+      if ((rop != PSL_REP_STAR && rop != PSL_REP_PLUS) || operand == nullptr || !low_count(e, low, ranged))
+        return false;
+      if (!power_of(c, operand, b, l)) return false;
+      // Past the largest count no shorter form is written.
+      shortest = std::min(l * low, (long)kMaxCount + 1);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+node_ptr for_prefixes(Ctx &c, node_ptr e)
+{
+  if (e == nullptr || !psl_node_is_sere(e)) return e;
+  DepthGuard guard(c);
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(c.env, ENV_NODE_MGR);
+  auto node = [&](int op, node_ptr l, node_ptr r) { return psl_new_node(nm, op, l, r); };
+  auto repeat = [&](int rop, node_ptr operand, int n) {
+    return node(PSL_SERE_REPEAT, node(rop, operand, nullptr), psl_node_make_number(nm, n));
+  };
+  // The empty match is a prefix of every word.
+  if (nullable(c, e)) return repeat(PSL_REP_STAR, nullptr, 0);
+  // A run of b of some lengths: its shortest length.
+  node_ptr b = nullptr;
+  long shortest = 0;
+  if (e->type != PSL_SERE_BLOCK && power_of(c, e, b, shortest) && shortest >= 1 && shortest <= kMaxCount) {
+    node_ptr t = repeat(PSL_REP_STAR, node(PSL_SERE_BLOCK, b, nullptr), (int)shortest);
+    return t == e ? e : t;
+  }
+  switch (e->type) {
+    case PSL_SERE_BLOCK: {
+      node_ptr t = for_prefixes(c, e->left);
+      return t == e->left ? e : node(PSL_SERE_BLOCK, t, nullptr);
+    }
+    case PSL_SERE_SEQUENCE: {
+      node_ptr t = for_prefixes(c, e->right);
+      if (t == repeat(PSL_REP_STAR, nullptr, 0)) return e->left;
+      return t == e->right ? e : node(PSL_SERE_SEQUENCE, e->left, t);
+    }
+    case OR: {
+      node_ptr l = for_prefixes(c, e->left), r = for_prefixes(c, e->right);
+      return l == e->left && r == e->right ? e : node(OR, l, r);
+    }
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr || inner->type != OR) return e;
+      node_ptr l = for_prefixes(c, inner->left), r = for_prefixes(c, inner->right);
+      return l == inner->left && r == inner->right ? e : node(PSL_SERE_COMBINE, node(OR, l, r), nullptr);
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return e;
+  }
+  const int rop = psl_node_sere_repeated_get_op(e);
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  node_ptr count = psl_node_sere_repeated_get_count(e);
+  int low = 0;
+  bool ranged = false;
+  if (!low_count(e, low, ranged)) return e;
+  if (rop == PSL_REP_STAR || rop == PSL_REP_PLUS) {
+    if (low == 0) return repeat(PSL_REP_STAR, operand, 0);
+    node_ptr one = operand != nullptr ? operand : psl_node_make_true(nm);
+    node_ptr last = for_prefixes(c, one);
+    if (!ranged && last == one) return e;
+    if (low == 1) return last;
+    return node(PSL_SERE_SEQUENCE, repeat(PSL_REP_STAR, operand, low - 1), last);
+  }
+  if (rop != PSL_REP_GOTO && rop != PSL_REP_EQUAL) return e;
+  if (operand == nullptr || count == nullptr || !psl_node_is_propositional(operand, false)) return e;
+  // b[=n] is b[->n] followed by !b[*]; b[->n] below one reads as b[->1].
+  if (rop == PSL_REP_EQUAL) {
+    if (low == 0) return repeat(PSL_REP_STAR, nullptr, 0);
+    return repeat(PSL_REP_GOTO, operand, low);
+  }
+  if (!ranged) return e;
+  return repeat(PSL_REP_GOTO, operand, low < 1 ? 1 : low);
 }
 
 // The intersection of the conjunction's operands as sets of their nodes.
@@ -778,6 +957,12 @@ Sugar_Automaton_ptr SugarTamrixAutomatonNot(TamrixEnv_ptr env, node_ptr psl)
   check_size(env, psl, "SugarTamrixAutomatonNot");
   Ctx c{env};
   return neg(c, psl).release();
+}
+
+node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere_node)
+{
+  Ctx c{env};
+  return for_prefixes(c, sere_node);
 }
 
 Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere_node)

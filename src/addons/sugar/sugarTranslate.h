@@ -14,6 +14,9 @@ typedef struct node_TAG *node_ptr;
 Sugar_Automaton_ptr Sugar_TamrixAutomatonGenerate(TamrixEnv_ptr env, node_ptr psl);
 Sugar_Automaton_ptr SugarTamrixAutomatonNot(TamrixEnv_ptr env, node_ptr psl);
 Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere);
+// A SERE whose words with a matched prefix are those of sere (for the
+// properties that read a SERE so); sere itself when nothing is shorter.
+node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere);
 
 // A nondeterministic finite-word automaton whose nodes are sets of a's nodes
 // (a set accepts when all its members do). Sorts a's initial terms by id and

@@ -83,6 +83,128 @@ TEST_F(Translate, SeresAgreeWithTheirMeaning)
   }
 }
 
+// Nested counts, ranges and stars over few Booleans, so that runs of one
+// Boolean and empty matches come often.
+class ShorterSeres : public Translate {
+ protected:
+  node_ptr counted(std::mt19937 &rng, int depth)
+  {
+    static const char *const kAtoms[] = {"a", "a", "b"};
+    if (depth == 0 || rng() % 6 == 0) {
+      node_ptr x = atom(kAtoms[rng() % 3]);
+      return braces(rng() % 4 == 0 ? psl_new_node(nm, NOT, x, nullptr) : x);
+    }
+    auto sub = [&] { return counted(rng, depth - 1); };
+    auto lo = [&] { return (int)(rng() % 3); };
+    switch (rng() % 10) {
+      case 0: return seq(sub(), sub());
+      case 1: return comp(OR, sub(), sub());
+      case 2: return fuse(sub(), sub());
+      case 3: return comp(rng() % 2 ? PSL_OP_MATCH_AND : AND, sub(), sub());
+      case 4: return rep(PSL_REP_STAR, braces(sub()), num(lo()));
+      case 5: {
+        const int l = lo();
+        return rep(PSL_REP_STAR, braces(sub()), range(l, rng() % 3 == 0 ? -1 : l + (int)(rng() % 3)));
+      }
+      case 6: return rep(rng() % 2 ? PSL_REP_STAR : PSL_REP_PLUS, braces(sub()), nullptr);
+      case 7: {
+        // Gotos from one: the translator reads b[->0] as b[->1].
+        const int op = rng() % 2 ? PSL_REP_GOTO : PSL_REP_EQUAL;
+        const int l = lo() + (op == PSL_REP_GOTO ? 1 : 0);
+        node_ptr count = rng() % 2 ? num(l) : range(l, rng() % 3 == 0 ? -1 : l + (int)(rng() % 2));
+        return rep(op, atom(kAtoms[rng() % 3]), count);
+      }
+      default: return braces(sub());
+    }
+  }
+};
+
+// Where only the words with a matched prefix count, the shorter SERE has the
+// same such words as the original by the matcher on every short word, and
+// the translator's automaton of the shorter one matches what it means.
+TEST_F(ShorterSeres, KeepTheWordsWithAMatchedPrefix)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  node_ptr na = braces(mk(NOT, atom("a")));
+  std::vector<node_ptr> table = {
+      rep(PSL_REP_STAR, a, range(2, 4)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, na, range(1, 3))), num(2)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, range(2, 3))), range(1, 2)),
+      seq(rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, b, range(2, -1))),
+      seq(b, rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 3))),
+      rep(PSL_REP_STAR, braces(seq(a, rep(PSL_REP_STAR, b, range(0, 2)))), num(2)),
+      rep(PSL_REP_EQUAL, atom("b"), range(2, 3)),
+      rep(PSL_REP_EQUAL, atom("b"), num(0)),
+      rep(PSL_REP_GOTO, atom("b"), range(1, 3)),
+      rep(PSL_REP_PLUS, braces(seq(a, rep(PSL_REP_STAR, b, nullptr))), nullptr),
+      comp(OR, seq(a, rep(PSL_REP_STAR, b, range(1, 3))), rep(PSL_REP_STAR, a, num(3))),
+      fuse(rep(PSL_REP_STAR, a, range(1, 2)), rep(PSL_REP_STAR, b, range(0, 2))),
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, nullptr, nullptr)),
+  };
+  std::mt19937 rng(149);
+  for (int i = 0, n = generated(150, 600); i < n; ++i) table.push_back(counted(rng, 1 + i % 4));
+  for (node_ptr s : table) {
+    node_ptr t = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { t = Sugar_SereForPrefixes(env, s); })) << text(s);
+    ASSERT_NE(t, nullptr) << text(s);
+    Sugar_Automaton_ptr aut = nullptr;
+    if (!ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, t); })) {
+      // Refused: the original must be refused too.
+      Sugar_Automaton_ptr orig = nullptr;
+      EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { orig = SugarTamrixAutomatonSere(env, s); }))
+          << text(s) << " refused only as " << text(t);
+      if (orig != nullptr) Sugar_AutomatonFree(orig);
+      continue;
+    }
+    // Whether some prefix matched, in the sweep's word order, for a matcher.
+    auto prefixed = [&](node_ptr sere, bool check_automaton) {
+      std::vector<bool> out, on_path;
+      Matcher m = matcher(sere);
+      int reported = 0;
+      sweep(m, aut, 4, 6, [&](const std::vector<unsigned> &w, bool want, bool got) {
+        on_path.resize(w.size() + 1);
+        on_path[w.size()] = want || (!w.empty() && on_path[w.size() - 1]);
+        out.push_back(on_path[w.size()]);
+        if (check_automaton && want != got && reported++ < 3)
+          ADD_FAILURE() << text(t) << ": matcher " << want << ", automaton " << got;
+      });
+      return out;
+    };
+    const std::vector<bool> want = prefixed(s, false), got = prefixed(t, true);
+    EXPECT_EQ(want, got) << text(s) << "  ==>  " << text(t);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+// Runs of one Boolean shrink to their shortest length, ranges to their low
+// count, and a SERE with the empty match to the empty SERE; the rest stays.
+TEST_F(ShorterSeres, Examples)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  node_ptr na = braces(mk(NOT, atom("a")));
+  const std::vector<std::pair<node_ptr, std::string>> rows = {
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, na, range(26, 44))), num(26))),
+           range(2, 28)),
+       text(rep(PSL_REP_STAR, na, num(1352)))},
+      {rep(PSL_REP_STAR, braces(seq(a, b)), range(2, 40)),
+       text(seq(rep(PSL_REP_STAR, braces(seq(a, b)), num(1)), braces(seq(a, b))))},
+      {seq(b, rep(PSL_REP_STAR, a, range(3, -1))), text(seq(b, rep(PSL_REP_STAR, a, num(3))))},
+      {rep(PSL_REP_EQUAL, atom("b"), range(4, 9)), text(rep(PSL_REP_GOTO, atom("b"), num(4)))},
+      {seq(b, rep(PSL_REP_EQUAL, atom("b"), range(0, 9))), text(b)},
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_GOTO, atom("a"), num(3))), nullptr)), num(9)),
+       text(rep(PSL_REP_STAR, nullptr, num(0)))},
+      {seq(a, rep(PSL_REP_STAR, b, num(4))), text(seq(a, rep(PSL_REP_STAR, b, num(4))))},
+      {comp(PSL_OP_MATCH_AND, a, rep(PSL_REP_STAR, b, range(1, 3))),
+       text(comp(PSL_OP_MATCH_AND, a, rep(PSL_REP_STAR, b, range(1, 3))))},
+      {rep(PSL_REP_STAR, a, range(3, 1)), text(rep(PSL_REP_STAR, a, range(3, 1)))},  // left to the translator
+  };
+  for (const auto &[s, want] : rows) {
+    node_ptr t = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { t = Sugar_SereForPrefixes(env, s); })) << text(s);
+    EXPECT_EQ(text(t), want) << text(s);
+  }
+}
+
 // b[->0] and b[->] read as b[->1]; on every short word the three agree.
 TEST_F(Translate, GotoWithoutCountIsGotoOne)
 {
