@@ -14,7 +14,8 @@ fails the run; one past --limit ends its rows.
 Then nested counts: for each seed of --seeds, 60 random SEREs of depth 4
 with counts, ranges, [=n] and [->n] up to 50, each through abw_psl_to_aut
 in a process of its own, timed by the shell's time command (0.01 s steps);
-prints those over 50 ms and how many.
+prints those over 50 ms, how many and the slowest, per seed and over all
+seeds.
 
 Usage: psl_counts.py QORVY [--max 100000] [--limit 120] [--seeds 1,2]
 """
@@ -88,9 +89,11 @@ def nested(qorvy, work, seeds, limit):
     with open(path, "w") as fh:
         fh.write(MODEL)
     failed = False
+    total_slow, total, worst = 0, 0, (0.0, "")
     for seed in seeds:
         rng = random.Random(seed)
         slow = []
+        most = (0.0, "")
         for _ in range(60):
             sere = nested_sere(rng, 4)
             cmds = 'go\ntime\nabw_psl_to_aut -p "never %s"\ntime\nquit\n' % sere
@@ -99,17 +102,24 @@ def nested(qorvy, work, seeds, limit):
                                    timeout=limit)
             except subprocess.TimeoutExpired:
                 slow.append((limit, sere + "  (time-out)"))
+                most = max(most, (limit, sere + "  (time-out)"))
                 continue
             spent = [float(x) for x in re.findall(r"elapse: ([0-9.]+) seconds", p.stdout)]
             if p.returncode != 0 or "rror" in p.stdout + p.stderr or len(spent) != 2:
                 print("nested counts, seed %d: %s failed: %s" % (seed, sere, (p.stderr or p.stdout)[-300:]))
                 failed = True
-            elif spent[1] > 0.05:
-                slow.append((spent[1], sere))
+            else:
+                most = max(most, (spent[1], sere))
+                if spent[1] > 0.05:
+                    slow.append((spent[1], sere))
         for t, sere in slow:
             print("nested counts, seed %d: %7.2f s  %s" % (seed, t, sere))
-        print("nested counts, seed %d: %d of 60 over 50 ms" % (seed, len(slow)))
+        print("nested counts, seed %d: %d of 60 over 50 ms, the slowest %.2f s  %s" % (seed, len(slow), most[0], most[1]))
         sys.stdout.flush()
+        total_slow, total, worst = total_slow + len(slow), total + 60, max(worst, most)
+    if seeds:
+        print("nested counts, seeds %s: %d of %d over 50 ms, the slowest %.2f s  %s"
+              % (",".join(str(x) for x in seeds), total_slow, total, worst[0], worst[1]))
     return failed
 
 

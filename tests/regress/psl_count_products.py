@@ -40,8 +40,8 @@ PROPERTIES = [
 # routes of that translator (one translation serves them all; the SONF
 # routes build no product).
 PRODUCTS = [
-    ("never {{{a[*2000]}[*]} && {{b[*1999]}[*]}}", ["abw_psl_to_aut -p", "sugar_check_pslspec_bmc -k 2 -p"]),
-    ("never {{{a[*2000]}[*]} & {{b[*1999]}[*]}}", ["sugar_mh_makegraph -p"]),
+    ("never {{{a[*2000]}[+]} && {{b[*1999]}[+]}}", ["abw_psl_to_aut -p", "sugar_check_pslspec_bmc -k 2 -p"]),
+    ("never {{{a[*2000]}[+]} & {{b[*1999]}[+]}}", ["sugar_mh_makegraph -p"]),
 ]
 ROUTES = [
     "abw_psl_to_aut -p",
@@ -59,6 +59,12 @@ ROUTES = [
 ]
 # Built, not refused: ten thousand copies, a product of ten thousand.
 CONTROLS = ["never {{a[*100]}[*100]}", "never {{{a[*100]}[*]} && {{b[*99]}[*]}}"]
+# Under never only the matched prefixes count: a conjunction that matches the
+# empty word needs no product, and the translator's routes answer it.
+ANSWERED = [
+    ("never {{{a[*2000]}[*]} && {{b[*1999]}[*]}}", ["abw_psl_to_aut -p", "sugar_check_pslspec_bmc -k 2 -p"]),
+    ("never {{{a[*2000]}[*]} & {{b[*1999]}[*]}}", ["sugar_mh_makegraph -p"]),
+]
 
 MEMORY_MB = 2000
 SECONDS = 120
@@ -121,6 +127,7 @@ def main():
     rows = [(p, r, True) for p in PROPERTIES for r in ROUTES]
     rows += [(p, r, True) for p, routes in PRODUCTS for r in routes]
     rows += [(c, r, False) for c in CONTROLS for r in ROUTES[:3] + ROUTES[6:7]]
+    rows += [(p, r, False) for p, routes in ANSWERED for r in routes]
     passed = failed = 0
     for prop, route, refused in rows:
         why = check(qorvy, tmp, prop, route, refused)
