@@ -212,7 +212,8 @@ Aut implication(Ctx &c, Aut p, node_ptr cons, bool next)
 {
   const bool sere_cons = psl_node_is_sere(cons);
   if (sere_cons) note_strong(c);
-  Aut q = sere_cons ? sere(c, cons) : gen(c, cons);
+  // A matched consequence lets anything follow: its matched prefixes count.
+  Aut q = sere_cons ? sere(c, for_prefixes(c, cons)) : gen(c, cons);
   if (next) {
     Aut t = one_true_letter();
     concat_into(t, std::move(q), 0);
