@@ -790,6 +790,87 @@ node_ptr for_prefixes(Ctx &c, node_ptr e)
   return repeat(PSL_REP_GOTO, operand, low < 1 ? 1 : low);
 }
 
+// Bounds on the lengths of the words a SERE matches, as the translator reads
+// it (any bounds for one that matches nothing); false when unknown, an upper
+// bound of kLongest when there is none.
+const long kLongest = 1L << 40;
+
+long add_lengths(long x, long y) { return std::min(x + y, kLongest); }
+long times_length(long x, long k) { return x == 0 || k == 0 ? 0 : x >= kLongest / k ? kLongest : x * k; }
+
+bool length_bounds(Ctx &c, node_ptr e, long &lo, long &hi)
+{
+  if (e == nullptr) return false;
+  DepthGuard guard(c);
+  if (e->type == TRUE || e->type == FALSE || (!psl_node_is_sere(e) && psl_node_is_propositional(e, false))) {
+    lo = hi = 1;
+    return true;
+  }
+  long l1 = 0, h1 = 0, l2 = 0, h2 = 0;
+  auto both = [&](node_ptr x, node_ptr y) { return length_bounds(c, x, l1, h1) && length_bounds(c, y, l2, h2); };
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return length_bounds(c, e->left, lo, hi);
+    case PSL_SERE_SEQUENCE:
+      if (!both(e->left, e->right)) return false;
+      lo = add_lengths(l1, l2);
+      hi = add_lengths(h1, h2);
+      return true;
+    case PSL_SERE_FUSE:
+      // Two words of a letter at least share one.
+      if (!both(e->left, e->right) || h1 < 1 || h2 < 1) return false;
+      lo = add_lengths(std::max(l1, 1L), std::max(l2, 1L)) - 1;
+      hi = add_lengths(h1, h2) - 1;
+      return true;
+    case OR:
+      if (!both(e->left, e->right)) return false;
+      lo = std::min(l1, l2);
+      hi = std::max(h1, h2);
+      return true;
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr || !both(inner->left, inner->right)) return false;
+      if (inner->type == OR || inner->type == AND) {
+        lo = inner->type == OR ? std::min(l1, l2) : std::max(l1, l2);
+        hi = std::max(h1, h2);
+        return true;
+      }
+      if (inner->type != PSL_OP_MATCH_AND || std::max(l1, l2) > std::min(h1, h2)) return false;
+      lo = std::max(l1, l2);
+      hi = std::min(h1, h2);
+      return true;
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return false;
+  }
+  int low = 0;
+  bool ranged = false;
+  if (!low_count(e, low, ranged)) return false;
+  const int rop = psl_node_sere_repeated_get_op(e);
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  node_ptr count = psl_node_sere_repeated_get_count(e);
+  if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
+    if (operand == nullptr || !psl_node_is_propositional(operand, false)) return false;
+    lo = rop == PSL_REP_GOTO ? std::max(low, 1) : low;
+    hi = kLongest;
+    return true;
+  }
+  if (operand == nullptr) {
+    l1 = h1 = 1;
+  } else if (!length_bounds(c, operand, l1, h1)) {
+    return false;
+  }
+  // The most copies: the count, the range's high count or none.
+  long most = low;
+  if (ranged) {
+    node_ptr hn = count != nullptr ? psl_node_range_get_high(count) : nullptr;
+    int high = 0;
+    most = hn != nullptr && count_number(hn, high) ? high : kLongest;
+  }
+  lo = times_length(l1, low);
+  hi = most == 0 || h1 == 0 ? 0 : most >= kLongest ? kLongest : times_length(h1, most);
+  return true;
+}
+
 // The intersection of the conjunction's operands as sets of their nodes.
 // Its size is known only as it is built: the operands run in step, so the
 // pairs reached are often few, and a bound from the operands' sizes refused
@@ -829,6 +910,13 @@ Aut sere(Ctx &c, node_ptr e)
         a = sere(c, inner->left);
         or_into(a, sere(c, inner->right));
       } else if (iop == PSL_OP_MATCH_AND) {
+        // Operands of no common length match nothing: no product to build.
+        long l1 = 0, h1 = 0, l2 = 0, h2 = 0;
+        if (length_bounds(c, inner->left, l1, h1) && length_bounds(c, inner->right, l2, h2) &&
+            (h1 < l2 || h2 < l1)) {
+          a = mk(SugarAutomatonIdentifier(nullptr, 1, 0));
+          break;
+        }
         Aut x = sere(c, inner->left);
         and_into(x, sere(c, inner->right));
         a = product(c, x, e);

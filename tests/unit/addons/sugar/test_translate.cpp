@@ -176,6 +176,39 @@ TEST_F(ShorterSeres, KeepTheWordsWithAMatchedPrefix)
   }
 }
 
+// A length-matching conjunction of operands with no common length matches
+// nothing; one whose lengths meet, even at one length only, matches what the
+// matcher says, on every short word.
+TEST_F(ShorterSeres, ConjunctionsByLength)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  auto both = [&](node_ptr x, node_ptr y) { return comp(PSL_OP_MATCH_AND, x, y); };
+  std::vector<node_ptr> table = {
+      both(rep(PSL_REP_STAR, a, range(2, 3)), rep(PSL_REP_STAR, b, range(4, 5))),
+      both(rep(PSL_REP_STAR, a, range(2, 3)), rep(PSL_REP_STAR, b, range(3, 5))),
+      both(fuse(rep(PSL_REP_STAR, a, num(2)), rep(PSL_REP_STAR, b, num(2))), rep(PSL_REP_STAR, nullptr, num(3))),
+      both(fuse(rep(PSL_REP_STAR, a, num(2)), rep(PSL_REP_STAR, b, num(2))), rep(PSL_REP_STAR, nullptr, num(4))),
+      both(seq(a, rep(PSL_REP_STAR, b, nullptr)), rep(PSL_REP_STAR, nullptr, num(0))),
+      both(rep(PSL_REP_GOTO, atom("b"), num(3)), rep(PSL_REP_STAR, a, num(2))),
+      both(rep(PSL_REP_GOTO, atom("b"), num(2)), rep(PSL_REP_STAR, a, range(1, 2))),
+      both(rep(PSL_REP_EQUAL, atom("b"), num(2)), rep(PSL_REP_STAR, braces(seq(a, b)), num(1))),
+      both(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, range(1, 2))), range(2, 3)), rep(PSL_REP_STAR, b, num(7))),
+      both(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, range(1, 2))), range(2, 3)), rep(PSL_REP_STAR, b, num(6))),
+      both(comp(AND, rep(PSL_REP_STAR, a, num(3)), b), rep(PSL_REP_STAR, b, num(2))),
+      both(comp(AND, rep(PSL_REP_STAR, a, num(3)), b), rep(PSL_REP_STAR, b, num(3))),
+      both(both(rep(PSL_REP_STAR, a, num(2)), rep(PSL_REP_STAR, b, num(3))), rep(PSL_REP_STAR, a, num(2))),
+      both(rep(PSL_REP_PLUS, braces(rep(PSL_REP_STAR, a, num(0))), nullptr), rep(PSL_REP_STAR, b, num(0))),
+  };
+  std::mt19937 rng(1490);
+  for (int i = 0, n = generated(120, 480); i < n; ++i) table.push_back(both(counted(rng, 1 + i % 3), counted(rng, 1 + i % 3)));
+  for (node_ptr s : table) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    agree(s, aut, 4, 6);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
 // Runs of one Boolean shrink to their shortest length, ranges to their low
 // count, and a SERE with the empty match to the empty SERE; the rest stays.
 TEST_F(ShorterSeres, Examples)
