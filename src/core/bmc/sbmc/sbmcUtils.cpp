@@ -55,55 +55,65 @@ bool is_name(int type) { return type == DOT || type == ATOM || type == ARRAY || 
 
 // ---- Unique ids and fresh variables -------------------------------------------
 
-int sbmc_get_unique_id(TamrixEnv_ptr env)
+// Stored shifted by 2, so that the id -1 is not the null pointer.
+int sbmc_unique_id_of(TamrixEnv_ptr env, const char *key)
 {
-  if (!TamrixEnv_has_value(env, SBMC_UNIQUE_ID))
-    TamrixEnv_set_value(env, SBMC_UNIQUE_ID, reinterpret_cast<void *>(static_cast<intptr_t>(1)));
-  const auto stored = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TamrixEnv_get_value(env, SBMC_UNIQUE_ID)));
+  if (!TamrixEnv_has_value(env, key)) return -1;
+  const auto stored = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TamrixEnv_get_value(env, key)));
   return static_cast<int>(stored) - 2;
 }
 
-void sbmc_increment_unique_id(TamrixEnv_ptr env)
+void sbmc_unique_id_step(TamrixEnv_ptr env, const char *key)
 {
-  uint32_t stored = 2;
-  if (TamrixEnv_has_value(env, SBMC_UNIQUE_ID))
-    stored = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TamrixEnv_get_value(env, SBMC_UNIQUE_ID))) + 1u;
-  TamrixEnv_set_value(env, SBMC_UNIQUE_ID, reinterpret_cast<void *>(static_cast<uintptr_t>(stored)));
+  const auto stored = static_cast<uintptr_t>(static_cast<uint32_t>(sbmc_unique_id_of(env, key) + 3));
+  (void)TamrixEnv_set_or_replace_value(env, key, reinterpret_cast<void *>(stored));
 }
 
-node_ptr sbmc_add_new_state_variable(TamrixEnv_ptr env, SymbLayer_ptr layer, const char *name)
+int sbmc_get_unique_id(TamrixEnv_ptr env) { return sbmc_unique_id_of(env, SBMC_UNIQUE_ID); }
+void sbmc_increment_unique_id(TamrixEnv_ptr env) { sbmc_unique_id_step(env, SBMC_UNIQUE_ID); }
+
+node_ptr sbmc_add_numbered_state_variable(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                          const char *name)
 {
-  const std::string text = std::to_string(sbmc_get_unique_id(env)) + "_" + name;
+  const std::string text = std::to_string(sbmc_unique_id_of(env, key)) + "_" + name;
   node_ptr var = NodeMgr_find_node(nodes_of(env), DOT, nullptr, sym_intern(env, text.c_str()));
   if (!SymbLayer_can_declare_var(layer, var)) ErrorMgr_error_redefining(errmgr_of(env), var);
   SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
   return var;
 }
 
+node_ptr sbmc_add_new_state_variable(TamrixEnv_ptr env, SymbLayer_ptr layer, const char *name)
+{
+  return sbmc_add_numbered_state_variable(env, SBMC_UNIQUE_ID, layer, name);
+}
+
+std::vector<node_ptr> sbmc_numbered_fresh_state_vars(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                                     unsigned n, unsigned *counter)
+{
+  std::vector<node_ptr> vars;
+  vars.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    const std::string name = "#LTL_t" + std::to_string(*counter);
+    *counter += 1;
+    vars.push_back(sbmc_add_numbered_state_variable(env, key, layer, name.c_str()));
+  }
+  return vars;
+}
+
 node_ptr sbmc_1_fresh_state_var(TamrixEnv_ptr env, SymbLayer_ptr layer, unsigned *index)
 {
-  const std::string name = "#LTL_t" + std::to_string(*index);
-  *index += 1;
-  return sbmc_add_new_state_variable(env, layer, name.c_str());
+  return sbmc_numbered_fresh_state_vars(env, SBMC_UNIQUE_ID, layer, 1, index)[0];
 }
 
 std::vector<node_ptr> sbmc_n_fresh_state_vars(TamrixEnv_ptr env, SymbLayer_ptr layer, unsigned n, unsigned *index)
 {
-  std::vector<node_ptr> vars;
-  vars.reserve(n);
-  for (unsigned i = 0; i < n; ++i) vars.push_back(sbmc_1_fresh_state_var(env, layer, index));
-  return vars;
+  return sbmc_numbered_fresh_state_vars(env, SBMC_UNIQUE_ID, layer, n, index);
 }
 
 void sbmc_allocate_trans_vars(TamrixEnv_ptr env, sbmc_node_info *info, SymbLayer_ptr layer, NodeList_ptr pd0,
                               NodeList_ptr pdx, unsigned *counter)
 {
-  const unsigned pd = static_cast<unsigned>(sbmc_node_info_get_past_depth(info));
-  auto *vars = new std::vector<node_ptr>(sbmc_n_fresh_state_vars(env, layer, pd + 1, counter));
-  delete sbmc_node_info_get_trans_vars(info);
-  sbmc_node_info_set_past_trans_vars(info, vars);
-  NodeList_prepend(pd0, (*vars)[0]);
-  for (unsigned d = 1; d <= pd; ++d) NodeList_prepend(pdx, (*vars)[d]);
+  sbmc_give_trans_vars(env, SBMC_UNIQUE_ID, info, layer, pd0, pdx, counter);
 }
 
 // ---- The loop selector ------------------------------------------------------

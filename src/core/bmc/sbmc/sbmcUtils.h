@@ -22,6 +22,31 @@ typedef struct BeEnc_TAG *BeEnc_ptr;
 int sbmc_get_unique_id(TamrixEnv_ptr env);
 void sbmc_increment_unique_id(TamrixEnv_ptr env);
 
+// The same counter kept under another environment key, for an engine that
+// numbers its variables apart from this one's.
+int sbmc_unique_id_of(TamrixEnv_ptr env, const char *key);
+void sbmc_unique_id_step(TamrixEnv_ptr env, const char *key);
+// "<id>_<name>" with the id under key, declared as sbmc_add_new_state_variable.
+node_ptr sbmc_add_numbered_state_variable(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                          const char *name);
+// n variables "<id>_#LTL_t<counter>", the counter incremented for each.
+std::vector<node_ptr> sbmc_numbered_fresh_state_vars(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                                     unsigned n, unsigned *counter);
+
+// pd + 1 translation variables for the record (numbered under key), the
+// depth-0 one in front of pd0, the deeper ones in front of pdx.
+template <class Expr>
+void sbmc_give_trans_vars(TamrixEnv_ptr env, const char *key, SbmcNodeInfo<Expr> *info, SymbLayer_ptr layer,
+                          NodeList_ptr pd0, NodeList_ptr pdx, unsigned *counter)
+{
+  const unsigned pd = static_cast<unsigned>(info->past_depth);
+  auto *vars = new std::vector<node_ptr>(sbmc_numbered_fresh_state_vars(env, key, layer, pd + 1, counter));
+  delete info->trans_vars;
+  info->trans_vars = vars;
+  NodeList_prepend(pd0, (*vars)[0]);
+  for (unsigned d = 1; d <= pd; ++d) NodeList_prepend(pdx, (*vars)[d]);
+}
+
 // "<id>_<name>", declared in the layer as a Boolean state variable; a name
 // the layer cannot take is reported by the error manager.
 node_ptr sbmc_add_new_state_variable(TamrixEnv_ptr env, SymbLayer_ptr layer, const char *name);

@@ -75,6 +75,54 @@ TEST_F(SbmcTest, TimesIdsAndLoopVariable)
   EXPECT_EQ(sbmc_loop_var_name_get(env), nullptr);
 }
 
+// Each engine numbers its variables under its own key: stepping one
+// counter leaves the other where it was.
+TEST_F(SbmcTest, KeyedCountersStepApart)
+{
+  const char *other = "sbmc_test_other_counter";
+  EXPECT_EQ(sbmc_unique_id_of(env, other), -1);
+  sbmc_unique_id_step(env, other);
+  sbmc_unique_id_step(env, other);
+  EXPECT_EQ(sbmc_unique_id_of(env, other), 1);
+  EXPECT_EQ(sbmc_get_unique_id(env), -1);
+  sbmc_increment_unique_id(env);
+  EXPECT_EQ(sbmc_get_unique_id(env), 0);
+  EXPECT_EQ(sbmc_unique_id_of(env, other), 1);
+}
+
+// The record over a second expression kind (plain nodes): the translation
+// variables carry that counter's id and go in front of the depth lists.
+TEST_F(SbmcTest, TransVarsOfAnotherKindUseTheirCounter)
+{
+  const char *other = "sbmc_test_vars_counter";
+  for (int i = 0; i < 3; ++i) sbmc_unique_id_step(env, other);
+  SymbLayer_ptr vars_layer = layer("sbmc test layer");
+  auto *info = sbmc_node_info_new<node_ptr>();
+  ASSERT_EQ(info->trans_bes->size(), 1u);
+  EXPECT_TRUE((*info->trans_bes)[0].empty());
+  sbmc_node_info_set_past_depth(info, 2);
+  NodeList_ptr pd0 = NodeList_create(), pdx = NodeList_create();
+  unsigned counter = 7;
+  sbmc_give_trans_vars(env, other, info, vars_layer, pd0, pdx, &counter);
+  EXPECT_EQ(counter, 10u);
+  ASSERT_NE(info->trans_vars, nullptr);
+  ASSERT_EQ(info->trans_vars->size(), 3u);
+  const char *names[] = {"2_#LTL_t7", "2_#LTL_t8", "2_#LTL_t9"};
+  for (size_t d = 0; d < 3; ++d) {
+    node_ptr v = (*info->trans_vars)[d];
+    EXPECT_EQ(v, var(names[d])) << d;
+    EXPECT_TRUE(SymbTable_is_symbol_state_var(st, v)) << d;
+  }
+  EXPECT_EQ(NodeList_get_length(pd0), 1);
+  EXPECT_EQ(NodeList_get_elem_at(pd0, NodeList_get_first_iter(pd0)), (*info->trans_vars)[0]);
+  EXPECT_EQ(NodeList_get_length(pdx), 2);
+  EXPECT_EQ(NodeList_get_elem_at(pdx, NodeList_get_first_iter(pdx)), (*info->trans_vars)[2]);
+  auto *map = new SbmcInfoMap<node_ptr>{{num(1), info}};
+  sbmc_info_map_free(map);
+  NodeList_destroy(pd0);
+  NodeList_destroy(pdx);
+}
+
 TEST_F(SbmcTest, PastDepthsOfYSince)
 {
   node_ptr p = state("p"), q = state("q");
