@@ -24,6 +24,8 @@ typedef struct SymbLayer_TAG *SymbLayer_ptr;
 
 #define ZOLV_SBMC_LTL_LAYER_NAME "LTL translation vars"
 #define ZOLV_SBMC_LOOPVAR_LAYER_NAME "ZOLV SBMC LOOP var"
+// The environment key of this engine's variable counter.
+#define ZOLV_SBMC_UNIQUE_ID "zolv_sbmc_unique_id"
 
 // ---- Time indices ------------------------------------------------------------
 

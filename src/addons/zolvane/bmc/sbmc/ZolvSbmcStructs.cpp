@@ -22,7 +22,7 @@
 
 namespace {
 
-const char *const kUniqueId = "zolv_sbmc_unique_id";
+const char *const kUniqueId = ZOLV_SBMC_UNIQUE_ID;
 const char *const kInfo = "zolv_sbmc_ltl_info";
 const char *const kLoopVar = "zolv_sbmc_loop_var";
 const char *const kLoopLayerAdded = "zolv_sbmc_loop_layer_added";
