@@ -116,11 +116,7 @@ void sbmc_bmc_inc_shutdown_layer(BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, hashPtr i
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
   for (BaseEnc_ptr enc : {BASE_ENC(bdd_enc), BASE_ENC(be_enc), bool_enc})
     if (BaseEnc_layer_occurs(enc, SBMC_LTL_LAYER_NAME)) BaseEnc_remove_layer(enc, SBMC_LTL_LAYER_NAME);
-  if (SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS) &&
-      SymbTable_is_layer_in_class(st, SBMC_LTL_LAYER_NAME, ARTIFACTS_LAYERS_CLASS))
-    SymbTable_layer_remove_from_class(st, SBMC_LTL_LAYER_NAME, ARTIFACTS_LAYERS_CLASS);
-  SymbLayer_ptr layer = SymbTable_get_layer(st, SBMC_LTL_LAYER_NAME);
-  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+  sbmc_drop_layer(st, SBMC_LTL_LAYER_NAME);
 }
 
 // ---- LTL information --------------------------------------------------------------

@@ -36,6 +36,8 @@
 #include "core/wff/w2w.h"
 #include "core/wff/wff.h"
 #include "core/enc/compileBEval.h"
+#include "core/compile/compileLayers.h"
+#include "core/mc/mcCtl.h"
 
 namespace {
 
@@ -243,8 +245,17 @@ NodeList_ptr sbmc_find_formula_vars(TamrixEnv_ptr env, node_ptr ltlspec)
 
 void sbmc_find_relevant_vars(state_vars_struct_ptr svs, BeFsm_ptr be_fsm, node_ptr bltlspec)
 {
-  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm)));
+  NodeList_ptr vars = sbmc_find_formula_vars(SymbTable_get_environment(st), bltlspec);
+  struct Release {
+    NodeList_ptr l;
+    ~Release() { NodeList_destroy(l); }
+  } release{vars};
+  sbmc_sort_relevant_vars(svs, st, vars);
+}
+
+void sbmc_sort_relevant_vars(state_vars_struct_ptr svs, SymbTable_ptr st, NodeList_ptr vars)
+{
   TamrixEnv_ptr env = SymbTable_get_environment(st);
   auto renew = [](NodeList_ptr l) {
     if (NodeList_is_empty(l)) return l;
@@ -256,24 +267,52 @@ void sbmc_find_relevant_vars(state_vars_struct_ptr svs, BeFsm_ptr be_fsm, node_p
   sbmc_state_vars_set_simple_path_system_vars(svs, renew(sbmc_state_vars_get_simple_path_system_vars(svs)));
   NodeList_ptr states = sbmc_state_vars_get_formula_state_vars(svs);
   NodeList_ptr inputs = sbmc_state_vars_get_formula_input_vars(svs);
-  NodeList_ptr vars = sbmc_find_formula_vars(env, bltlspec);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     node_ptr v = NodeList_get_elem_at(vars, it);
     if (SymbTable_is_symbol_state_var(st, v)) NodeList_append(states, v);
     else if (SymbTable_is_symbol_input_var(st, v)) NodeList_append(inputs, v);
-    else if (!SymbTable_is_symbol_frozen_var(st, v)) {
-      NodeList_destroy(vars);
+    else if (!SymbTable_is_symbol_frozen_var(st, v))
       ErrorMgr_internal_error(errmgr_of(env), "%s:%d: Unknown variable type (nor state nor input nor frozen)",
                               __FILE__, __LINE__);
-    }
   }
-  NodeList_destroy(vars);
   NodeList_ptr system = sbmc_state_vars_get_simple_path_system_vars(svs);
   for (NodeList_ptr from : {sbmc_state_vars_get_trans_state_vars(svs), states, inputs})
     for (ListIter_ptr it = NodeList_get_first_iter(from); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       node_ptr v = NodeList_get_elem_at(from, it);
       if (!NodeList_belongs_to(system, v)) NodeList_append(system, v);
     }
+}
+
+void sbmc_drop_layer(SymbTable_ptr st, const char *name)
+{
+  if (SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS) &&
+      SymbTable_is_layer_in_class(st, name, ARTIFACTS_LAYERS_CLASS))
+    SymbTable_layer_remove_from_class(st, name, ARTIFACTS_LAYERS_CLASS);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+}
+
+void sbmc_print_verdict(TamrixEnv_ptr env, Prop_ptr prop, int k, const char *verdict)
+{
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE *out = StreamMgr_get_output_stream(streams);
+  std::fprintf(out, "-- terminating with bound %d.\n", k);
+  std::fprintf(out, "-- ");
+  print_spec(out, prop, get_prop_print_method(opts_of(env)));
+  std::fprintf(out, "  %s\n", verdict);
+  StreamMgr_flush_streams(streams);
+}
+
+void sbmc_print_bound_line(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int k)
+{
+  FILE *out = StreamMgr_get_output_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)));
+  std::fprintf(out, format, k);
+  if (opt_verbose_level_gt(opts_of(env), 2)) {
+    Logger_log(logger_of(env), " for ");
+    print_spec(Logger_get_stream(logger_of(env)), prop, get_prop_print_method(opts_of(env)));
+  }
+  std::fprintf(out, "\n");
+  std::fflush(out);
 }
 
 // ---- Counterexamples -------------------------------------------------------------

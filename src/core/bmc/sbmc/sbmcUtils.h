@@ -17,6 +17,7 @@ typedef struct SymbLayer_TAG *SymbLayer_ptr;
 typedef struct Prop_TAG *Prop_ptr;
 typedef struct TraceMgr_TAG *TraceMgr_ptr;
 typedef struct BeEnc_TAG *BeEnc_ptr;
+typedef struct SymbTable_TAG *SymbTable_ptr;
 
 // -1 on a fresh environment; 0 after the reset and one increment.
 int sbmc_get_unique_id(TamrixEnv_ptr env);
@@ -71,6 +72,19 @@ node_ptr sbmc_make_boolean_formula(BddEnc_ptr bdd_enc, Prop_ptr ltlprop);
 // Each variable of f once, in reverse order of discovery; a new list.
 NodeList_ptr sbmc_find_formula_vars(TamrixEnv_ptr env, node_ptr ltlspec);
 void sbmc_find_relevant_vars(state_vars_struct_ptr svs, BeFsm_ptr be_fsm, node_ptr bltlspec);
+// The record's formula state and input variables from vars (the variables
+// of the formula), and its simple-path variables: the transition relation's
+// state variables, then those, each once. Frozen variables are left out;
+// any other symbol is an internal error.
+void sbmc_sort_relevant_vars(state_vars_struct_ptr svs, SymbTable_ptr st, NodeList_ptr vars);
+
+// The layer out of the artifacts class (when there) and the symbol table.
+void sbmc_drop_layer(SymbTable_ptr st, const char *name);
+
+// The zig-zag check's output lines: the verdict at bound k, and the bound
+// line (format takes k) with the property at verbose level 3.
+void sbmc_print_verdict(TamrixEnv_ptr env, Prop_ptr prop, int k, const char *verdict);
+void sbmc_print_bound_line(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int k);
 
 // Steps 1 .. k + 1 from internal times 2 .. k + 2 of the model; the loop
 // from the loop selector, announced on the output stream.

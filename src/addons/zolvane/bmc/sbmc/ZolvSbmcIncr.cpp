@@ -186,36 +186,12 @@ NodeList_ptr zolv_sbmc_find_formula_vars(TamrixEnv_ptr env, SymbTable_ptr st, no
 void zolv_sbmc_find_relevant_vars(TamrixEnv_ptr env, zolv_sbmc_state_vars_ptr svs, SexpFsm_ptr fsm, node_ptr formula)
 {
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  auto renew = [](NodeList_ptr l) {
-    if (NodeList_is_empty(l)) return l;
-    NodeList_destroy(l);
-    return NodeList_create();
-  };
-  zolv_sbmc_state_vars_set_formula_state_vars(svs, renew(zolv_sbmc_state_vars_get_formula_state_vars(svs)));
-  zolv_sbmc_state_vars_set_formula_input_vars(svs, renew(zolv_sbmc_state_vars_get_formula_input_vars(svs)));
-  zolv_sbmc_state_vars_set_simple_path_system_vars(svs,
-                                                   renew(zolv_sbmc_state_vars_get_simple_path_system_vars(svs)));
-  NodeList_ptr states = zolv_sbmc_state_vars_get_formula_state_vars(svs);
-  NodeList_ptr inputs = zolv_sbmc_state_vars_get_formula_input_vars(svs);
   NodeList_ptr vars = zolv_sbmc_find_formula_vars(env, st, formula);
   struct Release {
     NodeList_ptr l;
     ~Release() { NodeList_destroy(l); }
   } release{vars};
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    node_ptr v = NodeList_get_elem_at(vars, it);
-    if (SymbTable_is_symbol_state_var(st, v)) NodeList_append(states, v);
-    else if (SymbTable_is_symbol_input_var(st, v)) NodeList_append(inputs, v);
-    else if (!SymbTable_is_symbol_frozen_var(st, v))
-      ErrorMgr_internal_error(errmgr_of(env), "%s:%d: Unknown variable type (nor state nor input nor frozen)",
-                              __FILE__, __LINE__);
-  }
-  NodeList_ptr system = zolv_sbmc_state_vars_get_simple_path_system_vars(svs);
-  for (NodeList_ptr from : {zolv_sbmc_state_vars_get_trans_state_vars(svs), states, inputs})
-    for (ListIter_ptr it = NodeList_get_first_iter(from); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      node_ptr v = NodeList_get_elem_at(from, it);
-      if (!NodeList_belongs_to(system, v)) NodeList_append(system, v);
-    }
+  sbmc_sort_relevant_vars(svs, st, vars);
 }
 
 // ---- LTL information ----------------------------------------------------------------------
