@@ -46,6 +46,11 @@ struct sbmc_state_vars_TAG {
 state_vars_struct_ptr sbmc_state_vars_create(TamrixEnv_ptr env)
 {
   sbmc_increment_unique_id(env);
+  return sbmc_state_vars_new(env);
+}
+
+state_vars_struct_ptr sbmc_state_vars_new(TamrixEnv_ptr env)
+{
   auto *s = new sbmc_state_vars_TAG;
   s->env = env;
   s->trans_state_vars = NodeList_create();
@@ -63,6 +68,7 @@ state_vars_struct_ptr sbmc_state_vars_create(TamrixEnv_ptr env)
 
 void sbmc_state_vars_destroy(state_vars_struct_ptr s)
 {
+  if (s == nullptr) return;
   for (NodeList_ptr l : {s->trans_state_vars, s->translation_vars_pd0, s->translation_vars_pdx,
                          s->translation_vars_aux, s->formula_state_vars, s->formula_input_vars,
                          s->simple_path_system_vars})
@@ -138,42 +144,7 @@ void sbmc_state_vars_set_simple_path_system_vars(state_vars_struct_ptr s, NodeLi
 
 // ---- Node information --------------------------------------------------------
 
-sbmc_node_info *sbmc_alloc_node_info(void)
-{
-  auto *info = new sbmc_node_info;
-  info->past_depth = 0;
-  info->trans_vars = nullptr;
-  info->trans_bes = new sbmc_trans_bes(1);
-  info->aux_F_node = nullptr;
-  info->aux_F_trans = nullptr;
-  info->aux_G_node = nullptr;
-  info->aux_G_trans = nullptr;
-  return info;
-}
-
-void sbmc_node_info_free(sbmc_node_info *info)
-{
-  delete info->trans_vars;
-  delete info->trans_bes;
-  delete info->aux_F_trans;
-  delete info->aux_G_trans;
-  delete info;
-}
-
-int32_t sbmc_node_info_get_past_depth(sbmc_node_info *info) { return info->past_depth; }
-std::vector<node_ptr> *sbmc_node_info_get_trans_vars(sbmc_node_info *info) { return info->trans_vars; }
-sbmc_trans_bes *sbmc_node_info_get_trans_bes(sbmc_node_info *info) { return info->trans_bes; }
-node_ptr sbmc_node_info_get_aux_F_node(sbmc_node_info *info) { return info->aux_F_node; }
-std::vector<be_ptr> *sbmc_node_info_get_aux_F_trans(sbmc_node_info *info) { return info->aux_F_trans; }
-node_ptr sbmc_node_info_get_aux_G_node(sbmc_node_info *info) { return info->aux_G_node; }
-std::vector<be_ptr> *sbmc_node_info_get_aux_G_trans(sbmc_node_info *info) { return info->aux_G_trans; }
-void sbmc_node_info_set_past_depth(sbmc_node_info *info, int32_t depth) { info->past_depth = depth; }
-void sbmc_node_info_set_past_trans_vars(sbmc_node_info *info, std::vector<node_ptr> *vars) { info->trans_vars = vars; }
-void sbmc_node_info_set_trans_bes(sbmc_node_info *info, sbmc_trans_bes *bes) { info->trans_bes = bes; }
-void sbmc_node_info_set_aux_F_node(sbmc_node_info *info, node_ptr node) { info->aux_F_node = node; }
-void sbmc_node_info_set_aux_F_trans(sbmc_node_info *info, std::vector<be_ptr> *trans) { info->aux_F_trans = trans; }
-void sbmc_node_info_set_aux_G_node(sbmc_node_info *info, node_ptr node) { info->aux_G_node = node; }
-void sbmc_node_info_set_aux_G_trans(sbmc_node_info *info, std::vector<be_ptr> *trans) { info->aux_G_trans = trans; }
+sbmc_node_info *sbmc_alloc_node_info(void) { return sbmc_node_info_new<be_ptr>(); }
 
 hashPtr sbmc_node_info_assoc_create(void) { return new std::unordered_map<node_ptr, sbmc_node_info *>; }
 
@@ -192,8 +163,7 @@ void sbmc_node_info_assoc_insert(hashPtr a, node_ptr n, sbmc_node_info *info)
 
 void sbmc_node_info_assoc_free(hashPtr *a)
 {
-  for (auto &entry : **a) sbmc_node_info_free(entry.second);
-  delete *a;
+  sbmc_info_map_free(*a);
   *a = nullptr;
 }
 

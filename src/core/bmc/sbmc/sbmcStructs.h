@@ -41,8 +41,10 @@ typedef struct sbmc_state_vars_TAG *state_vars_struct_ptr;
 
 // Increments the unique-id counter; seven empty lists, no l, LoopExists or
 // LastState variable. Released with sbmc_state_vars_destroy (the lists,
-// not their elements).
+// not their elements; none is ignored).
 state_vars_struct_ptr sbmc_state_vars_create(TamrixEnv_ptr env);
+// The same record, the counter left alone (an engine keeping its own).
+state_vars_struct_ptr sbmc_state_vars_new(TamrixEnv_ptr env);
 void sbmc_state_vars_destroy(state_vars_struct_ptr svs);
 void sbmc_state_vars_print(state_vars_struct_ptr svs, FILE *out);
 
@@ -70,40 +72,95 @@ void sbmc_state_vars_set_simple_path_system_vars(state_vars_struct_ptr ssvs, Nod
 
 // ---- Subformula information ------------------------------------------------
 
-// The per-time values of a subformula: entry t is empty (none) or holds
-// pd + 1 BEs, one per depth.
-typedef std::vector<std::vector<be_ptr>> sbmc_trans_bes;
-
-typedef struct sbmc_node_info_TAG {
-  int32_t past_depth;
-  std::vector<node_ptr> *trans_vars;  // pd + 1 names, or none
-  sbmc_trans_bes *trans_bes;
-  node_ptr aux_F_node;
-  std::vector<be_ptr> *aux_F_trans;
-  node_ptr aux_G_node;
-  std::vector<be_ptr> *aux_G_trans;
-} sbmc_node_info;
+// The per-time values of a subformula, over the expression kind of the
+// engine (BEs, or timed expressions of the SMT encoder): entry t is empty
+// (none) or holds pd + 1 values, one per depth.
+template <class Expr>
+struct SbmcNodeInfo {
+  int32_t past_depth = 0;
+  std::vector<node_ptr> *trans_vars = nullptr;  // pd + 1 names, or none
+  std::vector<std::vector<Expr>> *trans_bes = nullptr;
+  node_ptr aux_F_node = nullptr;
+  std::vector<Expr> *aux_F_trans = nullptr;
+  node_ptr aux_G_node = nullptr;
+  std::vector<Expr> *aux_G_trans = nullptr;
+};
 
 // Depth 0, no variables, and a trans_bes that holds one empty entry.
+template <class Expr>
+SbmcNodeInfo<Expr> *sbmc_node_info_new(void)
+{
+  auto *info = new SbmcNodeInfo<Expr>;
+  info->trans_bes = new std::vector<std::vector<Expr>>(1);
+  return info;
+}
+
+// Frees the record and the vectors it holds; none is ignored.
+template <class Expr>
+void sbmc_node_info_free(SbmcNodeInfo<Expr> *info)
+{
+  if (info == nullptr) return;
+  delete info->trans_vars;
+  delete info->trans_bes;
+  delete info->aux_F_trans;
+  delete info->aux_G_trans;
+  delete info;
+}
+
+template <class Expr>
+int32_t sbmc_node_info_get_past_depth(SbmcNodeInfo<Expr> *info) { return info->past_depth; }
+template <class Expr>
+std::vector<node_ptr> *sbmc_node_info_get_trans_vars(SbmcNodeInfo<Expr> *info) { return info->trans_vars; }
+template <class Expr>
+std::vector<std::vector<Expr>> *sbmc_node_info_get_trans_bes(SbmcNodeInfo<Expr> *info) { return info->trans_bes; }
+template <class Expr>
+node_ptr sbmc_node_info_get_aux_F_node(SbmcNodeInfo<Expr> *info) { return info->aux_F_node; }
+template <class Expr>
+std::vector<Expr> *sbmc_node_info_get_aux_F_trans(SbmcNodeInfo<Expr> *info) { return info->aux_F_trans; }
+template <class Expr>
+node_ptr sbmc_node_info_get_aux_G_node(SbmcNodeInfo<Expr> *info) { return info->aux_G_node; }
+template <class Expr>
+std::vector<Expr> *sbmc_node_info_get_aux_G_trans(SbmcNodeInfo<Expr> *info) { return info->aux_G_trans; }
+template <class Expr>
+void sbmc_node_info_set_past_depth(SbmcNodeInfo<Expr> *info, int32_t depth) { info->past_depth = depth; }
+template <class Expr>
+void sbmc_node_info_set_past_trans_vars(SbmcNodeInfo<Expr> *info, std::vector<node_ptr> *vars)
+{
+  info->trans_vars = vars;
+}
+template <class Expr>
+void sbmc_node_info_set_trans_bes(SbmcNodeInfo<Expr> *info, std::vector<std::vector<Expr>> *bes)
+{
+  info->trans_bes = bes;
+}
+template <class Expr>
+void sbmc_node_info_set_aux_F_node(SbmcNodeInfo<Expr> *info, node_ptr node) { info->aux_F_node = node; }
+template <class Expr>
+void sbmc_node_info_set_aux_F_trans(SbmcNodeInfo<Expr> *info, std::vector<Expr> *trans) { info->aux_F_trans = trans; }
+template <class Expr>
+void sbmc_node_info_set_aux_G_node(SbmcNodeInfo<Expr> *info, node_ptr node) { info->aux_G_node = node; }
+template <class Expr>
+void sbmc_node_info_set_aux_G_trans(SbmcNodeInfo<Expr> *info, std::vector<Expr> *trans) { info->aux_G_trans = trans; }
+
+// Formula node (by pointer) -> its record; the map owns the records.
+template <class Expr>
+using SbmcInfoMap = std::unordered_map<node_ptr, SbmcNodeInfo<Expr> *>;
+
+// Frees every record and the map; none is ignored.
+template <class Expr>
+void sbmc_info_map_free(SbmcInfoMap<Expr> *map)
+{
+  if (map == nullptr) return;
+  for (auto &entry : *map) sbmc_node_info_free(entry.second);
+  delete map;
+}
+
+typedef std::vector<std::vector<be_ptr>> sbmc_trans_bes;
+typedef SbmcNodeInfo<be_ptr> sbmc_node_info;
 sbmc_node_info *sbmc_alloc_node_info(void);
-void sbmc_node_info_free(sbmc_node_info *info);
-int32_t sbmc_node_info_get_past_depth(sbmc_node_info *info);
-std::vector<node_ptr> *sbmc_node_info_get_trans_vars(sbmc_node_info *info);
-sbmc_trans_bes *sbmc_node_info_get_trans_bes(sbmc_node_info *info);
-node_ptr sbmc_node_info_get_aux_F_node(sbmc_node_info *info);
-std::vector<be_ptr> *sbmc_node_info_get_aux_F_trans(sbmc_node_info *info);
-node_ptr sbmc_node_info_get_aux_G_node(sbmc_node_info *info);
-std::vector<be_ptr> *sbmc_node_info_get_aux_G_trans(sbmc_node_info *info);
-void sbmc_node_info_set_past_depth(sbmc_node_info *info, int32_t depth);
-void sbmc_node_info_set_past_trans_vars(sbmc_node_info *info, std::vector<node_ptr> *vars);
-void sbmc_node_info_set_trans_bes(sbmc_node_info *info, sbmc_trans_bes *bes);
-void sbmc_node_info_set_aux_F_node(sbmc_node_info *info, node_ptr node);
-void sbmc_node_info_set_aux_F_trans(sbmc_node_info *info, std::vector<be_ptr> *trans);
-void sbmc_node_info_set_aux_G_node(sbmc_node_info *info, node_ptr node);
-void sbmc_node_info_set_aux_G_trans(sbmc_node_info *info, std::vector<be_ptr> *trans);
 
 // Formula node (by pointer) -> its record.
-typedef std::unordered_map<node_ptr, sbmc_node_info *> *hashPtr;
+typedef SbmcInfoMap<be_ptr> *hashPtr;
 hashPtr sbmc_node_info_assoc_create(void);
 sbmc_node_info *sbmc_node_info_assoc_find(hashPtr a, node_ptr n);
 void sbmc_node_info_assoc_insert(hashPtr a, node_ptr n, sbmc_node_info *info);

@@ -36,6 +36,8 @@
 #include "core/wff/w2w.h"
 #include "core/wff/wff.h"
 #include "core/enc/compileBEval.h"
+#include "core/compile/compileLayers.h"
+#include "core/mc/mcCtl.h"
 
 namespace {
 
@@ -55,55 +57,65 @@ bool is_name(int type) { return type == DOT || type == ATOM || type == ARRAY || 
 
 // ---- Unique ids and fresh variables -------------------------------------------
 
-int sbmc_get_unique_id(TamrixEnv_ptr env)
+// Stored shifted by 2, so that the id -1 is not the null pointer.
+int sbmc_unique_id_of(TamrixEnv_ptr env, const char *key)
 {
-  if (!TamrixEnv_has_value(env, SBMC_UNIQUE_ID))
-    TamrixEnv_set_value(env, SBMC_UNIQUE_ID, reinterpret_cast<void *>(static_cast<intptr_t>(1)));
-  const auto stored = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TamrixEnv_get_value(env, SBMC_UNIQUE_ID)));
+  if (!TamrixEnv_has_value(env, key)) return -1;
+  const auto stored = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TamrixEnv_get_value(env, key)));
   return static_cast<int>(stored) - 2;
 }
 
-void sbmc_increment_unique_id(TamrixEnv_ptr env)
+void sbmc_unique_id_step(TamrixEnv_ptr env, const char *key)
 {
-  uint32_t stored = 2;
-  if (TamrixEnv_has_value(env, SBMC_UNIQUE_ID))
-    stored = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TamrixEnv_get_value(env, SBMC_UNIQUE_ID))) + 1u;
-  TamrixEnv_set_value(env, SBMC_UNIQUE_ID, reinterpret_cast<void *>(static_cast<uintptr_t>(stored)));
+  const auto stored = static_cast<uintptr_t>(static_cast<uint32_t>(sbmc_unique_id_of(env, key) + 3));
+  (void)TamrixEnv_set_or_replace_value(env, key, reinterpret_cast<void *>(stored));
 }
 
-node_ptr sbmc_add_new_state_variable(TamrixEnv_ptr env, SymbLayer_ptr layer, const char *name)
+int sbmc_get_unique_id(TamrixEnv_ptr env) { return sbmc_unique_id_of(env, SBMC_UNIQUE_ID); }
+void sbmc_increment_unique_id(TamrixEnv_ptr env) { sbmc_unique_id_step(env, SBMC_UNIQUE_ID); }
+
+node_ptr sbmc_add_numbered_state_variable(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                          const char *name)
 {
-  const std::string text = std::to_string(sbmc_get_unique_id(env)) + "_" + name;
+  const std::string text = std::to_string(sbmc_unique_id_of(env, key)) + "_" + name;
   node_ptr var = NodeMgr_find_node(nodes_of(env), DOT, nullptr, sym_intern(env, text.c_str()));
   if (!SymbLayer_can_declare_var(layer, var)) ErrorMgr_error_redefining(errmgr_of(env), var);
   SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
   return var;
 }
 
+node_ptr sbmc_add_new_state_variable(TamrixEnv_ptr env, SymbLayer_ptr layer, const char *name)
+{
+  return sbmc_add_numbered_state_variable(env, SBMC_UNIQUE_ID, layer, name);
+}
+
+std::vector<node_ptr> sbmc_numbered_fresh_state_vars(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                                     unsigned n, unsigned *counter)
+{
+  std::vector<node_ptr> vars;
+  vars.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    const std::string name = "#LTL_t" + std::to_string(*counter);
+    *counter += 1;
+    vars.push_back(sbmc_add_numbered_state_variable(env, key, layer, name.c_str()));
+  }
+  return vars;
+}
+
 node_ptr sbmc_1_fresh_state_var(TamrixEnv_ptr env, SymbLayer_ptr layer, unsigned *index)
 {
-  const std::string name = "#LTL_t" + std::to_string(*index);
-  *index += 1;
-  return sbmc_add_new_state_variable(env, layer, name.c_str());
+  return sbmc_numbered_fresh_state_vars(env, SBMC_UNIQUE_ID, layer, 1, index)[0];
 }
 
 std::vector<node_ptr> sbmc_n_fresh_state_vars(TamrixEnv_ptr env, SymbLayer_ptr layer, unsigned n, unsigned *index)
 {
-  std::vector<node_ptr> vars;
-  vars.reserve(n);
-  for (unsigned i = 0; i < n; ++i) vars.push_back(sbmc_1_fresh_state_var(env, layer, index));
-  return vars;
+  return sbmc_numbered_fresh_state_vars(env, SBMC_UNIQUE_ID, layer, n, index);
 }
 
 void sbmc_allocate_trans_vars(TamrixEnv_ptr env, sbmc_node_info *info, SymbLayer_ptr layer, NodeList_ptr pd0,
                               NodeList_ptr pdx, unsigned *counter)
 {
-  const unsigned pd = static_cast<unsigned>(sbmc_node_info_get_past_depth(info));
-  auto *vars = new std::vector<node_ptr>(sbmc_n_fresh_state_vars(env, layer, pd + 1, counter));
-  delete sbmc_node_info_get_trans_vars(info);
-  sbmc_node_info_set_past_trans_vars(info, vars);
-  NodeList_prepend(pd0, (*vars)[0]);
-  for (unsigned d = 1; d <= pd; ++d) NodeList_prepend(pdx, (*vars)[d]);
+  sbmc_give_trans_vars(env, SBMC_UNIQUE_ID, info, layer, pd0, pdx, counter);
 }
 
 // ---- The loop selector ------------------------------------------------------
@@ -233,8 +245,17 @@ NodeList_ptr sbmc_find_formula_vars(TamrixEnv_ptr env, node_ptr ltlspec)
 
 void sbmc_find_relevant_vars(state_vars_struct_ptr svs, BeFsm_ptr be_fsm, node_ptr bltlspec)
 {
-  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm)));
+  NodeList_ptr vars = sbmc_find_formula_vars(SymbTable_get_environment(st), bltlspec);
+  struct Release {
+    NodeList_ptr l;
+    ~Release() { NodeList_destroy(l); }
+  } release{vars};
+  sbmc_sort_relevant_vars(svs, st, vars);
+}
+
+void sbmc_sort_relevant_vars(state_vars_struct_ptr svs, SymbTable_ptr st, NodeList_ptr vars)
+{
   TamrixEnv_ptr env = SymbTable_get_environment(st);
   auto renew = [](NodeList_ptr l) {
     if (NodeList_is_empty(l)) return l;
@@ -246,24 +267,52 @@ void sbmc_find_relevant_vars(state_vars_struct_ptr svs, BeFsm_ptr be_fsm, node_p
   sbmc_state_vars_set_simple_path_system_vars(svs, renew(sbmc_state_vars_get_simple_path_system_vars(svs)));
   NodeList_ptr states = sbmc_state_vars_get_formula_state_vars(svs);
   NodeList_ptr inputs = sbmc_state_vars_get_formula_input_vars(svs);
-  NodeList_ptr vars = sbmc_find_formula_vars(env, bltlspec);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     node_ptr v = NodeList_get_elem_at(vars, it);
     if (SymbTable_is_symbol_state_var(st, v)) NodeList_append(states, v);
     else if (SymbTable_is_symbol_input_var(st, v)) NodeList_append(inputs, v);
-    else if (!SymbTable_is_symbol_frozen_var(st, v)) {
-      NodeList_destroy(vars);
+    else if (!SymbTable_is_symbol_frozen_var(st, v))
       ErrorMgr_internal_error(errmgr_of(env), "%s:%d: Unknown variable type (nor state nor input nor frozen)",
                               __FILE__, __LINE__);
-    }
   }
-  NodeList_destroy(vars);
   NodeList_ptr system = sbmc_state_vars_get_simple_path_system_vars(svs);
   for (NodeList_ptr from : {sbmc_state_vars_get_trans_state_vars(svs), states, inputs})
     for (ListIter_ptr it = NodeList_get_first_iter(from); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       node_ptr v = NodeList_get_elem_at(from, it);
       if (!NodeList_belongs_to(system, v)) NodeList_append(system, v);
     }
+}
+
+void sbmc_drop_layer(SymbTable_ptr st, const char *name)
+{
+  if (SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS) &&
+      SymbTable_is_layer_in_class(st, name, ARTIFACTS_LAYERS_CLASS))
+    SymbTable_layer_remove_from_class(st, name, ARTIFACTS_LAYERS_CLASS);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+}
+
+void sbmc_print_verdict(TamrixEnv_ptr env, Prop_ptr prop, int k, const char *verdict)
+{
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE *out = StreamMgr_get_output_stream(streams);
+  std::fprintf(out, "-- terminating with bound %d.\n", k);
+  std::fprintf(out, "-- ");
+  print_spec(out, prop, get_prop_print_method(opts_of(env)));
+  std::fprintf(out, "  %s\n", verdict);
+  StreamMgr_flush_streams(streams);
+}
+
+void sbmc_print_bound_line(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int k)
+{
+  FILE *out = StreamMgr_get_output_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)));
+  std::fprintf(out, format, k);
+  if (opt_verbose_level_gt(opts_of(env), 2)) {
+    Logger_log(logger_of(env), " for ");
+    print_spec(Logger_get_stream(logger_of(env)), prop, get_prop_print_method(opts_of(env)));
+  }
+  std::fprintf(out, "\n");
+  std::fflush(out);
 }
 
 // ---- Counterexamples -------------------------------------------------------------

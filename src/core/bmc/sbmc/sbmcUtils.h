@@ -17,10 +17,36 @@ typedef struct SymbLayer_TAG *SymbLayer_ptr;
 typedef struct Prop_TAG *Prop_ptr;
 typedef struct TraceMgr_TAG *TraceMgr_ptr;
 typedef struct BeEnc_TAG *BeEnc_ptr;
+typedef struct SymbTable_TAG *SymbTable_ptr;
 
 // -1 on a fresh environment; 0 after the reset and one increment.
 int sbmc_get_unique_id(TamrixEnv_ptr env);
 void sbmc_increment_unique_id(TamrixEnv_ptr env);
+
+// The same counter kept under another environment key, for an engine that
+// numbers its variables apart from this one's.
+int sbmc_unique_id_of(TamrixEnv_ptr env, const char *key);
+void sbmc_unique_id_step(TamrixEnv_ptr env, const char *key);
+// "<id>_<name>" with the id under key, declared as sbmc_add_new_state_variable.
+node_ptr sbmc_add_numbered_state_variable(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                          const char *name);
+// n variables "<id>_#LTL_t<counter>", the counter incremented for each.
+std::vector<node_ptr> sbmc_numbered_fresh_state_vars(TamrixEnv_ptr env, const char *key, SymbLayer_ptr layer,
+                                                     unsigned n, unsigned *counter);
+
+// pd + 1 translation variables for the record (numbered under key), the
+// depth-0 one in front of pd0, the deeper ones in front of pdx.
+template <class Expr>
+void sbmc_give_trans_vars(TamrixEnv_ptr env, const char *key, SbmcNodeInfo<Expr> *info, SymbLayer_ptr layer,
+                          NodeList_ptr pd0, NodeList_ptr pdx, unsigned *counter)
+{
+  const unsigned pd = static_cast<unsigned>(info->past_depth);
+  auto *vars = new std::vector<node_ptr>(sbmc_numbered_fresh_state_vars(env, key, layer, pd + 1, counter));
+  delete info->trans_vars;
+  info->trans_vars = vars;
+  NodeList_prepend(pd0, (*vars)[0]);
+  for (unsigned d = 1; d <= pd; ++d) NodeList_prepend(pdx, (*vars)[d]);
+}
 
 // "<id>_<name>", declared in the layer as a Boolean state variable; a name
 // the layer cannot take is reported by the error manager.
@@ -46,6 +72,19 @@ node_ptr sbmc_make_boolean_formula(BddEnc_ptr bdd_enc, Prop_ptr ltlprop);
 // Each variable of f once, in reverse order of discovery; a new list.
 NodeList_ptr sbmc_find_formula_vars(TamrixEnv_ptr env, node_ptr ltlspec);
 void sbmc_find_relevant_vars(state_vars_struct_ptr svs, BeFsm_ptr be_fsm, node_ptr bltlspec);
+// The record's formula state and input variables from vars (the variables
+// of the formula), and its simple-path variables: the transition relation's
+// state variables, then those, each once. Frozen variables are left out;
+// any other symbol is an internal error.
+void sbmc_sort_relevant_vars(state_vars_struct_ptr svs, SymbTable_ptr st, NodeList_ptr vars);
+
+// The layer out of the artifacts class (when there) and the symbol table.
+void sbmc_drop_layer(SymbTable_ptr st, const char *name);
+
+// The zig-zag check's output lines: the verdict at bound k, and the bound
+// line (format takes k) with the property at verbose level 3.
+void sbmc_print_verdict(TamrixEnv_ptr env, Prop_ptr prop, int k, const char *verdict);
+void sbmc_print_bound_line(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int k);
 
 // Steps 1 .. k + 1 from internal times 2 .. k + 2 of the model; the loop
 // from the loop selector, announced on the output stream.

@@ -41,28 +41,6 @@ struct Check {
   }
 };
 
-void print_verdict(TamrixEnv_ptr env, Prop_ptr prop, int k, const char *verdict)
-{
-  FILE *out = out_of(env);
-  std::fprintf(out, "-- terminating with bound %d.\n", k);
-  std::fprintf(out, "-- ");
-  print_spec(out, prop, get_prop_print_method(opts_of(env)));
-  std::fprintf(out, "  %s\n", verdict);
-  StreamMgr_flush_streams(streams_of(env));
-}
-
-void print_bound_line(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int k)
-{
-  FILE *out = out_of(env);
-  std::fprintf(out, format, k);
-  if (opt_verbose_level_gt(opts_of(env), 2)) {
-    Logger_log(logger_of(env), " for ");
-    print_spec(Logger_get_stream(logger_of(env)), prop, get_prop_print_method(opts_of(env)));
-  }
-  std::fprintf(out, "\n");
-  std::fflush(out);
-}
-
 int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_virtual_unrolling,
            const bool do_completeness_check, const bool with_assumptions, Slist_ptr assumptions,
            Slist_ptr *conflict)
@@ -193,7 +171,7 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
         r = checked_result(env, sbmc_MS_solve(c.ms), "Sbmc_zigzag_incr: Unexpected value in satResult");
       }
       if (r == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
-        print_verdict(env, ltlprop, k, "is true");
+        sbmc_print_verdict(env, ltlprop, k, "is true");
         Prop_set_status(m.prop, Prop_True);
         if (with_assumptions && conflict != nullptr) {
           Slist_ptr conflicts = sbmc_MS_get_conflicts(c.ms);
@@ -215,7 +193,7 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
         }
         return 0;
       }
-      print_bound_line(env, ltlprop, "-- could not terminate yet with bound %d", k);
+      sbmc_print_bound_line(env, ltlprop, "-- could not terminate yet with bound %d", k);
     }
     if (opt_verbose_level_gt(opts_of(env), 1)) {
       if (with_assumptions) std::fprintf(err_of(env), "Adding k-dependent stuff\n");
@@ -229,7 +207,7 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
     const SatSolverResult r =
         checked_result(env, sbmc_MS_solve(c.ms), "Sbmc_zigzag_incr: Unexpected value in satResult");
     if (r == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-      print_verdict(env, ltlprop, k, "is false");
+      sbmc_print_verdict(env, ltlprop, k, "is false");
       Prop_set_status(m.prop, Prop_False);
       if (opt_counter_examples(opts_of(env))) {
         TraceMgr_ptr tm = traces_of(env);
@@ -239,7 +217,7 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
       }
       found = true;
     } else {
-      print_bound_line(env, ltlprop, "-- no counterexample found with bound %d", k);
+      sbmc_print_bound_line(env, ltlprop, "-- no counterexample found with bound %d", k);
     }
     if (opt_verbose_level_gt(opts_of(env), with_assumptions ? 2 : 1))
       std::fprintf(err_of(env), "Deleting k-dependent stuff\n");

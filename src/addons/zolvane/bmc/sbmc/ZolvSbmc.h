@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "addons/zolvane/enc/ZolvEnc.h"
+#include "core/bmc/sbmc/sbmcStructs.h"
+#include "core/bmc/sbmc/sbmcUtils.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/prop/Prop.h"
 #include "core/trace/Trace.h"
@@ -22,84 +24,80 @@ typedef struct SymbLayer_TAG *SymbLayer_ptr;
 
 #define ZOLV_SBMC_LTL_LAYER_NAME "LTL translation vars"
 #define ZOLV_SBMC_LOOPVAR_LAYER_NAME "ZOLV SBMC LOOP var"
+// The environment key of this engine's variable counter.
+#define ZOLV_SBMC_UNIQUE_ID "zolv_sbmc_unique_id"
 
 // ---- Time indices ------------------------------------------------------------
 
-int zolv_sbmc_L_state(void);
-int zolv_sbmc_E_state(void);
-int zolv_sbmc_real_k(int k);
-int zolv_sbmc_model_k(int t);
+// The layout of the BE engine's check, shared.
+inline constexpr auto &zolv_sbmc_L_state = sbmc_L_state;
+inline constexpr auto &zolv_sbmc_E_state = sbmc_E_state;
+inline constexpr auto &zolv_sbmc_real_k = sbmc_real_k;
+inline constexpr auto &zolv_sbmc_model_k = sbmc_model_k;
 // "L", "E" or the model time; a growing string, so no index is too long.
 std::string zolv_sbmc_real_k_string(int t);
 
 // ---- The variables of one check ----------------------------------------------
 
-typedef struct zolv_sbmc_state_vars_TAG *zolv_sbmc_state_vars_ptr;
+// The record of the BE engine's check; the unique id is this engine's own.
+typedef state_vars_struct_ptr zolv_sbmc_state_vars_ptr;
 
 // Takes the next unique id; seven empty lists, no l, LoopExists or
 // LastState. Released with zolv_sbmc_state_vars_destroy (null ignored),
 // which frees the lists, not their elements. Setters free nothing.
 zolv_sbmc_state_vars_ptr zolv_sbmc_state_vars_create(TamrixEnv_ptr env);
-void zolv_sbmc_state_vars_destroy(zolv_sbmc_state_vars_ptr svs);
-void zolv_sbmc_state_vars_print(zolv_sbmc_state_vars_ptr svs, FILE *out);
-NodeList_ptr zolv_sbmc_state_vars_get_trans_state_vars(zolv_sbmc_state_vars_ptr svs);
-node_ptr zolv_sbmc_state_vars_get_l_var(zolv_sbmc_state_vars_ptr svs);
-node_ptr zolv_sbmc_state_vars_get_LoopExists_var(zolv_sbmc_state_vars_ptr svs);
-node_ptr zolv_sbmc_state_vars_get_LastState_var(zolv_sbmc_state_vars_ptr svs);
-NodeList_ptr zolv_sbmc_state_vars_get_translation_vars_pd0(zolv_sbmc_state_vars_ptr svs);
-NodeList_ptr zolv_sbmc_state_vars_get_translation_vars_pdx(zolv_sbmc_state_vars_ptr svs);
-NodeList_ptr zolv_sbmc_state_vars_get_translation_vars_aux(zolv_sbmc_state_vars_ptr svs);
-NodeList_ptr zolv_sbmc_state_vars_get_formula_state_vars(zolv_sbmc_state_vars_ptr svs);
-NodeList_ptr zolv_sbmc_state_vars_get_formula_input_vars(zolv_sbmc_state_vars_ptr svs);
-NodeList_ptr zolv_sbmc_state_vars_get_simple_path_system_vars(zolv_sbmc_state_vars_ptr svs);
-void zolv_sbmc_state_vars_set_trans_state_vars(zolv_sbmc_state_vars_ptr svs, NodeList_ptr l);
-void zolv_sbmc_state_vars_set_l_var(zolv_sbmc_state_vars_ptr svs, node_ptr v);
-void zolv_sbmc_state_vars_set_LoopExists_var(zolv_sbmc_state_vars_ptr svs, node_ptr v);
-void zolv_sbmc_state_vars_set_LastState_var(zolv_sbmc_state_vars_ptr svs, node_ptr v);
-void zolv_sbmc_state_vars_set_translation_vars_pd0(zolv_sbmc_state_vars_ptr svs, NodeList_ptr l);
-void zolv_sbmc_state_vars_set_translation_vars_pdx(zolv_sbmc_state_vars_ptr svs, NodeList_ptr l);
-void zolv_sbmc_state_vars_set_translation_vars_aux(zolv_sbmc_state_vars_ptr svs, NodeList_ptr l);
-void zolv_sbmc_state_vars_set_formula_state_vars(zolv_sbmc_state_vars_ptr svs, NodeList_ptr l);
-void zolv_sbmc_state_vars_set_formula_input_vars(zolv_sbmc_state_vars_ptr svs, NodeList_ptr l);
-void zolv_sbmc_state_vars_set_simple_path_system_vars(zolv_sbmc_state_vars_ptr svs, NodeList_ptr l);
+inline constexpr auto &zolv_sbmc_state_vars_destroy = sbmc_state_vars_destroy;
+inline constexpr auto &zolv_sbmc_state_vars_print = sbmc_state_vars_print;
+inline constexpr auto &zolv_sbmc_state_vars_get_trans_state_vars = sbmc_state_vars_get_trans_state_vars;
+inline constexpr auto &zolv_sbmc_state_vars_get_l_var = sbmc_state_vars_get_l_var;
+inline constexpr auto &zolv_sbmc_state_vars_get_LoopExists_var = sbmc_state_vars_get_LoopExists_var;
+inline constexpr auto &zolv_sbmc_state_vars_get_LastState_var = sbmc_state_vars_get_LastState_var;
+inline constexpr auto &zolv_sbmc_state_vars_get_translation_vars_pd0 = sbmc_state_vars_get_translation_vars_pd0;
+inline constexpr auto &zolv_sbmc_state_vars_get_translation_vars_pdx = sbmc_state_vars_get_translation_vars_pdx;
+inline constexpr auto &zolv_sbmc_state_vars_get_translation_vars_aux = sbmc_state_vars_get_translation_vars_aux;
+inline constexpr auto &zolv_sbmc_state_vars_get_formula_state_vars = sbmc_state_vars_get_formula_state_vars;
+inline constexpr auto &zolv_sbmc_state_vars_get_formula_input_vars = sbmc_state_vars_get_formula_input_vars;
+inline constexpr auto &zolv_sbmc_state_vars_get_simple_path_system_vars = sbmc_state_vars_get_simple_path_system_vars;
+inline constexpr auto &zolv_sbmc_state_vars_set_trans_state_vars = sbmc_state_vars_set_trans_state_vars;
+inline constexpr auto &zolv_sbmc_state_vars_set_l_var = sbmc_state_vars_set_l_var;
+inline constexpr auto &zolv_sbmc_state_vars_set_LoopExists_var = sbmc_state_vars_set_LoopExists_var;
+inline constexpr auto &zolv_sbmc_state_vars_set_LastState_var = sbmc_state_vars_set_LastState_var;
+inline constexpr auto &zolv_sbmc_state_vars_set_translation_vars_pd0 = sbmc_state_vars_set_translation_vars_pd0;
+inline constexpr auto &zolv_sbmc_state_vars_set_translation_vars_pdx = sbmc_state_vars_set_translation_vars_pdx;
+inline constexpr auto &zolv_sbmc_state_vars_set_translation_vars_aux = sbmc_state_vars_set_translation_vars_aux;
+inline constexpr auto &zolv_sbmc_state_vars_set_formula_state_vars = sbmc_state_vars_set_formula_state_vars;
+inline constexpr auto &zolv_sbmc_state_vars_set_formula_input_vars = sbmc_state_vars_set_formula_input_vars;
+inline constexpr auto &zolv_sbmc_state_vars_set_simple_path_system_vars = sbmc_state_vars_set_simple_path_system_vars;
 
 // ---- Subformula information ----------------------------------------------------
 
-// Slot t of trans_bes is empty (not made yet) or holds pd + 1 expressions.
+// Slot t of trans_bes is empty (not made yet) or holds pd + 1 expressions;
+// aux_F_trans and aux_G_trans stay unset in this encoding.
 typedef std::vector<std::vector<node_ptr>> zolv_sbmc_trans_bes;
-
-typedef struct zolv_sbmc_node_info_TAG {
-  int32_t past_depth;
-  std::vector<node_ptr> *trans_vars;  // pd + 1 variables, or null
-  zolv_sbmc_trans_bes *trans_bes;
-  node_ptr aux_F_node;
-  std::vector<node_ptr> *aux_F_trans;  // stays empty in this encoding
-  node_ptr aux_G_node;
-  std::vector<node_ptr> *aux_G_trans;  // stays empty in this encoding
-} zolv_sbmc_node_info;
+typedef SbmcNodeInfo<node_ptr> zolv_sbmc_node_info;
 
 // Depth 0, no variables, trans_bes with one empty slot; zolv_sbmc_node_info_free.
-zolv_sbmc_node_info *zolv_sbmc_alloc_node_info(void);
-void zolv_sbmc_node_info_free(zolv_sbmc_node_info *info);
-int32_t zolv_sbmc_node_info_get_past_depth(zolv_sbmc_node_info *info);
-std::vector<node_ptr> *zolv_sbmc_node_info_get_trans_vars(zolv_sbmc_node_info *info);
-zolv_sbmc_trans_bes *zolv_sbmc_node_info_get_trans_bes(zolv_sbmc_node_info *info);
-node_ptr zolv_sbmc_node_info_get_aux_F_node(zolv_sbmc_node_info *info);
-std::vector<node_ptr> *zolv_sbmc_node_info_get_aux_F_trans(zolv_sbmc_node_info *info);
-node_ptr zolv_sbmc_node_info_get_aux_G_node(zolv_sbmc_node_info *info);
-std::vector<node_ptr> *zolv_sbmc_node_info_get_aux_G_trans(zolv_sbmc_node_info *info);
-void zolv_sbmc_node_info_set_past_depth(zolv_sbmc_node_info *info, int32_t depth);
-void zolv_sbmc_node_info_set_past_trans_vars(zolv_sbmc_node_info *info, std::vector<node_ptr> *vars);
-void zolv_sbmc_node_info_set_trans_bes(zolv_sbmc_node_info *info, zolv_sbmc_trans_bes *bes);
-void zolv_sbmc_node_info_set_aux_F_node(zolv_sbmc_node_info *info, node_ptr v);
-void zolv_sbmc_node_info_set_aux_F_trans(zolv_sbmc_node_info *info, std::vector<node_ptr> *t);
-void zolv_sbmc_node_info_set_aux_G_node(zolv_sbmc_node_info *info, node_ptr v);
-void zolv_sbmc_node_info_set_aux_G_trans(zolv_sbmc_node_info *info, std::vector<node_ptr> *t);
+inline constexpr auto &zolv_sbmc_alloc_node_info = sbmc_node_info_new<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_free = sbmc_node_info_free<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_get_past_depth = sbmc_node_info_get_past_depth<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_get_trans_vars = sbmc_node_info_get_trans_vars<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_get_trans_bes = sbmc_node_info_get_trans_bes<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_get_aux_F_node = sbmc_node_info_get_aux_F_node<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_get_aux_F_trans = sbmc_node_info_get_aux_F_trans<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_get_aux_G_node = sbmc_node_info_get_aux_G_node<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_get_aux_G_trans = sbmc_node_info_get_aux_G_trans<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_set_past_depth = sbmc_node_info_set_past_depth<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_set_past_trans_vars = sbmc_node_info_set_past_trans_vars<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_set_trans_bes = sbmc_node_info_set_trans_bes<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_set_aux_F_node = sbmc_node_info_set_aux_F_node<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_set_aux_F_trans = sbmc_node_info_set_aux_F_trans<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_set_aux_G_node = sbmc_node_info_set_aux_G_node<node_ptr>;
+inline constexpr auto &zolv_sbmc_node_info_set_aux_G_trans = sbmc_node_info_set_aux_G_trans<node_ptr>;
 
 // The LTL information: subformula node -> its record.
-typedef std::unordered_map<node_ptr, zolv_sbmc_node_info *> zolv_sbmc_info_map;
+typedef SbmcInfoMap<node_ptr> zolv_sbmc_info_map;
 // Frees every record and the map (null ignored).
-void zolv_sbmc_info_map_free(zolv_sbmc_info_map *map);
+inline constexpr auto &zolv_sbmc_info_map_free = sbmc_info_map_free<node_ptr>;
 // The module-wide slot of the running check (per environment); null when none.
 zolv_sbmc_info_map *zolv_sbmc_get_LTL_info(TamrixEnv_ptr env);
 void zolv_sbmc_set_LTL_info(TamrixEnv_ptr env, zolv_sbmc_info_map *map);
@@ -133,8 +131,8 @@ node_ptr zolv_sbmc_make_boolean_formula(TamrixEnv_ptr env, Prop_ptr prop);
 NodeList_ptr zolv_sbmc_find_formula_vars(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr formula);
 void zolv_sbmc_find_relevant_vars(TamrixEnv_ptr env, zolv_sbmc_state_vars_ptr svs, SexpFsm_ptr fsm,
                                   node_ptr formula);
-void zolv_sbmc_print_node(TamrixEnv_ptr env, FILE *out, const char *prefix, node_ptr n, const char *suffix);
-void zolv_sbmc_print_node_list(TamrixEnv_ptr env, FILE *out, NodeList_ptr list);
+inline constexpr auto &zolv_sbmc_print_node = sbmc_print_node;
+inline constexpr auto &zolv_sbmc_print_node_list = sbmc_print_node_list;
 void zolv_sbmc_print_varmap(TamrixEnv_ptr env, FILE *out, node_ptr f, zolv_sbmc_node_info *info);
 void zolv_sbmc_print_Fvarmap(TamrixEnv_ptr env, FILE *out, node_ptr var, node_ptr f);
 void zolv_sbmc_print_Gvarmap(TamrixEnv_ptr env, FILE *out, node_ptr var, node_ptr f);

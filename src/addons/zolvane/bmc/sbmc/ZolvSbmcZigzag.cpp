@@ -84,28 +84,6 @@ int solve(ZolvEnc_ptr enc)
   ErrorMgr_internal_error(errmgr_of(env_of(enc)), "Zolv_Sbmc_zigzag_incr: Unexpected value in smtResult");
 }
 
-void print_verdict(TamrixEnv_ptr env, Prop_ptr prop, int k, const char *verdict)
-{
-  FILE *out = out_of(env);
-  std::fprintf(out, "-- terminating with bound %d.\n", k);
-  std::fprintf(out, "-- ");
-  print_spec(out, prop, get_prop_print_method(opts_of(env)));
-  std::fprintf(out, "  %s\n", verdict);
-  StreamMgr_flush_streams(streams_of(env));
-}
-
-void print_bound_line(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int k)
-{
-  FILE *out = out_of(env);
-  std::fprintf(out, format, k);
-  if (verbose(env, 3)) {
-    Logger_log(logger_of(env), " for ");
-    print_spec(Logger_get_stream(logger_of(env)), prop, get_prop_print_method(opts_of(env)));
-  }
-  std::fprintf(out, "\n");
-  std::fflush(out);
-}
-
 bool has_infinite_precision_var(SymbTable_ptr st)
 {
   SymbTableIterator iter;
@@ -152,11 +130,7 @@ void zolv_sbmc_bmc_inc_shutdown_layer(SexpFsm_ptr fsm, ZolvEnc_ptr enc)
   if (BaseEnc_layer_occurs(BASE_ENC(enc), ZOLV_SBMC_LTL_LAYER_NAME))
     BaseEnc_remove_layer(BASE_ENC(enc), ZOLV_SBMC_LTL_LAYER_NAME);
   if (BaseEnc_layer_occurs(bool_enc, ZOLV_SBMC_LTL_LAYER_NAME)) BaseEnc_remove_layer(bool_enc, ZOLV_SBMC_LTL_LAYER_NAME);
-  if (SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS) &&
-      SymbTable_is_layer_in_class(st, ZOLV_SBMC_LTL_LAYER_NAME, ARTIFACTS_LAYERS_CLASS))
-    SymbTable_layer_remove_from_class(st, ZOLV_SBMC_LTL_LAYER_NAME, ARTIFACTS_LAYERS_CLASS);
-  SymbLayer_ptr layer = SymbTable_get_layer(st, ZOLV_SBMC_LTL_LAYER_NAME);
-  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+  sbmc_drop_layer(st, ZOLV_SBMC_LTL_LAYER_NAME);
 }
 
 Trace_ptr Zolv_Sbmc_Utils_fill_cntexample(ZolvEnc_ptr enc, node_ptr l_var, int k, Trace_ptr trace)
@@ -339,11 +313,11 @@ int Zolv_Sbmc_zigzag_incr(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int
     if (completeness != 0) {
       for (int m = from; m <= k; ++m) assert_list(enc, zolv_sbmc_SimplePaths(enc, c.svs, in_loop, m));
       if (solve(enc) == 0) {
-        print_verdict(env, prop, k, "is true");
+        sbmc_print_verdict(env, prop, k, "is true");
         Prop_set_status(rprop, Prop_True);
         break;
       }
-      print_bound_line(env, prop, "-- could not terminate yet with bound %d", k);
+      sbmc_print_bound_line(env, prop, "-- could not terminate yet with bound %d", k);
     }
     if (verbose(env, 2)) Logger_log(logger_of(env), "Adding k-dependent stuff\n");
     ZolvEnc_push_backtrack_point(enc);
@@ -358,7 +332,7 @@ int Zolv_Sbmc_zigzag_incr(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int
       assert_expr(enc, ls);
       assert_list(enc, zolv_sbmc_dependent(enc, f0, k, c.svs, in_loop, loop_exists, map));
       if (solve(enc) == 1) {
-        print_verdict(env, prop, k, "is false");
+        sbmc_print_verdict(env, prop, k, "is false");
         Prop_set_status(rprop, Prop_False);
         if (opt_counter_examples(opts_of(env))) {
           Zolv_Sbmc_Utils_generate_and_print_cntexample(enc, SexpFsm_get_symbols_list(c.fsm), l_var, k);
@@ -366,7 +340,7 @@ int Zolv_Sbmc_zigzag_incr(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int
         }
         found = true;
       } else {
-        print_bound_line(env, prop, "-- no counterexample found with bound %d", k);
+        sbmc_print_bound_line(env, prop, "-- no counterexample found with bound %d", k);
       }
       if (verbose(env, 2)) std::fprintf(err_of(env), "Deleting k-dependent stuff\n");
     }

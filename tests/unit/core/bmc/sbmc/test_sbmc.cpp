@@ -8,6 +8,7 @@
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/bmc/sbmc/sbmcBmc.h"
+#include "core/bmc/sbmc/sbmcEncoding.h"
 #include "core/bmc/sbmc/sbmcIncr.h"
 #include "core/bmc/sbmc/sbmcSolver.h"
 #include "core/bmc/sbmc/sbmcStructs.h"
@@ -75,6 +76,54 @@ TEST_F(SbmcTest, TimesIdsAndLoopVariable)
   EXPECT_EQ(sbmc_loop_var_name_get(env), nullptr);
 }
 
+// Each engine numbers its variables under its own key: stepping one
+// counter leaves the other where it was.
+TEST_F(SbmcTest, KeyedCountersStepApart)
+{
+  const char *other = "sbmc_test_other_counter";
+  EXPECT_EQ(sbmc_unique_id_of(env, other), -1);
+  sbmc_unique_id_step(env, other);
+  sbmc_unique_id_step(env, other);
+  EXPECT_EQ(sbmc_unique_id_of(env, other), 1);
+  EXPECT_EQ(sbmc_get_unique_id(env), -1);
+  sbmc_increment_unique_id(env);
+  EXPECT_EQ(sbmc_get_unique_id(env), 0);
+  EXPECT_EQ(sbmc_unique_id_of(env, other), 1);
+}
+
+// The record over a second expression kind (plain nodes): the translation
+// variables carry that counter's id and go in front of the depth lists.
+TEST_F(SbmcTest, TransVarsOfAnotherKindUseTheirCounter)
+{
+  const char *other = "sbmc_test_vars_counter";
+  for (int i = 0; i < 3; ++i) sbmc_unique_id_step(env, other);
+  SymbLayer_ptr vars_layer = layer("sbmc test layer");
+  auto *info = sbmc_node_info_new<node_ptr>();
+  ASSERT_EQ(info->trans_bes->size(), 1u);
+  EXPECT_TRUE((*info->trans_bes)[0].empty());
+  sbmc_node_info_set_past_depth(info, 2);
+  NodeList_ptr pd0 = NodeList_create(), pdx = NodeList_create();
+  unsigned counter = 7;
+  sbmc_give_trans_vars(env, other, info, vars_layer, pd0, pdx, &counter);
+  EXPECT_EQ(counter, 10u);
+  ASSERT_NE(info->trans_vars, nullptr);
+  ASSERT_EQ(info->trans_vars->size(), 3u);
+  const char *names[] = {"2_#LTL_t7", "2_#LTL_t8", "2_#LTL_t9"};
+  for (size_t d = 0; d < 3; ++d) {
+    node_ptr v = (*info->trans_vars)[d];
+    EXPECT_EQ(v, var(names[d])) << d;
+    EXPECT_TRUE(SymbTable_is_symbol_state_var(st, v)) << d;
+  }
+  EXPECT_EQ(NodeList_get_length(pd0), 1);
+  EXPECT_EQ(NodeList_get_elem_at(pd0, NodeList_get_first_iter(pd0)), (*info->trans_vars)[0]);
+  EXPECT_EQ(NodeList_get_length(pdx), 2);
+  EXPECT_EQ(NodeList_get_elem_at(pdx, NodeList_get_first_iter(pdx)), (*info->trans_vars)[2]);
+  auto *map = new SbmcInfoMap<node_ptr>{{num(1), info}};
+  sbmc_info_map_free(map);
+  NodeList_destroy(pd0);
+  NodeList_destroy(pdx);
+}
+
 TEST_F(SbmcTest, PastDepthsOfYSince)
 {
   node_ptr p = state("p"), q = state("q");
@@ -129,6 +178,83 @@ TEST_F(SbmcTest, InLoopAndSimplePaths)
   EXPECT_EQ(sbmc_SimplePaths(enc, svs, in_loop, 2).size(), 2u);
   EXPECT_TRUE(sbmc_SimplePaths(enc, svs, in_loop, 0).empty());
   EXPECT_TRUE(Be_IsTrue(be, sbmc_equal_vectors_formula(enc, sbmc_state_vars_get_formula_state_vars(svs), 2, 3)));
+  sbmc_state_vars_destroy(svs);
+}
+
+// A third expression kind for the shared encoding: plain formula nodes over
+// timed names (ATTIME name t), read back by the test's own evaluator.
+class PlainKind {
+ public:
+  using expr = node_ptr;
+  explicit PlainKind(TamrixEnv_ptr env)
+      : d_env(env), d_nodes(static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)))
+  {
+  }
+  TamrixEnv_ptr env() const { return d_env; }
+  static const char *counter_key() { return "sbmc_test_plain_counter"; }
+  static constexpr bool loop_free_last = false;
+  static bool is_atom(int type) { return type == DOT; }
+  static bool is_leaf(int type) { return is_atom(type) || type == TRUE || type == FALSE; }
+  static bool boolean_mod(TamrixEnv_ptr, node_ptr) { return false; }
+  static void check(TamrixEnv_ptr, sbmc_encoding::Phase, node_ptr) {}
+  static bool details(TamrixEnv_ptr) { return false; }
+  static void print_varmap(TamrixEnv_ptr, node_ptr, SbmcNodeInfo<node_ptr> *) {}
+  static void print_auxmap(TamrixEnv_ptr, bool, node_ptr, node_ptr) {}
+  node_ptr T() const { return mk(TRUE, nullptr, nullptr); }
+  node_ptr F() const { return mk(FALSE, nullptr, nullptr); }
+  node_ptr and_(node_ptr a, node_ptr b) const { return mk(AND, a, b); }
+  node_ptr or_(node_ptr a, node_ptr b) const { return mk(OR, a, b); }
+  node_ptr not_(node_ptr a) const { return mk(NOT, a, nullptr); }
+  node_ptr iff(node_ptr a, node_ptr b) const { return mk(IFF, a, b); }
+  node_ptr imp(node_ptr a, node_ptr b) const { return or_(not_(a), b); }
+  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return or_(and_(c, a), and_(not_(c), b)); }
+  node_ptr var(node_ptr name, int t) const { return mk(ATTIME, name, mk(NUMBER, NODE_FROM_INT(t), nullptr)); }
+  node_ptr equal_var(node_ptr name, int t1, int t2) const { return iff(var(name, t1), var(name, t2)); }
+  bool is_input(node_ptr) const { return false; }
+
+ private:
+  node_ptr mk(int type, node_ptr l, node_ptr r) const { return NodeMgr_find_node(d_nodes, type, l, r); }
+  TamrixEnv_ptr d_env;
+  NodeMgr_ptr d_nodes;
+};
+
+// InLoop_i holds exactly when some l_j, 1 <= j <= i, does; each step's
+// constraint is InLoop_{i-1} => !l_i; a simple-path constraint over one
+// system variable and no translation variables says that the two states
+// differ in it or in InLoop. Checked over every value of l_1..l_3 and of
+// a at times 0..3.
+TEST_F(SbmcTest, SharedEncodingOverPlainNodes)
+{
+  node_ptr lv = var("l"), a = var("a");
+  state_vars_struct_ptr svs = sbmc_state_vars_new(env);
+  sbmc_state_vars_set_l_var(svs, lv);
+  NodeList_append(sbmc_state_vars_get_simple_path_system_vars(svs), a);
+  PlainKind k(env);
+  std::vector<node_ptr> in_loop, steps;
+  EXPECT_EQ(sbmc_encoding::build_InLoop_i(k, svs, in_loop, 0), nullptr);
+  for (int i = 1; i <= 3; ++i) steps.push_back(sbmc_encoding::build_InLoop_i(k, svs, in_loop, i));
+  ASSERT_EQ(in_loop.size(), 4u);
+  std::vector<node_ptr> paths = sbmc_encoding::simple_paths(k, svs, in_loop, 3);
+  ASSERT_EQ(paths.size(), 3u);
+  for (unsigned bits = 0; bits < 128; ++bits) {
+    auto l = [&](int i) { return i >= 1 && ((bits >> (i - 1)) & 1u) != 0; };
+    auto av = [&](int i) { return ((bits >> (3 + i)) & 1u) != 0; };
+    auto value = [&](node_ptr e, int) {
+      EXPECT_EQ(node_get_type(e), ATTIME);
+      const int t = sbmc_model_k(node_get_int(cdr(e)));
+      return car(e) == lv ? l(t) : av(t);
+    };
+    auto in = [&](int i) {
+      bool any = false;
+      for (int j = 1; j <= i; ++j) any = any || l(j);
+      return any;
+    };
+    for (int i = 0; i <= 3; ++i) EXPECT_EQ(eval(in_loop[static_cast<size_t>(i)], value), in(i)) << bits << " " << i;
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_EQ(eval(steps[static_cast<size_t>(i - 1)], value), !in(i - 1) || !l(i)) << bits << " " << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(eval(paths[static_cast<size_t>(i)], value), av(i) != av(3) || in(i) != in(3)) << bits << " " << i;
+  }
   sbmc_state_vars_destroy(svs);
 }
 
