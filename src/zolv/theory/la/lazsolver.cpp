@@ -383,10 +383,14 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
       (!classifier || !classifier->get_compatible_groups(bound_lemma_sum_, false).empty())) {
     bb_clause_.swap(bound_lemma_);
     bound_lemma_.clear();
-    if (!bound_lemma_sources_.empty())
-      mixed_lemmas_.insert(bound_lemma_sources_);
-    else
-      implied_ids_[bound_lemma_key_] = 0;
+    // A split over a substituted bound is asked for again only while its
+    // atom is not asserted: nothing to remember.
+    if (!bound_lemma_substituted_) {
+      if (!bound_lemma_sources_.empty())
+        mixed_lemmas_.insert(bound_lemma_sources_);
+      else
+        implied_ids_[bound_lemma_key_] = 0;
+    }
     bb_clause_extended_ = true;
     if (bb_clause_.size() == 2) {
       mark_extended_bb_constraint(bb_clause_[0]);
@@ -654,41 +658,41 @@ Equation* Solver::get_equation(int c)
 {
   auto it = equation_cache_.find(c);
   if (it != equation_cache_.end()) return it->second;
-  const la::LinearTerm& lt = get_linear_term(c);
-  Equation* e = nullptr;
-  if (lt.op_ != la::LinearTerm::NE && lt.op_ >= 0 && !lt.eq_.empty()) {
-    e = new Equation;
-    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
-      if (!is_int_var(vc.var)) {
-        delete e;
-        e = nullptr;
-        break;
-      }
-      e->add_var(vc.coeff, vc.var);
-    }
-  }
-  if (e) {
-    // Integer coefficients first, so that a strict bound moves by one.
-    QNumber l(1l);
-    for (const la::Equation::VarCoeff& vc : e->coeffs())
-      if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
-    QNumber k = lt.constant_;
-    if (l != 1) {
-      e->mult(l);
-      k *= l;
-    }
-    // The sum is integral: S < k is S <= ceil(k) - 1, S > k is S >= floor(k) + 1.
-    if (lt.op_ == la::LinearTerm::LT) k = -((-k).floor()) - 1l;
-    if (lt.op_ == la::LinearTerm::GT) k = k.floor() + 1l;
-    k.self_neg();
-    if (!k.is_integer()) {
-      e->mult(k.get_den());
-      k = k.get_num();
-    }
-    e->add_const(k);
+  Equation* e = new Equation;
+  if (!integer_form(get_linear_term(c), e)) {
+    delete e;
+    e = nullptr;
   }
   equation_cache_[c] = e;
   return e;
+}
+
+bool Solver::integer_form(const la::LinearTerm& lt, Equation* e) const
+{
+  if (lt.op_ == la::LinearTerm::NE || lt.op_ < 0 || lt.eq_.empty()) return false;
+  for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
+    if (!is_int_var(vc.var)) return false;
+    e->add_var(vc.coeff, vc.var);
+  }
+  // Integer coefficients first, so that a strict bound moves by one.
+  QNumber l(1l);
+  for (const la::Equation::VarCoeff& vc : e->coeffs())
+    if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
+  QNumber k = lt.constant_;
+  if (l != 1) {
+    e->mult(l);
+    k *= l;
+  }
+  // The sum is integral: S < k is S <= ceil(k) - 1, S > k is S >= floor(k) + 1.
+  if (lt.op_ == la::LinearTerm::LT) k = -((-k).floor()) - 1l;
+  if (lt.op_ == la::LinearTerm::GT) k = k.floor() + 1l;
+  k.self_neg();
+  if (!k.is_integer()) {
+    e->mult(k.get_den());
+    k = k.get_num();
+  }
+  e->add_const(k);
+  return true;
 }
 
 const Term* Solver::get_term(const QNumber& n)
@@ -809,6 +813,13 @@ bool Solver::check_equalities()
   SumBounds bounds;
   bound_lemma_.clear();
   bound_lemma_sources_.clear();
+  bound_lemma_substituted_ = false;
+  MixedElimination reals;
+  if (implied_equations_) {
+    bool has_int = false;
+    std::vector<int> mixed = mixed_equations(&has_int);
+    if (has_int) eliminate_mixed_reals(mixed, &reals);
+  }
   for (std::size_t i = 0; ok && i < stack.size(); ++i) {
     int c = stack[i].first;
     int op = get_linear_term(c).op_;
@@ -821,15 +832,20 @@ bool Solver::check_equalities()
         if (!ok) report_dioph_conflict();
       }
     } else if (implied_equations_ && op != la::LinearTerm::NE) {
-      ok = note_bound(c, i, &bounds);
+      ok = note_bound(c, i, &bounds, reals);
     }
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+  }
+  for (auto it = bounds.begin(); ok && bound_lemma_.empty() && it != bounds.end(); ++it) {
+    const auto& [up, lo] = it->second;
+    if (up.c == 0 || lo.c == 0 || !(up.substituted || lo.substituted) || lo.k < up.k) continue;
+    note_substituted_split(it->first, up.substituted ? up.k : lo.k, up.substituted);
   }
   if (ok) {
     ok = dioph_.check();
     if (!ok) report_dioph_conflict();
   }
-  if (ok) ok = check_mixed_equalities(dioph_changed_);
+  if (ok) ok = check_mixed_equalities(dioph_changed_, implied_equations_ ? &reals : nullptr);
   if (dioph_changed_) {
     substitution_cursor_ = -1;
     tightening_cache_.clear();
@@ -838,9 +854,36 @@ bool Solver::check_equalities()
   return ok;
 }
 
-bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds)
+bool Solver::bound_over_integers(int c, const MixedElimination& reals, Equation* out)
+{
+  if (reals.pivots.empty()) return false;
+  const la::LinearTerm& lt = get_linear_term(c);
+  if (lt.op_ == la::LinearTerm::EQ || lt.op_ == la::LinearTerm::NE || lt.op_ < 0) return false;
+  Equation row;
+  for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
+  bool changed = false;
+  for (std::size_t j = 0; j < reals.pivots.size(); ++j) {
+    if (sgn(row.get_coeff(reals.vars[j])) == 0) continue;
+    row.substitute_var(reals.vars[j], reals.pivots[j]);
+    changed = true;
+  }
+  if (!changed) return false;
+  // sum op k with the reals replaced: the pivots' constants move to k.
+  la::LinearTerm t;
+  t.op_ = lt.op_;
+  for (const la::Equation::VarCoeff& vc : row.coeffs())
+    if (sgn(vc.coeff) != 0) t.eq_.add_var(vc.coeff, vc.var);
+  t.constant_ = lt.constant_;
+  if (const QNumber* k = row.get_constant()) t.constant_ -= *k;
+  return integer_form(t, out);
+}
+
+bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds, const MixedElimination& reals)
 {
   const Equation* e = get_equation(c);
+  Equation over_ints;
+  const bool substituted = !e && bound_over_integers(c, reals, &over_ints);
+  if (substituted) e = &over_ints;
   if (!e || e->coeffs().empty()) return true;
   int op = get_linear_term(c).op_;
   bool upper = op == la::LinearTerm::LE || op == la::LinearTerm::LT;
@@ -863,10 +906,17 @@ bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds)
   k = upper ? k.floor() : -((-k).floor());
   auto& [up, lo] = (*bounds)[p];
   SumBound& side = upper ? up : lo;
-  if (side.c != 0 && (upper ? !(k < side.k) : !(side.k < k))) return true;
+  // An integer bound as tight as a substituted one takes its place: the
+  // pair of integer bounds needs no split.
+  if (side.c != 0 && (upper ? !(k < side.k) : !(side.k < k)) && !(k == side.k && side.substituted && !substituted))
+    return true;
   side.k = k;
   side.c = c;
+  side.substituted = substituted;
   if (up.c == 0 || lo.c == 0) return true;
+  // A pair with a substituted side waits for the end of the walk: an
+  // integer bound further up the stack may take that side's place.
+  if (up.substituted || lo.substituted) return true;
   if (proofs_enabled_) {
     if (up.k < lo.k || up.k == lo.k) note_bound_lemma(p, up.k, up.c, lo.c, up.k == lo.k);
     return true;
@@ -924,6 +974,24 @@ void Solver::note_bound_lemma(const Equation& p, const QNumber& k, int up, int l
   log(4) << "bounds " << up << " and " << lo << " fix the sum of " << p << " at " << k << " (lemma)" << endlog;
 }
 
+void Solver::note_substituted_split(const Equation& p, const QNumber& k, bool upper)
+{
+  if (!bound_lemma_.empty()) return;
+  for (const la::Equation::VarCoeff& vc : p.coeffs())
+    if (!mapper_->term(vc.var)) return;
+  const Term* s = sum_term(p, false);
+  // The side the bound implies first: the search takes it unless the
+  // other one holds, which the rationals refute.
+  if (upper)
+    bound_lemma_ = {mgr_->make_leq(s, get_term(k)), mgr_->make_leq(get_term(k + 1l), s)};
+  else
+    bound_lemma_ = {mgr_->make_leq(get_term(k), s), mgr_->make_leq(s, get_term(k - 1l))};
+  bound_lemma_sum_ = s;
+  bound_lemma_substituted_ = true;
+  log(4) << "a bound over reals leaves " << s->to_shallow_str() << (upper ? " <= " : " >= ") << k
+         << " over integers (split)" << endlog;
+}
+
 const Term* Solver::negated_lit(TheoryLit l) const { return l.is_negated() ? l.atom() : mgr_->make_not(l.atom()); }
 
 void Solver::note_mixed_lemma(const Equation& row, std::vector<int> sources)
@@ -968,6 +1036,38 @@ void Solver::note_mixed_lemma(const Equation& row, std::vector<int> sources)
   log(4) << "equations over reals imply the sum of " << p << " at " << k << " (lemma)" << endlog;
 }
 
+void Solver::eliminate_mixed_reals(const std::vector<int>& mixed, MixedElimination* out)
+{
+  // Gaussian elimination of the reals in stack order: each pivot holds its
+  // real at -1 and none of the earlier pivots' reals.
+  for (int c : mixed) {
+    const la::LinearTerm& lt = get_linear_term(c);
+    Equation row;
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
+    if (sgn(lt.constant_) != 0) row.add_const(-lt.constant_);
+    std::vector<int> sources{c};
+    for (std::size_t j = 0; j < out->pivots.size(); ++j) {
+      if (sgn(row.get_coeff(out->vars[j])) == 0) continue;
+      row.substitute_var(out->vars[j], out->pivots[j]);
+      sources.insert(sources.end(), out->sources[j].begin(), out->sources[j].end());
+    }
+    int real = -1;
+    for (const la::Equation::VarCoeff& vc : row.coeffs())
+      if (sgn(vc.coeff) != 0 && !is_int_var(vc.var)) {
+        real = vc.var;
+        break;
+      }
+    if (real >= 0) {
+      row.mult((-row.get_coeff(real)).inv());
+      out->pivots.push_back(std::move(row));
+      out->vars.push_back(real);
+      out->sources.push_back(std::move(sources));
+    } else {
+      out->int_rows.emplace_back(std::move(row), std::move(sources));
+    }
+  }
+}
+
 std::vector<int> Solver::mixed_equations(bool* has_int)
 {
   const auto& stack = la_solver_->constraint_stack_;
@@ -983,7 +1083,7 @@ std::vector<int> Solver::mixed_equations(bool* has_int)
   return mixed;
 }
 
-bool Solver::check_mixed_equalities(bool system_changed)
+bool Solver::check_mixed_equalities(bool system_changed, MixedElimination* done)
 {
   bool has_int = false;
   std::vector<int> mixed = mixed_equations(&has_int);
@@ -992,38 +1092,15 @@ bool Solver::check_mixed_equalities(bool system_changed)
   // is asked for at every check until it is given.
   if (!has_int || (!system_changed && !implied_equations_ && mixed == mixed_checked_)) return true;
   mixed_checked_.clear();
-  // Gaussian elimination of the reals in stack order: each pivot holds its
-  // real at -1 and none of the earlier pivots' reals.
-  std::vector<Equation>& pivots = mixed_pivots_;
-  std::vector<int>& pivot_vars = mixed_pivot_vars_;
-  std::vector<std::vector<int>>& pivot_sources = mixed_pivot_sources_;
-  pivots.clear();
-  pivot_vars.clear();
-  pivot_sources.clear();
-  for (int c : mixed) {
-    const la::LinearTerm& lt = get_linear_term(c);
-    Equation row;
-    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) row.add_var(vc.coeff, vc.var);
-    if (sgn(lt.constant_) != 0) row.add_const(-lt.constant_);
-    std::vector<int> sources{c};
-    for (std::size_t j = 0; j < pivots.size(); ++j) {
-      if (sgn(row.get_coeff(pivot_vars[j])) == 0) continue;
-      row.substitute_var(pivot_vars[j], pivots[j]);
-      sources.insert(sources.end(), pivot_sources[j].begin(), pivot_sources[j].end());
-    }
-    int real = -1;
-    for (const la::Equation::VarCoeff& vc : row.coeffs())
-      if (sgn(vc.coeff) != 0 && !is_int_var(vc.var)) {
-        real = vc.var;
-        break;
-      }
-    if (real >= 0) {
-      row.mult((-row.get_coeff(real)).inv());
-      pivots.push_back(std::move(row));
-      pivot_vars.push_back(real);
-      pivot_sources.push_back(std::move(sources));
-      continue;
-    }
+  MixedElimination elim;
+  if (done)
+    std::swap(elim, *done);
+  else
+    eliminate_mixed_reals(mixed, &elim);
+  mixed_pivots_.swap(elim.pivots);
+  mixed_pivot_vars_.swap(elim.vars);
+  mixed_pivot_sources_.swap(elim.sources);
+  for (auto& [row, sources] : elim.int_rows) {
     if (implied_equations_) note_mixed_lemma(row, sources);
     // The proofs have no step for the real combination: with them the
     // split of branch_and_bound (or the lemma) settles such an equation.

@@ -190,10 +190,27 @@ class Solver {
   struct SumBound {
     QNumber k;
     int c = 0;
+    // A bound over reals, read over integers through the mixed pivots.
+    bool substituted = false;
   };
   // Upper, then lower bound of each primitive sum.
   typedef hsh::HashMap<Equation, std::pair<SumBound, SumBound>, Equation_hash_eq, Equation_hash_eq> SumBounds;
-  bool note_bound(int c, std::size_t pos, SumBounds* bounds);
+  // The asserted equations with real variables, their reals eliminated in
+  // stack order: pivot j gives real vars[j] as a sum over none of the
+  // earlier pivots' reals, from sources[j]; the rows left over integers
+  // alone follow with their sources.
+  struct MixedElimination {
+    std::vector<Equation> pivots;
+    std::vector<int> vars;
+    std::vector<std::vector<int>> sources;
+    std::vector<std::pair<Equation, std::vector<int>>> int_rows;
+  };
+  void eliminate_mixed_reals(const std::vector<int>& mixed, MixedElimination* out);
+  // The integer form of bound c over reals with the pivots' reals
+  // replaced (as get_equation gives it), when only integers are left.
+  bool bound_over_integers(int c, const MixedElimination& reals, Equation* out);
+  // reals: the pivots a bound over reals is read through (see SumBound).
+  bool note_bound(int c, std::size_t pos, SumBounds* bounds, const MixedElimination& reals);
   lbool check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool allow_internal_bb);
   Equation* get_equation(int c);
   la::LinearTerm& get_linear_term(int c);
@@ -273,6 +290,16 @@ class Solver {
   // The sum's interpolation groups are checked when the lemma is built.
   const Term* bound_lemma_sum_ = nullptr;
   void note_bound_lemma(const Equation& p, const QNumber& k, int up, int lo, bool meet);
+  // A bound over reals that the mixed pivots read as S <= k (upper) or
+  // S >= k over integers, meeting or crossing the opposite bound of S: the
+  // split S <= k or S >= k + 1 (S >= k or S <= k - 1), valid over the
+  // integers, makes it an integer atom of its own (the other side
+  // contradicts the bound over the rationals), and the pair then gives
+  // the implied equation or the conflict. Without it the relaxation along
+  // the reals stays open and branching on single integers climbs for ever
+  // (2 r = x, 0 < r - y < 1 and -1/2 < r - z < 1/2 leave 2 (z - y) = 1).
+  void note_substituted_split(const Equation& p, const QNumber& k, bool upper);
+  bool bound_lemma_substituted_ = false;
   // The same for an equation over integers that the mixed equations
   // sources leave once their reals are eliminated (row = 0): the lemma
   // (not e1) or ... or S = k puts the lattice of S into dioph_, where
@@ -288,8 +315,7 @@ class Solver {
   void expand_implied(std::vector<int>* ids) const;
   // The equations with real variables the last mixed check passed on.
   std::vector<int> mixed_checked_;
-  // Its reals eliminated: pivot j gives real mixed_pivot_vars_[j] as a sum
-  // over none of the earlier pivots' reals, from mixed_pivot_sources_[j].
+  // Its reals eliminated (MixedElimination).
   std::vector<Equation> mixed_pivots_;
   std::vector<int> mixed_pivot_vars_;
   std::vector<std::vector<int>> mixed_pivot_sources_;
@@ -358,6 +384,10 @@ class Solver {
 
  private:
   bool is_integer_constraint(int c);
+  // lt over integers alone with integral coefficients, a strict bound
+  // moved to the next integer (get_equation); false when a variable is no
+  // integer one or lt is a disequality or empty.
+  bool integer_form(const la::LinearTerm& lt, Equation* e) const;
   int reusable_tightening(int source, const la::LinearTerm& t, const std::vector<int>& told_now);
   void forget_tightenings(int id);
   bool bb_model_value(int var, QNumber* value) const;
@@ -373,8 +403,9 @@ class Solver {
   void report_dioph_conflict();
   // The equations with real variables, their reals eliminated: an
   // equation left over integers alone must pass the divisibility test
-  // (after dioph_'s substitutions). False with conflict_ set.
-  bool check_mixed_equalities(bool system_changed);
+  // (after dioph_'s substitutions). False with conflict_ set. done: the
+  // elimination of the equations asserted now, when already made.
+  bool check_mixed_equalities(bool system_changed, MixedElimination* done = nullptr);
   // The asserted equations with real variables, in stack order.
   std::vector<int> mixed_equations(bool* has_int);
   bool artificial_vars_clobbered() const;

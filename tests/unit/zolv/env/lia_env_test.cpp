@@ -903,6 +903,52 @@ TEST(LiaEnvironment, MixedInequalitiesOverDefinedReals)
     }
 }
 
+// Bounds over reals that asserted equations tie to integers, meeting or
+// crossing over the integers only: 2 r integral with r and r + 1/2 not
+// leave, for y = floor r and z = floor (r + 1/2), 2 y < 2 r < 2 y + 2 and
+// 2 z - 1 < 2 r < 2 z + 1, so 2 r = 2 y + 1 = 2 z; 3 r = x with
+// y < r < y + 1/3 leaves 3 y < x < 3 y + 1. The relaxation is open along
+// r, and branching on single integers climbs it for ever. Verdicts by
+// hand, each under every integer variant (a stop is a failure), models by
+// evaluation.
+TEST(LiaEnvironment, BoundsOverRealsMeetOverIntegers)
+{
+  TermManager tm;
+  auto iv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  auto rv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_real_type())); };
+  const Term *x = iv("x"), *y = iv("y"), *r = rv("r"), *s = rv("s");
+  auto q = [&](long a, long b) { return tm.make_number(QNumber(a, b)); };
+  auto sum = [&](const Term* a, const Term* b) { return tm.make_plus(a, b); };
+  auto mul = [&](long k, const Term* t) { return tm.make_times(tm.make_number(k), t); };
+  auto lt = [&](const Term* a, const Term* b) { return tm.make_not(tm.make_leq(b, a)); };
+  auto integral = [&](const Term* t) { return tm.make_equal(tm.make_floor(t), t); };
+  auto fractional = [&](const Term* t) { return tm.make_not(integral(t)); };
+  const Term* half_up = sum(r, q(1, 2));
+  struct Row {
+    std::vector<const Term*> fs;
+    int verdict;
+  } rows[] = {
+      {{integral(mul(2, r)), fractional(r), fractional(half_up)}, 0},
+      {{integral(mul(2, r)), fractional(r), fractional(half_up), tm.make_leq(q(13, 1), mul(2, r))}, 0},
+      {{integral(mul(2, r)), fractional(r), integral(half_up), tm.make_leq(q(13, 1), mul(2, r))}, 1},
+      {{tm.make_equal(mul(3, r), x), lt(y, r), lt(r, sum(y, q(1, 3)))}, 0},
+      {{tm.make_equal(mul(3, r), x), lt(y, r), lt(r, sum(y, q(2, 3)))}, 1},
+      // Through a second real: s = r + 1/6 and 3 s = x.
+      {{tm.make_equal(s, sum(r, q(1, 6))), tm.make_equal(mul(3, s), x), lt(y, r), lt(r, sum(y, q(1, 6)))}, 0},
+      {{tm.make_equal(s, sum(r, q(1, 6))), tm.make_equal(mul(3, s), x), lt(y, r), lt(r, sum(y, q(1, 3)))}, 1},
+  };
+  const std::vector<Options>& variants = integer_variants();
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      Outcome out = decide(tm, rows[i].fs, {x, y, r, s}, variants[v]);
+      EXPECT_EQ(out.verdict, rows[i].verdict) << "row " << i << " variant " << v << " (-1: the poll budget ran out)";
+      if (out.verdict != 1) continue;
+      for (const Term* t : {x, y}) EXPECT_TRUE(integral_value(tm, out.model[t])) << "row " << i << " variant " << v;
+      for (const Term* f : rows[i].fs)
+        EXPECT_EQ(folded(tm, f, out.model), tm.make_true()) << "row " << i << " variant " << v;
+    }
+}
+
 // An integer cast to a four-bit word as the SMT encoder writes it: the
 // remainder r0 = i - 16 k0 of the floor and its bits by comparisons on the
 // running remainder. The next value i + 1 has remainder 15, so r0 is 14 and
