@@ -433,9 +433,23 @@ void ModelStore::compute_values()
     add_model_constraint(a, value);
   }
   if (d_theories) {
+    // A theory's value may name a freed input (a class representative),
+    // whose value its parent's calculator chooses later: tied to it, a live
+    // term would take that choice. Live terms of one such value are only
+    // equal to each other.
+    hsh::HashMap<const Term*, const Term*> first_of_hidden;
     for (const Term* t : d_theory_terminals) {
       if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
+      if (m != t && mentions_hidden(m)) {
+        auto it = first_of_hidden.find(m);
+        if (it == first_of_hidden.end()) {
+          first_of_hidden[m] = t;
+          m = t;
+        } else {
+          m = it->second;
+        }
+      }
       if (m == t) {
         if (!d_eq->has_node(t)) {
           log(4) << "Unassigned: " << outshallowterm{d_mgr, t} << endlog;
