@@ -378,15 +378,18 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // Problems of the random test's generator under other seeds that ran past
 // the poll limit: (generator seed, problem index). An integer equation
 // with no integer solution split into strict sides beside nearly parallel
-// bounds (a wedge walked a value at a time). Every variant must end within
-// the limit; verdicts by z3, models by evaluation.
+// bounds (a wedge walked a value at a time); an equation over a real with
+// a 40-digit coefficient tying two unbounded integers to a strip whose
+// lattice points lie far apart (single-variable splits walk along it).
+// Every variant must end within the limit; verdicts by z3, models by
+// evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
   struct Row {
     unsigned seed;
     int index;
   };
-  const std::vector<Row> rows = {{97, 6}};
+  const std::vector<Row> rows = {{97, 6}, {88, 11}};
   std::string script = "(set-option :print-success false)\n";
   std::vector<std::string> texts, ours;
   for (const Row& row : rows) {
