@@ -159,6 +159,22 @@ bool LaSolverInterface::check_int(const la::LinearTerm& t) const
   return false;
 }
 
+bool LaSolverInterface::int_equation_unsolvable(const la::LinearTerm& t) const
+{
+  if (t.eq_.empty()) return false;
+  QNumber l(1l);
+  for (const la::Equation::VarCoeff& e : t.eq_.coeffs()) {
+    const Term* v = mapper_.term(e.var);
+    if (!v || type_of(v) != d_mgr->get_int_type() || d_mgr->is_term_ite(v->get_symbol(), nullptr)) return false;
+    l = zolv::lcm(l, e.coeff.get_den());
+  }
+  QNumber g;
+  for (const la::Equation::VarCoeff& e : t.eq_.coeffs())
+    if (sgn(e.coeff) != 0) g = sgn(g) == 0 ? (e.coeff * l).abs() : zolv::gcd(g, e.coeff * l);
+  if (sgn(g) == 0) return false;
+  return !(t.constant_ * l / g).is_integer();
+}
+
 bool LaSolverInterface::is_plain_side(const Term* t)
 {
   return d_mgr->is_number(t->get_symbol(), nullptr) || mapper_.variable(t, true) != 0;
@@ -245,7 +261,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
     // no interpolant may contain; the check of an integral model splits it
     // only when its disequality is met exactly.
     const bool mixed = d_classifier && d_classifier->get_term_status(atom) == 2;
-    split = (i || config_->split_rat_eq) && !mixed;
+    split = (i || config_->split_rat_eq) && !mixed && !(i && int_equation_unsolvable(t));
     if (split) {
       split_info_[atom] = SPLIT | DEFERRED;
       bool pure = (config_->pure_equality_filtering || (config_->parent && config_->parent->pure_literal_filtering)) &&

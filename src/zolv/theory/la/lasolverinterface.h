@@ -121,6 +121,11 @@ class LaSolverInterface : public TheorySolver {
 
   bool should_handle(const Term* atom) const;
   bool check_int(const la::LinearTerm& t) const;
+  // An equation over integer variables alone whose coefficients' gcd does
+  // not divide its constant: no integers meet it, so its disequality holds
+  // everywhere and its split would only add strict sides (thin wedges
+  // beside the other bounds, which branching walks a value at a time).
+  bool int_equation_unsolvable(const la::LinearTerm& t) const;
   void retract_internal_constraints_upto(int id);
   void print_extra_stats(std::ostream& out) const;
   void push_euf_fragment();

@@ -401,7 +401,7 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
     return true;
   }
   bound_lemma_.clear();
-  if (proofs_enabled_ && build_branch_and_bound_clause_from_mixed(classifier)) {
+  if (build_branch_and_bound_clause_from_mixed(classifier)) {
     ++num_extended_bb_lemmas_;
     return true;
   }
@@ -499,12 +499,14 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
   return false;
 }
 
-// With proofs the relaxation keeps the reals of the mixed equations, and
-// splits on single integers need not end: x < r < x + 1 with r = i holds
-// for every x at some fractional i. The integer sum an inequality (or an
-// equation) leaves once those reals are replaced is split instead; each
-// side then follows from the asserted constraints by plain combination.
-// Under interpolation only sums within one group are split.
+// The relaxation keeps the reals of the mixed equations, and splits on
+// single integers need not end: x < r < x + 1 with r = i holds for every x
+// at some fractional i, and K r = 2 - 18 i + 492 s with r = (6 i - 9 j -
+// 11) / 413 leaves lattice points 10^37 apart along the strip of i and j.
+// The integer sum an inequality (or an equation) leaves once those reals
+// are replaced is split instead; each side then follows from the asserted
+// constraints by plain combination. Under interpolation only sums within
+// one group are split.
 bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* classifier)
 {
   if (mixed_checked_.empty() || mixed_pivots_.empty()) return false;
@@ -534,7 +536,7 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
     bool over_ints = true;
     for (const la::Equation::VarCoeff& vc : row.coeffs()) {
       if (sgn(vc.coeff) == 0) continue;
-      over_ints = over_ints && is_int_var(vc.var) && !dioph_.is_artificial_var(vc.var);
+      over_ints = over_ints && is_int_var(vc.var) && !dioph_.is_artificial_var(vc.var) && la_solver_->knows_var(vc.var);
       if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
       sum.add_var(vc.coeff, vc.var);
     }
@@ -550,9 +552,14 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
     DNumber v;
     for (const la::Equation::VarCoeff& vc : sum.coeffs()) v += la_solver_->value(vc.var) * vc.coeff;
     if (sgn(v.k()) == 0 && v.q().is_integer()) continue;
+    // Without proofs the split is a step beside the others: a sum split
+    // again and again is a walk along an unbounded direction, which the
+    // other splits and the implied equations take over.
+    if (!proofs_enabled_ && mixed_split_sums_[sum] >= 2) continue;
     const Term* s = sum_term(sum, false);
     // Interpolants need the split's atoms within one group.
     if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
+    if (!proofs_enabled_) ++mixed_split_sums_[sum];
     QNumber f = v.floor();
     log(4) << "building B&B clause from mixed equations: " << sum << " at " << v.q() << endlog;
     set_extended_sum_split(s, f);

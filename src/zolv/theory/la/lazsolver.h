@@ -309,6 +309,9 @@ class Solver {
   std::vector<int> bound_lemma_sources_;
   std::uint64_t bound_lemma_key_ = 0;
   std::set<std::vector<int>> mixed_lemmas_;
+  // The integer sums split by build_branch_and_bound_clause_from_mixed
+  // without proofs, with the number of splits.
+  hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> mixed_split_sums_;
   const Term* negated_lit(TheoryLit l) const;
   hsh::HashMap<std::uint64_t, int> implied_ids_;
   // ids with every implied id replaced by its two bounds.

@@ -375,6 +375,53 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
 }
 
+// Problems of the random test's generator under other seeds that ran past
+// the poll limit: (generator seed, problem index). An integer equation
+// with no integer solution split into strict sides beside nearly parallel
+// bounds (a wedge walked a value at a time); an equation over a real with
+// a 40-digit coefficient tying two unbounded integers to a strip whose
+// lattice points lie far apart (single-variable splits walk along it).
+// Every variant must end within the limit; verdicts by z3, models by
+// evaluation.
+TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
+{
+  struct Row {
+    unsigned seed;
+    int index;
+  };
+  const std::vector<Row> rows = {{97, 6}, {88, 11}};
+  std::string script = "(set-option :print-success false)\n";
+  std::vector<std::string> texts, ours;
+  for (const Row& row : rows) {
+    TermManager tm;
+    LiaGen gen(tm, row.seed);
+    const Term* f = nullptr;
+    for (int k = 0; k <= row.index; ++k) f = gen.problem(k);
+    const std::string text = smt2(tm, f, gen.logic());
+    const std::vector<Options>& variants = integer_variants();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      const std::string where =
+          "seed " + std::to_string(row.seed) + " problem " + std::to_string(row.index) + " variant " + std::to_string(v);
+      Outcome o = decide(tm, {f}, gen.vars, variants[v]);
+      if (o.verdict == -1) {
+        ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
+        continue;
+      }
+      texts.push_back(where + "\n" + text);
+      ours.push_back(o.verdict == 1 ? "sat" : "unsat");
+      script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
+      if (o.verdict != 1) continue;
+      for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << where;
+      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
+    }
+  }
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+}
+
 TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
 {
   for (int variant = 0; variant < 3; ++variant) {
