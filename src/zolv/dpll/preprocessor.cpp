@@ -569,7 +569,23 @@ void DpllPreprocessor::add_clause_to_problem(Clause* c)
 void DpllPreprocessor::clean_solver_database()
 {
   std::vector<Clause*>& list = solver->clauses;
+  // A clause set aside and brought back before this clean (saved by a
+  // re-elimination, restored in a later round) is listed once more, with
+  // the one reference of the list: its extra entries go first, before a
+  // release below could free it.
   std::size_t j = 0;
+  for (Clause* c : list) {
+    if (!c->has_preprocessor_words()) {
+      list[j++] = c;
+    } else if (!c->pp_mark()) {
+      c->set_pp_mark(true);
+      list[j++] = c;
+    }
+  }
+  list.resize(j);
+  for (Clause* c : list)
+    if (c->has_preprocessor_words()) c->set_pp_mark(false);
+  j = 0;
   for (Clause* c : list) {
     std::uint32_t s = state_of(c);
     if (s == ACTIVE)

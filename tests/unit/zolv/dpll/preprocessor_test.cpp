@@ -49,6 +49,15 @@ bool has_active(const DpllPreprocessor& pp, Lit l, std::uint32_t size)
   return false;
 }
 
+// The engine's problem list holds one reference per clause: a clause
+// listed twice is released twice when it goes.
+bool each_listed_once(const DpllSolver& e)
+{
+  std::vector<const Clause*> cs(e.problem_clauses().begin(), e.problem_clauses().end());
+  std::sort(cs.begin(), cs.end());
+  return std::adjacent_find(cs.begin(), cs.end()) == cs.end();
+}
+
 // Clauses with v positive n times and negative m times, every resolvent a
 // tautology through the shared literal a / ~a.
 void tautological_star(Engine& t, int v, int a, int pos, int neg, int& next)
@@ -138,6 +147,47 @@ TEST(DpllPreprocessorElimination, UnitResolventIsAPendingUnitOfTheEngine)
   ASSERT_TRUE(t.e->add_pending_units());
   EXPECT_EQ(t.e->var_value(1), l_True);
   EXPECT_EQ(t.e->level_of(1), 0);
+}
+
+// A clause saved by a re-elimination and restored before the engine's
+// list is cleaned (a later round of the same re-elimination: here two calls
+// with no clean between) is still listed there, with the list's one
+// reference: after the clean it is listed once, and the clauses answer as
+// the SAT solver does until the engine is gone.
+TEST(DpllPreprocessorElimination, ClauseSavedAndRestoredBeforeTheCleanIsListedOnce)
+{
+  Engine t(2, 4);
+  Cnf all;
+  all.vars = 4;
+  auto add = [&](std::vector<int> c) {
+    all.clauses.push_back(c);
+    std::vector<Lit> a;
+    for (int x : c) a.push_back(dpll_test::lit_of(x));
+    t.add(a);
+  };
+  add({1, 2});
+  add({-1, 3});
+  ASSERT_TRUE(t.pp().eliminate(0));
+  t.pp().clean_solver_database();
+  ASSERT_TRUE(t.pp().has_been_eliminated(0));
+  add({1, 4});
+  ASSERT_TRUE(t.pp().reelimination_pending());
+  ASSERT_TRUE(t.pp().perform_reelimination());
+  ASSERT_TRUE(t.pp().has_been_eliminated(0)) << "eliminated again, the new clause saved";
+  t.e->set_frozen(0, true);
+  t.pp().perform_reelimination();
+  ASSERT_FALSE(t.pp().has_been_eliminated(0)) << "a frozen variable comes back";
+  t.pp().clean_solver_database();
+  EXPECT_TRUE(each_listed_once(*t.e));
+  for (std::vector<int> extra : {std::vector<int>{-2, -4}, {-1}, {-3}}) {
+    add(extra);
+    const bool want = dpll_test::rimsat_sat(all);
+    ASSERT_EQ(t.e->solve(), want);
+    EXPECT_TRUE(each_listed_once(*t.e));
+    if (want) {
+      EXPECT_TRUE(dpll_test::model_satisfies(*t.e, all));
+    }
+  }
 }
 
 TEST(DpllPreprocessorElimination, SatisfiedResolventStartsIgnored)
@@ -437,6 +487,7 @@ void incremental_workload(unsigned seed, int mode, bool reelim, int phase)
     bool want = ref.solve();
     bool got = e.solve();
     ASSERT_EQ(got, want) << "seed " << seed << " round " << round << " mode " << mode;
+    ASSERT_TRUE(each_listed_once(e)) << "seed " << seed << " round " << round << " mode " << mode;
     ASSERT_EQ(want, rimsat_test::bruteForceSat(all)) << "seed " << seed;
     if (got) {
       ASSERT_TRUE(dpll_test::model_satisfies(e, all)) << "seed " << seed << " round " << round;
@@ -582,6 +633,7 @@ void point_workload(unsigned seed, bool reelim, int phase, bool inner_vars)
                               std::to_string(inner_vars);
     ASSERT_EQ(got, want) << where;
     ASSERT_EQ(want, dpll_test::rimsat_sat(in_force)) << where;
+    ASSERT_TRUE(each_listed_once(e)) << where;
     if (got) {
       ASSERT_TRUE(dpll_test::model_satisfies(e, in_force)) << where;
     }
