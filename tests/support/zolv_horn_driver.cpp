@@ -113,6 +113,7 @@ int main(int argc, char** argv)
   int result = rc == -1 ? -1 : rc < 0 ? 2 : rc == 1 ? 1 : 0;
   std::cout << "result " << result << std::endl;
   if (result == -1) std::cout << "error " << h.error() << std::endl;
+  if (rc < -1) std::cout << "reason " << h.error() << std::endl;
   // Where the time went: the whole proof and, with implicit abstraction,
   // its refinements.
   if (char** st = zolv_ic3_stats(h)) {
