@@ -2,11 +2,12 @@
 // competition comparison: reads FILE with zolv_ic3_from_smtlib2_file,
 // prints "clauses N" (the rewritten clause count), proves property 0 in
 // MODE and prints "result R" (0 holds, 1 violated, 2 unknown, -1 error with
-// an "error" line), then checks the witness with z3 on the handle's
-// system: "check ok" or "check failed: WHY" (an invariant's three
-// conditions, a counterexample's replay, or a bounded search when the
-// trace has no cubes); before the check, "cpu S", the processor seconds
-// of reading and proving (the clause count and z3's check left out).
+// an "error" line; unknown with the engine's "reason" line), then checks
+// the witness with z3 on the handle's system: "check ok" or "check
+// failed: WHY" (an invariant's three conditions, a counterexample's
+// replay, or a bounded search when the trace has no cubes); before the
+// check, "cpu S", the processor seconds of reading and proving (the
+// clause count and z3's check left out).
 //   zolv_horn_driver FILE MODE [KEY=VALUE ...]
 //   ZOLV_IC3_VERBOSITY  the handle's verbosity (progress lines on stderr)
 //   ZOLV_IC3_STATS      set: every statistic as "stat NAME VALUE"
