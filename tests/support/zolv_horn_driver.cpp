@@ -2,11 +2,12 @@
 // competition comparison: reads FILE with zolv_ic3_from_smtlib2_file,
 // prints "clauses N" (the rewritten clause count), proves property 0 in
 // MODE and prints "result R" (0 holds, 1 violated, 2 unknown, -1 error with
-// an "error" line), then checks the witness with z3 on the handle's
-// system: "check ok" or "check failed: WHY" (an invariant's three
-// conditions, a counterexample's replay, or a bounded search when the
-// trace has no cubes); before the check, "cpu S", the processor seconds
-// of reading and proving (the clause count and z3's check left out).
+// an "error" line; unknown with the engine's "reason" line), then checks
+// the witness with z3 on the handle's system: "check ok" or "check
+// failed: WHY" (an invariant's three conditions, a counterexample's
+// replay, or a bounded search when the trace has no cubes); before the
+// check, "cpu S", the processor seconds of reading and proving (the
+// clause count and z3's check left out).
 //   zolv_horn_driver FILE MODE [KEY=VALUE ...]
 //   ZOLV_IC3_VERBOSITY  the handle's verbosity (progress lines on stderr)
 //   ZOLV_IC3_STATS      set: every statistic as "stat NAME VALUE"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
   int result = rc == -1 ? -1 : rc < 0 ? 2 : rc == 1 ? 1 : 0;
   std::cout << "result " << result << std::endl;
   if (result == -1) std::cout << "error " << h.error() << std::endl;
+  if (rc < -1) std::cout << "reason " << h.error() << std::endl;
   // Where the time went: the whole proof and, with implicit abstraction,
   // its refinements.
   if (char** st = zolv_ic3_stats(h)) {

@@ -275,7 +275,10 @@ lbool DpllSolver::add_theory_lemmas()
         if (logger->verbosity() >= 3) log(3) << "backtracking to level " << l1 - 1 << endlog;
         cancel_until(static_cast<unsigned>(l1 - 1));
       } else if (l0 == l1) {
+        // False under the backtrack points alone: unsatisfiable with them,
+        // and interpolation asks for the refutation.
         analyze_final((*best)[0], final_conflict);
+        build_toplevel_conflict_proof(best);
         unsat_level = l0;
         return l_False;
       } else {

@@ -31,6 +31,8 @@ class ProofIntTheory : public zolv::TheorySolver {
   std::map<const zolv::Term*, AtomInfo> atoms;
   bool lazy = false;
   bool with_lemmas = false;
+  // Finds no conflict and implies nothing: only its lemmas refute.
+  bool blind = false;
 
   const char* get_name() const override { return "SMALLINT"; }
   std::pair<bool, bool> tell_atom(const zolv::Term* atom) override
@@ -52,11 +54,12 @@ class ProofIntTheory : public zolv::TheorySolver {
   bool assume(zolv::TheoryLit l) override
   {
     trail.push_back(l);
-    return consistent();
+    return blind || consistent();
   }
   using TheorySolver::assume;
   bool check(bool) override
   {
+    if (blind) return true;
     if (!consistent()) return false;
     find_implied();
     return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "dpll_support.h"
 #include "proof_check.h"
@@ -164,6 +165,69 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
   auto lines = zolv_test::run_script(z3, {"-smt2"}, script);
   ASSERT_EQ(static_cast<int>(lines.size()), lemmas_checked);
   for (const std::string& l : lines) EXPECT_EQ(l, "unsat");
+}
+
+// A lemma false on a backtrack point's level, before any decision: the
+// answer is unsatisfiable under the points, and its proof derives at most
+// the negated point literals from the input clauses, the points as
+// hypotheses and valid lemmas (interpolation reads that proof).
+TEST(DpllTheoryProofs, LemmaFalseUnderThePointsLeavesItsRefutation)
+{
+  struct Row {
+    int value;   // x0 = value and not x0 <= value, both under the points
+    int points;  // backtrack points pushed before the clauses
+  };
+  const Row rows[] = {{0, 1}, {1, 1}, {2, 2}, {0, 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("x0 = " + std::to_string(row.value) + " under " + std::to_string(row.points) + " point(s)");
+    Configuration cfg;
+    cfg.proof_generation = true;
+    cfg.theory.euf.enabled = false;
+    cfg.theory.bv.enabled = false;
+    cfg.theory.fp.enabled = false;
+    cfg.theory.arr.enabled = false;
+    TermManager tm;
+    DpllSolver e(&cfg.dpll, &tm);
+    ProofIntFactory factory;
+    TheoryManager mgr(&cfg.theory, &tm, &e, &factory);
+    e.set_theory_manager(&mgr);
+    dpll_test::ProofIntTheory& th = *factory.made;
+    th.with_lemmas = true;
+    th.blind = true;
+    th.vars.push_back(tm.make_constant(tm.make_symbol("x0", tm.get_int_type())));
+    int eq = -1, le = -1;
+    ASSERT_TRUE(e.make_proxy(th.eq_atom(0, row.value), &eq));
+    ASSERT_TRUE(e.make_proxy(th.leq_atom(0, row.value), &le));
+    ProofCheck pc;
+    std::set<int> point_vars;
+    int newest = -1;
+    for (int k = 0; k < row.points; ++k) {
+      newest = e.push_backtrack_point();
+      point_vars.insert(newest);
+      pc.allow_unit(dpll::make_lit(newest, false));
+    }
+    for (Lit l : {dpll::make_lit(eq, false), dpll::make_lit(le, true)}) {
+      std::vector<Lit> c{l};
+      e.add_clause_inplace(c, false, true);
+      // The engine keeps a clause made under points guarded by the newest.
+      pc.add_input({l, dpll::make_lit(newest, true)});
+    }
+    ASSERT_FALSE(e.solve());
+    int lemmas = 0;
+    pc.lemma_ok = [&](const std::vector<Lit>& c) {
+      // A lemma made under the points carries a point literal as its tag.
+      std::vector<TheoryLit> tl;
+      for (Lit l : c)
+        if (!point_vars.count(dpll::var(l))) tl.push_back(TheoryLit(e.get_proxy_term(dpll::var(l)), dpll::sign(l)));
+      ++lemmas;
+      return th.valid(tl);
+    };
+    ASSERT_NE(e.get_unsat_proof(), nullptr);
+    std::vector<Lit> derived;
+    ASSERT_TRUE(pc.derive(e.get_unsat_proof(), derived)) << pc.error;
+    EXPECT_GT(lemmas, 0);
+    for (Lit l : derived) EXPECT_TRUE(point_vars.count(dpll::var(l)) && dpll::sign(l)) << "literal " << l;
+  }
 }
 
 }  // namespace

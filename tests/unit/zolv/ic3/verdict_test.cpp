@@ -390,6 +390,53 @@ std::string random_system(unsigned seed, bool arrays)
   return t;
 }
 
+
+// Every mode on s against z3's Horn engine: a verdict agrees with z3's
+// where that decides (and check_answer has checked its witness); any
+// other answer is one of the known ways to give up. Returns the count of
+// verdicts.
+int check_every_mode(const System& s, bool arrays)
+{
+  int decided = 0;
+  int z3_verdict = -1;
+  {
+    Env e;
+    Handle h(e);
+    EXPECT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+    const std::vector<std::string> horn = z3(horn_script(s, z3_form(e, h, s), 0), 10);
+    if (!horn.empty() && (horn[0] == "sat" || horn[0] == "unsat")) z3_verdict = horn[0] == "sat" ? 0 : 1;
+  }
+  for (int mode : {0, 1, 4, 5}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const ModeRun m = run_mode(s, mode, 8);
+    if (m.init != 0) {
+      // Concrete IC3 takes no arrays.
+      EXPECT_TRUE(arrays && mode == 0) << m.o.error;
+      continue;
+    }
+    if (m.o.rc == 0 || m.o.rc == 1) {
+      ++decided;
+      if (z3_verdict >= 0) {
+        EXPECT_EQ(m.o.rc, z3_verdict);
+      }
+    } else if (arrays && (mode == 1 || mode == 5) && m.o.rc == -1) {
+      // The refiners' interpolation does not reach every array proof
+      // ("arr: proof splitting not supported"): an error, never a
+      // verdict. An unsatisfiable refinement query always has its
+      // refutation, though.
+      EXPECT_NE(m.o.error, "");
+      EXPECT_EQ(m.o.error.find("no unsat proof"), std::string::npos) << m.o.error;
+    } else if (arrays && mode == 5 && m.o.rc == -5) {
+      // CTIGAR gives up where its refinements find nothing but the
+      // array values of single concrete states.
+      EXPECT_EQ(m.o.error.rfind("refinement failure", 0), 0u) << m.o.error;
+    } else {
+      EXPECT_EQ(m.o.rc, -4) << m.o.error;
+    }
+  }
+  return decided;
+}
+
 }  // namespace
 
 TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
@@ -401,40 +448,40 @@ TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
     for (bool arrays : {false, true}) {
       const System s = system_of("random" + std::to_string(seed) + (arrays ? "a" : ""), random_system(seed, arrays));
       SCOPED_TRACE(s.text);
-      int z3_verdict = -1;
-      {
-        Env e;
-        Handle h(e);
-        ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
-        const std::vector<std::string> horn = z3(horn_script(s, z3_form(e, h, s), 0), 10);
-        if (!horn.empty() && (horn[0] == "sat" || horn[0] == "unsat")) z3_verdict = horn[0] == "sat" ? 0 : 1;
-      }
-      for (int mode : {0, 1, 4, 5}) {
-        SCOPED_TRACE("mode " + std::to_string(mode));
-        const ModeRun m = run_mode(s, mode, 8);
-        if (m.init != 0) {
-          // Concrete IC3 takes no arrays.
-          EXPECT_TRUE(arrays && mode == 0) << m.o.error;
-          continue;
-        }
-        if (m.o.rc == 0 || m.o.rc == 1) {
-          ++decided;
-          if (z3_verdict >= 0) {
-            EXPECT_EQ(m.o.rc, z3_verdict);
-          }
-        } else if (arrays && (mode == 1 || mode == 5) && m.o.rc == -1) {
-          // The refiners' interpolation does not reach every array proof
-          // ("arr: proof splitting not supported"): an error, never a
-          // verdict.
-          EXPECT_NE(m.o.error, "");
-        } else if (arrays && mode == 5 && m.o.rc == -5) {
-          // CTIGAR gives up where its refinements find nothing but the
-          // array values of single concrete states.
-          EXPECT_EQ(m.o.error.rfind("refinement failure", 0), 0u) << m.o.error;
-        } else {
-          EXPECT_EQ(m.o.rc, -4) << m.o.error;
-        }
-      }
+      decided += check_every_mode(s, arrays);
     }
   EXPECT_GT(decided, 0);
+}
+
+// Array systems whose refinement queries are refuted by an array lemma
+// that is false as soon as the frame is asserted, before any decision.
+TEST(Ic3Verdicts, ArrayRefinementQueriesKeepTheirRefutation)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  const std::string head =
+      "(declare-fun i () Int)(declare-fun i.next () Int)(declare-fun j () Int)(declare-fun j.next () Int)\n"
+      "(declare-fun d () Int)\n(define-fun si () Int (! i :next i.next))\n(define-fun sj () Int (! j :next j.next))\n"
+      "(declare-fun a () (Array Int Int))(declare-fun a.next () (Array Int Int))\n"
+      "(define-fun sa () (Array Int Int) (! a :next a.next))\n";
+  struct Case {
+    const char* name;
+    const char* init;
+    const char* trans;
+    const char* prop;
+  };
+  const Case cases[] = {
+      {"count up in place", "(and (= i (- 2)) (<= 0 j) (<= j 3) (= a ((as const (Array Int Int)) 2)))",
+       "(and (<= 0 d) (<= d 1) (= i.next (+ i 0)) (= j.next j) (= a.next (store a i (+ (select a j) 1))))",
+       "(>= (select a i) (- 1))"},
+      {"count up while moving", "(and (= i (- 2)) (<= 0 j) (<= j 1) (= a ((as const (Array Int Int)) 1)))",
+       "(and (<= 0 d) (<= d 1) (= i.next (+ i d)) (= j.next (+ j d)) (= a.next (store a i (+ (select a j) 1))))",
+       "(>= (select a i) (- 1))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = head + "(define-fun I () Bool (! " + c.init + " :init true))\n" +
+                             "(define-fun T () Bool (! " + c.trans + " :trans true))\n" +
+                             "(define-fun P () Bool (! " + c.prop + " :invar-property 0))\n";
+    check_every_mode(system_of("refuted" + std::to_string(&c - cases), text), true);
+  }
 }
