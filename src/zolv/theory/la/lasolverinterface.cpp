@@ -121,6 +121,8 @@ void LaSolverInterface::create_laz_solver_if_needed()
   if (laz_ || !has_int_ || !config_->laz_enabled) return;
   laz_ = new laz::Solver(config_, d_mgr, d_logger, simplex_, &mapper_, &cmapper_);
   laz_->set_termination_test(d_termination);
+  // Points opened before the integer layer came hold none of its memos.
+  for (int i = 0; i < backtrack_points_; ++i) laz_->push_backtrack_point();
 }
 
 TheorySolver* LaSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
@@ -506,6 +508,8 @@ void LaSolverInterface::push_backtrack_point()
 {
   release_kept_delayed();
   simplex_->initialize();
+  ++backtrack_points_;
+  if (laz_) laz_->push_backtrack_point();
 }
 
 // What was given at level 0 inside the scope goes with the manager's
@@ -514,6 +518,8 @@ void LaSolverInterface::pop_backtrack_point()
 {
   retracted_asserted_ = false;
   if (simplex_) simplex_->retract_pivoted_ = false;
+  if (backtrack_points_ > 0) --backtrack_points_;
+  if (laz_) laz_->pop_backtrack_point();
 }
 
 void LaSolverInterface::check_integrality()

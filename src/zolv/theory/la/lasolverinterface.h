@@ -170,6 +170,8 @@ class LaSolverInterface : public TheorySolver {
   // Since the last pop, a retraction took a constraint the simplex had
   // asserted, or left the fragment the open levels were given in.
   bool retracted_asserted_ = false;
+  // The open backtrack points.
+  int backtrack_points_ = 0;
   int delayed_levels_ = 0;
   // Delayed constraints a satisfiable complete check left pushed: the
   // model that check found is the one the combination and the model store

@@ -107,6 +107,25 @@ void Solver::pop_constraint(int id)
   substitution_round_ok_ = false;
 }
 
+void Solver::forget_lemma_memo(const LemmaMemo& m)
+{
+  if (m.sources.empty())
+    bound_lemma_pairs_.erase(m.key);
+  else
+    mixed_lemmas_.erase(m.sources);
+}
+
+void Solver::pop_backtrack_point()
+{
+  if (lemma_memo_marks_.empty()) return;
+  std::size_t mark = lemma_memo_marks_.back();
+  lemma_memo_marks_.pop_back();
+  while (lemma_memos_.size() > mark) {
+    forget_lemma_memo(lemma_memos_.back());
+    lemma_memos_.pop_back();
+  }
+}
+
 void Solver::retract_constraint(int id)
 {
   bb_model_kept_ = false;
@@ -126,6 +145,25 @@ void Solver::retract_constraint(int id)
     } else {
       ++it;
     }
+  }
+  // A memo naming the id goes with it (the lemma went with the atom).
+  if (!lemma_memos_.empty()) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lemma_memos_.size(); ++i) {
+      const LemmaMemo& m = lemma_memos_[i];
+      bool names = m.sources.empty()
+                       ? static_cast<int>(m.key >> 32) == id || static_cast<int>(m.key & 0xffffffffu) == id
+                       : std::find(m.sources.begin(), m.sources.end(), id) != m.sources.end();
+      if (names) {
+        forget_lemma_memo(m);
+        for (std::size_t& mark : lemma_memo_marks_)
+          if (mark > kept) --mark;
+      } else {
+        if (kept != i) lemma_memos_[kept] = std::move(lemma_memos_[i]);
+        ++kept;
+      }
+    }
+    lemma_memos_.resize(kept);
   }
   mixed_checked_.clear();
   linear_terms_.erase(id);
@@ -386,10 +424,9 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
     // A split over a substituted bound is asked for again only while its
     // atom is not asserted: nothing to remember.
     if (!bound_lemma_substituted_) {
-      if (!bound_lemma_sources_.empty())
-        mixed_lemmas_.insert(bound_lemma_sources_);
-      else
-        implied_ids_[bound_lemma_key_] = 0;
+      bool fresh = bound_lemma_sources_.empty() ? bound_lemma_pairs_.insert(bound_lemma_key_).second
+                                                : mixed_lemmas_.insert(bound_lemma_sources_).second;
+      if (fresh) lemma_memos_.push_back({bound_lemma_sources_, bound_lemma_key_});
     }
     bb_clause_extended_ = true;
     if (bb_clause_.size() == 2) {
@@ -967,7 +1004,7 @@ void Solver::note_bound_lemma(const Equation& p, const QNumber& k, int up, int l
   if (lu == tlit_Undef || ll == tlit_Undef) return;
   std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(up)) << 32) |
                       static_cast<std::uint32_t>(lo);
-  if (implied_ids_.find(key) != implied_ids_.end()) return;
+  if (bound_lemma_pairs_.count(key) || implied_ids_.find(key) != implied_ids_.end()) return;
   const Term* s = sum_term(p, false);
   bound_lemma_sum_ = s;
   bound_lemma_key_ = key;

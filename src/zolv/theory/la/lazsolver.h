@@ -108,6 +108,10 @@ class Solver {
   // Right after the simplex popped id.
   void pop_constraint(int id);
   void retract_constraint(int id);
+  // The lemmas given inside a backtrack point go with its pop: their memos
+  // go too, or the lemma is never given again.
+  void push_backtrack_point() { lemma_memo_marks_.push_back(lemma_memos_.size()); }
+  void pop_backtrack_point();
   // The conflict's constraint ids (swapped into *out); false when none.
   bool get_conflict(std::vector<int>* out);
   // The conflict's proof with its reference handed over, or null.
@@ -312,6 +316,17 @@ class Solver {
   // The integer sums split by build_branch_and_bound_clause_from_mixed
   // without proofs, with the number of splits.
   hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> mixed_split_sums_;
+  // The pairs of bounds whose lemma was given.
+  std::set<std::uint64_t> bound_lemma_pairs_;
+  // Every memo above, in the order given (an empty sources: the pair key),
+  // and where each open backtrack point starts in it.
+  struct LemmaMemo {
+    std::vector<int> sources;
+    std::uint64_t key;
+  };
+  std::vector<LemmaMemo> lemma_memos_;
+  std::vector<std::size_t> lemma_memo_marks_;
+  void forget_lemma_memo(const LemmaMemo& m);
   const Term* negated_lit(TheoryLit l) const;
   hsh::HashMap<std::uint64_t, int> implied_ids_;
   // ids with every implied id replaced by its two bounds.
