@@ -117,6 +117,9 @@ void Solver::forget_lemma_memo(const LemmaMemo& m)
 
 void Solver::pop_backtrack_point()
 {
+  // The split counts bound one search's walk; the splits given inside the
+  // popped point go with it, so the next search may need them again.
+  mixed_split_sums_.clear();
   if (lemma_memo_marks_.empty()) return;
   std::size_t mark = lemma_memo_marks_.back();
   lemma_memo_marks_.pop_back();
