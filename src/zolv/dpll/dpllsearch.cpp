@@ -759,6 +759,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
   preprocessing_done = false;
   assumptions = assume;
   if (theory_manager) theory_manager->begin_solve();
+  settle_point_levels();
   const std::string rule(77, '=');
   if (logger->verbosity() >= 2) log(2) << rule.c_str() << endlog;
   solve_conflicts = solve_propagations = solve_decisions = 0;

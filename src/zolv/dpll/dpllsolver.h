@@ -449,6 +449,7 @@ class DpllSolver {
   void undo_decision_deps();
   void rebuild_level0(std::size_t from);
   void assign_btpoints();
+  void settle_point_levels();
   // The point literal a, next to be decided, is false under the points
   // before it: the clauses contradict the points up to a.
   void point_literal_false(Lit a);

@@ -46,6 +46,39 @@ void DpllSolver::assign_btpoints()
   }
 }
 
+// Points opened since the last check hold their literals unpropagated and
+// unseen by the theories, so a check would give them all at the deepest
+// level, and the next pop would undo them all (each pop and check as
+// costly as the depth). Each such level is propagated and given to the
+// theories in its own place instead. A conflict on the way leaves the
+// rest to the search, as before.
+void DpllSolver::settle_point_levels()
+{
+  if (!theory_manager || preprocessor || unsat_level >= 0 || btpoint_lits.empty() ||
+      decision_level() != btpoint_lits.size())
+    return;
+  const std::size_t pending = std::min(qhead, theory_trail_size);
+  if (pending >= trail.size()) return;
+  // The first level with a literal past the settled prefix.
+  unsigned first = decision_level();
+  while (first > 1 && static_cast<std::size_t>(level_starts[first - 1]) > pending) --first;
+  if (first >= decision_level()) return;
+  cancel_until(first - 1);
+  while (decision_level() < btpoint_lits.size()) {
+    Lit a = btpoint_lits[decision_level()];
+    if (value(a) == l_False) break;
+    new_decision_level();
+    if (value(a) & 2) unchecked_enqueue(a, nullptr);
+    if (decision_level() == btpoint_lits.size()) break;
+    Clause* conflict = propagate();
+    if (conflict || !check_theory(true)) {
+      cancel_until(decision_level() - 1);
+      break;
+    }
+  }
+  assign_btpoints();
+}
+
 void DpllSolver::point_literal_false(Lit a)
 {
   analyze_final(negate(a), final_conflict);

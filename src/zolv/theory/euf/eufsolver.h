@@ -302,8 +302,11 @@ class Solver {
   std::uint64_t d_checkpoint_level = 0;
   bool d_keep_told = false;
   std::uint64_t d_keep_told_limit = 0;
-  // An atom, null (dropped), or a level marker 2L + 1.
+  // An atom, null (dropped), or a level marker 2L + 1 that ends the run of
+  // atoms of its level. Levels fall from front to back.
   std::vector<std::uintptr_t> d_told_to_replay;
+  // Runs before this place were dropped by a lower limit already.
+  std::size_t d_replay_dropped = 0;
   Stats d_stats;
 };
 

@@ -237,10 +237,13 @@ void Solver::retell()
       std::uint64_t level = e >> 1;
       if (level > d_checkpoint_level && d_checkpoint_level < d_keep_told_limit) return;
       d_told_to_replay.pop_back();
+      d_replay_dropped = std::min(d_replay_dropped, d_told_to_replay.size());
     } else if (!e) {
       d_told_to_replay.pop_back();
+      d_replay_dropped = std::min(d_replay_dropped, d_told_to_replay.size());
     } else {
       d_told_to_replay.pop_back();
+      d_replay_dropped = std::min(d_replay_dropped, d_told_to_replay.size());
       ++d_stats.atoms_retold;
       tell_atom(reinterpret_cast<const Term*>(e));
     }
@@ -301,19 +304,25 @@ void Solver::reset()
   clear_deductions();
   d_consistent = true;
   d_told_to_replay.clear();
+  d_replay_dropped = 0;
 }
 
 void Solver::set_backtrack_keep_told_checkpoint_limit(unsigned long limit)
 {
   if (limit < d_keep_told_limit) {
-    std::uint64_t level = 0;
-    for (std::size_t i = d_told_to_replay.size(); i-- > 0;) {
-      std::uintptr_t& e = d_told_to_replay[i];
-      if (e & 1)
-        level = e >> 1;
-      else if (e && level > limit)
-        e = 0;
+    // The runs above the limit are a prefix: drop them from where the last
+    // lower limit stopped, not over the whole list (as long as the stack
+    // of points is deep).
+    std::size_t start = d_replay_dropped;
+    for (std::size_t i = start; i < d_told_to_replay.size(); ++i) {
+      std::uintptr_t e = d_told_to_replay[i];
+      if (!(e & 1)) continue;
+      if ((e >> 1) <= limit) break;
+      std::fill(d_told_to_replay.begin() + static_cast<std::ptrdiff_t>(start),
+                d_told_to_replay.begin() + static_cast<std::ptrdiff_t>(i), std::uintptr_t(0));
+      start = i + 1;
     }
+    d_replay_dropped = start;
   }
   d_keep_told_limit = limit;
 }

@@ -123,10 +123,7 @@ void Solver::do_tell_bound(int id, int var, const DNumber& b, int kind)
   r.never_deducible = 0;
   r.implied = 0;
   std::vector<int>& list = var_constraints_[var];
-  std::vector<IndexedBound>& same = bound_index_[var].kinds[r.kind - 1];
-  auto at = std::upper_bound(same.begin(), same.end(), b,
-                             [](const DNumber& v, const IndexedBound& e) { return cmp(v, e.bound, true) < 0; });
-  same.insert(at, IndexedBound{b, id, static_cast<int>(list.size())});
+  bound_index_[var].kinds[r.kind - 1].insert(IndexedBound{b, id, static_cast<int>(list.size())});
   list.push_back(id);
   if (tableau_.is_eliminated(var)) {
     std::vector<int> changed;
@@ -176,9 +173,11 @@ void Solver::retract_bound(int id)
   std::vector<int>& list = var_constraints_[x];
   if (!list.empty()) {
     const RangeConstraint& last = record(list.back());
-    std::vector<IndexedBound>& same = bound_index_[x].kinds[last.kind - 1];
+    BoundList& same = bound_index_[x].kinds[last.kind - 1];
     const int pos = static_cast<int>(list.size()) - 1;
-    auto at = std::find_if(same.begin(), same.end(), [pos](const IndexedBound& e) { return e.pos == pos; });
+    auto at = same.find(IndexedBound{last.bound, list.back(), pos});
+    if (at == same.end())
+      at = std::find_if(same.begin(), same.end(), [pos](const IndexedBound& e) { return e.pos == pos; });
     if (at != same.end()) same.erase(at);
     list.pop_back();
   }

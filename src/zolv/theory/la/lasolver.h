@@ -11,6 +11,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,13 +233,23 @@ class Solver {
   // list sorted by bound and then by place in var_constraints_: a pushed
   // bound visits only the bounds on the side it can imply, not every bound
   // on its variable.
+  // Ordered sets rather than sorted vectors: bounds told in falling order
+  // (one per point of a deep stack) would each shift the whole list.
   struct IndexedBound {
     DNumber bound;
     int id;
     int pos;
   };
+  struct BoundOrder {
+    bool operator()(const IndexedBound& a, const IndexedBound& b) const
+    {
+      const int c = cmp(a.bound, b.bound, true);
+      return c < 0 || (c == 0 && a.pos < b.pos);
+    }
+  };
+  using BoundList = std::set<IndexedBound, BoundOrder>;
   struct BoundIndex {
-    std::vector<IndexedBound> kinds[4];
+    BoundList kinds[4];
   };
   VarMap<BoundIndex, true, true> bound_index_;
   // (place, id) of the bounds one push implies, put back in place order.

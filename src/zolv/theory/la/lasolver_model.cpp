@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 #include "zolv/theory/la/lasolver.h"
@@ -335,42 +336,35 @@ void Solver::try_trivial_implications(int c, const RangeConstraint& rc, bool fro
   if (e == RangeConstraint::DISEQ) return;
   const BoundIndex& index = bound_index_[x];
   implied_scratch_.clear();
-  // The candidates of one kind whose places in the sorted list lie in [from, to).
-  auto take = [&](int kind, std::size_t from, std::size_t to) {
-    const std::vector<IndexedBound>& list = index.kinds[kind - 1];
-    for (std::size_t i = from; i < to; ++i) {
-      const IndexedBound& d = list[i];
-      if (d.id != c && candidate_for_deduction(record(d.id))) implied_scratch_.emplace_back(d.pos, d.id);
-    }
+  using It = BoundList::const_iterator;
+  // The candidates of one kind in [from, to) of its ordered list.
+  auto take = [&](It from, It to) {
+    for (It i = from; i != to; ++i)
+      if (i->id != c && candidate_for_deduction(record(i->id))) implied_scratch_.emplace_back(i->pos, i->id);
   };
-  // Places of the first bound not below b and of the first bound above b.
+  // The first bound not below b and the first bound above b.
   auto below = [&](int kind) {
-    const std::vector<IndexedBound>& list = index.kinds[kind - 1];
-    return static_cast<std::size_t>(
-        std::lower_bound(list.begin(), list.end(), b,
-                         [](const IndexedBound& d, const DNumber& v) { return cmp(d.bound, v, true) < 0; }) -
-        list.begin());
+    const BoundList& list = index.kinds[kind - 1];
+    return list.lower_bound(IndexedBound{b, 0, -1});
   };
   auto upto = [&](int kind) {
-    const std::vector<IndexedBound>& list = index.kinds[kind - 1];
-    return static_cast<std::size_t>(
-        std::upper_bound(list.begin(), list.end(), b,
-                         [](const DNumber& v, const IndexedBound& d) { return cmp(v, d.bound, true) < 0; }) -
-        list.begin());
+    const BoundList& list = index.kinds[kind - 1];
+    return list.upper_bound(IndexedBound{b, 0, std::numeric_limits<int>::max()});
   };
-  auto size = [&](int kind) { return index.kinds[kind - 1].size(); };
+  auto first = [&](int kind) { return index.kinds[kind - 1].begin(); };
+  auto end = [&](int kind) { return index.kinds[kind - 1].end(); };
   const int L = RangeConstraint::LOWER, Q = RangeConstraint::EQUAL, U = RangeConstraint::UPPER,
             N = RangeConstraint::DISEQ;
   // x >= b implies x >= v for v <= b and x != v for v < b; x <= b the
   // mirror; x = b all four kinds. With proofs, no equality or disequality
   // is deduced, and an equality's lower-bound push deduces only upper
   // bounds (its upper-bound push only lower bounds).
-  if (e == L || (e == Q && (!proofs_enabled_ || from_upper))) take(L, 0, upto(L));
-  if (e == U || (e == Q && (!proofs_enabled_ || !from_upper))) take(U, below(U), size(U));
+  if (e == L || (e == Q && (!proofs_enabled_ || from_upper))) take(first(L), upto(L));
+  if (e == U || (e == Q && (!proofs_enabled_ || !from_upper))) take(below(U), end(U));
   if (!proofs_enabled_) {
-    if (e == Q) take(Q, below(Q), upto(Q));
-    if (e == L || e == Q) take(N, 0, below(N));
-    if (e == U || e == Q) take(N, upto(N), size(N));
+    if (e == Q) take(below(Q), upto(Q));
+    if (e == L || e == Q) take(first(N), below(N));
+    if (e == U || e == Q) take(upto(N), end(N));
   }
   // In registration order, as a scan of var_constraints_ would find them.
   std::sort(implied_scratch_.begin(), implied_scratch_.end());

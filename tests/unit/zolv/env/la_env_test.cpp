@@ -862,3 +862,94 @@ TEST(LraEnvironment, AlteredConflictMultipliersAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Deep stacks of bounds over two reals, several points opened between
+// checks and popped a few at a time: the answer must be that of the
+// intervals the live bounds leave, worked out here, and a model must
+// meet every live bound.
+TEST(LraEnvironment, DeepPointStacksOfBoundsAnswerAsTheirIntervals)
+{
+  struct Bound {
+    int var;
+    bool upper, strict;
+    long value;
+  };
+  Options plain, proofs, no_deduction, lemmas;
+  proofs.proofs = true;
+  no_deduction.deduction = false;
+  lemmas.lemmas = true;
+  const Options table[] = {plain, proofs, no_deduction, lemmas};
+  for (unsigned variant = 0; variant < 4; ++variant) {
+    TermManager tm;
+    const Term* v[2] = {tm.make_constant(tm.make_symbol("x", tm.get_real_type())),
+                        tm.make_constant(tm.make_symbol("y", tm.get_real_type()))};
+    zolv::Configuration cfg = config_for(table[variant]);
+    zolv::Environment env(&cfg, &tm);
+    std::mt19937 rng(91 + variant);
+    std::vector<std::vector<Bound>> frames(1);
+    std::vector<std::vector<const Term*>> asserted(1);
+    int sat = 0, unsat = 0;
+    for (int step = 0; step < 400; ++step) {
+      const unsigned r = rng() % 10;
+      if (r < 5) {
+        // Bounds drift outwards mostly, so long stacks stay satisfiable.
+        Bound b{static_cast<int>(rng() % 2), rng() % 2 == 0, rng() % 3 == 0,
+                static_cast<long>(rng() % 40) - 20};
+        b.value += b.upper ? 25 : -25;
+        if (rng() % 6 == 0) b.value = b.upper ? -b.value / 4 - 3 : -b.value / 4 + 3;
+        const Term* n = tm.make_number(static_cast<int>(b.value));
+        const Term* f = b.upper ? (b.strict ? tm.make_not(tm.make_leq(n, v[b.var])) : tm.make_leq(v[b.var], n))
+                                : (b.strict ? tm.make_not(tm.make_leq(v[b.var], n)) : tm.make_leq(n, v[b.var]));
+        env.push_backtrack_point();
+        frames.emplace_back(1, b);
+        asserted.emplace_back(1, f);
+        env.assert_formula(f);
+      } else if (r < 8) {
+        for (unsigned k = 1 + rng() % 3; k > 0 && frames.size() > 1; --k) {
+          env.pop_backtrack_point();
+          frames.pop_back();
+          asserted.pop_back();
+        }
+      } else {
+        bool feasible = true;
+        for (int x = 0; x < 2; ++x) {
+          long lo = -1000000, hi = 1000000;
+          bool lo_strict = false, hi_strict = false;
+          for (const auto& fr : frames)
+            for (const Bound& b : fr) {
+              if (b.var != x) continue;
+              if (b.upper && (b.value < hi || (b.value == hi && b.strict))) {
+                hi = b.value;
+                hi_strict = b.strict;
+              }
+              if (!b.upper && (b.value > lo || (b.value == lo && b.strict))) {
+                lo = b.value;
+                lo_strict = b.strict;
+              }
+            }
+          if (lo > hi || (lo == hi && (lo_strict || hi_strict))) feasible = false;
+        }
+        const int answer = env.check();
+        ASSERT_EQ(answer, feasible ? 1 : 0) << "variant " << variant << " step " << step;
+        if (answer == 1) {
+          ++sat;
+          std::map<const Term*, const Term*> model;
+          for (const Term* x : v) {
+            const Term* val = env.get_model_value(x);
+            model[x] = val ? val : tm.make_number(0);
+          }
+          for (const auto& fr : asserted)
+            for (const Term* f : fr) ASSERT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
+        } else {
+          ++unsat;
+        }
+      }
+    }
+    EXPECT_GT(sat, 10) << "variant " << variant;
+    EXPECT_GT(unsat, 3) << "variant " << variant;
+  }
+}
+
+}  // namespace
