@@ -437,11 +437,26 @@ void ModelStore::compute_values()
     // whose value its parent's calculator chooses later: tied to it, a live
     // term would take that choice. Live terms of one such value are only
     // equal to each other.
+    // So may a term of popped formulas only: the theory keeps it in its
+    // classes, but the definitions that gave it its meaning (an ite's
+    // branches) went with them, and valued through it a live term took a
+    // value its parts contradict.
+    hsh::HashSet<const Term*> live;
+    {
+      std::vector<const Term*> stack(d_formulas.begin(), d_formulas.end());
+      for (int i : d_bool_vars) stack.push_back(d_dpll->get_proxy_term(i));
+      while (!stack.empty()) {
+        const Term* x = stack.back();
+        stack.pop_back();
+        if (!live.insert(x).second) continue;
+        for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
+      }
+    }
     hsh::HashMap<const Term*, const Term*> first_of_hidden;
     for (const Term* t : d_theory_terminals) {
       if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
-      if (m != t && mentions_hidden(m)) {
+      if (m != t && (mentions_hidden(m) || (live.find(m) == live.end() && !is_good_model_value(m)))) {
         auto it = first_of_hidden.find(m);
         if (it == first_of_hidden.end()) {
           first_of_hidden[m] = t;
