@@ -172,7 +172,10 @@ void ModelStore::tell(const Term* t)
 void ModelStore::add_model_constraint(const Term* atom, bool value)
 {
   tell(atom);
-  if (!d_eq->push_constraint(atom, value) || !d_eq->check()) throw error("Invalid model");
+  if (!d_eq->push_constraint(atom, value) || !d_eq->check()) {
+    log(2) << "Contradicts the model: " << outshallowterm{d_mgr, atom} << " " << value << endlog;
+    throw error("Invalid model");
+  }
 }
 
 bool ModelStore::unmergeable_terms(const Term* a, const Term* b)
@@ -768,7 +771,15 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
 {
   const DataType* type = type_of(t);
   if (type == d_mgr->get_bool_type()) {
-    if (t != d_mgr->make_true() && t != d_mgr->make_false()) add_model_constraint(t, true);
+    if (t == d_mgr->make_true() || t == d_mgr->make_false()) return c;
+    // An atom no formula decides (over classes valued apart, an equality
+    // of two of them) may be false only: made true it joined classes the
+    // model keeps apart.
+    tell(t);
+    d_eq->push_checkpoint();
+    bool ok = d_eq->push_constraint(t, true) && d_eq->check();
+    d_eq->backtrack(1);
+    add_model_constraint(t, ok);
     return c;
   }
   // A rounding mode takes one of the five modes (an abstract value would
