@@ -172,7 +172,10 @@ void ModelStore::tell(const Term* t)
 void ModelStore::add_model_constraint(const Term* atom, bool value)
 {
   tell(atom);
-  if (!d_eq->push_constraint(atom, value) || !d_eq->check()) throw error("Invalid model");
+  if (!d_eq->push_constraint(atom, value) || !d_eq->check()) {
+    log(2) << "Contradicts the model: " << outshallowterm{d_mgr, atom} << " " << value << endlog;
+    throw error("Invalid model");
+  }
 }
 
 bool ModelStore::unmergeable_terms(const Term* a, const Term* b)
@@ -437,11 +440,26 @@ void ModelStore::compute_values()
     // whose value its parent's calculator chooses later: tied to it, a live
     // term would take that choice. Live terms of one such value are only
     // equal to each other.
+    // So may a term of popped formulas only: the theory keeps it in its
+    // classes, but the definitions that gave it its meaning (an ite's
+    // branches) went with them, and valued through it a live term took a
+    // value its parts contradict.
+    hsh::HashSet<const Term*> live;
+    {
+      std::vector<const Term*> stack(d_formulas.begin(), d_formulas.end());
+      for (int i : d_bool_vars) stack.push_back(d_dpll->get_proxy_term(i));
+      while (!stack.empty()) {
+        const Term* x = stack.back();
+        stack.pop_back();
+        if (!live.insert(x).second) continue;
+        for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
+      }
+    }
     hsh::HashMap<const Term*, const Term*> first_of_hidden;
     for (const Term* t : d_theory_terminals) {
       if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
-      if (m != t && mentions_hidden(m)) {
+      if (m != t && (mentions_hidden(m) || (live.find(m) == live.end() && !is_good_model_value(m)))) {
         auto it = first_of_hidden.find(m);
         if (it == first_of_hidden.end()) {
           first_of_hidden[m] = t;
@@ -753,7 +771,15 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
 {
   const DataType* type = type_of(t);
   if (type == d_mgr->get_bool_type()) {
-    if (t != d_mgr->make_true() && t != d_mgr->make_false()) add_model_constraint(t, true);
+    if (t == d_mgr->make_true() || t == d_mgr->make_false()) return c;
+    // An atom no formula decides (over classes valued apart, an equality
+    // of two of them) may be false only: made true it joined classes the
+    // model keeps apart.
+    tell(t);
+    d_eq->push_checkpoint();
+    bool ok = d_eq->push_constraint(t, true) && d_eq->check();
+    d_eq->backtrack(1);
+    add_model_constraint(t, ok);
     return c;
   }
   // A rounding mode takes one of the five modes (an abstract value would
