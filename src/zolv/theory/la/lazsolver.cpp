@@ -532,7 +532,8 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
     // The sum without its constant: its value less the constant.
     QNumber k = sum.get_constant() ? *sum.get_constant() : QNumber();
     QNumber f = (v - DNumber(k, QNumber())).floor();
-    log(4) << "building B&B clause from artificial variable " << z << ": " << vars << endlog;
+    f = galloped_split(vars, f);
+    log(4) << "building B&B clause from artificial variable " << z << ": " << vars << " at " << f << endlog;
     set_extended_sum_split(s, f);
     return true;
   }
@@ -610,6 +611,29 @@ bool Solver::build_branch_and_bound_clause_from_mixed(itp::GroupClassifier* clas
 
 // The split s <= f | f + 1 <= s over a sum the constraints do not hold as
 // a variable: its atoms are new to the theory (extended).
+QNumber Solver::galloped_split(const Equation& sum, const QNumber& f)
+{
+  // A sum split again just past its last split walks a strip one value a
+  // split (the lattice points along it may lie far apart): the steps
+  // double while the walk keeps its direction, and the strip the last
+  // step leaves is halved by the splits of narrow strips.
+  SplitWalk& w = split_walks_[sum];
+  int dir = 0;
+  if (w.run >= 0 && f == w.last + 1l)
+    dir = 1;
+  else if (w.run >= 0 && f == w.last - 1l)
+    dir = -1;
+  w.run = dir != 0 && dir == w.dir ? std::min(w.run + 1, 100) : 0;
+  w.dir = dir;
+  QNumber step(1l);
+  for (int i = 0; i < w.run; ++i) step *= QNumber(2l);
+  step -= 1l;
+  // Up, the lower side p >= f + 1 is the one walked; down, p <= f.
+  QNumber g = dir > 0 ? f + step : dir < 0 ? f - step : f;
+  w.last = g;
+  return g;
+}
+
 void Solver::set_extended_sum_split(const Term* s, const QNumber& f)
 {
   bb_clause_.clear();
@@ -888,6 +912,11 @@ bool Solver::check_equalities()
     if (up.c == 0 || lo.c == 0 || !(up.substituted || lo.substituted) || lo.k < up.k) continue;
     note_substituted_split(it->first, up.substituted ? up.k : lo.k, up.substituted);
   }
+  for (auto it = bounds.begin(); ok && !proofs_enabled_ && bound_lemma_.empty() && it != bounds.end(); ++it) {
+    const auto& [up, lo] = it->second;
+    if (up.c == 0 || lo.c == 0 || up.substituted || lo.substituted || !(lo.k < up.k)) continue;
+    note_narrow_split(it->first, lo.k, up.k);
+  }
   if (ok) {
     ok = dioph_.check();
     if (!ok) report_dioph_conflict();
@@ -1037,6 +1066,29 @@ void Solver::note_substituted_split(const Equation& p, const QNumber& k, bool up
   bound_lemma_substituted_ = true;
   log(4) << "a bound over reals leaves " << s->to_shallow_str() << (upper ? " <= " : " >= ") << k
          << " over integers (split)" << endlog;
+}
+
+void Solver::note_narrow_split(const Equation& p, const QNumber& lo, const QNumber& up)
+{
+  // A sum of several integers held in a narrow strip whose value is
+  // fractional: splits on single variables step along the strip one
+  // lattice point each, where lattice points may lie far apart. Halving
+  // the strip instead ends with its bounds met, and the implied equation
+  // then goes to the substitutions.
+  if (p.coeffs().size() < 2 || QNumber(narrow_strip_width) < up - lo) return;
+  DNumber v;
+  for (const la::Equation::VarCoeff& vc : p.coeffs()) {
+    if (!mapper_->term(vc.var)) return;
+    v += la_solver_->value(vc.var) * vc.coeff;
+  }
+  if (sgn(v.k()) == 0 && v.q().is_integer()) return;
+  QNumber m = ((lo + up) / QNumber(2l)).floor();
+  const Term* s = sum_term(p, false);
+  bound_lemma_ = {mgr_->make_leq(s, get_term(m)), mgr_->make_leq(get_term(m + 1l), s)};
+  bound_lemma_sum_ = s;
+  // Each side narrows the pair: nothing to remember.
+  bound_lemma_substituted_ = true;
+  log(4) << "narrow strip " << p << " in [" << lo << ", " << up << "] halved at " << m << endlog;
 }
 
 const Term* Solver::negated_lit(TheoryLit l) const { return l.is_negated() ? l.atom() : mgr_->make_not(l.atom()); }

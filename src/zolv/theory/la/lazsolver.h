@@ -215,6 +215,10 @@ class Solver {
   bool bound_over_integers(int c, const MixedElimination& reals, Equation* out);
   // reals: the pivots a bound over reals is read through (see SumBound).
   bool note_bound(int c, std::size_t pos, SumBounds* bounds, const MixedElimination& reals);
+  // The split of a sum over integers between its bounds lo < up at their
+  // middle, when they are at most narrow_strip_width apart.
+  void note_narrow_split(const Equation& p, const QNumber& lo, const QNumber& up);
+  static constexpr long narrow_strip_width = 64;
   lbool check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool allow_internal_bb);
   Equation* get_equation(int c);
   la::LinearTerm& get_linear_term(int c);
@@ -313,6 +317,15 @@ class Solver {
   std::vector<int> bound_lemma_sources_;
   std::uint64_t bound_lemma_key_ = 0;
   std::set<std::vector<int>> mixed_lemmas_;
+  // The last split of each sum the parameters' splits go along, and how
+  // many times in a row it moved one value the same way.
+  struct SplitWalk {
+    QNumber last;
+    int dir = 0;
+    int run = -1;
+  };
+  hsh::HashMap<Equation, SplitWalk, Equation_hash_eq, Equation_hash_eq> split_walks_;
+  QNumber galloped_split(const Equation& sum, const QNumber& f);
   // The integer sums split by build_branch_and_bound_clause_from_mixed
   // without proofs, with the number of splits.
   hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> mixed_split_sums_;

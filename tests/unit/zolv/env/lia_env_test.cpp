@@ -380,16 +380,17 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // with no integer solution split into strict sides beside nearly parallel
 // bounds (a wedge walked a value at a time); an equation over a real with
 // a 40-digit coefficient tying two unbounded integers to a strip whose
-// lattice points lie far apart (single-variable splits walk along it).
-// Every variant must end within the limit; verdicts by z3, models by
-// evaluation.
+// lattice points lie far apart (single-variable splits walk along it);
+// splits on the substitutions' parameters that walk a half-open strip one
+// value each. Every variant must end within the limit; verdicts by z3,
+// models by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
   struct Row {
     unsigned seed;
     int index;
   };
-  const std::vector<Row> rows = {{97, 6}, {88, 11}};
+  const std::vector<Row> rows = {{97, 6}, {88, 11}, {135, 39}, {215, 51}};
   std::string script = "(set-option :print-success false)\n";
   std::vector<std::string> texts, ours;
   for (const Row& row : rows) {
