@@ -240,8 +240,10 @@ def run(binary, args, path, timeout, sanitized, memory_mb):
     if sanitized:
         # The sanitizers reserve far more address space than they use: bound
         # the resident size instead of the address space.
+        # handle_sigill: a trapping undefined-behaviour check is reported
+        # with its stack like the other faults.
         env["ASAN_OPTIONS"] = (f"detect_leaks=1:hard_rss_limit_mb={memory_mb}:"
-                               "allocator_may_return_null=0:abort_on_error=0")
+                               "allocator_may_return_null=0:abort_on_error=0:handle_sigill=1")
         env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
         pre = None
     else:
