@@ -443,9 +443,12 @@ void ModelStore::compute_values()
     // So may a term of popped formulas only: the theory keeps it in its
     // classes, but the definitions that gave it its meaning (an ite's
     // branches) went with them, and valued through it a live term took a
-    // value its parts contradict.
+    // value its parts contradict. Only shallow points keep such terms; a
+    // deep pop takes them out of the theories, and there a value no live
+    // formula names is a term a lemma made (an array witness's read).
     hsh::HashSet<const Term*> live;
-    {
+    const bool popped_terms_kept = d_use_depths != nullptr;
+    if (popped_terms_kept) {
       std::vector<const Term*> stack(d_formulas.begin(), d_formulas.end());
       for (int i : d_bool_vars) stack.push_back(d_dpll->get_proxy_term(i));
       while (!stack.empty()) {
@@ -459,7 +462,7 @@ void ModelStore::compute_values()
     for (const Term* t : d_theory_terminals) {
       if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
-      if (m != t && (mentions_hidden(m) || (live.find(m) == live.end() && !is_good_model_value(m)))) {
+      if (m != t && (mentions_hidden(m) || (popped_terms_kept && live.find(m) == live.end() && !is_good_model_value(m)))) {
         auto it = first_of_hidden.find(m);
         if (it == first_of_hidden.end()) {
           first_of_hidden[m] = t;
