@@ -257,6 +257,7 @@ void Environment::init()
     toplevel_propagator->set_logger(&logger);
     tpsubst::register_standard_substitutions(toplevel_propagator);
     toplevel_propagator->set_termination_test(termination_test);
+    toplevel_propagator->set_keep_known_variables(config.shallow_incrementality);
   }
   if (config.preprocessor.simplification & 6) {
     normalizer = new TermNormalizer(term_manager);

@@ -499,6 +499,7 @@ void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& 
       const Term* v = nullptr;
       bool keep = false;
       if (!(*rule)(this, d_mgr, a, t, v, keep)) continue;
+      if (d_keep_known && d_known_vars.find(t) != d_known_vars.end()) continue;
       if (d_candidate_terms.insert(t).second) {
         set_candidate(t);
         cands.emplace_back(t, v, keep);

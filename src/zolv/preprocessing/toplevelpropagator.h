@@ -238,6 +238,10 @@ class ToplevelPropagator {
   {
     if (d_known_vars.insert(t).second) d_known_trail.push_back(t);
   }
+  // Known variables are left in place instead: the model store's replay of
+  // a substitution would give a value to a variable the engine's formulas
+  // (those of closed shallow points among them) already value.
+  void set_keep_known_variables(bool keep) { d_keep_known = keep; }
 
   // The formula with every substitution applied; limit <= 0: no limit on
   // the number of iterations. A TerminationTest::terminated leaves the
@@ -358,6 +362,7 @@ class ToplevelPropagator {
   std::vector<std::pair<const Term*, const Term*>> d_kept;
   TermSet d_protected;
   TermSet d_known_vars;
+  bool d_keep_known = false;
   std::vector<const Term*> d_known_trail;
   TermSet d_formula_vars;
   // Terms whose constants are all in d_known_vars (by id), with the trail
