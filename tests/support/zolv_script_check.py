@@ -135,6 +135,10 @@ class Check:
 
     def run_script(self, path, options, lines):
         name = '%s [%s]' % (path, ' '.join(options) or 'defaults')
+        # A "# REFUSES: MESSAGE" line names one more refusal the script may
+        # meet (a model the store cannot replay): refused, never wrong.
+        self.refusals = (REFUSAL,) + tuple(l[len('# REFUSES:'):].strip() for l in lines
+                                           if l.startswith('# REFUSES:'))
         lines = [l for l in lines if not l.startswith('#')]
         states = States(lines).checks
         argv = [self.a.driver, '-t', str(self.a.t)]
@@ -201,7 +205,7 @@ class Check:
             return
         refused = [l for l in block if l.startswith('refused')]
         for r in refused:
-            self.result(r[len('refused '):].startswith(REFUSAL), '%s: %s' % (name, r))
+            self.result(r[len('refused '):].startswith(getattr(self, 'refusals', (REFUSAL,))), '%s: %s' % (name, r))
         if not self.z3:
             return
         zv = self.ask(asserted)

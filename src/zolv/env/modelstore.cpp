@@ -368,6 +368,7 @@ void ModelStore::compute()
       for (const Term* t : *list) arrays = arrays || d_mgr->is_array_type(type_of(t), nullptr, nullptr);
     if (!arrays) {
       compute_values();
+      if (!substitutions_hold_by_evaluation()) refuse("Invalid model");
       return;
     }
     // Array values come from the array solver's last complete check, which
@@ -1062,6 +1063,29 @@ const Term* ModelStore::evaluate(const Term* f)
     value[t] = v;
   }
   return value.find(f)->second;
+}
+
+bool ModelStore::substitutions_hold_by_evaluation()
+{
+  // A substituted constant's value must be its definition's: the formulas the
+  // engine kept name the constant, those rewritten name the definition, and a
+  // replay that valued the two apart hands out a model one side refutes.
+  if (!d_stack) return true;
+  for (RewriteStep* s : *d_stack) {
+    if (!s->is_active() || s->is_adhoc()) continue;
+    const Term* S = s->src();
+    const DataType* st = type_of(S);
+    if (st == d_mgr->get_bool_type() || d_mgr->is_array_type(st, nullptr, nullptr) ||
+        d_mgr->is_fp_type(st, nullptr, nullptr) || mentions_hidden(S) || mentions_hidden(s->dst()))
+      continue;
+    const Term* a = evaluate(S);
+    const Term* b = evaluate(s->dst());
+    if (a && b && a != b && is_good_model_value(a) && is_good_model_value(b)) {
+      log(2) << "Substitution valued apart: " << outshallowterm{d_mgr, S} << endlog;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ModelStore::formulas_hold_by_evaluation()

@@ -161,6 +161,7 @@ class ModelStore {
   // The formulas evaluated operator by operator over the values of their
   // leaves (not looked up in the store's classes): true when all hold.
   bool formulas_hold_by_evaluation();
+  bool substitutions_hold_by_evaluation();
   // The value of t by that evaluation (cached); null when an argument of a
   // function application is valued apart from its evaluation (the printed
   // function and the printed arguments would disagree).
