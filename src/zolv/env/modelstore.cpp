@@ -1080,7 +1080,8 @@ bool ModelStore::substitutions_hold_by_evaluation()
       continue;
     const Term* a = evaluate(S);
     const Term* b = evaluate(s->dst());
-    if (a && b && a != b && is_good_model_value(a) && is_good_model_value(b)) {
+    // No value: a function's argument is valued apart from its evaluation.
+    if (!a || !b || (a != b && is_good_model_value(a) && is_good_model_value(b))) {
       log(2) << "Substitution valued apart: " << outshallowterm{d_mgr, S} << endlog;
       return false;
     }
