@@ -117,9 +117,10 @@ void Solver::forget_lemma_memo(const LemmaMemo& m)
 
 void Solver::pop_backtrack_point()
 {
-  // The split counts bound one search's walk; the splits given inside the
-  // popped point go with it, so the next search may need them again.
+  // The split counts and walks describe one search; the splits given inside
+  // the popped point go with it, so the next search starts afresh.
   mixed_split_sums_.clear();
+  split_walks_.clear();
   if (lemma_memo_marks_.empty()) return;
   std::size_t mark = lemma_memo_marks_.back();
   lemma_memo_marks_.pop_back();
