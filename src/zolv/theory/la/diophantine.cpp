@@ -442,4 +442,96 @@ void DiophantineSystem::dump_tableau(std::ostream& os) const
 
 void DiophantineSystem::dump_tableau() const { dump_tableau(std::cout); }
 
+// ---------------------------------------------------------------------------
+// Short directions (Lenstra-Lenstra-Lovasz reduction over a Gram matrix)
+
+namespace {
+
+QNumber rounded(const QNumber& q) { return (q + QNumber(1l, 2l)).floor(); }
+
+}  // namespace
+
+bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber>* d)
+{
+  const std::size_t n = a.size();
+  if (n < 2 || n > 8) return false;
+  QNumber norm, top;
+  for (const QNumber& x : a) {
+    if (!x.is_integer()) return false;
+    norm += x * x;
+    if (top < x.abs()) top = x.abs();
+  }
+  if (la::sgn(norm) == 0) return false;
+  // G = |a|^2 I + M^2 (|a|^2 I - a a^T): |d|^2 against M^2 times the square
+  // of d's part across a (both scaled by |a|^2 to stay integral).
+  const QNumber m2(1l << 40);
+  std::vector<std::vector<QNumber>> g(n, std::vector<QNumber>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      QNumber across = (i == j ? norm : QNumber()) - a[i] * a[j];
+      g[i][j] = (i == j ? norm : QNumber()) + m2 * across;
+    }
+  std::vector<std::vector<QNumber>> b(n, std::vector<QNumber>(n));
+  for (std::size_t i = 0; i < n; ++i) b[i][i] = QNumber(1l);
+  auto form = [&](const std::vector<QNumber>& x, const std::vector<QNumber>& y) {
+    QNumber s;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (la::sgn(x[i]) == 0) continue;
+      for (std::size_t j = 0; j < n; ++j)
+        if (la::sgn(y[j]) != 0) s += x[i] * g[i][j] * y[j];
+    }
+    return s;
+  };
+  std::vector<std::vector<QNumber>> mu(n, std::vector<QNumber>(n));
+  std::vector<QNumber> bstar(n);
+  auto orthogonalize = [&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        QNumber r = form(b[i], b[j]);
+        for (std::size_t k = 0; k < j; ++k) r -= mu[j][k] * mu[i][k] * bstar[k];
+        mu[i][j] = r / bstar[j];
+      }
+      QNumber r = form(b[i], b[i]);
+      for (std::size_t k = 0; k < i; ++k) r -= mu[i][k] * mu[i][k] * bstar[k];
+      bstar[i] = r;
+    }
+  };
+  // Each swap shrinks the product of the orthogonal lengths by a factor
+  // 3/4, which bounds the rounds by the size of the entries; the cap is
+  // only a guard.
+  const QNumber three_quarters(3l, 4l);
+  std::size_t k = 1;
+  for (int rounds = 0; k < n && rounds < 20000; ++rounds) {
+    orthogonalize();
+    for (std::size_t j = k; j-- > 0;) {
+      QNumber q = rounded(mu[k][j]);
+      if (la::sgn(q) == 0) continue;
+      for (std::size_t i = 0; i < n; ++i) b[k][i] -= q * b[j][i];
+      orthogonalize();
+    }
+    if (bstar[k] < (three_quarters - mu[k][k - 1] * mu[k][k - 1]) * bstar[k - 1]) {
+      std::swap(b[k], b[k - 1]);
+      k = k > 1 ? k - 1 : 1;
+    } else {
+      ++k;
+    }
+  }
+  if (k < n) return false;
+  // The shortest of the reduced basis under the form.
+  std::size_t best = 0;
+  std::vector<QNumber> len(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    len[i] = form(b[i], b[i]);
+    if (len[i] < len[best]) best = i;
+  }
+  QNumber big;
+  for (const QNumber& x : b[best])
+    if (big < x.abs()) big = x.abs();
+  // Short next to a by a wide margin: otherwise the row itself is the
+  // direction, and its own split is the ordinary one.
+  if (la::sgn(big) == 0 || top < big * QNumber(1l << 20)) return false;
+  *d = b[best];
+  return true;
+}
+
 }  // namespace zolv::laz

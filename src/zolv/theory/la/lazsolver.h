@@ -179,6 +179,11 @@ class Solver {
   int internal_bb_pick_variable();
   bool internal_bb_model_is_integral();
   unsigned internal_bb_limit() const;
+  // The split across a strip that a tight row with huge coefficients
+  // holds the vertex of simplex on: d.x <= f | d.x >= f + 1 for the row's
+  // short direction d (short_parallel_direction) at a fractional value of
+  // d.x. Artificial variables count as integers only when internal.
+  bool strip_direction_split(la::Solver* simplex, bool internal, Equation* d, QNumber* f);
 
   // Equality elimination.
   bool check_equalities();
@@ -403,6 +408,9 @@ class Solver {
   std::vector<int> bb_pushed_constraints_;
   hsh::HashMap<int, proof::Proof*> bb_attached_proofs_;
   hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_seen_cuts_;
+  // The short directions of rows met so far (empty: none), keyed by the
+  // row without its constant.
+  hsh::HashMap<Equation, Equation, Equation_hash_eq, Equation_hash_eq> strip_directions_;
   // Cuts outside a box met by the lemma path so far (divided by their gcd),
   // with the number of meetings (cut_met_again).
   hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> lemma_seen_cuts_;

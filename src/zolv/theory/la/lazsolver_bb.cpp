@@ -636,6 +636,70 @@ int Solver::internal_bb_pick_variable()
   return violated_vars_.back();
 }
 
+bool Solver::strip_direction_split(la::Solver* simplex, bool internal, Equation* d, QNumber* f)
+{
+  static const QNumber huge(1l << 20);
+  bool found = false;
+  auto value_of = [&](int x, DNumber* v) {
+    if (internal) return simplex->get_abstract_value(x, v);
+    if (!simplex->knows_var(x)) return false;
+    *v = simplex->value(x);
+    return true;
+  };
+  auto visit = [&](int c) {
+    if (found) return;
+    const LinearTerm& lt = get_linear_term(c);
+    if (lt.op_ == LinearTerm::NE || lt.op_ < 0 || lt.eq_.size() < 2) return;
+    Equation row;
+    QNumber l(1l), top;
+    DNumber at;
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
+      if (sgn(vc.coeff) == 0) continue;
+      bool integer = is_int_var(vc.var) || (internal && !proofs_enabled_ && dioph_.is_artificial_var(vc.var));
+      DNumber v;
+      if (!integer || !value_of(vc.var, &v)) return;
+      at += v * vc.coeff;
+      row.add_var(vc.coeff, vc.var);
+      if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
+      if (top < vc.coeff.abs() * l) top = vc.coeff.abs() * l;
+    }
+    if (row.size() < 2 || top < huge) return;
+    // Only a row the vertex lies on: there the splits on single variables
+    // step along it.
+    DNumber gap = at - DNumber(lt.constant_, QNumber());
+    if (sgn(gap.q()) != 0) return;
+    if (l != 1) row.mult(l);
+    auto it = strip_directions_.find(row);
+    if (it == strip_directions_.end()) {
+      if (strip_directions_.size() > 4096) strip_directions_.clear();
+      std::vector<QNumber> a, dir;
+      for (const la::Equation::VarCoeff& vc : row.coeffs()) a.push_back(vc.coeff);
+      Equation e;
+      if (short_parallel_direction(a, &dir))
+        for (std::size_t i = 0; i < dir.size(); ++i)
+          if (sgn(dir[i]) != 0) e.add_var(dir[i], row.coeffs()[i].var);
+      strip_directions_[row] = e;
+      it = strip_directions_.find(row);
+    }
+    const Equation& e = it->second;
+    if (e.size() < 2) return;
+    DNumber v;
+    for (const la::Equation::VarCoeff& vc : e.coeffs()) {
+      DNumber x;
+      value_of(vc.var, &x);
+      v += x * vc.coeff;
+    }
+    if (integral(v)) return;
+    QNumber fl = v.q().floor();
+    if (v.q().is_integer() && sgn(v.k()) < 0) fl -= 1l;
+    *d = e;
+    *f = fl;
+    found = true;
+  };
+  for_each_stacked(simplex, visit);
+  return found;
+}
+
 bool Solver::internal_bb_branch(bool use_cuts)
 {
   log(4) << "internal BB: building BBFrame" << endlog;
@@ -678,6 +742,27 @@ bool Solver::internal_bb_branch(bool use_cuts)
         push_frame(0, a, b);
         return true;
       }
+    }
+  }
+  {
+    Equation d;
+    QNumber k;
+    if (strip_direction_split(bb_simplex_, true, &d, &k)) {
+      log(4) << "internal BB: branching across a strip on " << d << " at " << k << endlog;
+      LinearTerm le, ge;
+      le.op_ = LinearTerm::LE;
+      ge.op_ = LinearTerm::GE;
+      for (const la::Equation::VarCoeff& vc : d.coeffs()) {
+        le.eq_.add_var(vc.coeff, vc.var);
+        ge.eq_.add_var(vc.coeff, vc.var);
+      }
+      le.constant_ = k;
+      ge.constant_ = k + 1l;
+      int a = make_branch(le);
+      int b = make_branch(ge);
+      violated_vars_.clear();
+      push_frame(0, a, b);
+      return true;
     }
   }
   int v = internal_bb_pick_variable();

@@ -382,7 +382,9 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // a 40-digit coefficient tying two unbounded integers to a strip whose
 // lattice points lie far apart (single-variable splits walk along it);
 // splits on the substitutions' parameters that walk a half-open strip one
-// value each. Every variant must end within the limit; verdicts by z3,
+// value each; a bounded variable substituted by a sum of a parameter and a
+// variable with 40-digit coefficients, which holds the vertex on a strip
+// whose short direction no single variable is. Every variant must end within the limit; verdicts by z3,
 // models by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -390,7 +392,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
     unsigned seed;
     int index;
   };
-  const std::vector<Row> rows = {{97, 6}, {88, 11}, {135, 39}, {215, 51}};
+  const std::vector<Row> rows = {{97, 6}, {88, 11}, {135, 39}, {215, 51}, {127, 21}, {132, 21}};
   std::string script = "(set-option :print-success false)\n";
   std::vector<std::string> texts, ours;
   for (const Row& row : rows) {
