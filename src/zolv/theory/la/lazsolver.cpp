@@ -528,6 +528,32 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
       v += la_solver_->value(vc.var) * vc.coeff;
     }
     if (!ok || vars.coeffs().empty() || (sgn(v.k()) == 0 && v.q().is_integer())) continue;
+    // A sum with huge coefficients whose values the splits walk: its short
+    // direction, at a fractional value, is split across the strip instead.
+    if (vars.size() >= 2) {
+      std::vector<QNumber> a, dir;
+      for (const la::Equation::VarCoeff& vc : vars.coeffs()) a.push_back(vc.coeff);
+      if (short_parallel_direction(a, &dir)) {
+        Equation d;
+        DNumber dv;
+        for (std::size_t i = 0; i < dir.size(); ++i)
+          if (sgn(dir[i]) != 0) {
+            d.add_var(dir[i], vars.coeffs()[i].var);
+            dv += la_solver_->value(vars.coeffs()[i].var) * dir[i];
+          }
+        if (d.size() >= 2 && !(sgn(dv.k()) == 0 && dv.q().is_integer())) {
+          const Term* ds = sum_term(d, false);
+          if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
+            QNumber df = dv.q().floor();
+            if (dv.q().is_integer() && sgn(dv.k()) < 0) df -= 1l;
+            log(4) << "building B&B clause across the strip of artificial variable " << z << ": " << d << " at " << df
+                   << endlog;
+            set_extended_sum_split(ds, df);
+            return true;
+          }
+        }
+      }
+    }
     const Term* s = sum_term(vars, false);
     if (classifier && classifier->get_compatible_groups(s, false).empty()) continue;
     // The sum without its constant: its value less the constant.

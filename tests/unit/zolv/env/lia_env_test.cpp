@@ -384,23 +384,29 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // splits on the substitutions' parameters that walk a half-open strip one
 // value each; a bounded variable substituted by a sum of a parameter and a
 // variable with 40-digit coefficients, which holds the vertex on a strip
-// whose short direction no single variable is. Every variant must end within the limit; verdicts by z3,
-// models by evaluation.
+// whose short direction no single variable is, and the sum a parameter
+// stands for with such coefficients. Every variant must end within the
+// limit; verdicts by z3 (each problem once), models by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
   struct Row {
     unsigned seed;
     int index;
   };
-  const std::vector<Row> rows = {{97, 6}, {88, 11}, {135, 39}, {215, 51}, {127, 21}, {132, 21}};
+  const std::vector<Row> rows = {{97, 6}, {88, 11}, {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7}};
   std::string script = "(set-option :print-success false)\n";
-  std::vector<std::string> texts, ours;
+  // Per problem: its text and each variant's verdict.
+  std::vector<std::string> texts;
+  std::vector<std::vector<std::pair<std::string, std::string>>> ours;
   for (const Row& row : rows) {
     TermManager tm;
     LiaGen gen(tm, row.seed);
     const Term* f = nullptr;
     for (int k = 0; k <= row.index; ++k) f = gen.problem(k);
     const std::string text = smt2(tm, f, gen.logic());
+    texts.push_back(text);
+    ours.emplace_back();
+    script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
     const std::vector<Options>& variants = integer_variants();
     for (std::size_t v = 0; v < variants.size(); ++v) {
       const std::string where =
@@ -410,9 +416,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
         ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
         continue;
       }
-      texts.push_back(where + "\n" + text);
-      ours.push_back(o.verdict == 1 ? "sat" : "unsat");
-      script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
+      ours.back().emplace_back(where, o.verdict == 1 ? "sat" : "unsat");
       if (o.verdict != 1) continue;
       for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << where;
       EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
@@ -420,9 +424,16 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   }
   std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:300"}, script);
   ASSERT_EQ(lines.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  // A problem z3 does not decide in time stands on our models alone (each
+  // checked above by evaluation): an unsat verdict there has no witness.
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    for (const auto& [where, verdict] : ours[k]) {
+      if (lines[k] == "sat" || lines[k] == "unsat" || verdict != "sat") {
+        EXPECT_EQ(lines[k], verdict) << where << "\n" << texts[k];
+      }
+    }
 }
 
 TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
