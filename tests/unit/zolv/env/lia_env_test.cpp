@@ -398,6 +398,10 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   // Per problem: its text and each variant's verdict.
   std::vector<std::string> texts;
   std::vector<std::vector<std::pair<std::string, std::string>>> ours;
+  // Every theory lemma of the variants that keep them (the splits across
+  // strips among them) must be valid over the integers.
+  std::string lemma_script = script;
+  std::vector<std::string> lemma_texts;
   for (const Row& row : rows) {
     TermManager tm;
     LiaGen gen(tm, row.seed);
@@ -417,6 +421,11 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
         continue;
       }
       ours.back().emplace_back(where, o.verdict == 1 ? "sat" : "unsat");
+      for (const Term* l : o.lemmas) {
+        std::string t = smt2(tm, tm.make_not(l), gen.logic());
+        lemma_texts.push_back(where + "\n" + t);
+        lemma_script += "(push 1)\n" + body(t) + "(check-sat)\n(pop 1)\n";
+      }
       if (o.verdict != 1) continue;
       for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << where;
       EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
@@ -434,6 +443,9 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
         EXPECT_EQ(lines[k], verdict) << where << "\n" << texts[k];
       }
     }
+  std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:300"}, lemma_script);
+  ASSERT_EQ(valid.size(), lemma_texts.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) EXPECT_EQ(valid[i], "unsat") << "invalid lemma\n" << lemma_texts[i];
 }
 
 TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
