@@ -455,11 +455,10 @@ bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber
 {
   const std::size_t n = a.size();
   if (n < 2 || n > 8) return false;
-  QNumber norm, top;
+  QNumber norm;
   for (const QNumber& x : a) {
     if (!x.is_integer()) return false;
     norm += x * x;
-    if (top < x.abs()) top = x.abs();
   }
   if (la::sgn(norm) == 0) return false;
   // G = |a|^2 I + M^2 (|a|^2 I - a a^T): |d|^2 against M^2 times the square
@@ -524,12 +523,6 @@ bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber
     len[i] = form(b[i], b[i]);
     if (len[i] < len[best]) best = i;
   }
-  QNumber big;
-  for (const QNumber& x : b[best])
-    if (big < x.abs()) big = x.abs();
-  // Short next to a by a wide margin: otherwise the row itself is the
-  // direction, and its own split is the ordinary one.
-  if (la::sgn(big) == 0 || top < big * QNumber(1l << 20)) return false;
   *d = b[best];
   return true;
 }

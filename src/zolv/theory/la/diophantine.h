@@ -39,12 +39,11 @@ class Equation : public la::Equation {
 
 std::ostream& operator<<(std::ostream& out, const Equation& e);
 
-// A short integer direction d nearly parallel to the integer row a (at most
-// 8 entries): LLL reduction of the unit lattice under the form that weighs
+// A short integer direction d nearly parallel to the integer row a (2 to 8
+// entries): LLL reduction of the unit lattice under the form that weighs
 // the part of d across a heavily and the length of d lightly. Where a's
-// entries are huge next to a short d of that kind, a strip a.x in [l, u]
-// is narrow along d.x, and single-variable splits walk along it. False when
-// no d is shorter than a by a wide margin.
+// entries are huge next to such a d, a strip a.x in [l, u] is narrow along
+// d.x, and single-variable splits walk along it. False on a bad row.
 bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber>* d);
 
 // A source of variable ids for artificial variables.

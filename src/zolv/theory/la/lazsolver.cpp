@@ -531,26 +531,20 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
     // A sum with huge coefficients whose values the splits walk: its short
     // direction, at a fractional value, is split across the strip instead.
     if (vars.size() >= 2) {
-      std::vector<QNumber> a, dir;
-      for (const la::Equation::VarCoeff& vc : vars.coeffs()) a.push_back(vc.coeff);
-      if (short_parallel_direction(a, &dir)) {
-        Equation d;
-        DNumber dv;
-        for (std::size_t i = 0; i < dir.size(); ++i)
-          if (sgn(dir[i]) != 0) {
-            d.add_var(dir[i], vars.coeffs()[i].var);
-            dv += la_solver_->value(vars.coeffs()[i].var) * dir[i];
-          }
-        if (d.size() >= 2 && !(sgn(dv.k()) == 0 && dv.q().is_integer())) {
-          const Term* ds = sum_term(d, false);
-          if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
-            QNumber df = dv.q().floor();
-            if (dv.q().is_integer() && sgn(dv.k()) < 0) df -= 1l;
-            log(4) << "building B&B clause across the strip of artificial variable " << z << ": " << d << " at " << df
-                   << endlog;
-            set_extended_sum_split(ds, df);
-            return true;
-          }
+      Equation d;
+      QNumber df;
+      std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* out) {
+        if (!la_solver_->knows_var(x)) return false;
+        *out = la_solver_->value(x);
+        return true;
+      };
+      if (short_strip_direction(vars, value_of, &d, &df)) {
+        const Term* ds = sum_term(d, false);
+        if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
+          log(4) << "building B&B clause across the strip of artificial variable " << z << ": " << d << " at " << df
+                 << endlog;
+          set_extended_sum_split(ds, df);
+          return true;
         }
       }
     }

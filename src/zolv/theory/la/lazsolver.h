@@ -184,6 +184,13 @@ class Solver {
   // short direction d (short_parallel_direction) at a fractional value of
   // d.x. Artificial variables count as integers only when internal.
   bool strip_direction_split(la::Solver* simplex, bool internal, Equation* d, QNumber* f);
+  // The short direction d of the integer row (with the floor f of d.x at
+  // the values value_of gives) when the row's coefficients are huge next
+  // to d's and d.x is fractional. A direction along one variable whose
+  // value is integral leaves that variable out (it is held by the strip)
+  // and the rest is reduced again.
+  bool short_strip_direction(const Equation& row, const std::function<bool(int, la::DNumber*)>& value_of, Equation* d,
+                             QNumber* f);
 
   // Equality elimination.
   bool check_equalities();

@@ -4,6 +4,7 @@
 // constraints, and a bounded depth-first branch and bound with conflict
 // sets and backjumping on a private copy of the simplex.
 #include <algorithm>
+#include <functional>
 #include <typeinfo>
 
 #include "zolv/terms/term.h"
@@ -636,11 +637,64 @@ int Solver::internal_bb_pick_variable()
   return violated_vars_.back();
 }
 
+bool Solver::short_strip_direction(const Equation& row, const std::function<bool(int, DNumber*)>& value_of,
+                                   Equation* d, QNumber* f)
+{
+  QNumber top;
+  for (const la::Equation::VarCoeff& vc : row.coeffs())
+    if (top < vc.coeff.abs()) top = vc.coeff.abs();
+  Equation rest(row);
+  while (rest.size() >= 2) {
+    auto it = strip_directions_.find(rest);
+    if (it == strip_directions_.end()) {
+      if (strip_directions_.size() > 4096) strip_directions_.clear();
+      std::vector<QNumber> a, dir;
+      for (const la::Equation::VarCoeff& vc : rest.coeffs()) a.push_back(vc.coeff);
+      Equation e;
+      if (short_parallel_direction(a, &dir))
+        for (std::size_t i = 0; i < dir.size(); ++i)
+          if (sgn(dir[i]) != 0) e.add_var(dir[i], rest.coeffs()[i].var);
+      strip_directions_[rest] = e;
+      it = strip_directions_.find(rest);
+    }
+    const Equation e = it->second;
+    if (e.empty()) return false;
+    DNumber v;
+    for (const la::Equation::VarCoeff& vc : e.coeffs()) {
+      DNumber x;
+      if (!value_of(vc.var, &x)) return false;
+      v += x * vc.coeff;
+    }
+    if (e.size() == 1) {
+      // Along one variable: its own split is the ordinary one, and one held
+      // at an integer leaves the rest of the row to reduce.
+      if (!integral(v)) return false;
+      Equation next;
+      for (const la::Equation::VarCoeff& vc : rest.coeffs())
+        if (vc.var != e.coeffs()[0].var) next.add_var(vc.coeff, vc.var);
+      rest = next;
+      continue;
+    }
+    QNumber big;
+    for (const la::Equation::VarCoeff& vc : e.coeffs())
+      if (big < vc.coeff.abs()) big = vc.coeff.abs();
+    // Short next to the row by a wide margin: otherwise the row itself is
+    // the direction.
+    if (top < big * QNumber(1l << 20) || integral(v)) return false;
+    QNumber fl = v.q().floor();
+    if (v.q().is_integer() && sgn(v.k()) < 0) fl -= 1l;
+    *d = e;
+    *f = fl;
+    return true;
+  }
+  return false;
+}
+
 bool Solver::strip_direction_split(la::Solver* simplex, bool internal, Equation* d, QNumber* f)
 {
   static const QNumber huge(1l << 20);
   bool found = false;
-  auto value_of = [&](int x, DNumber* v) {
+  std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* v) {
     if (internal) return simplex->get_abstract_value(x, v);
     if (!simplex->knows_var(x)) return false;
     *v = simplex->value(x);
@@ -669,32 +723,7 @@ bool Solver::strip_direction_split(la::Solver* simplex, bool internal, Equation*
     DNumber gap = at - DNumber(lt.constant_, QNumber());
     if (sgn(gap.q()) != 0) return;
     if (l != 1) row.mult(l);
-    auto it = strip_directions_.find(row);
-    if (it == strip_directions_.end()) {
-      if (strip_directions_.size() > 4096) strip_directions_.clear();
-      std::vector<QNumber> a, dir;
-      for (const la::Equation::VarCoeff& vc : row.coeffs()) a.push_back(vc.coeff);
-      Equation e;
-      if (short_parallel_direction(a, &dir))
-        for (std::size_t i = 0; i < dir.size(); ++i)
-          if (sgn(dir[i]) != 0) e.add_var(dir[i], row.coeffs()[i].var);
-      strip_directions_[row] = e;
-      it = strip_directions_.find(row);
-    }
-    const Equation& e = it->second;
-    if (e.size() < 2) return;
-    DNumber v;
-    for (const la::Equation::VarCoeff& vc : e.coeffs()) {
-      DNumber x;
-      value_of(vc.var, &x);
-      v += x * vc.coeff;
-    }
-    if (integral(v)) return;
-    QNumber fl = v.q().floor();
-    if (v.q().is_integer() && sgn(v.k()) < 0) fl -= 1l;
-    *d = e;
-    *f = fl;
-    found = true;
+    found = short_strip_direction(row, value_of, d, f);
   };
   for_each_stacked(simplex, visit);
   return found;

@@ -384,8 +384,9 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // splits on the substitutions' parameters that walk a half-open strip one
 // value each; a bounded variable substituted by a sum of a parameter and a
 // variable with 40-digit coefficients, which holds the vertex on a strip
-// whose short direction no single variable is, and the sum a parameter
-// stands for with such coefficients. Every variant must end within the
+// whose short direction no single variable is, and sums with such
+// coefficients (a parameter's, a bound's) whose short direction shows once
+// the variables the strip holds at an integer are left out. Every variant must end within the
 // limit; verdicts by z3 (each problem once), models by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -393,7 +394,8 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
     unsigned seed;
     int index;
   };
-  const std::vector<Row> rows = {{97, 6}, {88, 11}, {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7}};
+  const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21},
+                                 {132, 21}, {182, 7},  {179, 30}, {219, 31}};
   std::string script = "(set-option :print-success false)\n";
   // Per problem: its text and each variant's verdict.
   std::vector<std::string> texts;
