@@ -908,6 +908,20 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
       ++c;
       continue;
     }
+    if (!fresh && s && d_eq->has_node(d_mgr->make_constant(s))) {
+      // Joined to a value other classes hold, the class may by congruence
+      // join two of them: it takes a value of its own then.
+      const Term* e = make_interface_equality(d_mgr, t, d_mgr->make_constant(s));
+      tell(e);
+      d_eq->push_checkpoint();
+      bool ok = keeps_values_apart(e);
+      d_eq->backtrack(1);
+      d_selector->clear_joined_values();
+      if (!ok) {
+        fresh = true;
+        continue;
+      }
+    }
     break;
   }
   const Term* v = d_mgr->make_constant(d_mgr->make_symbol(abstract_value_name(c), type));

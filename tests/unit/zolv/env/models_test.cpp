@@ -504,6 +504,44 @@ TEST(EnvModels, AFreeAtomNeverJoinsTwoAbstractValues)
   }
 }
 
+TEST(EnvModels, AClassJoinedToAValueOthersHoldJoinsNoTwoValues)
+{
+  // c = @0, f(c) = @1, f(x) = @0: x joined to @0, the value asked for,
+  // makes f(x) and f(c) one, so x takes a value of its own; y, without
+  // f(y), takes @0.
+  Configuration cfg;
+  TermManager m;
+  zolv::StdTermSimplifier simp{&m};
+  m.set_simplifier(&simp);
+  zolv::DpllSolver dpll{&cfg.dpll, &m};
+  {
+    zolv::ModelStore store{&m, nullptr, nullptr, &dpll, nullptr, nullptr};
+    const zolv::DataType* U = m.get_simple_type("U", false);
+    auto var = [&](const char* name) { return m.make_constant(m.make_symbol(name, U)); };
+    auto eq = [&](const Term* a, const Term* b) { return zolv::make_interface_equality(&m, a, b); };
+    const zolv::Symbol* f = m.make_symbol("f", m.get_function_type({U}, U));
+    const Term* c = var("c");
+    const Term* x = var("x");
+    const Term* y = var("y");
+    const Term* v0 = var("@0");
+    const Term* v1 = var("@1");
+    store.add_model_constraint(eq(c, v0), true);
+    store.add_model_constraint(eq(m.make_uninterpreted_function(f, {c}), v1), true);
+    store.add_model_constraint(eq(m.make_uninterpreted_function(f, {x}), v0), true);
+    store.get_equality_solver()->tell_atom(y);
+    store.set_abstract_model_value(x, 0, false);
+    store.set_abstract_model_value(y, 0, false);
+    zolv::euf::Solver* e = store.get_equality_solver();
+    EXPECT_NE(e->get_representative(v0), e->get_representative(v1));
+    const Term* vx = e->get_representative(x);
+    EXPECT_TRUE(store.is_good_model_value(vx)) << vx->to_str();
+    EXPECT_NE(vx, v0);
+    EXPECT_NE(vx, v1);
+    EXPECT_EQ(e->get_representative(y), v0);
+  }
+  m.set_simplifier(nullptr);
+}
+
 TEST_F(StoreFixture, AContradictingConstraintIsAnInvalidModel)
 {
   const Term* x = var("x", I);
