@@ -28,6 +28,11 @@ class ModelRootSelector : public euf::EqRootSelector {
       if (first->class_size < second->class_size) std::swap(first, second);
       return;
     }
+    // An abstract value roots its class: two such roots merging are two
+    // distinct values made one, which the equality solver cannot see.
+    if (first->term->get_arity() == 0 && second->term->get_arity() == 0 && is_abstract(first->term->get_symbol()) &&
+        is_abstract(second->term->get_symbol()))
+      d_joined_values = true;
     if (is_smaller(second->term, first->term)) std::swap(first, second);
   }
 
@@ -157,9 +162,14 @@ class ModelRootSelector : public euf::EqRootSelector {
 
   static bool is_abstract(const Symbol* s) { return s->name && s->name[0] == '@'; }
 
+  // Whether a merge since the last clear joined two abstract values.
+  bool joined_values() const { return d_joined_values; }
+  void clear_joined_values() { d_joined_values = false; }
+
  private:
   TermManager* d_mgr;
   euf::Solver* d_eq;
+  bool d_joined_values = false;
   std::vector<const Term*> d_stack;
   hsh::HashMap<const Term*, std::uint64_t> d_weights;
   hsh::HashSet<const Term*> d_visited;

@@ -172,10 +172,17 @@ void ModelStore::tell(const Term* t)
 void ModelStore::add_model_constraint(const Term* atom, bool value)
 {
   tell(atom);
-  if (!d_eq->push_constraint(atom, value) || !d_eq->check()) {
+  if (!d_eq->push_constraint(atom, value) || !d_eq->check() || d_selector->joined_values()) {
     log(2) << "Contradicts the model: " << outshallowterm{d_mgr, atom} << " " << value << endlog;
     throw error("Invalid model");
   }
+}
+
+bool ModelStore::keeps_values_apart(const Term* atom)
+{
+  // Consistent for the equality solver and joins no two abstract values:
+  // by congruence, a merge of two unvalued classes may do so.
+  return d_eq->push_constraint(atom, true) && d_eq->check() && !d_selector->joined_values();
 }
 
 bool ModelStore::unmergeable_terms(const Term* a, const Term* b)
@@ -185,8 +192,9 @@ bool ModelStore::unmergeable_terms(const Term* a, const Term* b)
   if (e == d_mgr->make_false()) return true;
   d_eq->push_checkpoint();
   tell(e);
-  bool ok = d_eq->push_constraint(e, true) && d_eq->check();
+  bool ok = keeps_values_apart(e);
   d_eq->backtrack(1);
+  d_selector->clear_joined_values();
   return !ok;
 }
 
@@ -781,8 +789,9 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
     // model keeps apart.
     tell(t);
     d_eq->push_checkpoint();
-    bool ok = d_eq->push_constraint(t, true) && d_eq->check();
+    bool ok = keeps_values_apart(t);
     d_eq->backtrack(1);
+    d_selector->clear_joined_values();
     add_model_constraint(t, ok);
     return c;
   }
@@ -898,6 +907,20 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
     if (fresh && s && d_eq->has_node(d_mgr->make_constant(s))) {
       ++c;
       continue;
+    }
+    if (!fresh && s && d_eq->has_node(d_mgr->make_constant(s))) {
+      // Joined to a value other classes hold, the class may by congruence
+      // join two of them: it takes a value of its own then.
+      const Term* e = make_interface_equality(d_mgr, t, d_mgr->make_constant(s));
+      tell(e);
+      d_eq->push_checkpoint();
+      bool ok = keeps_values_apart(e);
+      d_eq->backtrack(1);
+      d_selector->clear_joined_values();
+      if (!ok) {
+        fresh = true;
+        continue;
+      }
     }
     break;
   }

@@ -118,6 +118,8 @@ class ModelStore {
   void add_formula(const Term* f) { d_formulas.push_back(f); }
   // Raises error "Invalid model" when the atom contradicts the model.
   void add_model_constraint(const Term* atom, bool value);
+  // Under a checkpoint: whether the atom made true keeps the model consistent.
+  bool keeps_values_apart(const Term* atom);
   bool unmergeable_terms(const Term* a, const Term* b);
   void compute();
   bool is_computed() const { return d_computed; }

@@ -449,6 +449,99 @@ TEST_F(StoreFixture, UninterpretedSortsGetAbstractValuesThatCompare)
   EXPECT_EQ(store.get_value(m.make_array_read(arr, m.make_number(4))), va);
 }
 
+TEST(EnvModels, AFreeAtomNeverJoinsTwoAbstractValues)
+{
+  // f(a) = @0 and f(b) = @1: the free atom made true joins a and b, and by
+  // congruence the two values, unless a or b already is f(a) or f(b)'s
+  // class through another value. (The atom, an equality the store may
+  // make true, the value it must get.)
+  struct Row {
+    const char* what;
+    int left, right;  // 0..3: a, b, c, f(c); c's class is @0's
+    bool value;
+  };
+  const Row rows[] = {
+      {"a = b joins @0 and @1 through f", 0, 1, false},
+      {"a = c joins no two values", 0, 2, true},
+      {"b = f(c) joins no two values", 1, 3, true},
+  };
+  for (const Row& row : rows) {
+    Configuration cfg;
+    TermManager m;
+    zolv::StdTermSimplifier simp{&m};
+    m.set_simplifier(&simp);
+    zolv::DpllSolver dpll{&cfg.dpll, &m};
+    {
+      zolv::ModelStore store{&m, nullptr, nullptr, &dpll, nullptr, nullptr};
+      const zolv::DataType* U = m.get_simple_type("U", false);
+      auto var = [&](const char* name) { return m.make_constant(m.make_symbol(name, U)); };
+      const zolv::Symbol* f = m.make_symbol("f", m.get_function_type({U}, U));
+      const Term* c = var("c");
+      const Term* t[] = {var("a"), var("b"), c, m.make_uninterpreted_function(f, {c})};
+      const Term* v0 = var("@0");
+      const Term* v1 = var("@1");
+      auto eq = [&](const Term* x, const Term* y) { return zolv::make_interface_equality(&m, x, y); };
+      store.add_model_constraint(eq(m.make_uninterpreted_function(f, {t[0]}), v0), true);
+      store.add_model_constraint(eq(m.make_uninterpreted_function(f, {t[1]}), v1), true);
+      store.add_model_constraint(eq(c, v0), true);
+      const Term* atom = eq(t[row.left], t[row.right]);
+      store.set_abstract_model_value(atom, 0, true);
+      zolv::euf::Solver* e = store.get_equality_solver();
+      EXPECT_EQ(e->get_representative(t[row.left]) == e->get_representative(t[row.right]), row.value) << row.what;
+      EXPECT_NE(e->get_representative(v0), e->get_representative(v1)) << row.what;
+      EXPECT_EQ(store.get_normalized(atom), row.value ? m.make_true() : m.make_false()) << row.what;
+      // Asserted, a join of the two values contradicts the model.
+      if (!row.value) {
+        try {
+          store.add_model_constraint(atom, true);
+          ADD_FAILURE() << row.what << ": asserted, the two values became one";
+        } catch (const zolv::ModelStore::error& ex) {
+          EXPECT_STREQ(ex.what(), "Invalid model");
+        }
+      }
+    }
+    m.set_simplifier(nullptr);
+  }
+}
+
+TEST(EnvModels, AClassJoinedToAValueOthersHoldJoinsNoTwoValues)
+{
+  // c = @0, f(c) = @1, f(x) = @0: x joined to @0, the value asked for,
+  // makes f(x) and f(c) one, so x takes a value of its own; y, without
+  // f(y), takes @0.
+  Configuration cfg;
+  TermManager m;
+  zolv::StdTermSimplifier simp{&m};
+  m.set_simplifier(&simp);
+  zolv::DpllSolver dpll{&cfg.dpll, &m};
+  {
+    zolv::ModelStore store{&m, nullptr, nullptr, &dpll, nullptr, nullptr};
+    const zolv::DataType* U = m.get_simple_type("U", false);
+    auto var = [&](const char* name) { return m.make_constant(m.make_symbol(name, U)); };
+    auto eq = [&](const Term* a, const Term* b) { return zolv::make_interface_equality(&m, a, b); };
+    const zolv::Symbol* f = m.make_symbol("f", m.get_function_type({U}, U));
+    const Term* c = var("c");
+    const Term* x = var("x");
+    const Term* y = var("y");
+    const Term* v0 = var("@0");
+    const Term* v1 = var("@1");
+    store.add_model_constraint(eq(c, v0), true);
+    store.add_model_constraint(eq(m.make_uninterpreted_function(f, {c}), v1), true);
+    store.add_model_constraint(eq(m.make_uninterpreted_function(f, {x}), v0), true);
+    store.get_equality_solver()->tell_atom(y);
+    store.set_abstract_model_value(x, 0, false);
+    store.set_abstract_model_value(y, 0, false);
+    zolv::euf::Solver* e = store.get_equality_solver();
+    EXPECT_NE(e->get_representative(v0), e->get_representative(v1));
+    const Term* vx = e->get_representative(x);
+    EXPECT_TRUE(store.is_good_model_value(vx)) << vx->to_str();
+    EXPECT_NE(vx, v0);
+    EXPECT_NE(vx, v1);
+    EXPECT_EQ(e->get_representative(y), v0);
+  }
+  m.set_simplifier(nullptr);
+}
+
 TEST_F(StoreFixture, AContradictingConstraintIsAnInvalidModel)
 {
   const Term* x = var("x", I);
