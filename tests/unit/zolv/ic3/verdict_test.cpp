@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -353,7 +355,7 @@ namespace {
 // chain over a in init and trans; the property bounds a read or a
 // counter. Every mode's verdict is checked by z3 (invariant or replay) and
 // compared with z3's Horn engine where that decides.
-std::string random_system(unsigned seed, bool arrays)
+std::string random_system(unsigned seed, bool arrays, bool reals = false)
 {
   std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
   auto pick = [&](int n) {
@@ -361,15 +363,22 @@ std::string random_system(unsigned seed, bool arrays)
     return static_cast<int>((s >> 33) % static_cast<std::uint64_t>(n));
   };
   auto num = [&](int lo, int hi) { return lo + pick(hi - lo + 1); };
-  auto lit = [&](int v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); };
-  std::string t =
-      "(declare-fun i () Int)(declare-fun i.next () Int)(declare-fun j () Int)(declare-fun j.next () Int)\n"
-      "(declare-fun d () Int)\n(define-fun si () Int (! i :next i.next))\n(define-fun sj () Int (! j :next j.next))\n";
-  std::string init = "(and (= i " + lit(num(-2, 2)) + ") (<= 0 j) (<= j " + std::to_string(num(0, 3)) + ")";
+  // Over the reals a numeral has a fraction, half-steps included.
+  auto lit = [&](int v) {
+    const std::string n = std::to_string(v < 0 ? -v : v) + (reals ? (pick(2) ? ".5" : ".0") : "");
+    return v < 0 ? "(- " + n + ")" : n;
+  };
+  const std::string sort = reals ? "Real" : "Int";
+  const std::string zero = reals ? "0.0" : "0", one = reals ? "1.0" : "1";
+  std::string t = "(declare-fun i () S)(declare-fun i.next () S)(declare-fun j () S)(declare-fun j.next () S)\n"
+                  "(declare-fun d () S)\n(define-fun si () S (! i :next i.next))\n(define-fun sj () S (! j :next j.next))\n";
+  for (std::size_t at; (at = t.find(" S)")) != std::string::npos;) t.replace(at, 3, " " + sort + ")");
+  for (std::size_t at; (at = t.find(" S (")) != std::string::npos;) t.replace(at, 4, " " + sort + " (");
+  std::string init = "(and (= i " + lit(num(-2, 2)) + ") (<= " + zero + " j) (<= j " + lit(num(0, 3)) + ")";
   // No ite: the checks' reading of the file knows no encoder variables.
   std::string step_i = pick(2) ? "(+ i " + lit(num(-1, 2)) + ")" : "(+ i d)";
   std::string step_j = pick(2) ? "j" : "(+ j d)";
-  std::string trans = "(and (<= 0 d) (<= d 1) (= i.next " + step_i + ") (= j.next " + step_j + ")";
+  std::string trans = "(and (<= " + zero + " d) (<= d " + one + ") (= i.next " + step_i + ") (= j.next " + step_j + ")";
   std::string prop;
   if (arrays) {
     t += "(declare-fun a () (Array Int Int))(declare-fun a.next () (Array Int Int))\n"
@@ -445,8 +454,10 @@ TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
   const unsigned count = std::getenv("QORVY_SWEEPS") ? 60 : 4;
   int decided = 0;
   for (unsigned seed = 1; seed <= count; ++seed)
-    for (bool arrays : {false, true}) {
-      const System s = system_of("random" + std::to_string(seed) + (arrays ? "a" : ""), random_system(seed, arrays));
+    for (int kind : {0, 1, 2}) {
+      const bool arrays = kind == 1, reals = kind == 2;
+      const System s = system_of("random" + std::to_string(seed) + (arrays ? "a" : reals ? "r" : ""),
+                                 random_system(seed, arrays, reals));
       SCOPED_TRACE(s.text);
       decided += check_every_mode(s, arrays);
     }
@@ -483,5 +494,81 @@ TEST(Ic3Verdicts, ArrayRefinementQueriesKeepTheirRefutation)
                              "(define-fun T () Bool (! " + c.trans + " :trans true))\n" +
                              "(define-fun P () Bool (! " + c.prop + " :invar-property 0))\n";
     check_every_mode(system_of("refuted" + std::to_string(&c - cases), text), true);
+  }
+}
+
+namespace {
+
+std::string data_dir()
+{
+  const std::string f = __FILE__;
+  for (const std::string& d : {std::string("data"), f.substr(0, f.rfind('/')) + "/data"})
+    if (std::ifstream(d + "/counter_safe.smt2")) return d;
+  return "data";
+}
+
+}  // namespace
+
+// Invariants that need a congruence (no linear one exists): each mode gives
+// the verdict the file expects with evidence z3 checks, or unknown with its
+// reason, within a frame bound and a time limit; never the other verdict.
+TEST(Ic3Verdicts, CongruenceInvariantInEveryMode)
+{
+  for (const char* name : {"congruence_steps.smt2", "congruence_free.smt2"}) {
+  SCOPED_TRACE(name);
+  const System s = read_system_file(data_dir() + "/" + name, name);
+  ASSERT_EQ(s.expect.count(0), 1u);
+  if (have_z3()) {
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+    const std::vector<std::string> horn = z3(horn_script(s, z3_form(e, h, s), 0), 60);
+    ASSERT_FALSE(horn.empty());
+    EXPECT_EQ(horn[0], s.expect.at(0) == 0 ? "sat" : "unsat");
+  }
+  for (int mode : {0, 1, 4, 5}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    // Lines: the answer, the reason of an unknown, then z3's answers to
+    // the checks of the witness (each to be unsat for an invariant, sat
+    // for a counterexample).
+    const std::string out = in_child(
+        [&] {
+          Env e;
+          Handle h(e);
+          if (zolv_ic3_from_smtlib2(h, s.text.c_str()) != 0) return "-1\n" + h.error() + "\n";
+          zolv_ic3_setopt(h, "bmc.max_k", "12");
+          zolv_ic3_setopt(h, "ic3core.max_frames", "12");
+          if (zolv_ic3_init(h, mode) != 0) return "-1\ninit: " + h.error() + "\n";
+          const Outcome o = run(e, h, 0);
+          std::string r = std::to_string(o.rc) + "\n" + o.error + "\n";
+          if (!have_z3() || (o.rc != 0 && o.rc != 1)) return r;
+          const Z3Form f = z3_form(e, h, s);
+          for (const std::string& l : z3(o.rc == 0 ? invariant_script(s, f, 0, o) : trace_script(s, f, 0, o), 60))
+            r += l + "\n";
+          return r;
+        },
+        240);
+    ASSERT_NE(out, "timeout");
+    ASSERT_NE(out, "crash");
+    std::istringstream lines(out);
+    std::string rc_line, reason;
+    std::getline(lines, rc_line);
+    std::getline(lines, reason);
+    const int rc = std::stoi(rc_line);
+    std::vector<std::string> checks;
+    for (std::string l; std::getline(lines, l);) checks.push_back(l);
+    std::cout << "[congruence] " << name << " mode " << mode << ": " << rc << " " << reason << std::endl;
+    if (rc == 0 || rc == 1) {
+      EXPECT_EQ(rc, s.expect.at(0));
+      if (have_z3()) {
+        const std::size_t want = rc == 0 ? 3 : 1;
+        ASSERT_EQ(checks.size(), want) << out;
+        for (const std::string& l : checks) EXPECT_EQ(l, rc == 0 ? "unsat" : "sat") << out;
+      }
+    } else {
+      EXPECT_EQ(rc, -4) << reason;
+      EXPECT_NE(reason, "");
+    }
+  }
   }
 }
