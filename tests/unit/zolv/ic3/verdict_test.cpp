@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/ic3/horn_support.h"
 #include "unit/zolv/ic3/ic3smt_check.h"
 #include "zolv/ic3/ic3smt.h"
 #include "zolv/ic3/prover.h"
@@ -351,10 +352,11 @@ TEST(Ic3Verdicts, NoVerdictWithoutCheckedEvidence)
 
 namespace {
 
-// A small random system: integers i, j and, with arrays, a store/select
-// chain over a in init and trans; the property bounds a read or a
-// counter. Every mode's verdict is checked by z3 (invariant or replay) and
-// compared with z3's Horn engine where that decides.
+// A small random system: integers (or reals) i, j and, with arrays, a
+// store/select chain over a in init and trans; the property bounds a read
+// or a counter. Every mode's verdict, on the system and on its Horn twin, is
+// checked by z3 (invariant or replay) and compared with z3's Horn engine
+// where that decides.
 std::string random_system(unsigned seed, bool arrays, bool reals = false)
 {
   std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -408,13 +410,40 @@ int check_every_mode(const System& s, bool arrays)
 {
   int decided = 0;
   int z3_verdict = -1;
+  // The Horn twin: the same system as clauses over one relation, which
+  // the engines read through the Horn front end.
+  std::string twin;
   {
     Env e;
     Handle h(e);
     EXPECT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
-    const std::vector<std::string> horn = z3(horn_script(s, z3_form(e, h, s), 0), 10);
+    twin = horn_script(s, z3_form(e, h, s), 0);
+    const std::vector<std::string> horn = z3(twin, 10);
     if (!horn.empty() && (horn[0] == "sat" || horn[0] == "unsat")) z3_verdict = horn[0] == "sat" ? 0 : 1;
   }
+  // A verdict agrees with z3's where that decides (its witness is checked
+  // by the caller); any other answer is one of the known ways to give up.
+  auto judge = [&](int mode, int rc, const std::string& error) {
+    if (rc == 0 || rc == 1) {
+      ++decided;
+      if (z3_verdict >= 0) {
+        EXPECT_EQ(rc, z3_verdict);
+      }
+    } else if (arrays && (mode == 1 || mode == 5) && rc == -1) {
+      // The refiners' interpolation does not reach every array proof
+      // ("arr: proof splitting not supported"): an error, never a
+      // verdict. An unsatisfiable refinement query always has its
+      // refutation, though.
+      EXPECT_NE(error, "");
+      EXPECT_EQ(error.find("no unsat proof"), std::string::npos) << error;
+    } else if (arrays && mode == 5 && rc == -5) {
+      // CTIGAR gives up where its refinements find nothing but the
+      // array values of single concrete states.
+      EXPECT_EQ(error.rfind("refinement failure", 0), 0u) << error;
+    } else {
+      EXPECT_EQ(rc, -4) << error;
+    }
+  };
   for (int mode : {0, 1, 4, 5}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     const ModeRun m = run_mode(s, mode, 8);
@@ -423,24 +452,29 @@ int check_every_mode(const System& s, bool arrays)
       EXPECT_TRUE(arrays && mode == 0) << m.o.error;
       continue;
     }
-    if (m.o.rc == 0 || m.o.rc == 1) {
-      ++decided;
-      if (z3_verdict >= 0) {
-        EXPECT_EQ(m.o.rc, z3_verdict);
-      }
-    } else if (arrays && (mode == 1 || mode == 5) && m.o.rc == -1) {
-      // The refiners' interpolation does not reach every array proof
-      // ("arr: proof splitting not supported"): an error, never a
-      // verdict. An unsatisfiable refinement query always has its
-      // refutation, though.
-      EXPECT_NE(m.o.error, "");
-      EXPECT_EQ(m.o.error.find("no unsat proof"), std::string::npos) << m.o.error;
-    } else if (arrays && mode == 5 && m.o.rc == -5) {
-      // CTIGAR gives up where its refinements find nothing but the
-      // array values of single concrete states.
-      EXPECT_EQ(m.o.error.rfind("refinement failure", 0), 0u) << m.o.error;
-    } else {
-      EXPECT_EQ(m.o.rc, -4) << m.o.error;
+    judge(mode, m.o.rc, m.o.error);
+  }
+  for (int mode : {0, 1, 4, 5}) {
+    SCOPED_TRACE("Horn twin, mode " + std::to_string(mode));
+    Env e;
+    Handle h(e);
+    if (zolv_ic3_from_smtlib2(h, twin.c_str()) != 0) {
+      ADD_FAILURE() << h.error() << "\n" << twin;
+      continue;
+    }
+    zolv_ic3_setopt(h, "bmc.max_k", "8");
+    zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+    if (zolv_ic3_init(h, mode) != 0) {
+      EXPECT_TRUE(arrays && mode == 0) << h.error();
+      continue;
+    }
+    const int rc = zolv_ic3_prove(h, 0);
+    const std::string error = rc < 0 ? h.error() : "";
+    std::cout << "[twin] " << s.name << " mode " << mode << ": " << rc << " " << error << std::endl;
+    judge(mode, rc, error);
+    // The invariant or trace, checked by z3 on the system the handle read.
+    if (rc == 0 || rc == 1) {
+      EXPECT_EQ(witness_check(e.env, h, rc, 8), "ok");
     }
   }
   return decided;
