@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "unit/zolv/ic3/horn_support.h"
 #include "unit/zolv/ic3/ic3smt_check.h"
 #include "zolv/ic3/ic3smt.h"
+#include "zolv/ic3/ic3sat.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/zolvic3_internal.h"
 
@@ -348,6 +350,114 @@ TEST(Ic3Verdicts, NoVerdictWithoutCheckedEvidence)
   s_how = Witnessing::Given;
   s_lists = {{"x 0", "x 1", "x 2", "x 3"}};
   EXPECT_EQ(zolv_ic3_prove(h, 0), 0) << h.error();
+}
+
+namespace {
+
+// A back end that answers as the real one does but builds no theory model:
+// a satisfiable check has no values of the system's variables.
+class ModelLessSolver : public IC3SmtSolver {
+ public:
+  explicit ModelLessSolver(IC3SatSolver* s) : inner(static_cast<IC3SmtSolver*>(s)) {}
+  SatLit new_var() override { return inner->new_var(); }
+  const void* add_clause(const std::vector<SatLit>& l) override { return inner->add_clause(l); }
+  using IC3SatSolver::add_clause;
+  bool solve(const std::vector<SatLit>& a) override { return inner->solve(a); }
+  lbool solve_approx(const std::vector<SatLit>& a, unsigned long limit) override { return inner->solve_approx(a, limit); }
+  lbool get_model_value(SatLit l) override { return inner->get_model_value(l); }
+  void get_model(std::vector<SatLit>& o) override { inner->get_model(o); }
+  void get_unsat_core(hsh::HashSet<SatLit>& s) override { inner->get_unsat_core(s); }
+  void set_important_var(int v, bool y) override { inner->set_important_var(v, y); }
+  void set_polarity_hint(int v, lbool x) override { inner->set_polarity_hint(v, x); }
+  void set_decision_var(int v, bool y) override { inner->set_decision_var(v, y); }
+  void reset_heuristics() override { inner->reset_heuristics(); }
+  void begin_temp_clauses() override { inner->begin_temp_clauses(); }
+  void end_temp_clauses() override { inner->end_temp_clauses(); }
+  void begin_perm_clauses() override { inner->begin_perm_clauses(); }
+  void end_perm_clauses() override { inner->end_perm_clauses(); }
+  void begin_gc_clauses(SatLit a) override { inner->begin_gc_clauses(a); }
+  const void* gc_mark_clause(const void* h, const std::vector<SatLit>* l, bool k) override
+  {
+    return inner->gc_mark_clause(h, l, k);
+  }
+  SatLit end_gc_clauses() override { return inner->end_gc_clauses(); }
+  bool add_preferred_for_branching(int v) override { return inner->add_preferred_for_branching(v); }
+  SatLit proxy_var(const Term* atom, bool base_level) override { return inner->proxy_var(atom, base_level); }
+  const Term* proxy_term(int v) override { return inner->proxy_term(v); }
+  bool build_smt_model() override { return false; }
+  const Term* get_smt_model_value(const Term*) override { return nullptr; }
+  std::unique_ptr<IC3SmtSolver> inner;
+};
+
+class ModelLessFactory : public IC3SolverFactory {
+ public:
+  explicit ModelLessFactory(IC3SolverFactory* f) : real(f) {}
+  IC3SatSolver* new_satsolver(ModelManager* m, OptionsManager* o, bool dual) override
+  {
+    return new ModelLessSolver(real->new_satsolver(m, o, dual));
+  }
+  CnfManager* new_cnfmanager(ModelManager* m, IC3SatSolver* s, bool dual) override
+  {
+    return real->new_cnfmanager(m, s, dual);
+  }
+  Unroller* new_unroller(ModelManager* m) override { return real->new_unroller(m); }
+  IC3SatSolverOptions* get_solveropts(OptionsManager* o) override { return real->get_solveropts(o); }
+  IC3SolverFactory* real;
+};
+
+}  // namespace
+
+TEST(Ic3Verdicts, BackEndWithoutModelsGivesNoUncheckedVerdict)
+{
+  // Every theory back end of the engines answers sat without a model. A
+  // verdict may still stand on what the evidence check finds itself (a
+  // counterexample without values is a bounded run to a bad state); any
+  // verdict is checked by z3, any other answer gives its reason.
+  const char* names[] = {"zolvane-smt", "zolvane-smt-model"};
+  std::vector<std::unique_ptr<ModelLessFactory>> made;
+  for (const char* n : names) {
+    made.push_back(std::make_unique<ModelLessFactory>(IC3SolverFactory::get(n)));
+    ASSERT_NE(IC3SolverFactory::replace(n, made.back().get()), nullptr);
+  }
+  struct Restore {
+    std::vector<std::unique_ptr<ModelLessFactory>>& made;
+    ~Restore()
+    {
+      for (std::size_t i = 0; i < made.size(); ++i)
+        IC3SolverFactory::replace(i == 0 ? "zolvane-smt" : "zolvane-smt-model", made[i]->real);
+    }
+  } restore{made};
+  EXPECT_EQ(IC3SolverFactory::replace("rimsat", made[0].get()), nullptr);
+  const std::string head =
+      "(declare-fun x () Int)(declare-fun x.next () Int)(define-fun sx () Int (! x :next x.next))\n"
+      "(define-fun I () Bool (! (= x 0) :init true))\n"
+      "(define-fun T () Bool (! (= x.next (+ x 1)) :trans true))\n";
+  struct Case {
+    const char* name;
+    const char* prop;
+    int truth;  // 0 holds, 1 violated
+  };
+  const Case cases[] = {{"fails at step 3", "(<= x 2)", 1}, {"holds", "(>= x 0)", 0}};
+  for (const Case& c : cases)
+    for (int mode : {0, 1, 4, 5}) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      const System s = system_of(std::string("modelless") + std::to_string(c.truth),
+                                 head + "(define-fun P () Bool (! " + c.prop + " :invar-property 0))\n");
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+      zolv_ic3_setopt(h, "bmc.max_k", "8");
+      zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+      ASSERT_EQ(zolv_ic3_init(h, mode), 0) << h.error();
+      const Outcome o = run(e, h, 0);
+      std::cout << "[model-less] " << c.name << " mode " << mode << ": " << o.rc << " " << o.error << std::endl;
+      if (o.rc == 0 || o.rc == 1) {
+        EXPECT_EQ(o.rc, c.truth);
+        check_answer(e, h, s, 0, o, s.name);
+      } else {
+        EXPECT_NE(o.error, "");
+      }
+    }
 }
 
 namespace {
