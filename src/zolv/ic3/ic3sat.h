@@ -88,6 +88,10 @@ class IC3SolverFactory {
   // The registry: "zolvane", "zolvane-smt", "zolvane-smt-model"; null for
   // any other name. Factories live for the whole process.
   static IC3SolverFactory* get(const std::string& name);
+  // Puts f under one of those names and returns the factory it held (null,
+  // with nothing changed, for any other name). Engines look their factories
+  // up when they are made; a test runs them over another back end so.
+  static IC3SolverFactory* replace(const std::string& name, IC3SolverFactory* f);
 };
 
 }  // namespace zolv::ic3

@@ -238,13 +238,33 @@ namespace {
 IC3ZolvSolverFactory zolvane_factory(true, false);
 IC3ZolvSolverFactory zolvane_smt_factory(false, false);
 IC3ZolvSolverFactory zolvane_smt_model_factory(false, true);
+
+struct Entry {
+  const char* name;
+  IC3SolverFactory* factory;
+};
+Entry s_registry[] = {
+    {"zolvane", &zolvane_factory},
+    {"zolvane-smt", &zolvane_smt_factory},
+    {"zolvane-smt-model", &zolvane_smt_model_factory},
+};
 }  // namespace
 
 IC3SolverFactory* IC3SolverFactory::get(const std::string& name)
 {
-  if (name == "zolvane") return &zolvane_factory;
-  if (name == "zolvane-smt") return &zolvane_smt_factory;
-  if (name == "zolvane-smt-model") return &zolvane_smt_model_factory;
+  for (const Entry& e : s_registry)
+    if (name == e.name) return e.factory;
+  return nullptr;
+}
+
+IC3SolverFactory* IC3SolverFactory::replace(const std::string& name, IC3SolverFactory* f)
+{
+  for (Entry& e : s_registry)
+    if (name == e.name) {
+      IC3SolverFactory* old = e.factory;
+      e.factory = f;
+      return old;
+    }
   return nullptr;
 }
 

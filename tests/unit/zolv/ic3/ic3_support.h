@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +21,64 @@
 #include "zolv/ic3/zolvic3.h"
 
 namespace ic3_test {
+
+inline int s_child_fd = -1;
+
+// Sends text from the child at once, so that it survives a timeout.
+inline void child_say(const std::string& r)
+{
+  std::size_t off = 0;
+  while (s_child_fd >= 0 && off < r.size()) {
+    ssize_t n = write(s_child_fd, r.data() + off, r.size() - off);
+    if (n <= 0) break;
+    off += static_cast<std::size_t>(n);
+  }
+}
+
+// Runs f in a child process with a time limit; its text, or "timeout", or
+// "crash" when the child did not end normally. `partial` gets what the
+// child wrote before a timeout.
+inline std::string in_child(const std::function<std::string()>& f, int seconds, std::string* partial = nullptr)
+{
+  int fd[2];
+  if (pipe(fd) != 0) return "crash: no pipe";
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    s_child_fd = fd[1];
+    child_say(f());
+    _exit(0);
+  }
+  close(fd[1]);
+  std::string out;
+  bool timed_out = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  char buf[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    pollfd p{fd[0], POLLIN, 0};
+    int pr = poll(&p, 1, static_cast<int>(left.count()));
+    if (pr < 0 && errno == EINTR) continue;
+    if (pr <= 0) continue;
+    ssize_t n = read(fd[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd[0]);
+  if (timed_out) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (partial) *partial = out;
+  if (timed_out) return "timeout";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crash";
+  return out;
+}
+
 
 struct Env {
   Env()

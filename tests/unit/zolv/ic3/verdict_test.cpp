@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "unit/zolv/ic3/horn_support.h"
 #include "unit/zolv/ic3/ic3smt_check.h"
 #include "zolv/ic3/ic3smt.h"
+#include "zolv/ic3/ic3sat.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/zolvic3_internal.h"
 
@@ -349,11 +354,120 @@ TEST(Ic3Verdicts, NoVerdictWithoutCheckedEvidence)
 
 namespace {
 
-// A small random system: integers i, j and, with arrays, a store/select
-// chain over a in init and trans; the property bounds a read or a
-// counter. Every mode's verdict is checked by z3 (invariant or replay) and
-// compared with z3's Horn engine where that decides.
-std::string random_system(unsigned seed, bool arrays)
+// A back end that answers as the real one does but builds no theory model:
+// a satisfiable check has no values of the system's variables.
+class ModelLessSolver : public IC3SmtSolver {
+ public:
+  explicit ModelLessSolver(IC3SatSolver* s) : inner(static_cast<IC3SmtSolver*>(s)) {}
+  SatLit new_var() override { return inner->new_var(); }
+  const void* add_clause(const std::vector<SatLit>& l) override { return inner->add_clause(l); }
+  using IC3SatSolver::add_clause;
+  bool solve(const std::vector<SatLit>& a) override { return inner->solve(a); }
+  lbool solve_approx(const std::vector<SatLit>& a, unsigned long limit) override { return inner->solve_approx(a, limit); }
+  lbool get_model_value(SatLit l) override { return inner->get_model_value(l); }
+  void get_model(std::vector<SatLit>& o) override { inner->get_model(o); }
+  void get_unsat_core(hsh::HashSet<SatLit>& s) override { inner->get_unsat_core(s); }
+  void set_important_var(int v, bool y) override { inner->set_important_var(v, y); }
+  void set_polarity_hint(int v, lbool x) override { inner->set_polarity_hint(v, x); }
+  void set_decision_var(int v, bool y) override { inner->set_decision_var(v, y); }
+  void reset_heuristics() override { inner->reset_heuristics(); }
+  void begin_temp_clauses() override { inner->begin_temp_clauses(); }
+  void end_temp_clauses() override { inner->end_temp_clauses(); }
+  void begin_perm_clauses() override { inner->begin_perm_clauses(); }
+  void end_perm_clauses() override { inner->end_perm_clauses(); }
+  void begin_gc_clauses(SatLit a) override { inner->begin_gc_clauses(a); }
+  const void* gc_mark_clause(const void* h, const std::vector<SatLit>* l, bool k) override
+  {
+    return inner->gc_mark_clause(h, l, k);
+  }
+  SatLit end_gc_clauses() override { return inner->end_gc_clauses(); }
+  bool add_preferred_for_branching(int v) override { return inner->add_preferred_for_branching(v); }
+  SatLit proxy_var(const Term* atom, bool base_level) override { return inner->proxy_var(atom, base_level); }
+  const Term* proxy_term(int v) override { return inner->proxy_term(v); }
+  bool build_smt_model() override { return false; }
+  const Term* get_smt_model_value(const Term*) override { return nullptr; }
+  std::unique_ptr<IC3SmtSolver> inner;
+};
+
+class ModelLessFactory : public IC3SolverFactory {
+ public:
+  explicit ModelLessFactory(IC3SolverFactory* f) : real(f) {}
+  IC3SatSolver* new_satsolver(ModelManager* m, OptionsManager* o, bool dual) override
+  {
+    return new ModelLessSolver(real->new_satsolver(m, o, dual));
+  }
+  CnfManager* new_cnfmanager(ModelManager* m, IC3SatSolver* s, bool dual) override
+  {
+    return real->new_cnfmanager(m, s, dual);
+  }
+  Unroller* new_unroller(ModelManager* m) override { return real->new_unroller(m); }
+  IC3SatSolverOptions* get_solveropts(OptionsManager* o) override { return real->get_solveropts(o); }
+  IC3SolverFactory* real;
+};
+
+}  // namespace
+
+TEST(Ic3Verdicts, BackEndWithoutModelsGivesNoUncheckedVerdict)
+{
+  // Every theory back end of the engines answers sat without a model. A
+  // verdict may still stand on what the evidence check finds itself (a
+  // counterexample without values is a bounded run to a bad state); any
+  // verdict is checked by z3, any other answer gives its reason.
+  const char* names[] = {"zolvane-smt", "zolvane-smt-model"};
+  std::vector<std::unique_ptr<ModelLessFactory>> made;
+  for (const char* n : names) {
+    made.push_back(std::make_unique<ModelLessFactory>(IC3SolverFactory::get(n)));
+    ASSERT_NE(IC3SolverFactory::replace(n, made.back().get()), nullptr);
+  }
+  struct Restore {
+    std::vector<std::unique_ptr<ModelLessFactory>>& made;
+    ~Restore()
+    {
+      for (std::size_t i = 0; i < made.size(); ++i)
+        IC3SolverFactory::replace(i == 0 ? "zolvane-smt" : "zolvane-smt-model", made[i]->real);
+    }
+  } restore{made};
+  EXPECT_EQ(IC3SolverFactory::replace("rimsat", made[0].get()), nullptr);
+  const std::string head =
+      "(declare-fun x () Int)(declare-fun x.next () Int)(define-fun sx () Int (! x :next x.next))\n"
+      "(define-fun I () Bool (! (= x 0) :init true))\n"
+      "(define-fun T () Bool (! (= x.next (+ x 1)) :trans true))\n";
+  struct Case {
+    const char* name;
+    const char* prop;
+    int truth;  // 0 holds, 1 violated
+  };
+  const Case cases[] = {{"fails at step 3", "(<= x 2)", 1}, {"holds", "(>= x 0)", 0}};
+  for (const Case& c : cases)
+    for (int mode : {0, 1, 4, 5}) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      const System s = system_of(std::string("modelless") + std::to_string(c.truth),
+                                 head + "(define-fun P () Bool (! " + c.prop + " :invar-property 0))\n");
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+      zolv_ic3_setopt(h, "bmc.max_k", "8");
+      zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+      ASSERT_EQ(zolv_ic3_init(h, mode), 0) << h.error();
+      const Outcome o = run(e, h, 0);
+      std::cout << "[model-less] " << c.name << " mode " << mode << ": " << o.rc << " " << o.error << std::endl;
+      if (o.rc == 0 || o.rc == 1) {
+        EXPECT_EQ(o.rc, c.truth);
+        check_answer(e, h, s, 0, o, s.name);
+      } else {
+        EXPECT_NE(o.error, "");
+      }
+    }
+}
+
+namespace {
+
+// A small random system: integers (or reals) i, j and, with arrays, a
+// store/select chain over a in init and trans; the property bounds a read
+// or a counter. Every mode's verdict, on the system and on its Horn twin, is
+// checked by z3 (invariant or replay) and compared with z3's Horn engine
+// where that decides.
+std::string random_system(unsigned seed, bool arrays, bool reals = false)
 {
   std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
   auto pick = [&](int n) {
@@ -361,15 +475,22 @@ std::string random_system(unsigned seed, bool arrays)
     return static_cast<int>((s >> 33) % static_cast<std::uint64_t>(n));
   };
   auto num = [&](int lo, int hi) { return lo + pick(hi - lo + 1); };
-  auto lit = [&](int v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); };
-  std::string t =
-      "(declare-fun i () Int)(declare-fun i.next () Int)(declare-fun j () Int)(declare-fun j.next () Int)\n"
-      "(declare-fun d () Int)\n(define-fun si () Int (! i :next i.next))\n(define-fun sj () Int (! j :next j.next))\n";
-  std::string init = "(and (= i " + lit(num(-2, 2)) + ") (<= 0 j) (<= j " + std::to_string(num(0, 3)) + ")";
+  // Over the reals a numeral has a fraction, half-steps included.
+  auto lit = [&](int v) {
+    const std::string n = std::to_string(v < 0 ? -v : v) + (reals ? (pick(2) ? ".5" : ".0") : "");
+    return v < 0 ? "(- " + n + ")" : n;
+  };
+  const std::string sort = reals ? "Real" : "Int";
+  const std::string zero = reals ? "0.0" : "0", one = reals ? "1.0" : "1";
+  std::string t = "(declare-fun i () S)(declare-fun i.next () S)(declare-fun j () S)(declare-fun j.next () S)\n"
+                  "(declare-fun d () S)\n(define-fun si () S (! i :next i.next))\n(define-fun sj () S (! j :next j.next))\n";
+  for (std::size_t at; (at = t.find(" S)")) != std::string::npos;) t.replace(at, 3, " " + sort + ")");
+  for (std::size_t at; (at = t.find(" S (")) != std::string::npos;) t.replace(at, 4, " " + sort + " (");
+  std::string init = "(and (= i " + lit(num(-2, 2)) + ") (<= " + zero + " j) (<= j " + lit(num(0, 3)) + ")";
   // No ite: the checks' reading of the file knows no encoder variables.
   std::string step_i = pick(2) ? "(+ i " + lit(num(-1, 2)) + ")" : "(+ i d)";
   std::string step_j = pick(2) ? "j" : "(+ j d)";
-  std::string trans = "(and (<= 0 d) (<= d 1) (= i.next " + step_i + ") (= j.next " + step_j + ")";
+  std::string trans = "(and (<= " + zero + " d) (<= d " + one + ") (= i.next " + step_i + ") (= j.next " + step_j + ")";
   std::string prop;
   if (arrays) {
     t += "(declare-fun a () (Array Int Int))(declare-fun a.next () (Array Int Int))\n"
@@ -399,13 +520,40 @@ int check_every_mode(const System& s, bool arrays)
 {
   int decided = 0;
   int z3_verdict = -1;
+  // The Horn twin: the same system as clauses over one relation, which
+  // the engines read through the Horn front end.
+  std::string twin;
   {
     Env e;
     Handle h(e);
     EXPECT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
-    const std::vector<std::string> horn = z3(horn_script(s, z3_form(e, h, s), 0), 10);
+    twin = horn_script(s, z3_form(e, h, s), 0);
+    const std::vector<std::string> horn = z3(twin, 10);
     if (!horn.empty() && (horn[0] == "sat" || horn[0] == "unsat")) z3_verdict = horn[0] == "sat" ? 0 : 1;
   }
+  // A verdict agrees with z3's where that decides (its witness is checked
+  // by the caller); any other answer is one of the known ways to give up.
+  auto judge = [&](int mode, int rc, const std::string& error) {
+    if (rc == 0 || rc == 1) {
+      ++decided;
+      if (z3_verdict >= 0) {
+        EXPECT_EQ(rc, z3_verdict);
+      }
+    } else if (arrays && (mode == 1 || mode == 5) && rc == -1) {
+      // The refiners' interpolation does not reach every array proof
+      // ("arr: proof splitting not supported"): an error, never a
+      // verdict. An unsatisfiable refinement query always has its
+      // refutation, though.
+      EXPECT_NE(error, "");
+      EXPECT_EQ(error.find("no unsat proof"), std::string::npos) << error;
+    } else if (arrays && mode == 5 && rc == -5) {
+      // CTIGAR gives up where its refinements find nothing but the
+      // array values of single concrete states.
+      EXPECT_EQ(error.rfind("refinement failure", 0), 0u) << error;
+    } else {
+      EXPECT_EQ(rc, -4) << error;
+    }
+  };
   for (int mode : {0, 1, 4, 5}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     const ModeRun m = run_mode(s, mode, 8);
@@ -414,24 +562,29 @@ int check_every_mode(const System& s, bool arrays)
       EXPECT_TRUE(arrays && mode == 0) << m.o.error;
       continue;
     }
-    if (m.o.rc == 0 || m.o.rc == 1) {
-      ++decided;
-      if (z3_verdict >= 0) {
-        EXPECT_EQ(m.o.rc, z3_verdict);
-      }
-    } else if (arrays && (mode == 1 || mode == 5) && m.o.rc == -1) {
-      // The refiners' interpolation does not reach every array proof
-      // ("arr: proof splitting not supported"): an error, never a
-      // verdict. An unsatisfiable refinement query always has its
-      // refutation, though.
-      EXPECT_NE(m.o.error, "");
-      EXPECT_EQ(m.o.error.find("no unsat proof"), std::string::npos) << m.o.error;
-    } else if (arrays && mode == 5 && m.o.rc == -5) {
-      // CTIGAR gives up where its refinements find nothing but the
-      // array values of single concrete states.
-      EXPECT_EQ(m.o.error.rfind("refinement failure", 0), 0u) << m.o.error;
-    } else {
-      EXPECT_EQ(m.o.rc, -4) << m.o.error;
+    judge(mode, m.o.rc, m.o.error);
+  }
+  for (int mode : {0, 1, 4, 5}) {
+    SCOPED_TRACE("Horn twin, mode " + std::to_string(mode));
+    Env e;
+    Handle h(e);
+    if (zolv_ic3_from_smtlib2(h, twin.c_str()) != 0) {
+      ADD_FAILURE() << h.error() << "\n" << twin;
+      continue;
+    }
+    zolv_ic3_setopt(h, "bmc.max_k", "8");
+    zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+    if (zolv_ic3_init(h, mode) != 0) {
+      EXPECT_TRUE(arrays && mode == 0) << h.error();
+      continue;
+    }
+    const int rc = zolv_ic3_prove(h, 0);
+    const std::string error = rc < 0 ? h.error() : "";
+    std::cout << "[twin] " << s.name << " mode " << mode << ": " << rc << " " << error << std::endl;
+    judge(mode, rc, error);
+    // The invariant or trace, checked by z3 on the system the handle read.
+    if (rc == 0 || rc == 1) {
+      EXPECT_EQ(witness_check(e.env, h, rc, 8), "ok");
     }
   }
   return decided;
@@ -445,8 +598,10 @@ TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
   const unsigned count = std::getenv("QORVY_SWEEPS") ? 60 : 4;
   int decided = 0;
   for (unsigned seed = 1; seed <= count; ++seed)
-    for (bool arrays : {false, true}) {
-      const System s = system_of("random" + std::to_string(seed) + (arrays ? "a" : ""), random_system(seed, arrays));
+    for (int kind : {0, 1, 2}) {
+      const bool arrays = kind == 1, reals = kind == 2;
+      const System s = system_of("random" + std::to_string(seed) + (arrays ? "a" : reals ? "r" : ""),
+                                 random_system(seed, arrays, reals));
       SCOPED_TRACE(s.text);
       decided += check_every_mode(s, arrays);
     }
@@ -483,5 +638,81 @@ TEST(Ic3Verdicts, ArrayRefinementQueriesKeepTheirRefutation)
                              "(define-fun T () Bool (! " + c.trans + " :trans true))\n" +
                              "(define-fun P () Bool (! " + c.prop + " :invar-property 0))\n";
     check_every_mode(system_of("refuted" + std::to_string(&c - cases), text), true);
+  }
+}
+
+namespace {
+
+std::string data_dir()
+{
+  const std::string f = __FILE__;
+  for (const std::string& d : {std::string("data"), f.substr(0, f.rfind('/')) + "/data"})
+    if (std::ifstream(d + "/counter_safe.smt2")) return d;
+  return "data";
+}
+
+}  // namespace
+
+// Invariants that need a congruence (no linear one exists): each mode gives
+// the verdict the file expects with evidence z3 checks, or unknown with its
+// reason, within a frame bound and a time limit; never the other verdict.
+TEST(Ic3Verdicts, CongruenceInvariantInEveryMode)
+{
+  for (const char* name : {"congruence_steps.smt2", "congruence_free.smt2"}) {
+  SCOPED_TRACE(name);
+  const System s = read_system_file(data_dir() + "/" + name, name);
+  ASSERT_EQ(s.expect.count(0), 1u);
+  if (have_z3()) {
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+    const std::vector<std::string> horn = z3(horn_script(s, z3_form(e, h, s), 0), 60);
+    ASSERT_FALSE(horn.empty());
+    EXPECT_EQ(horn[0], s.expect.at(0) == 0 ? "sat" : "unsat");
+  }
+  for (int mode : {0, 1, 4, 5}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    // Lines: the answer, the reason of an unknown, then z3's answers to
+    // the checks of the witness (each to be unsat for an invariant, sat
+    // for a counterexample).
+    const std::string out = in_child(
+        [&] {
+          Env e;
+          Handle h(e);
+          if (zolv_ic3_from_smtlib2(h, s.text.c_str()) != 0) return "-1\n" + h.error() + "\n";
+          zolv_ic3_setopt(h, "bmc.max_k", "12");
+          zolv_ic3_setopt(h, "ic3core.max_frames", "12");
+          if (zolv_ic3_init(h, mode) != 0) return "-1\ninit: " + h.error() + "\n";
+          const Outcome o = run(e, h, 0);
+          std::string r = std::to_string(o.rc) + "\n" + o.error + "\n";
+          if (!have_z3() || (o.rc != 0 && o.rc != 1)) return r;
+          const Z3Form f = z3_form(e, h, s);
+          for (const std::string& l : z3(o.rc == 0 ? invariant_script(s, f, 0, o) : trace_script(s, f, 0, o), 60))
+            r += l + "\n";
+          return r;
+        },
+        240);
+    ASSERT_NE(out, "timeout");
+    ASSERT_NE(out, "crash");
+    std::istringstream lines(out);
+    std::string rc_line, reason;
+    std::getline(lines, rc_line);
+    std::getline(lines, reason);
+    const int rc = std::stoi(rc_line);
+    std::vector<std::string> checks;
+    for (std::string l; std::getline(lines, l);) checks.push_back(l);
+    std::cout << "[congruence] " << name << " mode " << mode << ": " << rc << " " << reason << std::endl;
+    if (rc == 0 || rc == 1) {
+      EXPECT_EQ(rc, s.expect.at(0));
+      if (have_z3()) {
+        const std::size_t want = rc == 0 ? 3 : 1;
+        ASSERT_EQ(checks.size(), want) << out;
+        for (const std::string& l : checks) EXPECT_EQ(l, rc == 0 ? "unsat" : "sat") << out;
+      }
+    } else {
+      EXPECT_EQ(rc, -4) << reason;
+      EXPECT_NE(reason, "");
+    }
+  }
   }
 }
