@@ -4,7 +4,9 @@
 // their memoised results, parameters through their actual parameters.
 #include "core/compile/dependency/DependencyCore.h"
 
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/dependency/DependencyBase_private.h"
@@ -109,7 +111,15 @@ class CoreWalk {
     d_exprs = EXPR_MGR(TamrixEnv_get_value(d_env, ENV_EXPR_MANAGER));
     d_nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(d_env, ENV_NODE_MGR));
   }
-  ~CoreWalk() { Set_ReleaseSet(d_result); }
+  ~CoreWalk()
+  {
+    // Defines left open by an error, innermost first.
+    while (!d_defining.empty()) {
+      Set_ReleaseSet(d_defining.back().outer);
+      d_defining.pop_back();
+    }
+    Set_ReleaseSet(d_result);
+  }
   CoreWalk(const CoreWalk &) = delete;
   CoreWalk &operator=(const CoreWalk &) = delete;
 
@@ -142,13 +152,15 @@ class CoreWalk {
 
  public:
   // The visitor of the walk. A task marked `add` adds its expression to the
-  // set once the tasks asked before it are done.
+  // set once the tasks asked before it are done; one marked `close` ends
+  // the define whose body was asked just before it.
   struct Task {
     node_ptr e;
     node_ptr ctx;
     int filter;
     int time;
     bool add;
+    bool close = false;
   };
   using Dfs = NodeDfs<Task, NodeDfsNone>;
   bool known(const Task &, NodeDfsNone *) { return false; }
@@ -156,8 +168,9 @@ class CoreWalk {
   void step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *, size_t);
 
  private:
-  void definition(node_ptr name, int filter, int time);
-  void define(node_ptr name, int filter, int time);
+  void definition(Dfs &dfs, node_ptr name, int filter, int time);
+  void define(Dfs &dfs, node_ptr name, int filter, int time);
+  void close_define();
   node_ptr timed(node_ptr var, int time, bool is_input);
   [[noreturn]] void undefined_connective(node_ptr e)
   {
@@ -177,6 +190,19 @@ class CoreWalk {
   NodeMgr_ptr d_nodes;
   Set_t d_result = Set_MakeEmpty();
   std::unordered_set<VisitKey, VisitKeyHash> d_visited;
+
+  // A define whose body is walked on this walk's stack: the body collects
+  // a set of its own (the define's memo entry) from nothing visited, and
+  // what the walk had collected waits until it is done.
+  struct Defining {
+    std::unique_ptr<DefineInProgress> mark;
+    Tuple5 body_key;
+    node_ptr name;
+    int filter;
+    Set_t outer;
+    std::unordered_set<VisitKey, VisitKeyHash> outer_visited;
+  };
+  std::vector<Defining> d_defining;
 };
 
 void CoreWalk::step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *, size_t)
@@ -185,6 +211,10 @@ void CoreWalk::step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *
   if (stage > 0) return;
   if (t.add) {
     add(t.e);
+    return;
+  }
+  if (t.close) {
+    close_define();
     return;
   }
   node_ptr e = t.e;
@@ -288,7 +318,7 @@ void CoreWalk::step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *
         walk(SymbTable_get_flatten_actual_parameter(d_st, name), ctx, filter, time);
         return;
       }
-      definition(name, filter, time);
+      definition(dfs, name, filter, time);
       return;
     }
 
@@ -299,7 +329,7 @@ void CoreWalk::step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *
         walk(SymbTable_get_flatten_actual_parameter(d_st, name), ctx, filter, time);
         return;
       }
-      definition(name != nullptr ? name : e, filter, time);
+      definition(dfs, name != nullptr ? name : e, filter, time);
       return;
     }
 
@@ -310,7 +340,7 @@ void CoreWalk::step(Dfs &dfs, const Task &t, unsigned stage, const NodeDfsNone *
         if (SymbTable_is_symbol_parameter(d_st, name))
           walk(SymbTable_get_flatten_actual_parameter(d_st, name), ctx, filter, time);
         else
-          definition(name, filter, time);
+          definition(dfs, name, filter, time);
         return;
       }
       // An access with a computed index depends on the array and the index.
@@ -358,7 +388,7 @@ node_ptr CoreWalk::timed(node_ptr var, int time, bool is_input)
   return var;
 }
 
-void CoreWalk::definition(node_ptr name, int filter, int time)
+void CoreWalk::definition(Dfs &dfs, node_ptr name, int filter, int time)
 {
   if (SymbTable_is_symbol_var(d_st, name)) {
     const bool is_input = SymbTable_is_symbol_input_var(d_st, name);
@@ -369,7 +399,7 @@ void CoreWalk::definition(node_ptr name, int filter, int time)
     return;
   }
   if (SymbTable_is_symbol_define(d_st, name)) {
-    define(name, filter, time);
+    define(dfs, name, filter, time);
     return;
   }
   if (SymbTable_is_symbol_array_define(d_st, name)) {
@@ -383,7 +413,7 @@ void CoreWalk::definition(node_ptr name, int filter, int time)
     const long long upper = SymbType_get_array_upper_bound(t);
     for (long long i = SymbType_get_array_lower_bound(t); i <= upper; ++i) {
       node_ptr index = NodeMgr_find_node(d_nodes, NUMBER, NODE_FROM_INT(static_cast<int>(i)), nullptr);
-      definition(NodeMgr_find_node(d_nodes, ARRAY, name, index), filter, time);
+      definition(dfs, NodeMgr_find_node(d_nodes, ARRAY, name, index), filter, time);
     }
     return;
   }
@@ -398,7 +428,7 @@ void CoreWalk::definition(node_ptr name, int filter, int time)
   ErrorMgr_tamrix_exit(d_errors, 1);
 }
 
-void CoreWalk::define(node_ptr name, int filter, int time)
+void CoreWalk::define(Dfs &dfs, node_ptr name, int filter, int time)
 {
   Tuple5 key;
   dependency_memo_key(&key, name, nullptr, filter, d_preserve_time, time);
@@ -409,12 +439,43 @@ void CoreWalk::define(node_ptr name, int filter, int time)
     merge(Set_Copy(static_cast<Set_t>(known)));
     return;
   }
-  DefineInProgress mark(d_memo, d_errors, key, name);
-  Set_t body = dependency_base_throw_get_dependencies(
-      d_self, d_st, SymbTable_get_define_body(d_st, name), SymbTable_get_define_context(d_st, name),
-      filter, d_preserve_time, time, d_memo);
-  if ((filter & 16) != 0) body = Set_AddMember(body, name);
-  mark.finish(body);
+  node_ptr body = SymbTable_get_define_body(d_st, name);
+  node_ptr body_ctx = SymbTable_get_define_context(d_st, name);
+  Tuple5 body_key;
+  dependency_memo_key(&body_key, body, body_ctx, filter, d_preserve_time, time);
+  const int type = body != nullptr ? node_get_type(body) : 0;
+  const bool core = type >= NODE_CORE_FIRST && type < NODE_CORE_FIRST + NODE_CORE_COUNT;
+  if (body == nullptr || !core || find_assoc(d_memo, &body_key) != nullptr) {
+    // Nothing to walk: the master answers at once.
+    DefineInProgress mark(d_memo, d_errors, key, name);
+    Set_t deps = dependency_base_throw_get_dependencies(d_self, d_st, body, body_ctx, filter, d_preserve_time,
+                                                        time, d_memo);
+    if ((filter & 16) != 0) deps = Set_AddMember(deps, name);
+    mark.finish(deps);
+    merge(deps);
+    return;
+  }
+  // The body on this walk's stack rather than in a walk of its own: chains
+  // of defines are as long as the model makes them.
+  d_defining.push_back(Defining{std::make_unique<DefineInProgress>(d_memo, d_errors, key, name), body_key, name,
+                                filter, d_result, std::move(d_visited)});
+  d_result = Set_MakeEmpty();
+  d_visited.clear();
+  dfs.visit(Task{body, body_ctx, filter, time, false});
+  dfs.visit(Task{name, nullptr, filter, time, false, true});
+}
+
+void CoreWalk::close_define()
+{
+  Defining &d = d_defining.back();
+  // As a walk of the body alone would have stored it.
+  dependency_memo_store(d_memo, &d.body_key, d_result);
+  if ((d.filter & 16) != 0) d_result = Set_AddMember(d_result, d.name);
+  d.mark->finish(d_result);
+  Set_t body = d_result;
+  d_result = d.outer;
+  d_visited = std::move(d.outer_visited);
+  d_defining.pop_back();
   merge(body);
 }
 

@@ -6,6 +6,7 @@
 #include "core/compile/flattening/FlattenerCore.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
@@ -70,13 +71,23 @@ class Flat {
 
   node_ptr flatten(node_ptr expr);
 
+  ~Flat()
+  {
+    // Bodies left by an error, innermost first.
+    while (!d_defining.empty()) d_defining.pop_back();
+  }
+  Flat(const Flat &) = delete;
+  Flat &operator=(const Flat &) = delete;
+
   // The visitor of the walk: a task is an expression in a module context,
   // with the line in force where it was asked for (what a sub-expression of
-  // another walker's range is flattened under).
+  // another walker's range is flattened under) and the mode for its defines
+  // (a define's body expands the defines it names).
   struct Task {
     node_ptr e;
     node_ptr ctx;
     int line;
+    MasterCompileFlattener_def_mode mode;
   };
   using Dfs = NodeDfs<Task, node_ptr>;
   bool known(const Task &, node_ptr *) { return false; }
@@ -120,8 +131,8 @@ class Flat {
   }
 
   node_ptr name(node_ptr resolved);
-  node_ptr atom(node_ptr expr);
-  node_ptr dot(node_ptr expr);
+  void ask_name(Dfs &dfs, node_ptr resolved);
+  node_ptr defined(node_ptr body);
   node_ptr function_call(node_ptr expr, node_ptr args);
   void check_bounded(node_ptr expr);
   node_ptr cast_bool(node_ptr e);
@@ -170,13 +181,18 @@ class Flat {
   ErrorMgr_ptr d_errors;
   WordNumberMgr_ptr d_words;
   MasterCompileFlattener_ptr d_master;
+  // The defines whose bodies are on the walk's stack, innermost last.
+  std::vector<std::unique_ptr<DefinitionInProgress>> d_defining;
 };
+
+// The stage a name resumes at once its define's body is flat.
+constexpr unsigned kDefined = ~0u;
 
 node_ptr Flat::flatten(node_ptr expr)
 {
   // Every step sets the line of its node; the caller's comes back after.
   LineScope line(tamrix_yylineno);
-  return node_dfs<Task, node_ptr>(*this, Task{expr, d_ctx, tamrix_yylineno});
+  return node_dfs<Task, node_ptr>(*this, Task{expr, d_ctx, tamrix_yylineno, d_mode});
 }
 
 void Flat::step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t n)
@@ -184,6 +200,7 @@ void Flat::step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size
   (void)n;
   node_ptr expr = t.e;
   d_ctx = t.ctx;
+  d_mode = t.mode;
   if (expr == nullptr || expr == NODE_NO_VALUE) {
     dfs.answer(expr);
     return;
@@ -196,12 +213,13 @@ void Flat::step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size
   }
   tamrix_yylineno = node_get_lineno(expr);
   if (stage == 0) start(dfs, expr);
+  else if (stage == kDefined) dfs.answer(defined(r[0]));
   else dfs.answer(finish(expr, r));
 }
 
 void Flat::start(Dfs &dfs, node_ptr expr)
 {
-  auto ask = [&](node_ptr e) { dfs.visit(Task{e, d_ctx, tamrix_yylineno}); };
+  auto ask = [&](node_ptr e) { dfs.visit(Task{e, d_ctx, tamrix_yylineno, d_mode}); };
   const int type = node_get_type(expr);
   if (node_is_leaf(expr)) {
     dfs.answer(NodeMgr_find_atom(d_nodes, expr));
@@ -213,7 +231,7 @@ void Flat::start(Dfs &dfs, node_ptr expr)
     return;
   }
   switch (type) {
-    case CONTEXT: dfs.visit(Task{cdr(expr), car(expr), tamrix_yylineno}); return;
+    case CONTEXT: dfs.visit(Task{cdr(expr), car(expr), tamrix_yylineno, d_mode}); return;
 
     // The property's formula is a CONTEXT node; the name is dropped.
     case SPEC:
@@ -291,12 +309,25 @@ void Flat::start(Dfs &dfs, node_ptr expr)
                             "flattener_core_flatten: invalid usage of identifier \"self\"\n");
       ErrorMgr_tamrix_exit(d_errors, 1);
 
-    case ATOM: dfs.answer(atom(expr)); return;
-    case DOT: dfs.answer(dot(expr)); return;
+    case ATOM:
+    case DOT: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, expr, d_ctx);
+      if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, d_env);
+      node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
+      if (type == ATOM && ResolveSymbol_is_constant(rs)) dfs.answer(resolved);
+      else ask_name(dfs, resolved);
+      return;
+    }
     case NFUNCTION: ask(cdr(expr)); return;
     case FLAT_ARRAY: dfs.answer(fresh(FLAT_ARRAY, car(expr), cdr(expr))); return;
     case COUNT: dfs.answer(count(expr)); return;
-    case ARRAY: dfs.answer(array_access(expr)); return;
+    case ARRAY: {
+      // An element declared on its own (a variable, a define element).
+      node_ptr resolved = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(d_st, expr, d_ctx));
+      if (resolved != nullptr && SymbTable_is_symbol_declared(d_st, resolved)) ask_name(dfs, resolved);
+      else dfs.answer(array_access(expr));
+      return;
+    }
     case EQDEF: ask_assignment(dfs, expr); return;
     case WAWRITE:
       ask(car(expr));
@@ -396,20 +427,32 @@ node_ptr Flat::name(node_ptr resolved)
   return definition(resolved, d_mode);
 }
 
-node_ptr Flat::atom(node_ptr expr)
+void Flat::ask_name(Dfs &dfs, node_ptr resolved)
 {
-  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, expr, d_ctx);
-  if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, d_env);
-  node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
-  if (ResolveSymbol_is_constant(rs)) return resolved;
-  return name(resolved);
+  if (SymbTable_is_symbol_parameter(d_st, resolved) || !SymbTable_is_symbol_define(d_st, resolved)) {
+    dfs.answer(name(resolved));
+    return;
+  }
+  node_ptr body = static_cast<node_ptr>(find_assoc(d_def_hash, resolved));
+  if (body == master_compile_flattener_in_progress()) ErrorMgr_error_circular(d_errors, resolved);
+  if (body != nullptr) {
+    dfs.answer(d_mode == Flattener_Expand_Def_Mode ? body : resolved);
+    return;
+  }
+  // The body on this walk's stack rather than in a walk of its own: chains
+  // of defines are as long as the model makes them.
+  d_defining.push_back(std::make_unique<DefinitionInProgress>(d_def_hash, d_errors, resolved));
+  dfs.visit(Task{SymbTable_get_define_body(d_st, resolved), SymbTable_get_define_context(d_st, resolved),
+                 tamrix_yylineno, Flattener_Expand_Def_Mode});
+  dfs.resume_at(kDefined);
 }
 
-node_ptr Flat::dot(node_ptr expr)
+node_ptr Flat::defined(node_ptr body)
 {
-  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, expr, d_ctx);
-  if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, d_env);
-  return name(ResolveSymbol_get_resolved_name(rs));
+  std::unique_ptr<DefinitionInProgress> mark = std::move(d_defining.back());
+  d_defining.pop_back();
+  mark->finish(body);
+  return d_mode == Flattener_Expand_Def_Mode ? body : mark->name();
 }
 
 node_ptr Flat::function_call(node_ptr expr, node_ptr args)
@@ -640,11 +683,6 @@ node_ptr Flat::push_index(node_ptr e, node_ptr index, bool under_next)
 
 node_ptr Flat::array_access(node_ptr expr)
 {
-  // An element declared on its own (a variable, a define element).
-  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, expr, d_ctx);
-  node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
-  if (resolved != nullptr && SymbTable_is_symbol_declared(d_st, resolved)) return name(resolved);
-
   bool under_next = false;
   node_ptr a = car(expr);
   if (a != nullptr && node_get_type(a) == NEXT) {
@@ -716,8 +754,8 @@ void Flat::ask_assignment(Dfs &dfs, node_ptr expr)
 {
   node_ptr lhs = car(expr);
   const bool wrapped = lhs != nullptr && (node_get_type(lhs) == SMALLINIT || node_get_type(lhs) == NEXT);
-  dfs.visit(Task{wrapped ? car(lhs) : lhs, d_ctx, tamrix_yylineno});
-  dfs.visit(Task{cdr(expr), d_ctx, tamrix_yylineno});
+  dfs.visit(Task{wrapped ? car(lhs) : lhs, d_ctx, tamrix_yylineno, d_mode});
+  dfs.visit(Task{cdr(expr), d_ctx, tamrix_yylineno, d_mode});
 }
 
 node_ptr Flat::assignment(node_ptr expr, const node_ptr *r)

@@ -44,42 +44,6 @@ void master_compile_flattener_finalize(Object_ptr object, void *dummy)
   FREE(self);
 }
 
-// While a define's body is being flattened its cache entry holds the mark
-// and its name is on the error manager's definition stack. An error that
-// unwinds through here must take both away, or the next query would call a
-// sound define circular.
-class DefinitionInProgress {
- public:
-  DefinitionInProgress(hash_ptr cache, ErrorMgr_ptr errors, node_ptr name)
-      : d_cache(cache), d_errors(errors), d_name(name)
-  {
-    insert_assoc(d_cache, d_name, in_progress());
-    ErrorMgr_io_atom_push(d_errors, d_name);
-  }
-  ~DefinitionInProgress()
-  {
-    if (d_done) return;
-    if (find_assoc(d_cache, d_name) == in_progress()) remove_assoc(d_cache, d_name);
-    // A located report empties the whole stack on its way out.
-    if (!ErrorMgr_io_atom_is_empty(d_errors)) ErrorMgr_io_atom_pop(d_errors);
-  }
-  void finish(node_ptr body)
-  {
-    ErrorMgr_io_atom_pop(d_errors);
-    if (body != nullptr) insert_assoc(d_cache, d_name, body);
-    else remove_assoc(d_cache, d_name);
-    d_done = true;
-  }
-  DefinitionInProgress(const DefinitionInProgress &) = delete;
-  DefinitionInProgress &operator=(const DefinitionInProgress &) = delete;
-
- private:
-  hash_ptr d_cache;
-  ErrorMgr_ptr d_errors;
-  node_ptr d_name;
-  bool d_done = false;
-};
-
 }  // namespace
 
 MasterCompileFlattener_ptr MasterCompileFlattener_create(TamrixEnv_ptr env)
@@ -132,6 +96,31 @@ void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr self, 
   (void)self;
   hash_ptr cache = master_compile_flattener_get_def_hash(st);
   if (find_assoc(cache, name) != nullptr) remove_assoc(cache, name);
+}
+
+node_ptr master_compile_flattener_in_progress(void) { return in_progress(); }
+
+DefinitionInProgress::DefinitionInProgress(hash_ptr cache, ErrorMgr_ptr errors, node_ptr name)
+    : d_cache(cache), d_errors(errors), d_name(name)
+{
+  insert_assoc(d_cache, d_name, in_progress());
+  ErrorMgr_io_atom_push(d_errors, d_name);
+}
+
+DefinitionInProgress::~DefinitionInProgress()
+{
+  if (d_done) return;
+  if (find_assoc(d_cache, d_name) == in_progress()) remove_assoc(d_cache, d_name);
+  // A located report empties the whole stack on its way out.
+  if (!ErrorMgr_io_atom_is_empty(d_errors)) ErrorMgr_io_atom_pop(d_errors);
+}
+
+void DefinitionInProgress::finish(node_ptr body)
+{
+  ErrorMgr_io_atom_pop(d_errors);
+  if (body != nullptr) insert_assoc(d_cache, d_name, body);
+  else remove_assoc(d_cache, d_name);
+  d_done = true;
 }
 
 node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st,

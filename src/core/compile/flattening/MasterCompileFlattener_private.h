@@ -5,6 +5,7 @@
 
 #include "core/compile/flattening/MasterCompileFlattener.h"
 #include "core/node/MasterNodeWalker_private.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/assoc.h"
 
 struct FlatArrayBlock;
@@ -31,6 +32,29 @@ node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self
                                                  SymbTable_ptr st, hash_ptr def_hash,
                                                  node_ptr name,
                                                  MasterCompileFlattener_def_mode mode);
+
+// The entry of the define cache while the define's body is being flattened.
+node_ptr master_compile_flattener_in_progress(void);
+
+// While a define's body is being flattened its cache entry holds the mark
+// and its name is on the error manager's definition stack. An error that
+// unwinds through here must take both away, or the next query would call a
+// sound define circular. finish stores the flat body (Nil: no entry).
+class DefinitionInProgress {
+ public:
+  DefinitionInProgress(hash_ptr cache, ErrorMgr_ptr errors, node_ptr name);
+  ~DefinitionInProgress();
+  void finish(node_ptr body);
+  node_ptr name() const { return d_name; }
+  DefinitionInProgress(const DefinitionInProgress &) = delete;
+  DefinitionInProgress &operator=(const DefinitionInProgress &) = delete;
+
+ private:
+  hash_ptr d_cache;
+  ErrorMgr_ptr d_errors;
+  node_ptr d_name;
+  bool d_done = false;
+};
 
 // Array values (node type FLAT_ARRAY): car the shared NUMBER count, cdr a
 // block owned by the master holding the elements of the indices lower to

@@ -1,10 +1,12 @@
 // Expressions nested far deeper than the machine stack would take one frame
-// per level: flattening, dependencies, constants, predicate normalisation
-// and booleanisation each go through them, with their results checked by
-// loops over the nesting.
+// per level: flattening, dependencies, constants, predicate normalisation,
+// booleanisation and typing each go through them (and through chains of
+// defines, each naming the one before), with their results checked by loops
+// over the nesting.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "bool_fixture.h"
@@ -39,6 +41,18 @@ class DeepWalks : public BoolEnv {
       if (levels != nullptr) levels->push_back(e);
     }
     return e;
+  }
+
+  // d<tag>1 := base, d<tag>k := d<tag>(k-1) up to kDepth; the last name.
+  node_ptr define_chain(const std::string &tag, node_ptr base)
+  {
+    node_ptr body = base;
+    for (int k = 1; k <= kDepth; ++k) {
+      node_ptr d = var(("d" + tag + std::to_string(k)).c_str());
+      SymbLayer_declare_define(m, d, nullptr, body);
+      body = d;
+    }
+    return body;
   }
 
   std::set<node_ptr> members(Set_t s)
@@ -138,6 +152,80 @@ TEST_F(DeepWalks, PredicateNormalisationOfDeepNegations)
   node_ptr want = x;
   for (int i = 0; i < kDepth; ++i) want = ExprMgr_resolve(exprs, st, NOT, want, nullptr);
   EXPECT_EQ(r, want);
+}
+
+TEST_F(DeepWalks, DefineChainsFlattenedWithExpansion)
+{
+  node_ptr x = boolean("x");
+  node_ptr top = define_chain("f", node(AND, atom("x"), node(NOT, atom("x"))));
+  node_ptr f = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { f = Compile_FlattenSexpExpandDefine(st, top, nullptr); })) << err();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(node_get_type(f), AND);
+  EXPECT_EQ(NodeMgr_find_atom(nodes, car(f)), x);
+  ASSERT_EQ(node_get_type(cdr(f)), NOT);
+  EXPECT_EQ(NodeMgr_find_atom(nodes, car(cdr(f))), x);
+}
+
+TEST_F(DeepWalks, DefineChainsInDependencies)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  node_ptr top = define_chain("p", node(OR, x, node(NOT, y)));
+  Set_t deps = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { deps = Formula_GetDependencies(st, top, nullptr); })) << err();
+  EXPECT_EQ(members(deps), (std::set<node_ptr>{x, y}));
+  // Again through the memo the first query filled.
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { deps = Formula_GetDependencies(st, node(AND, top, x), nullptr); }))
+      << err();
+  EXPECT_EQ(members(deps), (std::set<node_ptr>{x, y}));
+}
+
+TEST_F(DeepWalks, DefineChainsInConstants)
+{
+  node_ptr top = define_chain("c", node(PLUS, num(3), node(TIMES, num(4), num(3))));
+  Set_t consts = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { consts = Formula_GetConstants(st, top, nullptr); })) << err();
+  EXPECT_EQ(members(consts), (std::set<node_ptr>{num(3), num(4)}));
+}
+
+TEST_F(DeepWalks, DefineChainsTyped)
+{
+  boolean("x");
+  range("a", 0, 3);
+  node_ptr bool_top = define_chain("tb", node(NOT, var("x")));
+  node_ptr int_top = define_chain("ti", node(PLUS, var("a"), num(1)));
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  SymbType_ptr tb = nullptr;
+  SymbType_ptr ti = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] {
+    tb = TypeChecker_get_expression_type(tc, bool_top, nullptr);
+    ti = TypeChecker_get_expression_type(tc, int_top, nullptr);
+  })) << err();
+  ASSERT_NE(tb, nullptr);
+  ASSERT_NE(ti, nullptr);
+  EXPECT_TRUE(SymbType_is_boolean(tb));
+  EXPECT_TRUE(SymbType_is_integer(ti));
+}
+
+TEST_F(DeepWalks, DefineChainsBooleanised)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  node_ptr top = define_chain("b", node(AND, x, node(NOT, y)));
+  EXPECT_EQ(bexpr(top), ExprMgr_and(exprs, x, ExprMgr_not(exprs, y)));
+}
+
+TEST_F(DeepWalks, DefineChainsPredicateNormalised)
+{
+  node_ptr x = boolean("x");
+  node_ptr y = boolean("y");
+  node_ptr top = define_chain("n", node(OR, x, y));
+  PredicateNormaliser_ptr norm = PredicateNormaliser_create(st);
+  node_ptr r = nullptr;
+  EXPECT_TRUE(ErrorMgr_protect(errmgr(), [&] { r = PredicateNormaliser_normalise_expr(norm, top); })) << err();
+  PredicateNormaliser_destroy(norm);
+  EXPECT_EQ(r, ExprMgr_resolve(exprs, st, OR, x, y));
 }
 
 }  // namespace

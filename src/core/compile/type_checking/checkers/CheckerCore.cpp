@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/NFunction.h"
@@ -65,6 +68,28 @@ bool is_number_formal(SymbType_ptr t)
          SymbType_is_pure_int_enum(t);
 }
 
+// A define whose body names another define types that one first, and so on
+// down the chain, from the bottom up: each typing then finds the body below
+// in the memo, and the length of a chain costs no machine stack. A chain
+// that comes back on itself is left to the rules.
+void type_define_chain(const Rule &r, node_ptr body, node_ptr ctx)
+{
+  std::vector<std::pair<node_ptr, node_ptr>> chain;
+  std::unordered_set<node_ptr> seen;
+  while (body != nullptr && (node_get_type(body) == ATOM || node_get_type(body) == DOT)) {
+    if (tc_lookup_expr_type(r.tc, type_checker_make_key(r.tc, body, ctx)) != nullptr) break;
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(r.st, body, ctx);
+    if (!ResolveSymbol_is_define(rs)) break;
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    if (!seen.insert(name).second) return;
+    chain.emplace_back(body, ctx);
+    body = SymbTable_get_define_body(r.st, name);
+    ctx = SymbTable_get_define_context(r.st, name);
+  }
+  // The first is the caller's to type.
+  for (size_t i = chain.size(); i-- > 1;) (void)r.op_in(chain[i].first, chain[i].second);
+}
+
 // Types a name that resolves to a declared symbol; undefined gives NULL.
 SymbType_ptr type_of_symbol(const Rule &r, node_ptr e, bool *undefined, node_ptr *resolved)
 {
@@ -86,7 +111,10 @@ SymbType_ptr type_of_symbol(const Rule &r, node_ptr e, bool *undefined, node_ptr
     return r.op(SymbTable_get_flatten_actual_parameter(r.st, name));
   }
   if (ResolveSymbol_is_define(rs)) {
-    return r.op_in(SymbTable_get_define_body(r.st, name), SymbTable_get_define_context(r.st, name));
+    node_ptr body = SymbTable_get_define_body(r.st, name);
+    node_ptr ctx = SymbTable_get_define_context(r.st, name);
+    type_define_chain(r, body, ctx);
+    return r.op_in(body, ctx);
   }
   if (ResolveSymbol_is_array_def(rs)) {
     return r.op_in(SymbTable_get_array_define_body(r.st, name),
