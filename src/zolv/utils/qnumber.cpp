@@ -3,6 +3,8 @@
 // TAOCP vol. 2, 4.5.1) and falls back to the big form at the first overflow.
 #include "zolv/utils/qnumber.h"
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +16,31 @@
 
 namespace zolv {
 
-long gcd_cache[1024 * 1024];
+namespace {
+
+// The memo table, made at the first gcd of two small operands. It is mapped
+// outside the allocator: the leak checker scans every global and every live
+// heap block at each exit of a sanitized program, and most of the programs
+// the tests start thousands of times never compute a gcd. Entries fit 16
+// bits (a gcd of operands below 1024). Without the mapping, no memo.
+std::uint16_t* gcd_table()
+{
+  static std::uint16_t* const table = [] {
+    void* p = mmap(nullptr, 1024 * 1024 * sizeof(std::uint16_t), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<std::uint16_t*>(p);
+  }();
+  return table;
+}
+
+}  // namespace
+
+long gcd_cache_at(long x, long y)
+{
+  if (x < 0 || y < 0 || x > 1023 || y > 1023) return 0;
+  std::uint16_t* table = gcd_table();
+  return table ? table[x * 1024 + y] : 0;
+}
 
 // Initialised before any other static object of the solver that may compute
 // with big numbers, cleared after them.
@@ -128,13 +154,15 @@ long gcd(long a, long b)
   }
   while (y != 0) {
     if (x <= 1023 && y <= 1023) {
-      long& e = gcd_cache[x * 1024 + y];
+      std::uint16_t* table = gcd_table();
+      if (!table) return euclid(x, y);
+      std::uint16_t& e = table[x * 1024 + y];
       if (e) return e;
       // Fill both orders and go on, so that the later pairs of the chain
       // that are still inside the table get filled too.
       long g = euclid(x, y);
-      e = g;
-      gcd_cache[y * 1024 + x] = g;
+      e = static_cast<std::uint16_t>(g);
+      table[y * 1024 + x] = static_cast<std::uint16_t>(g);
     }
     unsigned long t = umod(x, y);
     x = y;

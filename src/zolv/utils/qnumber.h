@@ -14,8 +14,9 @@
 
 namespace zolv {
 
-// gcd(x, y) for 0 <= x, y <= 1023 at [x * 1024 + y]; 0 means not yet known.
-extern long gcd_cache[1024 * 1024];
+// The memo of gcd(x, y) for 0 <= x, y <= 1023; 0 means not yet known (or
+// out of the table's range).
+long gcd_cache_at(long x, long y);
 
 // The non-negative gcd of |a| and |b| through the memo table; gcd(a, 0) = |a|.
 // Neither argument may be -2^63.

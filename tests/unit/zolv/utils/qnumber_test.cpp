@@ -172,7 +172,7 @@ TEST(ZolvQNumber, FromStr)
 
 TEST(ZolvQNumber, GcdMemo)
 {
-  auto at = [](long x, long y) { return zolv::gcd_cache[x * 1024 + y]; };
+  auto at = [](long x, long y) { return zolv::gcd_cache_at(x, y); };
   ASSERT_EQ(at(18, 12), 0) << "table not fresh";
   EXPECT_EQ(zolv::gcd(-18, 12), 6);
   EXPECT_EQ(at(18, 12), 6);
