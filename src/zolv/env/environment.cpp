@@ -582,6 +582,7 @@ void Environment::do_assert_formula(const Term* f)
   log_line(1, "preprocessing...");
   auto prep = std::make_unique<PhaseTimer>(preprocessing_seconds);
   if (free_coder) free_coder->open_session();
+  const std::size_t substitutions_from = rewrite_stack->size();
   if (toplevel_propagator) {
     log_start(2, " propagating top-level information...");
     f = (*toplevel_propagator)(f, static_cast<std::int32_t>(config.preprocessor.toplevel_propagation_limit));
@@ -589,12 +590,18 @@ void Environment::do_assert_formula(const Term* f)
   }
   if (free_coder) {
     log_start(2, " propagating free inputs...");
+    // A substitution takes its atom out of the formula, and with it the
+    // occurrences of the inputs on both sides: the coder sees them there
+    // first, or an input it freed before would keep its calculator while
+    // the substitution's replay gives it a value too.
+    const Term* by_substitution = restore_free_inputs_of_substitutions(substitutions_from);
     f = (*free_coder)(f);
     const Term* restored = term_manager->make_true();
     free_coder->close_session(restored);
     log_line(2, "done");
     // A term manager that does not simplify keeps (and f true).
     if (restored != term_manager->make_true()) f = term_manager->make_and(f, restored);
+    if (by_substitution != term_manager->make_true()) f = term_manager->make_and(f, by_substitution);
   }
   if (normalizer) {
     log_start(2, " simplifying...");
@@ -622,6 +629,26 @@ void Environment::do_assert_formula(const Term* f)
   log_start(2, " converting to cnf...");
   (*cnf_generator)(f);
   log_line(2, "done");
+}
+
+const Term* Environment::restore_free_inputs_of_substitutions(std::size_t from)
+{
+  const Term* T = term_manager->make_true();
+  if (!toplevel_propagator) return T;
+  const Term* sides = T;
+  for (std::size_t k = from, n = rewrite_stack->size(); k < n; ++k) {
+    const RewriteStep* s = rewrite_stack->at(k);
+    if (!s || s->is_adhoc() || !s->is_active()) continue;
+    const Term* x = s->src();
+    const Term* e = x->get_symbol()->get_output_type() == term_manager->get_bool_type()
+                        ? term_manager->make_iff(x, s->dst())
+                        : term_manager->make_equal(x, s->dst());
+    sides = sides == T ? e : term_manager->make_and(sides, e);
+  }
+  // The definitions restored need no substitution: their constants were
+  // in formulas the propagator saw (it keeps the equality of such a
+  // constant when it substitutes one) or are proxies, which it never sees.
+  return sides == T ? T : free_coder->restore_for(sides);
 }
 
 void Environment::do_push_backtrack_point()

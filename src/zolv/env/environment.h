@@ -304,6 +304,9 @@ class Environment {
   // The definitions of free-input propagation that a formula met outside
   // the pipeline needs, added as clauses.
   void restore_free_inputs(const Term* t);
+  // The definitions of free-input propagation that the substitutions
+  // recorded from a position of the rewrite stack on need; true when none.
+  const Term* restore_free_inputs_of_substitutions(std::size_t from);
   // Clauses converted while one lives (assumption definitions, blocking
   // clauses) belong to no asserted formula and stay out of the core store.
   struct UnrecordedClauses {

@@ -74,6 +74,8 @@ class RewriteStack {
   iterator end() const { return iterator(&d_entries, d_entries.size()); }
   // Entries, markers included.
   std::size_t size() const { return d_entries.size(); }
+  // The entry at a position below size(); null for a marker.
+  RewriteStep* at(std::size_t i) const { return d_entries[i]; }
 
  private:
   // A null entry is a backtrack-point marker.
