@@ -233,14 +233,16 @@ namespace zolvbmc {
 // Luby restarts leave sooner than the default geometric ones (random
 // decisions did too, but lost other models to long searches).
 // Boolean and word models (measured on Boolean ones) take the short Luby
-// restarts too and keep the variable order from one bound to the next:
-// each bound is pushed and popped on one environment, and resetting the
-// order at every pop throws away what the earlier bounds taught. On the
-// translated hardware models een-sorensson then stays within 3x of the SAT
-// engine on each, where the default took more than 6x on the hardest; the
-// SAT-level preprocessor helps that one more but doubles the time of every
-// other. Dual and zigzag take the same sets: their bounds are the same
-// unrolled paths, pushed and popped on one environment alike.
+// restarts too. On the translated hardware models een-sorensson then stays
+// within 3x of the SAT engine on each, where the default took more than 6x
+// on the hardest; the SAT-level preprocessor helps that one more but
+// doubles the time of every other. The variable order is reset at each pop,
+// as by default: een-sorensson and falsification pop to the bottom point,
+// which rebuilds the engine, so the setting leaves their search as it is;
+// dual and zigzag pop the query of every bound, and on the translated
+// models keeping the order cost dual a quarter more in total and zigzag
+// twice the time on the deepest counterexample (past a 20 s limit), against
+// a fifth less for zigzag's bounds on one model without a verdict.
 const ZolvEncOption *search_options(TamrixEnv_ptr env)
 {
   static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"},
@@ -249,7 +251,6 @@ const ZolvEncOption *search_options(TamrixEnv_ptr env)
                                              {nullptr, nullptr}};
   static const ZolvEncOption boolean[] = {{"dpll.restart_strategy", "1"},
                                           {"dpll.restart_initial", "100"},
-                                          {"dpll.pop_btpoint_reset_var_order", "false"},
                                           {nullptr, nullptr}};
   Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
   bool numbers = false;
