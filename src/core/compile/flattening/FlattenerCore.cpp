@@ -217,28 +217,26 @@ void Flat::step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size
   else dfs.answer(finish(expr, r));
 }
 
-void Flat::start(Dfs &dfs, node_ptr expr)
-{
-  auto ask = [&](node_ptr e) { dfs.visit(Task{e, d_ctx, tamrix_yylineno, d_mode}); };
-  const int type = node_get_type(expr);
-  if (node_is_leaf(expr)) {
-    dfs.answer(NodeMgr_find_atom(d_nodes, expr));
-    return;
-  }
-  if (node_kind_is_binary_operator(type)) {
-    ask(car(expr));
-    ask(cdr(expr));
-    return;
-  }
-  switch (type) {
-    case CONTEXT: dfs.visit(Task{cdr(expr), car(expr), tamrix_yylineno, d_mode}); return;
+// What the walk asks of a node of each kind and how it builds the node's
+// flat form from the answers, one row a kind for both stages; a kind with
+// code of its own in a stage says Own there.
+enum class Ask : uint8_t { Own, Car, CarCdr, CarMaybeCdr, Bounded };
+enum class Make : uint8_t { Own, First, Shared, Unary, Binary, MaybeBinary, KeepCdr };
+struct Shape {
+  Ask ask;
+  Make make;
+};
 
+Shape shape_of(int type)
+{
+  switch (type) {
+    case CONTEXT: return {Ask::Own, Make::First};
     // The property's formula is a CONTEXT node; the name is dropped.
     case SPEC:
     case LTLSPEC:
     case PSLSPEC:
     case INVARSPEC:
-    case COMPUTE:
+    case COMPUTE: return {Ask::Car, Make::First};
     case NOT:
     case EX:
     case AX:
@@ -251,16 +249,14 @@ void Flat::start(Dfs &dfs, node_ptr expr)
     case CAST_WORD1:
     case CAST_SIGNED:
     case CAST_UNSIGNED:
-    case TYPEOF:
+    case TYPEOF: return {Ask::Car, Make::Unary};
     case CAST_BOOL:
     case CAST_TOINT:
     case FLOOR:
-    case WSIZEOF: ask(car(expr)); return;
-
+    case WSIZEOF: return {Ask::Car, Make::Own};
     // Conjunctions and lists are long chains on their left: the walk's
     // stack takes them, not the machine's.
-    case CONS:
-    case ATTIME:
+    case ATTIME: return {Ask::CarCdr, Make::Shared};
     case MINU:
     case MAXU:
     case CASE:
@@ -269,37 +265,60 @@ void Flat::start(Dfs &dfs, node_ptr expr)
     case CONCATENATION:
     case CAST_TO_UNSIGNED_WORD:
     case BIT_SELECTION:
-    case ARRAY_DEF:
+    case ARRAY_DEF: return {Ask::CarCdr, Make::Binary};
+    case CONS:
+    case AND:
+    case EQUAL:
+    case NOTEQUAL:
     case EXTEND:
     case WRESIZE:
     case UWCONST:
     case SWCONST:
     case WAREAD:
-    case CONSTARRAY:
-      ask(car(expr));
-      ask(cdr(expr));
-      return;
-
+    case CONSTARRAY: return {Ask::CarCdr, Make::Own};
     case X:
     case G:
     case F:
     case Y:
     case Z:
     case H:
-    case O:
-      ask(car(expr));
-      if (cdr(expr) != nullptr) ask(cdr(expr));
-      return;
-
+    case O: return {Ask::CarMaybeCdr, Make::MaybeBinary};
     case EBU:
     case ABU:
     case EBF:
     case EBG:
     case ABF:
-    case ABG:
-      check_bounded(expr);
+    case ABG: return {Ask::Bounded, Make::KeepCdr};
+    default:
+      // The other operators of two operands are kept as they are.
+      if (node_kind_is_binary_operator(type)) return {Ask::CarCdr, Make::Binary};
+      return {Ask::Own, Make::Own};
+  }
+}
+
+void Flat::start(Dfs &dfs, node_ptr expr)
+{
+  auto ask = [&](node_ptr e) { dfs.visit(Task{e, d_ctx, tamrix_yylineno, d_mode}); };
+  const int type = node_get_type(expr);
+  if (node_is_leaf(expr)) {
+    dfs.answer(NodeMgr_find_atom(d_nodes, expr));
+    return;
+  }
+  switch (shape_of(type).ask) {
+    case Ask::Bounded: check_bounded(expr); [[fallthrough]];
+    case Ask::Car: ask(car(expr)); return;
+    case Ask::CarCdr:
       ask(car(expr));
+      ask(cdr(expr));
       return;
+    case Ask::CarMaybeCdr:
+      ask(car(expr));
+      if (cdr(expr) != nullptr) ask(cdr(expr));
+      return;
+    case Ask::Own: break;
+  }
+  switch (type) {
+    case CONTEXT: dfs.visit(Task{cdr(expr), car(expr), tamrix_yylineno, d_mode}); return;
 
     case TWODOTS:
     case BIT: dfs.answer(expr); return;
@@ -345,55 +364,16 @@ void Flat::start(Dfs &dfs, node_ptr expr)
 node_ptr Flat::finish(node_ptr expr, const node_ptr *r)
 {
   const int type = node_get_type(expr);
+  switch (shape_of(type).make) {
+    case Make::First: return r[0];
+    case Make::Shared: return shared(type, r[0], r[1]);
+    case Make::Unary: return fresh(type, r[0], nullptr);
+    case Make::Binary: return fresh(type, r[0], r[1]);
+    case Make::MaybeBinary: return fresh(type, r[0], cdr(expr) != nullptr ? r[1] : nullptr);
+    case Make::KeepCdr: return fresh(type, r[0], cdr(expr));
+    case Make::Own: break;
+  }
   switch (type) {
-    case CONTEXT:
-    case SPEC:
-    case LTLSPEC:
-    case PSLSPEC:
-    case INVARSPEC:
-    case COMPUTE: return r[0];
-
-    case ATTIME: return shared(ATTIME, r[0], r[1]);
-
-    case MINU:
-    case MAXU:
-    case CASE:
-    case COLON:
-    case IFTHENELSE:
-    case CONCATENATION:
-    case CAST_TO_UNSIGNED_WORD:
-    case BIT_SELECTION:
-    case ARRAY_DEF: return fresh(type, r[0], r[1]);
-
-    case NOT:
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case AG:
-    case UMINUS:
-    case NEXT:
-    case CAST_WORD1:
-    case CAST_SIGNED:
-    case CAST_UNSIGNED:
-    case TYPEOF: return fresh(type, r[0], nullptr);
-
-    case X:
-    case G:
-    case F:
-    case Y:
-    case Z:
-    case H:
-    case O: return fresh(type, r[0], cdr(expr) != nullptr ? r[1] : nullptr);
-
-    case EBU:
-    case ABU:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG: return fresh(type, r[0], cdr(expr));
-
     case NFUNCTION: return function_call(expr, r[0]);
     case CAST_BOOL: return cast_bool(r[0]);
     case CAST_TOINT: return cast_toint(r[0]);
@@ -411,10 +391,7 @@ node_ptr Flat::finish(node_ptr expr, const node_ptr *r)
     case WAREAD: return wa_read(r[0], r[1]);
     case WAWRITE: return wa_write(expr, r);
     case CONSTARRAY: return const_array(r[0], r[1]);
-    default:
-      // The other operators of two operands are kept as they are.
-      if (node_kind_is_binary_operator(type)) return fresh(type, r[0], r[1]);
-      error_unreachable_code();
+    default: error_unreachable_code();
   }
 }
 
