@@ -181,25 +181,8 @@ bool open_product(TamrixEnv_ptr env, FILE *file, const char *file_name, SmvHold 
 
 void ABWBmcDeclareABWVariables(TamrixEnv_ptr env, Sugar_Automaton_SMV_ptr smv)
 {
-  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm_of(env));
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-  NodeMgr_ptr nm = nodes_of(env);
-  BddEnc_ptr bdd_enc = bdd_enc_of(env);
-  SymbLayer_ptr layer = SymbTable_create_layer(st, ABW_LAYER_NAME, SYMB_LAYER_POS_TOP);
-  for (node_ptr list : {smv->R, smv->L})
-    for (node_ptr l = list; l != nullptr; l = cdr(l)) {
-      node_ptr name = NodeMgr_find_node(nm, DOT, nullptr, car(l));
-      if (!SymbLayer_can_declare_var(layer, name) || SymbTable_is_symbol_declared(st, name))
-        ErrorMgr_error_redefining(errmgr_of(env), name);
-      SymbLayer_declare_state_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
-    }
-  node_ptr def = NodeMgr_find_node(nm, DOT, nullptr, smv->Rempty_symbol);
-  if (!SymbLayer_can_declare_define(layer, def) || SymbTable_is_symbol_declared(st, def))
-    ErrorMgr_error_redefining(errmgr_of(env), def);
-  SymbLayer_declare_define(layer, def, nullptr, smv->Rempty);
-  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc))), ABW_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(be_enc), ABW_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(bdd_enc), ABW_LAYER_NAME);
+  SugarBmc_declare_layer(env, bdd_enc_of(env), BeFsm_get_be_encoding(be_fsm_of(env)), smv, nullptr,
+                         SYMB_LAYER_POS_TOP, false);
 }
 
 void ABWBmcPurgeABWVariables(TamrixEnv_ptr env) { SugarBmc_purge_layer(bdd_enc_of(env), be_fsm_of(env)); }

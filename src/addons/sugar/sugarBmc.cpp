@@ -128,18 +128,15 @@ be_ptr timed_or(BeEnc_ptr enc, be_ptr e, int from, int to)
 
 // ---- Layer --------------------------------------------------------------------
 
-void SugarBmcDeclareABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property, Sugar_Automaton_SMV_ptr smv)
+void SugarBmc_declare_layer(TamrixEnv_ptr env, BddEnc_ptr bdd_enc, BeEnc_ptr be_enc, Sugar_Automaton_SMV_ptr smv,
+                            node_ptr ctx, SymbLayerInsertPolicy position, bool live_first)
 {
-  TamrixEnv_ptr env = smv->env;
-  BeFsm_ptr be_fsm = Prop_get_be_fsm(property);
-  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
   NodeMgr_ptr nm = nodes_of(env);
-  node_ptr ctx = nullptr;
-  node_ptr expr = Prop_get_expr(property);
-  if (expr != nullptr && expr->type == CONTEXT) ctx = PslNode_convert_id(env, expr->left, PSL_CONV_PSL_TO_CORE);
-  SymbLayer_ptr layer = SymbTable_create_layer(st, ABW_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
-  for (node_ptr list : {smv->L, smv->R})
+  SymbLayer_ptr layer = SymbTable_create_layer(st, ABW_LAYER_NAME, position);
+  const node_ptr first = live_first ? smv->L : smv->R;
+  const node_ptr second = live_first ? smv->R : smv->L;
+  for (node_ptr list : {first, second})
     for (node_ptr l = list; l != nullptr; l = cdr(l)) {
       node_ptr name = NodeMgr_find_node(nm, DOT, ctx, car(l));
       if (!SymbLayer_can_declare_var(layer, name) || SymbTable_is_symbol_declared(st, name))
@@ -153,6 +150,15 @@ void SugarBmcDeclareABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property, Sugar_Au
   BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc))), ABW_LAYER_NAME);
   BaseEnc_commit_layer(BASE_ENC(be_enc), ABW_LAYER_NAME);
   BaseEnc_commit_layer(BASE_ENC(bdd_enc), ABW_LAYER_NAME);
+}
+
+void SugarBmcDeclareABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property, Sugar_Automaton_SMV_ptr smv)
+{
+  node_ptr ctx = nullptr;
+  node_ptr expr = Prop_get_expr(property);
+  if (expr != nullptr && expr->type == CONTEXT) ctx = PslNode_convert_id(smv->env, expr->left, PSL_CONV_PSL_TO_CORE);
+  SugarBmc_declare_layer(smv->env, bdd_enc, BeFsm_get_be_encoding(Prop_get_be_fsm(property)), smv, ctx,
+                         SYMB_LAYER_POS_BOTTOM, true);
 }
 
 void SugarBmcPurgeABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property)

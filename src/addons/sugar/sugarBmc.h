@@ -6,10 +6,12 @@
 
 #include "addons/sugar/sugarSmv.h"
 #include "core/be/be.h"
+#include "core/compile/symb_table/SymbLayer.h"
 
 typedef struct Prop_TAG *Prop_ptr;
 typedef struct BeFsm_TAG *BeFsm_ptr;
 typedef struct BddEnc_TAG *BddEnc_ptr;
+typedef struct BeEnc_TAG *BeEnc_ptr;
 typedef struct SatIncSolver_TAG *SatIncSolver_ptr;
 typedef struct SexpFsm_TAG *SexpFsm_ptr;
 
@@ -52,6 +54,12 @@ be_ptr SugarBmc_GenABWTableau(TamrixEnv_ptr env, BeFsm_ptr be_fsm, be_ptr init, 
 be_ptr SugarBmc_GenABWTableauAllLoops(BeFsm_ptr be_fsm, be_ptr init, be_ptr trans, be_ptr accept, int k);
 be_ptr SugarBmc_GenABWTableauSingleLoop(BeFsm_ptr be_fsm, be_ptr init, be_ptr trans, be_ptr accept, int k, int l);
 
+// Declares the automaton's layer at position, its variables named under ctx
+// (the L list before the R list when live_first, the other way round
+// otherwise: the order numbers the variables), and commits it to the
+// encodings. Redeclaring a name is an error.
+void SugarBmc_declare_layer(TamrixEnv_ptr env, BddEnc_ptr bdd_enc, BeEnc_ptr be_enc, Sugar_Automaton_SMV_ptr smv,
+                            node_ptr ctx, SymbLayerInsertPolicy position, bool live_first);
 void SugarBmcDeclareABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property, Sugar_Automaton_SMV_ptr smv);
 void SugarBmcPurgeABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property);
 // Removes the automaton's layer from the encodings (be_fsm's may be none)

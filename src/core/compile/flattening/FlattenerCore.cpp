@@ -137,11 +137,12 @@ class Flat {
   void check_bounded(node_ptr expr);
   node_ptr cast_bool(node_ptr e);
   node_ptr cast_toint(node_ptr e);
-  node_ptr count(node_ptr expr);
+  void count(Dfs &dfs, const node_ptr *r, size_t n);
   node_ptr sized_word(node_ptr expr, node_ptr e, node_ptr w);
   node_ptr wsizeof(node_ptr e);
   node_ptr word_constant(node_ptr expr, node_ptr v, node_ptr w);
-  node_ptr array_access(node_ptr expr);
+  void ask_index(Dfs &dfs, node_ptr expr, node_ptr array);
+  node_ptr array_access(node_ptr expr, node_ptr array, node_ptr index);
   node_ptr push_index(node_ptr e, node_ptr index, bool under_next);
   void ask_assignment(Dfs &dfs, node_ptr expr);
   node_ptr assignment(node_ptr expr, const node_ptr *r);
@@ -183,10 +184,19 @@ class Flat {
   MasterCompileFlattener_ptr d_master;
   // The defines whose bodies are on the walk's stack, innermost last.
   std::vector<std::unique_ptr<DefinitionInProgress>> d_defining;
+  // The arrays of the accesses whose index is on the walk's stack, and the
+  // operands left of the counts on it.
+  std::vector<node_ptr> d_arrays;
+  std::vector<node_ptr> d_counts;
 };
 
-// The stage a name resumes at once its define's body is flat.
+// Stages of the visits that take more than the kind's row: a name once its
+// define's body is flat, an array access once its array is flat and once
+// its index is, a count once one more operand is.
 constexpr unsigned kDefined = ~0u;
+constexpr unsigned kArrayFlat = ~0u - 1;
+constexpr unsigned kIndexFlat = ~0u - 2;
+constexpr unsigned kCountNext = ~0u - 3;
 
 node_ptr Flat::flatten(node_ptr expr)
 {
@@ -197,7 +207,6 @@ node_ptr Flat::flatten(node_ptr expr)
 
 void Flat::step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t n)
 {
-  (void)n;
   node_ptr expr = t.e;
   d_ctx = t.ctx;
   d_mode = t.mode;
@@ -214,31 +223,36 @@ void Flat::step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size
   tamrix_yylineno = node_get_lineno(expr);
   if (stage == 0) start(dfs, expr);
   else if (stage == kDefined) dfs.answer(defined(r[0]));
+  else if (stage == kArrayFlat) ask_index(dfs, expr, r[0]);
+  else if (stage == kIndexFlat) {
+    node_ptr array = d_arrays.back();
+    d_arrays.pop_back();
+    dfs.answer(array_access(expr, array, r[1]));
+  }
+  else if (stage == kCountNext) count(dfs, r, n);
   else dfs.answer(finish(expr, r));
 }
 
-void Flat::start(Dfs &dfs, node_ptr expr)
-{
-  auto ask = [&](node_ptr e) { dfs.visit(Task{e, d_ctx, tamrix_yylineno, d_mode}); };
-  const int type = node_get_type(expr);
-  if (node_is_leaf(expr)) {
-    dfs.answer(NodeMgr_find_atom(d_nodes, expr));
-    return;
-  }
-  if (node_kind_is_binary_operator(type)) {
-    ask(car(expr));
-    ask(cdr(expr));
-    return;
-  }
-  switch (type) {
-    case CONTEXT: dfs.visit(Task{cdr(expr), car(expr), tamrix_yylineno, d_mode}); return;
+// What the walk asks of a node of each kind and how it builds the node's
+// flat form from the answers, one row a kind for both stages; a kind with
+// code of its own in a stage says Own there.
+enum class Ask : uint8_t { Own, Car, CarCdr, CarMaybeCdr, Bounded };
+enum class Make : uint8_t { Own, First, Shared, Unary, Binary, MaybeBinary, KeepCdr };
+struct Shape {
+  Ask ask;
+  Make make;
+};
 
+Shape shape_of(int type)
+{
+  switch (type) {
+    case CONTEXT: return {Ask::Own, Make::First};
     // The property's formula is a CONTEXT node; the name is dropped.
     case SPEC:
     case LTLSPEC:
     case PSLSPEC:
     case INVARSPEC:
-    case COMPUTE:
+    case COMPUTE: return {Ask::Car, Make::First};
     case NOT:
     case EX:
     case AX:
@@ -251,16 +265,14 @@ void Flat::start(Dfs &dfs, node_ptr expr)
     case CAST_WORD1:
     case CAST_SIGNED:
     case CAST_UNSIGNED:
-    case TYPEOF:
+    case TYPEOF: return {Ask::Car, Make::Unary};
     case CAST_BOOL:
     case CAST_TOINT:
     case FLOOR:
-    case WSIZEOF: ask(car(expr)); return;
-
+    case WSIZEOF: return {Ask::Car, Make::Own};
     // Conjunctions and lists are long chains on their left: the walk's
     // stack takes them, not the machine's.
-    case CONS:
-    case ATTIME:
+    case ATTIME: return {Ask::CarCdr, Make::Shared};
     case MINU:
     case MAXU:
     case CASE:
@@ -269,37 +281,60 @@ void Flat::start(Dfs &dfs, node_ptr expr)
     case CONCATENATION:
     case CAST_TO_UNSIGNED_WORD:
     case BIT_SELECTION:
-    case ARRAY_DEF:
+    case ARRAY_DEF: return {Ask::CarCdr, Make::Binary};
+    case CONS:
+    case AND:
+    case EQUAL:
+    case NOTEQUAL:
     case EXTEND:
     case WRESIZE:
     case UWCONST:
     case SWCONST:
     case WAREAD:
-    case CONSTARRAY:
-      ask(car(expr));
-      ask(cdr(expr));
-      return;
-
+    case CONSTARRAY: return {Ask::CarCdr, Make::Own};
     case X:
     case G:
     case F:
     case Y:
     case Z:
     case H:
-    case O:
-      ask(car(expr));
-      if (cdr(expr) != nullptr) ask(cdr(expr));
-      return;
-
+    case O: return {Ask::CarMaybeCdr, Make::MaybeBinary};
     case EBU:
     case ABU:
     case EBF:
     case EBG:
     case ABF:
-    case ABG:
-      check_bounded(expr);
+    case ABG: return {Ask::Bounded, Make::KeepCdr};
+    default:
+      // The other operators of two operands are kept as they are.
+      if (node_kind_is_binary_operator(type)) return {Ask::CarCdr, Make::Binary};
+      return {Ask::Own, Make::Own};
+  }
+}
+
+void Flat::start(Dfs &dfs, node_ptr expr)
+{
+  auto ask = [&](node_ptr e) { dfs.visit(Task{e, d_ctx, tamrix_yylineno, d_mode}); };
+  const int type = node_get_type(expr);
+  if (node_is_leaf(expr)) {
+    dfs.answer(NodeMgr_find_atom(d_nodes, expr));
+    return;
+  }
+  switch (shape_of(type).ask) {
+    case Ask::Bounded: check_bounded(expr); [[fallthrough]];
+    case Ask::Car: ask(car(expr)); return;
+    case Ask::CarCdr:
       ask(car(expr));
+      ask(cdr(expr));
       return;
+    case Ask::CarMaybeCdr:
+      ask(car(expr));
+      if (cdr(expr) != nullptr) ask(cdr(expr));
+      return;
+    case Ask::Own: break;
+  }
+  switch (type) {
+    case CONTEXT: dfs.visit(Task{cdr(expr), car(expr), tamrix_yylineno, d_mode}); return;
 
     case TWODOTS:
     case BIT: dfs.answer(expr); return;
@@ -320,12 +355,20 @@ void Flat::start(Dfs &dfs, node_ptr expr)
     }
     case NFUNCTION: ask(cdr(expr)); return;
     case FLAT_ARRAY: dfs.answer(fresh(FLAT_ARRAY, car(expr), cdr(expr))); return;
-    case COUNT: dfs.answer(count(expr)); return;
+    case COUNT:
+      d_counts.push_back(car(expr));
+      count(dfs, nullptr, 0);
+      return;
     case ARRAY: {
       // An element declared on its own (a variable, a define element).
       node_ptr resolved = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(d_st, expr, d_ctx));
-      if (resolved != nullptr && SymbTable_is_symbol_declared(d_st, resolved)) ask_name(dfs, resolved);
-      else dfs.answer(array_access(expr));
+      if (resolved != nullptr && SymbTable_is_symbol_declared(d_st, resolved)) {
+        ask_name(dfs, resolved);
+        return;
+      }
+      node_ptr a = car(expr);
+      ask(a != nullptr && node_get_type(a) == NEXT ? car(a) : a);
+      dfs.resume_at(kArrayFlat);
       return;
     }
     case EQDEF: ask_assignment(dfs, expr); return;
@@ -345,55 +388,16 @@ void Flat::start(Dfs &dfs, node_ptr expr)
 node_ptr Flat::finish(node_ptr expr, const node_ptr *r)
 {
   const int type = node_get_type(expr);
+  switch (shape_of(type).make) {
+    case Make::First: return r[0];
+    case Make::Shared: return shared(type, r[0], r[1]);
+    case Make::Unary: return fresh(type, r[0], nullptr);
+    case Make::Binary: return fresh(type, r[0], r[1]);
+    case Make::MaybeBinary: return fresh(type, r[0], cdr(expr) != nullptr ? r[1] : nullptr);
+    case Make::KeepCdr: return fresh(type, r[0], cdr(expr));
+    case Make::Own: break;
+  }
   switch (type) {
-    case CONTEXT:
-    case SPEC:
-    case LTLSPEC:
-    case PSLSPEC:
-    case INVARSPEC:
-    case COMPUTE: return r[0];
-
-    case ATTIME: return shared(ATTIME, r[0], r[1]);
-
-    case MINU:
-    case MAXU:
-    case CASE:
-    case COLON:
-    case IFTHENELSE:
-    case CONCATENATION:
-    case CAST_TO_UNSIGNED_WORD:
-    case BIT_SELECTION:
-    case ARRAY_DEF: return fresh(type, r[0], r[1]);
-
-    case NOT:
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case AG:
-    case UMINUS:
-    case NEXT:
-    case CAST_WORD1:
-    case CAST_SIGNED:
-    case CAST_UNSIGNED:
-    case TYPEOF: return fresh(type, r[0], nullptr);
-
-    case X:
-    case G:
-    case F:
-    case Y:
-    case Z:
-    case H:
-    case O: return fresh(type, r[0], cdr(expr) != nullptr ? r[1] : nullptr);
-
-    case EBU:
-    case ABU:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG: return fresh(type, r[0], cdr(expr));
-
     case NFUNCTION: return function_call(expr, r[0]);
     case CAST_BOOL: return cast_bool(r[0]);
     case CAST_TOINT: return cast_toint(r[0]);
@@ -411,10 +415,7 @@ node_ptr Flat::finish(node_ptr expr, const node_ptr *r)
     case WAREAD: return wa_read(r[0], r[1]);
     case WAWRITE: return wa_write(expr, r);
     case CONSTARRAY: return const_array(r[0], r[1]);
-    default:
-      // The other operators of two operands are kept as they are.
-      if (node_kind_is_binary_operator(type)) return fresh(type, r[0], r[1]);
-      error_unreachable_code();
+    default: error_unreachable_code();
   }
 }
 
@@ -493,17 +494,24 @@ node_ptr Flat::cast_toint(node_ptr e)
   ErrorMgr_error_invalid_toint_cast(d_errors, e);
 }
 
-node_ptr Flat::count(node_ptr expr)
+// One operand more of the count on top of d_counts, or the sum of the n
+// flat ones (r) once none is left.
+void Flat::count(Dfs &dfs, const node_ptr *r, size_t n)
 {
-  node_ptr sum = nullptr;
-  for (node_ptr l = car(expr); l != nullptr; l = cdr(l)) {
+  node_ptr l = d_counts.back();
+  if (l != nullptr) {
     node_ptr arg = car(l);
     SymbType_ptr t = type_in_context(arg);
     if (t == nullptr || !SymbType_is_boolean(t)) ErrorMgr_error_invalid_count_operator(d_errors, arg);
-    node_ptr contribution = sub(fresh(CAST_TOINT, arg, nullptr));
-    sum = sum == nullptr ? contribution : fresh(PLUS, contribution, sum);
+    d_counts.back() = cdr(l);
+    dfs.visit(Task{fresh(CAST_TOINT, arg, nullptr), d_ctx, tamrix_yylineno, d_mode});
+    dfs.resume_at(kCountNext);
+    return;
   }
-  return sum != nullptr ? sum : number(0);
+  d_counts.pop_back();
+  node_ptr sum = nullptr;
+  for (size_t i = 0; i < n; ++i) sum = sum == nullptr ? r[i] : fresh(PLUS, r[i], sum);
+  dfs.answer(sum != nullptr ? sum : number(0));
 }
 
 node_ptr Flat::sized_word(node_ptr expr, node_ptr e, node_ptr w)
@@ -681,24 +689,25 @@ node_ptr Flat::push_index(node_ptr e, node_ptr index, bool under_next)
   }
 }
 
-node_ptr Flat::array_access(node_ptr expr)
+// The access's array is flat: through chains of defines to what they stand
+// for, then the index.
+void Flat::ask_index(Dfs &dfs, node_ptr expr, node_ptr array)
 {
-  bool under_next = false;
-  node_ptr a = car(expr);
-  if (a != nullptr && node_get_type(a) == NEXT) {
-    under_next = true;
-    a = car(a);
-  }
-  node_ptr array = sub(a);
-  // Through chains of defines to what they stand for.
   while (array != nullptr && SymbTable_is_symbol_define(d_st, array))
     array = in(SymbTable_get_define_body(d_st, array), SymbTable_get_define_context(d_st, array));
+  d_arrays.push_back(array);
+  dfs.visit(Task{cdr(expr), d_ctx, tamrix_yylineno, d_mode});
+  dfs.resume_at(kIndexFlat);
+}
+
+node_ptr Flat::array_access(node_ptr expr, node_ptr array, node_ptr index)
+{
+  bool under_next = car(expr) != nullptr && node_get_type(car(expr)) == NEXT;
   if (array != nullptr && node_get_type(array) == NEXT) {
     under_next = true;
     array = car(array);
   }
 
-  node_ptr index = sub(cdr(expr));
   if (index == nullptr) error_unreachable_code();
   int k = 0;
   const bool is_constant = constant_index(index, &k);

@@ -228,5 +228,37 @@ TEST_F(DeepWalks, DefineChainsPredicateNormalised)
   EXPECT_EQ(r, ExprMgr_resolve(exprs, st, OR, x, y));
 }
 
+TEST_F(DeepWalks, DefineChainsThroughCountsFlattened)
+{
+  // q1 := 0 >= 0, qk := count(x, q(k-1)) = 1: the flat form of a count is
+  // the sum of its operands' casts, the last one outermost.
+  node_ptr x = boolean("x");
+  node_ptr base = node(GE, num(0), num(0));
+  node_ptr body = base;
+  std::vector<node_ptr> names;
+  for (int k = 1; k <= kDepth; ++k) {
+    node_ptr d = var(("q" + std::to_string(k)).c_str());
+    SymbLayer_declare_define(m, d, nullptr, body);
+    names.push_back(d);
+    body = node(EQUAL, node(COUNT, node(CONS, x, node(CONS, d, nullptr)), nullptr), num(1));
+  }
+  type_bottom_up(names);
+  node_ptr f = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { f = Compile_FlattenSexpExpandDefine(st, names.back(), nullptr); }))
+      << err();
+  int depth = 0;
+  for (; f != nullptr && node_get_type(f) == EQUAL; ++depth) {
+    node_ptr sum = car(f);
+    ASSERT_EQ(node_get_type(sum), PLUS);
+    node_ptr cast = car(sum);  // the define's, CASE(COLON(flat, 1), 0)
+    ASSERT_EQ(node_get_type(cast), CASE);
+    ASSERT_EQ(node_get_type(car(cast)), COLON);
+    f = car(car(cast));
+  }
+  EXPECT_EQ(depth, kDepth - 1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(node_get_type(f), GE);
+}
+
 }  // namespace
 }  // namespace qorvy_test
