@@ -14,7 +14,8 @@ hang), fails, or answers unknown where z3 decides is a failure.
   zolv_script_check.py --driver D [--z3 Z] [-t SECONDS] [-o NAME=VALUE]... SCRIPTS...
 
 Each line "# OPTIONS: NAME=VALUE ..." of a script is a run of it with those options
-(added to -o).
+(added to -o); "# REFUSES: MESSAGE" names one more refusal it may meet,
+"# REFUSES: nothing" accepts no refusal at all.
   zolv_script_check.py --driver D --random N [--deep M] [--seed S] [--logics L,...]
 
 --random writes N random scripts for each logic (declarations, assertions,
@@ -139,6 +140,10 @@ class Check:
         # meet (a model the store cannot replay): refused, never wrong.
         self.refusals = (REFUSAL,) + tuple(l[len('# REFUSES:'):].strip() for l in lines
                                            if l.startswith('# REFUSES:'))
+        # "# REFUSES: nothing": every model of the script is built (a case
+        # whose refusal was the fault).
+        if 'nothing' in self.refusals:
+            self.refusals = ()
         lines = [l for l in lines if not l.startswith('#')]
         states = States(lines).checks
         argv = [self.a.driver, '-t', str(self.a.t)]
