@@ -448,19 +448,13 @@ def main():
                     # over the scripts of a logic.
                     options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
                     c.script(path, options)
-                # Shallow points over arrays with free inputs still refuse the
-                # models of some walks ("term is not free"): the array solver
-                # keeps the atoms of popped formulas, its values of live arrays
-                # name their terms, and inputs freed again after the pop get
-                # values through them. A fault of its own, left open.
-                deep_sets = [o for o in OPTION_SETS if logic != 'QF_AX' or 'shallow_incrementality=true' not in o]
                 deep = a.deep if a.deep is not None else max(1, a.random // 2)
                 for n in range(deep):
                     text = random_script(seed * 100019 + n * 37 + LOGICS.index(logic), logic, deep=True)
                     path = os.path.join(d, '%s-deep-%d.txt' % (logic, n))
                     with open(path, 'w') as f:
                         f.write(text)
-                    options = deep_sets[n % len(deep_sets)] if not a.o else a.o
+                    options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
                     c.script(path, options)
     print('%d passed, %d failed' % (c.passed, c.failed))
     return 1 if c.failed else 0
