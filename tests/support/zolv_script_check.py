@@ -14,7 +14,8 @@ hang), fails, or answers unknown where z3 decides is a failure.
   zolv_script_check.py --driver D [--z3 Z] [-t SECONDS] [-o NAME=VALUE]... SCRIPTS...
 
 Each line "# OPTIONS: NAME=VALUE ..." of a script is a run of it with those options
-(added to -o).
+(added to -o); "# REFUSES: MESSAGE" names one more refusal it may meet,
+"# REFUSES: nothing" accepts no refusal at all.
   zolv_script_check.py --driver D --random N [--deep M] [--seed S] [--logics L,...]
 
 --random writes N random scripts for each logic (declarations, assertions,
@@ -139,6 +140,10 @@ class Check:
         # meet (a model the store cannot replay): refused, never wrong.
         self.refusals = (REFUSAL,) + tuple(l[len('# REFUSES:'):].strip() for l in lines
                                            if l.startswith('# REFUSES:'))
+        # "# REFUSES: nothing": every model of the script is built (a case
+        # whose refusal was the fault).
+        if 'nothing' in self.refusals:
+            self.refusals = ()
         lines = [l for l in lines if not l.startswith('#')]
         states = States(lines).checks
         argv = [self.a.driver, '-t', str(self.a.t)]
@@ -443,19 +448,13 @@ def main():
                     # over the scripts of a logic.
                     options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
                     c.script(path, options)
-                # Shallow points over arrays with free inputs still refuse the
-                # models of some walks ("term is not free"): the array solver
-                # keeps the atoms of popped formulas, its values of live arrays
-                # name their terms, and inputs freed again after the pop get
-                # values through them. A fault of its own, left open.
-                deep_sets = [o for o in OPTION_SETS if logic != 'QF_AX' or 'shallow_incrementality=true' not in o]
                 deep = a.deep if a.deep is not None else max(1, a.random // 2)
                 for n in range(deep):
                     text = random_script(seed * 100019 + n * 37 + LOGICS.index(logic), logic, deep=True)
                     path = os.path.join(d, '%s-deep-%d.txt' % (logic, n))
                     with open(path, 'w') as f:
                         f.write(text)
-                    options = deep_sets[n % len(deep_sets)] if not a.o else a.o
+                    options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
                     c.script(path, options)
     print('%d passed, %d failed' % (c.passed, c.failed))
     return 1 if c.failed else 0

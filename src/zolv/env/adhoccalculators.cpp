@@ -138,7 +138,12 @@ bool AdHocCalculator::is_free(const Term*& operand)
     operand = m;
     return false;
   }
-  if (d_coder && d_coder->is_proxy_for_unconstrained_term(operand)) return true;
+  // An input the coder once found free defines itself: it is free only
+  // while it still frees a replaced term, else a formula in the engine
+  // constrains it and the engine's value stands.
+  if (d_coder && d_coder->is_proxy_for_unconstrained_term(operand) &&
+      (d_coder->get_definition(operand) != operand || d_coder->is_hidden(operand)))
+    return true;
   int counter = 0;
   d_store->assign_free_constants(m, &counter);
   operand = d_store->get_normalized(operand);

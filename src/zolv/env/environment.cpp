@@ -645,10 +645,12 @@ const Term* Environment::restore_free_inputs_of_substitutions(std::size_t from)
                         : term_manager->make_equal(x, s->dst());
     sides = sides == T ? e : term_manager->make_and(sides, e);
   }
-  // The definitions restored need no substitution: their constants were
-  // in formulas the propagator saw (it keeps the equality of such a
-  // constant when it substitutes one) or are proxies, which it never sees.
-  return sides == T ? T : free_coder->restore_for(sides);
+  // The model replays the substitutions over the terms they name, not over
+  // proxies. The definitions restored need no substitution: their
+  // constants were in formulas the propagator saw (it keeps the equality of
+  // such a constant when it substitutes one) or are proxies, which it never
+  // sees.
+  return sides == T ? T : free_coder->restore_for(sides, false);
 }
 
 void Environment::do_push_backtrack_point()

@@ -239,11 +239,11 @@ const Term* FreeCoder::operator()(const Term* formula)
   return F;
 }
 
-const Term* FreeCoder::restore_for(const Term* formula)
+const Term* FreeCoder::restore_for(const Term* formula, bool as_replaced)
 {
   d_parents.clear();
   d_parent_order.clear();
-  const Term* F = d_free_child.empty() ? formula : evaluate_according_to_replacabe_terms(formula);
+  const Term* F = d_free_child.empty() || !as_replaced ? formula : evaluate_according_to_replacabe_terms(formula);
   find_parents(F);
   std::vector<const Term*> consts(d_parent_order);
   if (d_parents.find(F) == d_parents.end()) consts.push_back(F);

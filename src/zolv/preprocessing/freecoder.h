@@ -75,8 +75,11 @@ class FreeCoder {
   void close_session(const Term*& constraints);
   // The definitions that a formula met outside the pipeline (an
   // assumption's atom) needs, restored as a later assertion would restore
-  // them; its fresh constants count as seen from then on.
-  const Term* restore_for(const Term* formula);
+  // them; its fresh constants count as seen from then on. A formula that
+  // stays outside the engine (a substitution the model replays) is taken as
+  // it is, with replaced terms not read as their proxies: their inputs
+  // occur in it.
+  const Term* restore_for(const Term* formula, bool as_replaced = true);
 
   void push_backtrack_point();
   void pop_backtrack_point();
