@@ -83,8 +83,8 @@ if(TARGET qorvy_test_common)
     target_compile_options(qorvy_pch_zolv_tests PRIVATE ${qorvy_pch_test_flags})
   endif()
   target_link_libraries(qorvy_pch_zolv_tests PRIVATE GTest::gtest_main GTest::gtest qorvy_test_common)
-  # The framework's test programs (core, shell, add-ons): a sixth to a
-  # fifth of a test file's time went to the framework's basic headers.
+  # The framework's test programs (core, shell, add-ons): a tenth of a test
+  # file's time went to the framework's basic headers.
   qorvy_pch_host(qorvy_pch_framework_tests <gtest/gtest.h> ${qorvy_pch_framework_headers})
   qorvy_no_string_restrict_warning(qorvy_pch_framework_tests)
   if(QORVY_TEST_CXX_FLAGS)
