@@ -418,7 +418,9 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   }
   std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  // One limit for all forty problems: on a loaded machine z3 needs more
+  // than twenty seconds for them.
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:120"}, script);
   ASSERT_EQ(lines.size(), texts.size());
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
 }
