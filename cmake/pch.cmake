@@ -83,6 +83,14 @@ if(TARGET qorvy_test_common)
     target_compile_options(qorvy_pch_zolv_tests PRIVATE ${qorvy_pch_test_flags})
   endif()
   target_link_libraries(qorvy_pch_zolv_tests PRIVATE GTest::gtest_main GTest::gtest qorvy_test_common)
+  # The framework's test programs (core, shell, add-ons): a tenth of a test
+  # file's time went to the framework's basic headers.
+  qorvy_pch_host(qorvy_pch_framework_tests <gtest/gtest.h> ${qorvy_pch_framework_headers})
+  qorvy_no_string_restrict_warning(qorvy_pch_framework_tests)
+  if(QORVY_TEST_CXX_FLAGS)
+    target_compile_options(qorvy_pch_framework_tests PRIVATE ${qorvy_pch_test_flags})
+  endif()
+  target_link_libraries(qorvy_pch_framework_tests PRIVATE GTest::gtest_main GTest::gtest qorvy_test_common)
 endif()
 
 # The utilities lie below the term manager (their tests bring stand-ins
@@ -109,5 +117,8 @@ foreach(t ${qorvy_pch_all})
   elseif(t MATCHES "^zolv_.*_unit_tests$" AND type STREQUAL "EXECUTABLE" AND TARGET qorvy_pch_zolv_tests)
     set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qorvy_pch_zolv_tests)
     add_dependencies(${t} qorvy_pch_zolv_tests)
+  elseif(t MATCHES "^test_(core|shell|addons|kesto)(_|$)" AND type STREQUAL "EXECUTABLE" AND TARGET qorvy_pch_framework_tests)
+    set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qorvy_pch_framework_tests)
+    add_dependencies(${t} qorvy_pch_framework_tests)
   endif()
 endforeach()

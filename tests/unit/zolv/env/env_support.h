@@ -201,12 +201,21 @@ inline std::string dump_text(const zolv::Environment& env)
 }
 
 // z3's answers, one line per (check-sat) of the script; empty when z3 is
-// not installed.
+// not installed. A script asked again (the same interpolant's checks under
+// several modes) gets the first answers, unless z3 gave up on it.
 inline std::vector<std::string> z3_answers(const std::string& script)
 {
   static const std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) return {};
-  return zolv_test::run_script(z3, {"-smt2", "-T:60"}, script);
+  static std::map<std::string, std::vector<std::string>> asked;
+  auto known = asked.find(script);
+  if (known != asked.end()) return known->second;
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:60"}, script);
+  bool complete = !lines.empty();
+  for (const std::string& l : lines)
+    if (l == "timeout" || l == "unknown" || l.rfind("(error", 0) == 0) complete = false;
+  if (complete) asked.emplace(script, lines);
+  return lines;
 }
 
 // z3's answer on the environment's dump ("sat", "unsat", or what else it
