@@ -385,8 +385,9 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // value each; a bounded variable substituted by a sum of a parameter and a
 // variable with 40-digit coefficients, which holds the vertex on a strip
 // whose short direction no single variable is, and sums with such
-// coefficients (a parameter's, a bound's) whose short direction shows once
-// the variables the strip holds at an integer are left out. Every variant must end within the
+// coefficients (a parameter's, a bound's, a narrow strip's) whose short
+// direction shows once the variables the strip holds at an integer are
+// left out. Every variant must end within the
 // limit; verdicts by z3 (each problem once), models by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -395,7 +396,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
     int index;
   };
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21},
-                                 {132, 21}, {182, 7},  {179, 30}, {219, 31}};
+                                 {132, 21}, {182, 7},  {179, 30}, {219, 31}, {282, 3}};
   std::string script = "(set-option :print-success false)\n";
   // Per problem: its text and each variant's verdict.
   std::vector<std::string> texts;
