@@ -293,9 +293,24 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
       EXPECT_TRUE(peer[k] != "sat" && peer[k] != "unsat")
           << stopped_runs[k] << ", z3 answers " << peer[k] << "\n" << stopped_texts[k];
   }
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  // Each problem has its own limit in z3; one its incremental solver does
+  // not decide in time goes to a fresh z3 alone. One still undecided
+  // stands on our model when we found one (checked above by evaluation and
+  // in z3 with the model put in); an unsat verdict there has no witness.
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:600"}, script);
   ASSERT_EQ(lines.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (lines[k] != "sat" && lines[k] != "unsat") {
+      std::vector<std::string> alone = zolv_test::run_script(
+          z3, {"-smt2", "-T:60"}, "(set-option :print-success false)\n" + body(texts[k]) + "(check-sat)\n");
+      if (alone.size() == 1) lines[k] = alone[0];
+    }
+    if (lines[k] == "sat" || lines[k] == "unsat") {
+      EXPECT_EQ(lines[k], ours[k]) << texts[k];
+    } else {
+      EXPECT_EQ(ours[k], "sat") << "z3 answers " << lines[k] << "\n" << texts[k];
+    }
+  }
   EXPECT_GT(lemma_texts.size(), 20u);
   std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2", "-T:20"}, lemma_script);
   ASSERT_EQ(valid.size(), lemma_texts.size());
