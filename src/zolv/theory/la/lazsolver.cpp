@@ -538,7 +538,7 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
         *out = la_solver_->value(x);
         return true;
       };
-      if (short_strip_direction(vars, value_of, &d, &df)) {
+      if (short_strip_direction(vars, value_of, false, &d, &df)) {
         const Term* ds = sum_term(d, false);
         if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
           log(4) << "building B&B clause across the strip of artificial variable " << z << ": " << d << " at " << df
@@ -1103,6 +1103,23 @@ void Solver::note_narrow_split(const Equation& p, const QNumber& lo, const QNumb
     v += la_solver_->value(vc.var) * vc.coeff;
   }
   if (sgn(v.k()) == 0 && v.q().is_integer()) return;
+  // With huge coefficients the strip is narrower still along its short
+  // direction, where halving takes a split per bit of the sum's range.
+  Equation d;
+  QNumber f;
+  std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* out) {
+    if (!la_solver_->knows_var(x)) return false;
+    *out = la_solver_->value(x);
+    return true;
+  };
+  if (short_strip_direction(p, value_of, true, &d, &f)) {
+    const Term* s = sum_term(d, false);
+    bound_lemma_ = {mgr_->make_leq(s, get_term(f)), mgr_->make_leq(get_term(f + 1l), s)};
+    bound_lemma_sum_ = s;
+    bound_lemma_substituted_ = true;
+    log(4) << "narrow strip " << p << " split across along " << d << " at " << f << endlog;
+    return;
+  }
   QNumber m = ((lo + up) / QNumber(2l)).floor();
   const Term* s = sum_term(p, false);
   bound_lemma_ = {mgr_->make_leq(s, get_term(m)), mgr_->make_leq(get_term(m + 1l), s)};

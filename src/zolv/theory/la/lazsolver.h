@@ -179,18 +179,19 @@ class Solver {
   int internal_bb_pick_variable();
   bool internal_bb_model_is_integral();
   unsigned internal_bb_limit() const;
-  // The split across a strip that a tight row with huge coefficients
-  // holds the vertex of simplex on: d.x <= f | d.x >= f + 1 for the row's
-  // short direction d (short_parallel_direction) at a fractional value of
-  // d.x. Artificial variables count as integers only when internal.
-  bool strip_direction_split(la::Solver* simplex, bool internal, Equation* d, QNumber* f);
+  // The split of the private search across a strip that a tight row with
+  // huge coefficients holds the vertex of simplex on: d.x <= f | d.x >=
+  // f + 1 for the row's short direction d (short_strip_direction).
+  // Artificial variables count as integers only without proofs.
+  bool strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f);
   // The short direction d of the integer row (with the floor f of d.x at
   // the values value_of gives) when the row's coefficients are huge next
   // to d's and d.x is fractional. A direction along one variable whose
   // value is integral leaves that variable out (it is held by the strip)
-  // and the rest is reduced again.
-  bool short_strip_direction(const Equation& row, const std::function<bool(int, la::DNumber*)>& value_of, Equation* d,
-                             QNumber* f);
+  // and the rest is reduced again; one whose value is fractional is the
+  // answer only when single.
+  bool short_strip_direction(const Equation& row, const std::function<bool(int, la::DNumber*)>& value_of,
+                             bool single, Equation* d, QNumber* f);
 
   // Equality elimination.
   bool check_equalities();

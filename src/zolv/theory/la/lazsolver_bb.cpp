@@ -638,7 +638,7 @@ int Solver::internal_bb_pick_variable()
 }
 
 bool Solver::short_strip_direction(const Equation& row, const std::function<bool(int, DNumber*)>& value_of,
-                                   Equation* d, QNumber* f)
+                                   bool single, Equation* d, QNumber* f)
 {
   QNumber top;
   for (const la::Equation::VarCoeff& vc : row.coeffs())
@@ -666,9 +666,15 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
       v += x * vc.coeff;
     }
     if (e.size() == 1) {
-      // Along one variable: its own split is the ordinary one, and one held
-      // at an integer leaves the rest of the row to reduce.
-      if (!integral(v)) return false;
+      // Along one variable: held at an integer, the rest of the row is
+      // reduced; otherwise its own split is the ordinary one.
+      if (!integral(v)) {
+        if (!single) return false;
+        *d = e;
+        *f = v.q().floor();
+        if (v.q().is_integer() && sgn(v.k()) < 0) *f -= 1l;
+        return true;
+      }
       Equation next;
       for (const la::Equation::VarCoeff& vc : rest.coeffs())
         if (vc.var != e.coeffs()[0].var) next.add_var(vc.coeff, vc.var);
@@ -690,16 +696,11 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
   return false;
 }
 
-bool Solver::strip_direction_split(la::Solver* simplex, bool internal, Equation* d, QNumber* f)
+bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f)
 {
   static const QNumber huge(1l << 20);
   bool found = false;
-  std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* v) {
-    if (internal) return simplex->get_abstract_value(x, v);
-    if (!simplex->knows_var(x)) return false;
-    *v = simplex->value(x);
-    return true;
-  };
+  std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* v) { return simplex->get_abstract_value(x, v); };
   auto visit = [&](int c) {
     if (found) return;
     const LinearTerm& lt = get_linear_term(c);
@@ -709,7 +710,7 @@ bool Solver::strip_direction_split(la::Solver* simplex, bool internal, Equation*
     DNumber at;
     for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
       if (sgn(vc.coeff) == 0) continue;
-      bool integer = is_int_var(vc.var) || (internal && !proofs_enabled_ && dioph_.is_artificial_var(vc.var));
+      bool integer = is_int_var(vc.var) || (!proofs_enabled_ && dioph_.is_artificial_var(vc.var));
       DNumber v;
       if (!integer || !value_of(vc.var, &v)) return;
       at += v * vc.coeff;
@@ -723,7 +724,7 @@ bool Solver::strip_direction_split(la::Solver* simplex, bool internal, Equation*
     DNumber gap = at - DNumber(lt.constant_, QNumber());
     if (sgn(gap.q()) != 0) return;
     if (l != 1) row.mult(l);
-    found = short_strip_direction(row, value_of, d, f);
+    found = short_strip_direction(row, value_of, false, d, f);
   };
   for_each_stacked(simplex, visit);
   return found;
@@ -776,7 +777,7 @@ bool Solver::internal_bb_branch(bool use_cuts)
   {
     Equation d;
     QNumber k;
-    if (strip_direction_split(bb_simplex_, true, &d, &k)) {
+    if (strip_direction_split(bb_simplex_, &d, &k)) {
       log(4) << "internal BB: branching across a strip on " << d << " at " << k << endlog;
       LinearTerm le, ge;
       le.op_ = LinearTerm::LE;

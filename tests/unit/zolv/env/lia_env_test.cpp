@@ -293,9 +293,24 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
       EXPECT_TRUE(peer[k] != "sat" && peer[k] != "unsat")
           << stopped_runs[k] << ", z3 answers " << peer[k] << "\n" << stopped_texts[k];
   }
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  // Each problem has its own limit in z3; one its incremental solver does
+  // not decide in time goes to a fresh z3 alone. One still undecided
+  // stands on our model when we found one (checked above by evaluation and
+  // in z3 with the model put in); an unsat verdict there has no witness.
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:600"}, script);
   ASSERT_EQ(lines.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (lines[k] != "sat" && lines[k] != "unsat") {
+      std::vector<std::string> alone = zolv_test::run_script(
+          z3, {"-smt2", "-T:60"}, "(set-option :print-success false)\n" + body(texts[k]) + "(check-sat)\n");
+      if (alone.size() == 1) lines[k] = alone[0];
+    }
+    if (lines[k] == "sat" || lines[k] == "unsat") {
+      EXPECT_EQ(lines[k], ours[k]) << texts[k];
+    } else {
+      EXPECT_EQ(ours[k], "sat") << "z3 answers " << lines[k] << "\n" << texts[k];
+    }
+  }
   EXPECT_GT(lemma_texts.size(), 20u);
   std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2", "-T:20"}, lemma_script);
   ASSERT_EQ(valid.size(), lemma_texts.size());
@@ -385,8 +400,9 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // value each; a bounded variable substituted by a sum of a parameter and a
 // variable with 40-digit coefficients, which holds the vertex on a strip
 // whose short direction no single variable is, and sums with such
-// coefficients (a parameter's, a bound's) whose short direction shows once
-// the variables the strip holds at an integer are left out. Every variant must end within the
+// coefficients (a parameter's, a bound's, a narrow strip's) whose short
+// direction shows once the variables the strip holds at an integer are
+// left out. Every variant must end within the
 // limit; verdicts by z3 (each problem once), models by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -395,7 +411,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
     int index;
   };
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21},
-                                 {132, 21}, {182, 7},  {179, 30}, {219, 31}};
+                                 {132, 21}, {182, 7},  {179, 30}, {219, 31}, {282, 3}};
   std::string script = "(set-option :print-success false)\n";
   // Per problem: its text and each variant's verdict.
   std::vector<std::string> texts;
