@@ -136,19 +136,33 @@ Aut gen(Ctx &c, node_ptr e);
 Aut neg(Ctx &c, node_ptr e);
 Aut sere(Ctx &c, node_ptr e);
 node_ptr for_prefixes(Ctx &c, node_ptr e);
+Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr);
+// Shorter SEREs unroll as before (their automata are small either way).
+const long kDirectFrom = 64;
 
 // The universal automaton of the words no prefix of which matches the SERE
 // (with reduce, the operand and the result are pruned first).
 Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
 {
-  Aut a = sere(c, for_prefixes(c, s));
-  if (reduce) SugarAutomatonPruneLocs(a.get());
+  node_ptr t = for_prefixes(c, s);
+  // The chain of one Boolean's runs has no two states of one future, nor has
+  // its complement: reducing them finds nothing to merge, at a cost that
+  // grows faster than the chain (the formula's own reduction follows).
+  bool runs = false;
+  Aut a = counted_directly(c, t, kDirectFrom, &runs);
+  if (a != nullptr && !runs) a.reset();
+  if (a == nullptr) a = sere(c, t);
+  if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
   true_loops(a.get());
   Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
-  if (reduce) SugarAutomatonPruneLocs(n.get());
+  if (reduce && !runs) SugarAutomatonPruneLocs(n.get());
   adopt_texts(n.get());
   a.reset();
-  SugarAutomatonPruneLocs(n.get());
+  if (runs) {
+    SugarAutomatonFlush(n.get());
+  } else {
+    SugarAutomatonPruneLocs(n.get());
+  }
   return n;
 }
 
@@ -904,8 +918,6 @@ struct Counts {
 };
 
 const size_t kCountPairs = size_t{1} << 21;
-// Shorter SEREs unroll as before (their automata are small either way).
-const long kDirectFrom = 64;
 
 Counts single(long lo, long hi) { return Counts{{{lo, hi}}}; }
 
@@ -1323,9 +1335,10 @@ Aut occurrence_chain(const std::string &b, const Occurrences &s, long min_extent
 // The automaton of a SERE of one Boolean's runs or occurrence counts built
 // directly from its set of lengths or counts (nested counts would otherwise
 // unroll into copies of copies); none for any other SERE, or when its chain
-// would be shorter than min_extent.
-Aut counted_directly(Ctx &c, node_ptr e, long min_extent)
+// would be shorter than min_extent. *runs tells which of the two it is.
+Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
 {
+  if (runs != nullptr) *runs = false;
   if (e == nullptr || !psl_node_is_sere(e) || e->type == PSL_SERE_BLOCK) return Aut();
   size_t budget = kCountPairs;
   node_ptr b = nullptr;
@@ -1333,7 +1346,9 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent)
   if (run_lengths(c, e, b, s, budget)) {
     // Only the empty word, of no Boolean.
     if (b == nullptr) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
-    return run_chain(text_of(c.env, b), s, min_extent);
+    Aut a = run_chain(text_of(c.env, b), s, min_extent);
+    if (runs != nullptr) *runs = a != nullptr;
+    return a;
   }
   budget = kCountPairs;
   b = nullptr;
