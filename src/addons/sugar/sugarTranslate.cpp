@@ -136,19 +136,33 @@ Aut gen(Ctx &c, node_ptr e);
 Aut neg(Ctx &c, node_ptr e);
 Aut sere(Ctx &c, node_ptr e);
 node_ptr for_prefixes(Ctx &c, node_ptr e);
+Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr);
+// Shorter SEREs unroll as before (their automata are small either way).
+const long kDirectFrom = 64;
 
 // The universal automaton of the words no prefix of which matches the SERE
 // (with reduce, the operand and the result are pruned first).
 Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
 {
-  Aut a = sere(c, for_prefixes(c, s));
-  if (reduce) SugarAutomatonPruneLocs(a.get());
+  node_ptr t = for_prefixes(c, s);
+  // The chain of one Boolean's runs has no two states of one future, nor has
+  // its complement: reducing them finds nothing to merge, at a cost that
+  // grows faster than the chain (the formula's own reduction follows).
+  bool runs = false;
+  Aut a = counted_directly(c, t, kDirectFrom, &runs);
+  if (a != nullptr && !runs) a.reset();
+  if (a == nullptr) a = sere(c, t);
+  if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
   true_loops(a.get());
   Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
-  if (reduce) SugarAutomatonPruneLocs(n.get());
+  if (reduce && !runs) SugarAutomatonPruneLocs(n.get());
   adopt_texts(n.get());
   a.reset();
-  SugarAutomatonPruneLocs(n.get());
+  if (runs) {
+    SugarAutomatonFlush(n.get());
+  } else {
+    SugarAutomatonPruneLocs(n.get());
+  }
   return n;
 }
 
@@ -888,6 +902,461 @@ Aut product(Ctx &c, const Aut &conjunction, node_ptr e)
   return a;
 }
 
+// Sets of lengths (or of counts of a Boolean) as sorted, disjoint, non-adjacent
+// intervals; a high end of kLongest stands for no upper end. The operations
+// give up (false) past a budget of interval pairs, and the caller then builds
+// the automaton by unrolling as before.
+struct Counts {
+  std::vector<std::pair<long, long>> iv;
+  bool empty() const { return iv.empty(); }
+  bool has(long x) const
+  {
+    for (const auto &[l, h] : iv)
+      if (l <= x && x <= h) return true;
+    return false;
+  }
+};
+
+const size_t kCountPairs = size_t{1} << 21;
+
+Counts single(long lo, long hi) { return Counts{{{lo, hi}}}; }
+
+void normalize(Counts &s)
+{
+  std::sort(s.iv.begin(), s.iv.end());
+  size_t k = 0;
+  for (const auto &x : s.iv) {
+    if (k > 0 && x.first <= s.iv[k - 1].second + 1) {
+      s.iv[k - 1].second = std::max(s.iv[k - 1].second, x.second);
+      continue;
+    }
+    s.iv[k++] = x;
+  }
+  s.iv.resize(k);
+}
+
+Counts unite(const Counts &x, const Counts &y)
+{
+  Counts r = x;
+  r.iv.insert(r.iv.end(), y.iv.begin(), y.iv.end());
+  normalize(r);
+  return r;
+}
+
+bool add_counts(const Counts &x, const Counts &y, Counts &r, size_t &budget)
+{
+  r.iv.clear();
+  const size_t pairs = x.iv.size() * y.iv.size();
+  if (pairs > budget) return false;
+  budget -= pairs;
+  for (const auto &[l1, h1] : x.iv)
+    for (const auto &[l2, h2] : y.iv) r.iv.emplace_back(add_lengths(l1, l2), add_lengths(h1, h2));
+  normalize(r);
+  return true;
+}
+
+Counts with_zero(const Counts &x) { return unite(x, single(0, 0)); }
+
+Counts without_zero(const Counts &x)
+{
+  Counts r;
+  for (auto [l, h] : x.iv)
+    if (h >= 1) r.iv.emplace_back(std::max(l, 1L), h);
+  return r;
+}
+
+// x summed n times ({0} for none), by squaring.
+bool power_counts(const Counts &x, long n, Counts &r, size_t &budget)
+{
+  r = single(0, 0);
+  Counts base = x, t;
+  for (; n > 0; n >>= 1) {
+    if ((n & 1) != 0) {
+      if (!add_counts(r, base, t, budget)) return false;
+      r = t;
+    }
+    if (n > 1) {
+      if (!add_counts(base, base, t, budget)) return false;
+      base = t;
+    }
+  }
+  return true;
+}
+
+// All sums of any number of members of x. With m its least positive member,
+// the sums of at most k members are exact below (k + 1) m, and once they hold
+// a run of m lengths from some l on, adding m reaches every length past l.
+// Members of no common divisor reach such a run; others exhaust the budget.
+bool star_counts(const Counts &x, Counts &r, size_t &budget)
+{
+  const Counts pos = without_zero(x);
+  r = single(0, 0);
+  if (pos.empty()) return true;
+  const long m = pos.iv.front().first;
+  Counts step = with_zero(pos), t;
+  for (long k = 1;; ++k) {
+    if (!add_counts(r, step, t, budget)) return false;
+    r = t;
+    const long exact = times_length(k + 1, m);
+    for (size_t i = 0; i < r.iv.size(); ++i) {
+      const auto [l, h] = r.iv[i];
+      if (l > exact) break;
+      if (h >= kLongest || h - l + 1 >= m) {
+        r.iv.resize(i + 1);
+        r.iv[i].second = kLongest;
+        return true;
+      }
+    }
+  }
+}
+
+bool intersect_counts(const Counts &x, const Counts &y, Counts &r, size_t &budget)
+{
+  r.iv.clear();
+  const size_t pairs = x.iv.size() + y.iv.size();
+  if (pairs > budget) return false;
+  budget -= pairs;
+  size_t i = 0, j = 0;
+  while (i < x.iv.size() && j < y.iv.size()) {
+    const long l = std::max(x.iv[i].first, y.iv[j].first), h = std::min(x.iv[i].second, y.iv[j].second);
+    if (l <= h) r.iv.emplace_back(l, h);
+    (x.iv[i].second < y.iv[j].second ? i : j)++;
+  }
+  return true;
+}
+
+// The count and range of a repetition as the translator reads them: low,
+// high (kLongest for none); false for what it refuses or leaves to others.
+bool count_range(node_ptr e, long &low, long &high)
+{
+  node_ptr count = psl_node_sere_repeated_get_count(e);
+  int lo = 0, hi = 0;
+  bool ranged = false;
+  if (!low_count(e, lo, ranged)) return false;
+  low = lo;
+  high = lo;
+  if (!ranged) return true;
+  high = kLongest;
+  node_ptr hn = count != nullptr ? psl_node_range_get_high(count) : nullptr;
+  if (hn != nullptr && hn->type == NUMBER) {
+    if (!count_number(hn, hi) || hi < lo) return false;
+    high = hi;
+  }
+  return true;
+}
+
+// The lengths of a SERE every word of which is a run of one Boolean b.
+bool run_lengths(Ctx &c, node_ptr e, node_ptr &b, Counts &s, size_t &budget)
+{
+  if (e == nullptr) return false;
+  DepthGuard guard(c);
+  if (e->type == TRUE || e->type == FALSE) return false;
+  if (!psl_node_is_sere(e)) {
+    if (!psl_node_is_propositional(e, false)) return false;
+    if (b == nullptr) b = e;
+    s = single(1, 1);
+    return b == e;
+  }
+  Counts x, y;
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return run_lengths(c, e->left, b, s, budget);
+    case PSL_SERE_SEQUENCE:
+      return run_lengths(c, e->left, b, x, budget) && run_lengths(c, e->right, b, y, budget) &&
+             add_counts(x, y, s, budget);
+    case PSL_SERE_FUSE: {
+      // The shared letter counts once.
+      if (!run_lengths(c, e->left, b, x, budget) || !run_lengths(c, e->right, b, y, budget)) return false;
+      Counts t;
+      if (!add_counts(without_zero(x), without_zero(y), t, budget)) return false;
+      s.iv.clear();
+      for (auto [l, h] : t.iv) s.iv.emplace_back(l - 1, h >= kLongest ? kLongest : h - 1);
+      return true;
+    }
+    case OR:
+      if (!run_lengths(c, e->left, b, x, budget) || !run_lengths(c, e->right, b, y, budget)) return false;
+      s = unite(x, y);
+      return true;
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr || (inner->type != OR && inner->type != PSL_OP_MATCH_AND)) return false;
+      if (!run_lengths(c, inner->left, b, x, budget) || !run_lengths(c, inner->right, b, y, budget)) return false;
+      if (inner->type == OR) {
+        s = unite(x, y);
+        return true;
+      }
+      return intersect_counts(x, y, s, budget);
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return false;
+  }
+  const int rop = psl_node_sere_repeated_get_op(e);
+  if (rop != PSL_REP_STAR && rop != PSL_REP_PLUS) return false;
+  long low = 0, high = 0;
+  if (!count_range(e, low, high)) return false;
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  if (high == 0) {
+    s = single(0, 0);
+    return true;
+  }
+  if (operand == nullptr || !run_lengths(c, operand, b, x, budget)) return false;
+  Counts first, rest;
+  if (!power_counts(x, low, first, budget)) return false;
+  if (high >= kLongest) {
+    if (!star_counts(x, rest, budget)) return false;
+  } else if (!power_counts(with_zero(x), high - low, rest, budget)) {
+    return false;
+  }
+  return add_counts(first, rest, s, budget);
+}
+
+// Words over b as counts of b: those whose count is in full, those that end
+// on b with a count in last, and the empty word when empty. Concatenation
+// keeps this form: a word of the join splits after its n-th b wherever the
+// left part has n of them.
+struct Occurrences {
+  Counts full, last;
+  bool empty = false;
+};
+
+Occurrences concat_occurrences(const Occurrences &x, const Occurrences &y, size_t &budget, bool &ok)
+{
+  Occurrences r;
+  const Counts any = unite(x.full, x.last);
+  Counts t;
+  ok = ok && add_counts(any, y.full, r.full, budget) && add_counts(any, y.last, t, budget);
+  if (!ok) return r;
+  r.last = t;
+  if (x.empty) {
+    r.full = unite(r.full, y.full);
+    r.last = unite(r.last, y.last);
+  }
+  if (y.empty) {
+    r.full = unite(r.full, x.full);
+    r.last = unite(r.last, x.last);
+  }
+  r.empty = x.empty && y.empty;
+  return r;
+}
+
+bool power_occurrences(const Occurrences &x, long n, Occurrences &r, size_t &budget)
+{
+  r = Occurrences{};
+  r.empty = true;
+  Occurrences base = x;
+  bool ok = true;
+  for (; n > 0 && ok; n >>= 1) {
+    if ((n & 1) != 0) r = concat_occurrences(r, base, budget, ok);
+    if (n > 1 && ok) base = concat_occurrences(base, base, budget, ok);
+  }
+  return ok;
+}
+
+// The SEREs built of b[->n], b[=n] (counts and ranges), concatenation, union
+// and star repetitions over one Boolean b.
+bool occurrences(Ctx &c, node_ptr e, node_ptr &b, Occurrences &s, size_t &budget)
+{
+  if (e == nullptr || !psl_node_is_sere(e)) return false;
+  DepthGuard guard(c);
+  Occurrences x, y;
+  bool ok = true;
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return occurrences(c, e->left, b, s, budget);
+    case PSL_SERE_SEQUENCE:
+      if (!occurrences(c, e->left, b, x, budget) || !occurrences(c, e->right, b, y, budget)) return false;
+      s = concat_occurrences(x, y, budget, ok);
+      return ok;
+    case PSL_SERE_COMBINE:
+    case OR: {
+      node_ptr l = e->left, r = e->right;
+      if (e->type == PSL_SERE_COMBINE) {
+        if (e->left == nullptr || e->left->type != OR) return false;
+        l = e->left->left;
+        r = e->left->right;
+      }
+      if (!occurrences(c, l, b, x, budget) || !occurrences(c, r, b, y, budget)) return false;
+      s.full = unite(x.full, y.full);
+      s.last = unite(x.last, y.last);
+      s.empty = x.empty || y.empty;
+      return true;
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return false;
+  }
+  const int rop = psl_node_sere_repeated_get_op(e);
+  long low = 0, high = 0;
+  if (!count_range(e, low, high)) return false;
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
+    node_ptr bool_expr = operand != nullptr ? psl_node_sere_repeated_get_expr(e) : nullptr;
+    if (bool_expr == nullptr || !psl_node_is_propositional(bool_expr, false)) return false;
+    if (bool_expr->type == TRUE || bool_expr->type == FALSE) return false;
+    if (b == nullptr) b = bool_expr;
+    if (b != bool_expr) return false;
+    s = Occurrences{};
+    if (rop == PSL_REP_GOTO) {
+      // b[->0] and b[->] read as b[->1].
+      s.last = single(std::max(low, 1L), std::max(high, 1L));
+    } else {
+      s.full = single(low, high);
+      s.empty = low == 0;
+    }
+    return true;
+  }
+  if (rop != PSL_REP_STAR && rop != PSL_REP_PLUS) return false;
+  if (high == 0) {
+    s = Occurrences{};
+    s.empty = true;
+    return true;
+  }
+  if (operand == nullptr || !occurrences(c, operand, b, x, budget)) return false;
+  Occurrences first, rest;
+  if (!power_occurrences(x, low, first, budget)) return false;
+  if (high >= kLongest) {
+    // Any number of copies: the counts of the words before the last copy
+    // are the sums of any number of copies' counts.
+    Counts any;
+    if (!star_counts(unite(x.full, x.last), any, budget)) return false;
+    if (!add_counts(any, x.full, rest.full, budget) || !add_counts(any, x.last, rest.last, budget)) return false;
+    rest.empty = true;
+  } else {
+    Occurrences opt = x;
+    opt.empty = true;
+    if (!power_occurrences(opt, high - low, rest, budget)) return false;
+  }
+  s = concat_occurrences(first, rest, budget, ok);
+  return ok;
+}
+
+// The least t from which membership in each set no longer changes, and
+// whether some set has an unbounded tail; false when it lies past the most
+// states the unrolling translators may build.
+bool settled_from(const std::vector<const Counts *> &sets, long &t, bool &tail)
+{
+  t = 0;
+  tail = false;
+  for (const Counts *s : sets) {
+    if (s->empty()) continue;
+    const auto [l, h] = s->iv.back();
+    if (h >= kLongest) {
+      tail = true;
+      t = std::max(t, l);
+    } else {
+      t = std::max(t, h + 1);
+    }
+  }
+  return t <= (long)PSL_MAX_EXPANSION_STATES;
+}
+
+// A chain with a state per length: b leads on, the lengths of s accept, and
+// past the last change the final state loops on b. Deterministic and, with
+// no state that reaches no accepting one, with no two states of one future.
+Aut run_chain(const std::string &b, const Counts &s, long min_extent)
+{
+  long t = 0;
+  bool tail = false;
+  if (!settled_from({&s}, t, tail) || s.empty() || t < min_extent) return Aut();
+  Aut a = mk(Sugar_AutomatonCreate());
+  const char *text = SugarAutomatonInternSymbol(a.get(), b.c_str());
+  const SugarLabel on_b{{text, 0}};
+  // Without a tail the states run up to the longest length, t - 1.
+  const long last = tail ? t : t - 1;
+  std::vector<SugarNode *> q((size_t)last + 1);
+  for (auto &n : q) n = SugarAutomatonNewNode(a.get());
+  a->initial.push_back(SugarTerm{q[0]});
+  size_t k = 0;
+  for (long i = 0; i <= last; ++i) {
+    while (k < s.iv.size() && s.iv[k].second < i) ++k;
+    if (k < s.iv.size() && s.iv[k].first <= i) a->accepting.push_back(q[(size_t)i]);
+    if (i < last) SugarAutomatonNewEdge(a.get(), q[(size_t)i], SugarTerm{q[(size_t)i + 1]}, on_b, 0);
+  }
+  if (tail) SugarAutomatonNewEdge(a.get(), q[(size_t)last], SugarTerm{q[(size_t)last]}, on_b, 0);
+  return a;
+}
+
+// The counting automaton of occurrences: a state per count, split in two
+// (just read b, or not) only where ending on b changes acceptance; past the
+// last change the final count stands for every larger one.
+Aut occurrence_chain(const std::string &b, const Occurrences &s, long min_extent)
+{
+  long t = 0;
+  bool tail = false;
+  if (!settled_from({&s.full, &s.last}, t, tail) || (s.full.empty() && s.last.empty()) || t < min_extent)
+    return Aut();
+  // Count 0 never ends on b, so a tail starts at 1 at the earliest.
+  if (tail) t = std::max(t, 1L);
+  const Counts any = unite(s.full, s.last);
+  Aut a = mk(Sugar_AutomatonCreate());
+  const char *text = SugarAutomatonInternSymbol(a.get(), b.c_str());
+  const SugarLabel on_b{{text, 0}}, off_b{{text, 1}};
+  const long last = tail ? t : t - 1;
+  SugarNode *init = SugarAutomatonNewNode(a.get());
+  a->initial.push_back(SugarTerm{init});
+  if (s.empty) a->accepting.push_back(init);
+  // after_b[i] (count i, last letter b) and other[i]; one node when alike.
+  // Count 0 never ends on b.
+  std::vector<SugarNode *> after_b((size_t)last + 1, nullptr), other((size_t)last + 1, nullptr);
+  for (long i = 0; i <= last; ++i) {
+    const bool in_full = s.full.has(i), in_any = any.has(i);
+    // At the last count with no tail, a state that does not accept is dead.
+    const bool dead_end = !tail && i == last;
+    if (!dead_end || in_full) other[(size_t)i] = SugarAutomatonNewNode(a.get());
+    if (i == 0) continue;
+    if (in_full || !in_any) {
+      after_b[(size_t)i] = other[(size_t)i];
+    } else {
+      after_b[(size_t)i] = SugarAutomatonNewNode(a.get());
+    }
+    if (in_any && after_b[(size_t)i] != nullptr && after_b[(size_t)i] != other[(size_t)i])
+      a->accepting.push_back(after_b[(size_t)i]);
+    if (in_full) a->accepting.push_back(other[(size_t)i]);
+  }
+  if (s.full.has(0)) a->accepting.push_back(other[0]);
+  auto edges_of = [&](SugarNode *from, long i) {
+    if (from == nullptr) return;
+    const long next = i < last ? i + 1 : i;
+    SugarNode *on = (i < last || tail) ? after_b[(size_t)next] : nullptr;
+    SugarNode *off = other[(size_t)i];
+    if (on != nullptr && on == off) {
+      SugarAutomatonNewEdge(a.get(), from, SugarTerm{on}, SugarLabel{{nullptr, 0}}, 0);
+      return;
+    }
+    if (on != nullptr) SugarAutomatonNewEdge(a.get(), from, SugarTerm{on}, on_b, 0);
+    if (off != nullptr) SugarAutomatonNewEdge(a.get(), from, SugarTerm{off}, off_b, 0);
+  };
+  edges_of(init, 0);
+  for (long i = 0; i <= last; ++i) {
+    edges_of(other[(size_t)i], i);
+    if (after_b[(size_t)i] != other[(size_t)i]) edges_of(after_b[(size_t)i], i);
+  }
+  SugarAutomatonFlush(a.get());
+  return a;
+}
+
+// The automaton of a SERE of one Boolean's runs or occurrence counts built
+// directly from its set of lengths or counts (nested counts would otherwise
+// unroll into copies of copies); none for any other SERE, or when its chain
+// would be shorter than min_extent. *runs tells which of the two it is.
+Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
+{
+  if (runs != nullptr) *runs = false;
+  if (e == nullptr || !psl_node_is_sere(e) || e->type == PSL_SERE_BLOCK) return Aut();
+  size_t budget = kCountPairs;
+  node_ptr b = nullptr;
+  Counts s;
+  if (run_lengths(c, e, b, s, budget)) {
+    // Only the empty word, of no Boolean.
+    if (b == nullptr) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
+    Aut a = run_chain(text_of(c.env, b), s, min_extent);
+    if (runs != nullptr) *runs = a != nullptr;
+    return a;
+  }
+  budget = kCountPairs;
+  b = nullptr;
+  Occurrences o;
+  if (occurrences(c, e, b, o, budget) && b != nullptr) return occurrence_chain(text_of(c.env, b), o, min_extent);
+  return Aut();
+}
+
 Aut sere(Ctx &c, node_ptr e)
 {
   if (e == nullptr) return Aut();
@@ -898,6 +1367,11 @@ Aut sere(Ctx &c, node_ptr e)
     Aut a = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), 0, 0));
     SugarAutomatonFlush(a.get());
     return a;
+  }
+  // Long runs and counts of one Boolean: built at once, already reduced.
+  if (op != PSL_SERE_BLOCK && psl_node_is_sere(e)) {
+    Aut d = counted_directly(c, e, kDirectFrom);
+    if (d != nullptr) return d;
   }
   Aut a;
   switch (op) {
@@ -1052,6 +1526,12 @@ node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere_node)
 {
   Ctx c{env};
   return for_prefixes(c, sere_node);
+}
+
+Sugar_Automaton_ptr Sugar_SereCountedAutomaton(TamrixEnv_ptr env, node_ptr sere_node)
+{
+  Ctx c{env};
+  return counted_directly(c, sere_node, 0).release();
 }
 
 Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere_node)

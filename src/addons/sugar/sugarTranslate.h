@@ -17,6 +17,10 @@ Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere);
 // A SERE whose words with a matched prefix are those of sere (for the
 // properties that read a SERE so); sere itself when nothing is shorter.
 node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere);
+// The automaton of a SERE of runs of one Boolean or of counts of its
+// occurrences, built from its lengths or counts without unrolling (what the
+// translator uses for long ones); NULL for any other SERE. The caller frees it.
+Sugar_Automaton_ptr Sugar_SereCountedAutomaton(TamrixEnv_ptr env, node_ptr sere);
 
 // A nondeterministic finite-word automaton whose nodes are sets of a's nodes
 // (a set accepts when all its members do). Sorts a's initial terms by id and

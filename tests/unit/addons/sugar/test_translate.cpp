@@ -238,6 +238,152 @@ TEST_F(ShorterSeres, Examples)
   }
 }
 
+// SEREs of one Boolean's runs, or of counts of its occurrences, nested with
+// small counts, ranges, stars, the empty SERE and nullable operands.
+class CountedSeres : public Translate {
+ protected:
+  node_ptr runs(std::mt19937 &rng, int depth, node_ptr b)
+  {
+    if (depth == 0 || rng() % 5 == 0) return braces(b);
+    auto sub = [&] { return runs(rng, depth - 1, b); };
+    auto lo = [&] { return (int)(rng() % 3); };
+    switch (rng() % 9) {
+      case 0: return seq(sub(), sub());
+      case 1: return comp(OR, sub(), sub());
+      case 2: return fuse(sub(), sub());
+      case 3: return comp(PSL_OP_MATCH_AND, sub(), sub());
+      case 4: return rep(PSL_REP_STAR, braces(sub()), num(lo()));
+      case 5: {
+        const int l = lo();
+        return rep(PSL_REP_STAR, braces(sub()), range(l, rng() % 3 == 0 ? -1 : l + (int)(rng() % 3)));
+      }
+      case 6: return rep(rng() % 2 ? PSL_REP_STAR : PSL_REP_PLUS, braces(sub()), nullptr);
+      case 7: return seq(sub(), rep(PSL_REP_STAR, nullptr, num(0)));
+      default: return braces(sub());
+    }
+  }
+  node_ptr counts(std::mt19937 &rng, int depth, node_ptr b)
+  {
+    auto lo = [&] { return (int)(rng() % 3); };
+    if (depth == 0 || rng() % 4 == 0) {
+      const int op = rng() % 2 ? PSL_REP_GOTO : PSL_REP_EQUAL;
+      const int l = lo() + (op == PSL_REP_GOTO ? 1 : 0);
+      node_ptr count = rng() % 2 ? num(l) : range(l, rng() % 3 == 0 ? -1 : l + (int)(rng() % 2));
+      return rep(op, b, count);
+    }
+    auto sub = [&] { return counts(rng, depth - 1, b); };
+    switch (rng() % 7) {
+      case 0: return seq(sub(), sub());
+      case 1: return comp(OR, sub(), sub());
+      case 2: return rep(PSL_REP_STAR, braces(sub()), num(lo()));
+      case 3: {
+        const int l = lo();
+        return rep(PSL_REP_STAR, braces(sub()), range(l, rng() % 3 == 0 ? -1 : l + (int)(rng() % 2)));
+      }
+      case 4: return rep(rng() % 2 ? PSL_REP_STAR : PSL_REP_PLUS, braces(sub()), nullptr);
+      case 5: return seq(sub(), rep(PSL_REP_STAR, nullptr, num(0)));
+      default: return braces(sub());
+    }
+  }
+};
+
+// The automata built from lengths and counts accept, on every short word,
+// what the matcher matches.
+TEST_F(CountedSeres, AgreeWithTheMatcher)
+{
+  node_ptr a = braces(atom("a")), na = braces(mk(NOT, atom("a")));
+  node_ptr eps = rep(PSL_REP_STAR, nullptr, num(0));
+  const std::vector<node_ptr> table = {
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, na, range(1, 2))), num(2))), range(0, 2)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, num(2))), range(1, 3)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, range(2, 3))), nullptr),
+      rep(PSL_REP_PLUS, braces(rep(PSL_REP_STAR, a, range(2, 3))), nullptr),
+      rep(PSL_REP_STAR, a, num(0)),
+      seq(eps, rep(PSL_REP_STAR, a, range(0, 2))),
+      fuse(rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, a, range(2, -1))),
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 4)), rep(PSL_REP_STAR, braces(seq(a, rep(PSL_REP_STAR, a, range(0, 1)))), nullptr)),
+      rep(PSL_REP_GOTO, atom("a"), num(1)),
+      rep(PSL_REP_GOTO, atom("a"), range(1, -1)),
+      rep(PSL_REP_EQUAL, atom("a"), num(0)),
+      rep(PSL_REP_EQUAL, atom("a"), range(0, 2)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_GOTO, atom("a"), num(2))), num(2))), range(0, 2)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("a"), num(1))), nullptr),
+      rep(PSL_REP_PLUS, braces(rep(PSL_REP_GOTO, atom("a"), range(1, 2))), nullptr),
+      seq(rep(PSL_REP_EQUAL, atom("a"), num(1)), rep(PSL_REP_GOTO, atom("a"), num(1))),
+      seq(rep(PSL_REP_GOTO, atom("a"), num(1)), rep(PSL_REP_EQUAL, atom("a"), range(0, 1))),
+      comp(OR, rep(PSL_REP_EQUAL, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("a"), range(3, -1))),
+  };
+  auto check = [&](node_ptr s, bool must_build) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = Sugar_SereCountedAutomaton(env, s); })) << text(s);
+    if (must_build) {
+      ASSERT_NE(aut, nullptr) << text(s);
+    }
+    if (aut == nullptr) return;
+    agree(s, aut, 4, must_build ? 7 : 6);
+    Sugar_AutomatonFree(aut);
+  };
+  for (node_ptr s : table) check(s, true);
+  std::mt19937 rng(1491);
+  node_ptr bools[] = {atom("a"), mk(NOT, atom("a")), atom("b")};
+  for (int i = 0, n = generated(160, 800); i < n; ++i) {
+    node_ptr b = bools[rng() % 3];
+    check(i % 2 ? runs(rng, 1 + i % 4, b) : counts(rng, 1 + i % 4, b), false);
+  }
+  // Mixed Booleans and other operators are left to the unrolling.
+  for (node_ptr s : {seq(a, braces(atom("b"))), comp(AND, a, rep(PSL_REP_STAR, a, num(2))),
+                     seq(rep(PSL_REP_GOTO, atom("a"), num(1)), rep(PSL_REP_GOTO, atom("b"), num(1))),
+                     seq(a, rep(PSL_REP_GOTO, atom("a"), num(1)))}) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = Sugar_SereCountedAutomaton(env, s); })) << text(s);
+    EXPECT_EQ(aut, nullptr) << text(s);
+    if (aut != nullptr) Sugar_AutomatonFree(aut);
+  }
+}
+
+// Long counts go the direct way through the translator: on runs of a with
+// one letter changed anywhere, up to the matcher's longest word, it accepts
+// what the matcher matches.
+TEST_F(CountedSeres, LongCountsThroughTheTranslator)
+{
+  node_ptr a = braces(atom("a")), na = braces(mk(NOT, atom("a")));
+  const std::vector<node_ptr> table = {
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, range(2, 3))), range(10, 30)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, na, num(5))), range(2, 3))), range(3, 5)),
+      seq(rep(PSL_REP_STAR, a, num(50)), rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, range(7, 9))), nullptr)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("a"), num(3))), num(4))), range(2, 6)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_GOTO, atom("a"), range(3, 5))), range(12, 14)),
+      seq(rep(PSL_REP_GOTO, atom("a"), num(40)), rep(PSL_REP_EQUAL, atom("a"), range(1, 25))),
+  };
+  for (node_ptr s : table) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    Matcher m = matcher(s);
+    Runner r = runner(aut);
+    int reported = 0;
+    // Letters: bit 0 is a, bit 1 is b. One walk per changed letter (none
+    // for the last), both sides extended a letter at a time.
+    for (size_t flip = 0; flip <= 63; ++flip)
+      for (unsigned other : {0u, 2u}) {
+        if (flip == 63 && other != 0u) continue;
+        std::vector<Column> cols, ever;
+        std::set<std::vector<int>> configs = r.start;
+        for (size_t j = 0; j <= 63; ++j) {
+          const unsigned x = j == 0 ? 0u : j - 1 == flip ? other : 1u;
+          if (j > 0) configs = step(r, configs, x);
+          Column ev;
+          cols.push_back(column(m, cols, ever, x, j, &ev));
+          ever.push_back(ev);
+          const bool want = (cols.back()[m.root] & 1u) != 0, got = accepts(r, configs);
+          if (want != got && reported++ < 3)
+            ADD_FAILURE() << text(s) << " on a word of " << j << " letters, letter " << flip << " = " << other
+                          << ": matcher " << want << ", automaton " << got;
+        }
+      }
+    Sugar_AutomatonFree(aut);
+  }
+}
+
 // b[->0] and b[->] read as b[->1]; on every short word the three agree.
 TEST_F(Translate, GotoWithoutCountIsGotoOne)
 {

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Long counted runs of one Boolean, nested, on models where a holds for
+exactly K steps out of every K + 3: never {S} fails exactly when S matches
+a run of at most K letters.
+The lengths of S come from this script's own set arithmetic; the BDD method
+of the automata route runs in a process of its own per property, and a wrong
+answer, or none within its time, fails the test.
+
+  psl_long_counts.py --qorvy PATH
+"""
+
+import argparse
+import re
+import subprocess
+import sys
+import tempfile
+import os
+
+LIMIT = 400  # lengths are enumerated up to here; the models stay below
+
+
+# SEREs as trees: ("b", name), ("seq", x, y), ("fuse", x, y), ("or", x, y),
+# ("and", x, y) for &&, ("rep", x, lo, hi) with hi None for no upper end
+# (written [*] or [+]).
+def text(s):
+    k = s[0]
+    if k == "b":
+        return "{%s}" % s[1]
+    if k in ("seq", "fuse", "or", "and"):
+        op = {"seq": ";", "fuse": ":", "or": "|", "and": "&&"}[k]
+        return "{%s %s %s}" % (text(s[1]), op, text(s[2]))
+    lo, hi = s[2], s[3]
+    if hi is None and lo <= 1:
+        return "{%s[%s]}" % (text(s[1]), "*" if lo == 0 else "+")
+    return "{%s[*%d%s]}" % (text(s[1]), lo, "" if hi == lo else ":inf" if hi is None else ":%d" % hi)
+
+
+def lengths(s):
+    """Lengths up to LIMIT of the words of a SERE of runs of one Boolean."""
+    k = s[0]
+    if k == "b":
+        return {1}
+    if k in ("seq", "fuse", "or", "and"):
+        x, y = lengths(s[1]), lengths(s[2])
+        if k == "seq":
+            return {i + j for i in x for j in y if i + j <= LIMIT}
+        if k == "fuse":
+            return {i + j - 1 for i in x for j in y if i > 0 and j > 0 and i + j - 1 <= LIMIT}
+        return x | y if k == "or" else x & y
+    x, lo, hi = lengths(s[1]), s[2], s[3]
+    out, power, n = set(), {0}, 0
+    while n <= (LIMIT if hi is None else hi):
+        if n >= lo:
+            new = power - out
+            out |= power
+            if hi is None and not new and n > lo:
+                break
+        power = {i + j for i in power for j in x if i + j <= LIMIT}
+        n += 1
+    return out
+
+
+A = ("b", "a")
+RUNS = [
+    ("rep", ("rep", A, 3, 4), 20, 25),
+    ("rep", ("rep", ("rep", A, 5, 5), 2, 3), 7, 7),
+    ("seq", ("rep", A, 66, 66), ("rep", ("rep", A, 2, 3), 0, None)),
+    ("fuse", ("rep", A, 30, 30), ("rep", ("rep", A, 2, 2), 20, 40)),
+    ("and", ("rep", ("rep", A, 7, 7), 9, 12), ("rep", ("rep", A, 3, 4), 1, None)),
+    ("or", ("rep", ("rep", A, 2, 3), 30, 31), ("rep", A, 70, 90)),
+]
+MODEL = """MODULE main
+VAR k : 0..%d;
+ASSIGN init(k) := 0; next(k) := (k + 1) mod %d;
+DEFINE a := k < %d;
+"""
+ROUTES = [
+    ("check_pslspec_ba -b", ["go", "build_boolean_model", "bmc_setup", "check_pslspec_ba -b -n 0"]),
+]
+VERDICT = re.compile(r"-- specification .*? is (true|false)", re.S)
+BA = re.compile(r"The formula is (satisfiable|unsatisfiable)")
+
+
+def verdict(out):
+    v = VERDICT.findall(out)
+    if len(v) == 1:
+        return v[0] == "true"
+    b = BA.findall(out)
+    if len(b) == 1:
+        return b[0] == "unsatisfiable"
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    args = ap.parse_args()
+    # The oracle on a small case first: a fault of this script is no finding.
+    assert lengths(("rep", ("rep", A, 2, 3), 2, 2)) == {4, 5, 6}
+    assert min(lengths(RUNS[4])) == 63
+    cases = []
+    for s in RUNS:
+        least = min(lengths(s) - {0})
+        for k in (least - 1, least):
+            cases.append(("never %s" % text(s), k, k + 3, k >= least))
+    failed = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for prop, k, limit, fails in cases:
+            model = MODEL % (limit - 1, limit, k)
+            path = os.path.join(tmp, "m.smv")
+            with open(path, "w") as fh:
+                fh.write(model + "PSLSPEC %s;\n" % prop)
+            for name, cmds in ROUTES:
+                try:
+                    p = subprocess.run([args.qorvy, "-int", "-quiet", path], input="\n".join(cmds + ["quit"]) + "\n",
+                                       capture_output=True, text=True, timeout=120, cwd=tmp)
+                    got = verdict(p.stdout + p.stderr)
+                    err = p.stderr[-300:]
+                except subprocess.TimeoutExpired:
+                    got, err = None, "time-out"
+                if got is None or got == fails:
+                    failed += 1
+                    print("%s on %s (%s): %s, the property %s\n%s" %
+                          (name, prop, "K=%d" % k,
+                           "no verdict" if got is None else "holds" if got else "fails",
+                           "fails" if fails else "holds", err))
+    print("%d passed, %d failed" % (len(cases) * len(ROUTES) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
