@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Long counted runs of one Boolean, nested, on models where a holds for
-exactly K steps out of every K + 3: never {S} fails exactly when S matches
-a run of at most K letters.
-The lengths of S come from this script's own set arithmetic; the BDD method
-of the automata route runs in a process of its own per property, and a wrong
-answer, or none within its time, fails the test.
+"""Counted runs of one Boolean, nested, on models where a holds for exactly
+K steps out of every K + 3: never {S} fails exactly when S matches a run of
+at most K letters.
+The lengths of S come from this script's own set arithmetic. The long runs
+go to the BDD method of the automata route; short ones, generated with
+concatenations, fusions and length-matching conjunctions of counted blocks
+(whose copies are shared nodes), go to the framework's BDD and bounded
+routes. Each property runs in a process of its own, and a wrong answer, or
+none within its time, fails the test.
 
   psl_long_counts.py --qorvy PATH
 """
 
 import argparse
+import random
 import re
 import subprocess
 import sys
@@ -77,8 +81,40 @@ DEFINE a := k < %d;
 ROUTES = [
     ("check_pslspec_ba -b", ["go", "build_boolean_model", "bmc_setup", "check_pslspec_ba -b -n 0"]),
 ]
+# Short runs: the rewriting of SEREs into formulas, by BDDs and by BMC
+# (deep enough for a match of K letters and its way there).
+SHORT = [
+    ("fuse", ("rep", A, 2, 2), ("rep", ("rep", A, 2, 2), 5, 5)),
+    ("fuse", ("rep", A, 8, 8), ("rep", ("rep", A, 2, 2), 2, 2)),
+    ("fuse", A, ("rep", ("rep", A, 2, 2), 6, 6)),
+    ("fuse", ("seq", A, A), ("rep", ("seq", A, A), 5, 5)),
+    ("and", ("seq", ("seq", A, A), ("seq", ("seq", A, A), ("seq", A, A))),
+     ("seq", ("seq", ("seq", A, A), ("seq", A, A)), ("seq", A, A))),
+    ("fuse", ("rep", ("rep", A, 2, 2), 3, 3), ("rep", ("rep", A, 3, 3), 2, 2)),
+]
+SHORT_ROUTES = [
+    ("check_pslspec", ["go", "check_pslspec"]),
+    ("check_pslspec_bmc", ["go_bmc", "check_pslspec_bmc -k %(depth)d"]),
+]
+
+
+def short_sere(rng, depth, kinds=("seq", "fuse", "and", "rep", "rep")):
+    """The framework's rewriting takes a length-matching conjunction only
+    outermost, over concatenations without counts."""
+    if depth == 0 or rng.random() < 0.25:
+        return A if rng.random() < 0.5 or kinds == ("seq",) else ("rep", A, *[rng.randint(1, 3)] * 2)
+    k = rng.choice(kinds)
+    kinds = ("seq",) if k == "and" else tuple(x for x in kinds if x != "and")
+    if k == "rep":
+        n = rng.randint(1, 3)
+        return ("rep", short_sere(rng, depth - 1, kinds), n, n)
+    return (k, short_sere(rng, depth - 1, kinds), short_sere(rng, depth - 1, kinds))
+
+
 VERDICT = re.compile(r"-- specification .*? is (true|false)", re.S)
 BA = re.compile(r"The formula is (satisfiable|unsatisfiable)")
+# A bounded search deep enough for every match says so instead of "true".
+BOUNDED = re.compile(r"-- no counterexample found with bound (\d+)")
 
 
 def verdict(out):
@@ -88,7 +124,7 @@ def verdict(out):
     b = BA.findall(out)
     if len(b) == 1:
         return b[0] == "unsatisfiable"
-    return None
+    return True if BOUNDED.search(out) else None
 
 
 def main():
@@ -98,19 +134,33 @@ def main():
     # The oracle on a small case first: a fault of this script is no finding.
     assert lengths(("rep", ("rep", A, 2, 3), 2, 2)) == {4, 5, 6}
     assert min(lengths(RUNS[4])) == 63
+    assert lengths(("fuse", ("rep", A, 2, 2), ("rep", ("rep", A, 2, 2), 5, 5))) == {11}
     cases = []
     for s in RUNS:
         least = min(lengths(s) - {0})
         for k in (least - 1, least):
-            cases.append(("never %s" % text(s), k, k + 3, k >= least))
-    failed = 0
+            cases.append(("never %s" % text(s), k, k + 3, k >= least, ROUTES))
+    rng = random.Random(1729)
+    short = list(SHORT)
+    while len(short) < 30:
+        s = short_sere(rng, 3)
+        ls = lengths(s) - {0}
+        if ls and 3 <= min(ls) <= 14 and text(s) not in map(text, short):
+            short.append(s)
+    for s in short:
+        least = min(lengths(s) - {0})
+        for k in (least - 1, least):
+            cases.append(("never %s" % text(s), k, k + 3, k >= least, SHORT_ROUTES))
+    failed = runs = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for prop, k, limit, fails in cases:
+        for prop, k, limit, fails, routes in cases:
             model = MODEL % (limit - 1, limit, k)
             path = os.path.join(tmp, "m.smv")
             with open(path, "w") as fh:
                 fh.write(model + "PSLSPEC %s;\n" % prop)
-            for name, cmds in ROUTES:
+            for name, cmds in routes:
+                cmds = [c % {"depth": 2 * limit} for c in cmds]
+                runs += 1
                 try:
                     p = subprocess.run([args.qorvy, "-int", "-quiet", path], input="\n".join(cmds + ["quit"]) + "\n",
                                        capture_output=True, text=True, timeout=120, cwd=tmp)
@@ -124,7 +174,7 @@ def main():
                           (name, prop, "K=%d" % k,
                            "no verdict" if got is None else "holds" if got else "fails",
                            "fails" if fails else "holds", err))
-    print("%d passed, %d failed" % (len(cases) * len(ROUTES) - failed, failed))
+    print("%d passed, %d failed" % (runs - failed, failed))
     return 1 if failed else 0
 
 

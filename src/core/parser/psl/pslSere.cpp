@@ -302,22 +302,28 @@ bool psl_node_is_equal(PslNode_ptr a, PslNode_ptr b)
   return true;
 }
 
-PslNode_ptr psl_node_prune(NodeMgr_ptr nodemgr, PslNode_ptr tree, PslNode_ptr branch)
+// The chain without its first (left_side) or last element: only the end
+// along the chain's spine goes. Equal elements elsewhere are the same shared
+// node and stay (pruning by equality dropped every copy of it).
+static PslNode_ptr prune_end(TamrixEnv_ptr env, PslNode_ptr tree, bool left_side)
 {
-  if (tree == nullptr) return nullptr;
-  if (psl_node_is_equal(tree, branch)) return nullptr;
-  if (is_atomic(tree) || psl_node_sere_is_propositional(tree)) return tree;
-  if (psl_node_is_equal(tree->left, branch)) return tree->right;
-  if (psl_node_is_equal(tree->right, branch)) return tree->left;
-  PslNode_ptr l = psl_node_prune(nodemgr, tree->left, branch);
-  PslNode_ptr r = psl_node_prune(nodemgr, tree->right, branch);
-  if (l == tree->left && r == tree->right) return tree;
-  return psl_new_node(nodemgr, psl_node_get_op(tree), l, r);
-}
-
-static PslNode_ptr prune(TamrixEnv_ptr env, PslNode_ptr tree, PslNode_ptr branch)
-{
-  return psl_node_prune(nodes_of(env), tree, branch);
+  std::vector<PslNode_ptr> spine;
+  PslNode_ptr x = tree;
+  for (;;) {
+    if (is(x, PSL_SERE_BLOCK) && psl_node_is_sere(x->left)) x = x->left;
+    else if (is(x, PSL_SERE_SEQUENCE) || is(x, PSL_SERE_FUSE)) {
+      spine.push_back(x);
+      x = left_side ? x->left : x->right;
+    }
+    else break;
+  }
+  PslNode_ptr rest = nullptr;
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    PslNode_ptr n = *it;
+    if (rest == nullptr) rest = left_side ? n->right : n->left;
+    else rest = left_side ? mk(env, n->type, rest, n->right) : mk(env, n->type, n->left, rest);
+  }
+  return rest;
 }
 
 // ---- Repetitions ----------------------------------------------------------------
@@ -578,10 +584,10 @@ PslNode_ptr remove_conjunction(TamrixEnv_ptr env, PslNode_ptr e, bool *modified,
         // A single cycle cannot match a longer sequence.
         return block(env, psl_node_make_false(nodes_of(env)));
       }
-      if (rp) return seq(env, x, prune(env, l, lf));
-      if (lp) return seq(env, x, prune(env, r, rf));
-      PslNode_ptr lrest = prune(env, l, lf);
-      PslNode_ptr rrest = prune(env, r, rf);
+      if (rp) return seq(env, x, prune_end(env, l, true));
+      if (lp) return seq(env, x, prune_end(env, r, true));
+      PslNode_ptr lrest = prune_end(env, l, true);
+      PslNode_ptr rrest = prune_end(env, r, true);
       if (lrest == nullptr && rrest == nullptr) return x;
       if (lrest == nullptr || rrest == nullptr) {
         if (match) return block(env, psl_node_make_false(nodes_of(env)));
@@ -633,14 +639,14 @@ PslNode_ptr psl_node_sere_remove_fusion(TamrixEnv_ptr env, PslNode_ptr e, bool *
         PslNode_ptr r1 = psl_node_sere_remove_fusion(env, r, &dummy);
         PslNode_ptr rf = psl_node_sere_get_leftmost(r1);
         PslNode_ptr x = join_elements(env, psl_node_sere_get_leftmost(l), rf);
-        PslNode_ptr rest = prune(env, r1, rf);
+        PslNode_ptr rest = prune_end(env, r1, true);
         return rest != nullptr ? seq(env, x, rest) : x;
       }
       if (rp) {
         PslNode_ptr l1 = psl_node_sere_remove_fusion(env, l, &dummy);
         PslNode_ptr ll = psl_node_sere_get_rightmost(l1);
         PslNode_ptr x = join_elements(env, ll, psl_node_sere_get_leftmost(r));
-        PslNode_ptr rest = prune(env, l1, ll);
+        PslNode_ptr rest = prune_end(env, l1, false);
         return rest != nullptr ? seq(env, rest, x) : x;
       }
       PslNode_ptr l1 = psl_node_sere_remove_fusion(env, l, &dummy);
@@ -648,8 +654,8 @@ PslNode_ptr psl_node_sere_remove_fusion(TamrixEnv_ptr env, PslNode_ptr e, bool *
       PslNode_ptr ll = psl_node_sere_get_rightmost(l1);
       PslNode_ptr rf = psl_node_sere_get_leftmost(r1);
       PslNode_ptr x = join_elements(env, ll, rf);
-      PslNode_ptr before = prune(env, l1, ll);
-      PslNode_ptr after = prune(env, r1, rf);
+      PslNode_ptr before = prune_end(env, l1, false);
+      PslNode_ptr after = prune_end(env, r1, true);
       PslNode_ptr res = after != nullptr ? seq(env, x, after) : x;
       return before != nullptr ? seq(env, before, res) : res;
     }

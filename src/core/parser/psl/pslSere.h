@@ -45,6 +45,5 @@ bool psl_node_sere_is_concat_fusion_holes_free(PslNode_ptr e);
 bool psl_node_sere_is_concat_fusion(PslNode_ptr e);
 bool psl_node_sere_is_disj(PslNode_ptr e);
 bool psl_node_is_equal(PslNode_ptr e, PslNode_ptr f);
-PslNode_ptr psl_node_prune(NodeMgr_ptr nodemgr, PslNode_ptr tree, PslNode_ptr branch);
 
 #endif
