@@ -5,6 +5,7 @@
 #include "zolv/env/modelstore.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/adhoccalculators.h"
@@ -18,6 +19,7 @@
 #include "zolv/theory/euf/eufsolver.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/polaritychecker.h"
+#include "zolv/theory/tmanagermodel.h"
 #include "zolv/theory/theorymanager.h"
 #include "zolv/utils/lbool.h"
 #include "zolv/utils/sort.h"
@@ -467,11 +469,27 @@ void ModelStore::compute_values()
         for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
       }
     }
+    // The array solver's value of an array is a chain of writes it makes
+    // over its base array: no formula names it, but at live indices and
+    // elements it is the reads the formulas make, which the array's value
+    // must keep.
+    TManagerModelComputer* arrays = d_theories->get_model_computer();
+    auto live_or_value = [&](const Term* x) { return live.find(x) != live.end() || is_good_model_value(x); };
+    std::function<bool(const Term*)> live_chain = [&](const Term* a) {
+      if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return false;
+      while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+        const Term* e = a->get_child(2);
+        if (!live_or_value(a->get_child(1)) || !(live_or_value(e) || live_chain(e))) return false;
+        a = a->get_child(0);
+      }
+      return a == arrays->get_base_array_value(type_of(a));
+    };
     hsh::HashMap<const Term*, const Term*> first_of_hidden;
     for (const Term* t : d_theory_terminals) {
       if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
-      if (m != t && (mentions_hidden(m) || (popped_terms_kept && live.find(m) == live.end() && !is_good_model_value(m)))) {
+      if (m != t && (mentions_hidden(m) || (popped_terms_kept && live.find(m) == live.end() &&
+                                            !is_good_model_value(m) && !live_chain(m)))) {
         auto it = first_of_hidden.find(m);
         if (it == first_of_hidden.end()) {
           first_of_hidden[m] = t;
