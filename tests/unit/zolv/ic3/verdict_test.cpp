@@ -566,25 +566,43 @@ int check_every_mode(const System& s, bool arrays)
   }
   for (int mode : {0, 1, 4, 5}) {
     SCOPED_TRACE("Horn twin, mode " + std::to_string(mode));
-    Env e;
-    Handle h(e);
-    if (zolv_ic3_from_smtlib2(h, twin.c_str()) != 0) {
-      ADD_FAILURE() << h.error() << "\n" << twin;
+    // In a child under a limit, since an engine that does not end is a
+    // failure to be seen. Lines: the answer, its reason, z3's check of the
+    // witness (an invariant or trace on the system the handle read).
+    const std::string out = in_child(
+        [&] {
+          Env e;
+          Handle h(e);
+          if (zolv_ic3_from_smtlib2(h, twin.c_str()) != 0) return "read\n" + h.error() + "\n";
+          zolv_ic3_setopt(h, "bmc.max_k", "8");
+          zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+          if (zolv_ic3_init(h, mode) != 0) return "init\n" + h.error() + "\n";
+          const int rc = zolv_ic3_prove(h, 0);
+          const std::string r = std::to_string(rc) + "\n" + (rc < 0 ? h.error() : "") + "\n";
+          return rc == 0 || rc == 1 ? r + witness_check(e.env, h, rc, 8) + "\n" : r;
+        },
+        120);
+    if (out == "crash" || out == "timeout") {
+      ADD_FAILURE() << (out == "crash" ? "the child did not end normally" : "no end within 120 s") << "\n" << twin;
       continue;
     }
-    zolv_ic3_setopt(h, "bmc.max_k", "8");
-    zolv_ic3_setopt(h, "ic3core.max_frames", "30");
-    if (zolv_ic3_init(h, mode) != 0) {
-      EXPECT_TRUE(arrays && mode == 0) << h.error();
+    std::istringstream lines(out);
+    std::string first, error, check;
+    std::getline(lines, first);
+    std::getline(lines, error);
+    std::getline(lines, check);
+    if (first == "read") {
+      ADD_FAILURE() << error << "\n" << twin;
       continue;
     }
-    const int rc = zolv_ic3_prove(h, 0);
-    const std::string error = rc < 0 ? h.error() : "";
-    std::cout << "[twin] " << s.name << " mode " << mode << ": " << rc << " " << error << std::endl;
+    if (first == "init") {
+      EXPECT_TRUE(arrays && mode == 0) << error;
+      continue;
+    }
+    const int rc = std::stoi(first);
     judge(mode, rc, error);
-    // The invariant or trace, checked by z3 on the system the handle read.
     if (rc == 0 || rc == 1) {
-      EXPECT_EQ(witness_check(e.env, h, rc, 8), "ok");
+      EXPECT_EQ(check, "ok");
     }
   }
   return decided;
