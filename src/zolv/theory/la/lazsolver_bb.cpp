@@ -749,6 +749,21 @@ bool Solver::internal_bb_branch(bool use_cuts)
     if ((r >> 16) & 1) std::swap(f.left, f.right);
     bb_frames_.push_back(std::move(f));
   };
+  // The two sides of sum <= k | sum >= k+1, a split every integer point meets.
+  auto split_sum = [&](const Equation& sum, const QNumber& k) {
+    LinearTerm le, ge;
+    le.op_ = LinearTerm::LE;
+    ge.op_ = LinearTerm::GE;
+    for (const la::Equation::VarCoeff& vc : sum.coeffs()) {
+      le.eq_.add_var(vc.coeff, vc.var);
+      ge.eq_.add_var(vc.coeff, vc.var);
+    }
+    le.constant_ = k;
+    ge.constant_ = k + 1l;
+    int a = make_branch(le);
+    int b = make_branch(ge);
+    push_frame(0, a, b);
+  };
   if (use_cuts) {
     identify_defining_constraints(bb_simplex_);
     if (defining_constraints_infeasible() && good_unsat_proof()) {
@@ -757,19 +772,7 @@ bool Solver::internal_bb_branch(bool use_cuts)
       cut.mult(cut_gcd_.inv());
       if (!bb_seen_cuts_.insert(cut).second) {
         const QNumber* c = cut.get_constant();
-        QNumber k = c ? (-*c).floor() : QNumber();
-        LinearTerm le, ge;
-        le.op_ = LinearTerm::LE;
-        ge.op_ = LinearTerm::GE;
-        for (const la::Equation::VarCoeff& vc : cut.coeffs()) {
-          le.eq_.add_var(vc.coeff, vc.var);
-          ge.eq_.add_var(vc.coeff, vc.var);
-        }
-        le.constant_ = k;
-        ge.constant_ = k + 1l;
-        int a = make_branch(le);
-        int b = make_branch(ge);
-        push_frame(0, a, b);
+        split_sum(cut, c ? (-*c).floor() : QNumber());
         return true;
       }
     }
@@ -779,19 +782,8 @@ bool Solver::internal_bb_branch(bool use_cuts)
     QNumber k;
     if (strip_direction_split(bb_simplex_, &d, &k)) {
       log(4) << "internal BB: branching across a strip on " << d << " at " << k << endlog;
-      LinearTerm le, ge;
-      le.op_ = LinearTerm::LE;
-      ge.op_ = LinearTerm::GE;
-      for (const la::Equation::VarCoeff& vc : d.coeffs()) {
-        le.eq_.add_var(vc.coeff, vc.var);
-        ge.eq_.add_var(vc.coeff, vc.var);
-      }
-      le.constant_ = k;
-      ge.constant_ = k + 1l;
-      int a = make_branch(le);
-      int b = make_branch(ge);
       violated_vars_.clear();
-      push_frame(0, a, b);
+      split_sum(d, k);
       return true;
     }
   }
