@@ -18,6 +18,16 @@ namespace {
 
 bool integral(const DNumber& v) { return sgn(v.k()) == 0 && v.q().is_integer(); }
 
+// The simplex's current values, for the variables it knows.
+std::function<bool(int, DNumber*)> simplex_values(la::Solver* simplex)
+{
+  return [simplex](int x, DNumber* out) {
+    if (!simplex->knows_var(x)) return false;
+    *out = simplex->value(x);
+    return true;
+  };
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -533,12 +543,7 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
     if (vars.size() >= 2) {
       Equation d;
       QNumber df;
-      std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* out) {
-        if (!la_solver_->knows_var(x)) return false;
-        *out = la_solver_->value(x);
-        return true;
-      };
-      if (short_strip_direction(vars, value_of, false, &d, &df)) {
+      if (short_strip_direction(vars, simplex_values(la_solver_), false, &d, &df)) {
         const Term* ds = sum_term(d, false);
         if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
           log(4) << "building B&B clause across the strip of artificial variable " << z << ": " << d << " at " << df
@@ -1107,12 +1112,7 @@ void Solver::note_narrow_split(const Equation& p, const QNumber& lo, const QNumb
   // direction, where halving takes a split per bit of the sum's range.
   Equation d;
   QNumber f;
-  std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* out) {
-    if (!la_solver_->knows_var(x)) return false;
-    *out = la_solver_->value(x);
-    return true;
-  };
-  if (short_strip_direction(p, value_of, true, &d, &f)) {
+  if (short_strip_direction(p, simplex_values(la_solver_), true, &d, &f)) {
     const Term* s = sum_term(d, false);
     bound_lemma_ = {mgr_->make_leq(s, get_term(f)), mgr_->make_leq(get_term(f + 1l), s)};
     bound_lemma_sum_ = s;
