@@ -1045,17 +1045,31 @@ bool count_range(node_ptr e, long &low, long &high)
   return true;
 }
 
-// The lengths of a SERE every word of which is a run of one Boolean b.
-bool run_lengths(Ctx &c, node_ptr e, node_ptr &b, Counts &s, size_t &budget)
+// The letter of a run: the conjunction of its Booleans, as a set of nodes
+// (sorted by identity; empty while no Boolean has been read).
+typedef std::vector<node_ptr> Letter;
+
+// Every part of a run reads the same letter; a part that read none (only
+// empty words) fits any.
+bool same_letter(Letter &b, const Letter &x)
+{
+  if (x.empty()) return true;
+  if (b.empty()) b = x;
+  return b == x;
+}
+
+// The lengths of a SERE every word of which is a run of one letter b. A
+// length-matching conjunction of runs reads the conjunction of their letters
+// over the lengths both have: its product is a chain as well.
+bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
 {
   if (e == nullptr) return false;
   DepthGuard guard(c);
   if (e->type == TRUE || e->type == FALSE) return false;
   if (!psl_node_is_sere(e)) {
     if (!psl_node_is_propositional(e, false)) return false;
-    if (b == nullptr) b = e;
     s = single(1, 1);
-    return b == e;
+    return same_letter(b, Letter{e});
   }
   Counts x, y;
   switch (e->type) {
@@ -1079,12 +1093,18 @@ bool run_lengths(Ctx &c, node_ptr e, node_ptr &b, Counts &s, size_t &budget)
     case PSL_SERE_COMBINE: {
       node_ptr inner = e->left;
       if (inner == nullptr || (inner->type != OR && inner->type != PSL_OP_MATCH_AND)) return false;
-      if (!run_lengths(c, inner->left, b, x, budget) || !run_lengths(c, inner->right, b, y, budget)) return false;
       if (inner->type == OR) {
+        if (!run_lengths(c, inner->left, b, x, budget) || !run_lengths(c, inner->right, b, y, budget)) return false;
         s = unite(x, y);
         return true;
       }
-      return intersect_counts(x, y, s, budget);
+      Letter bl, br;
+      if (!run_lengths(c, inner->left, bl, x, budget) || !run_lengths(c, inner->right, br, y, budget)) return false;
+      Letter both = bl;
+      both.insert(both.end(), br.begin(), br.end());
+      std::sort(both.begin(), both.end());
+      both.erase(std::unique(both.begin(), both.end()), both.end());
+      return same_letter(b, both) && intersect_counts(x, y, s, budget);
     }
     case PSL_SERE_REPEAT: break;
     default: return false;
@@ -1247,17 +1267,21 @@ bool settled_from(const std::vector<const Counts *> &sets, long &t, bool &tail)
   return t <= (long)PSL_MAX_EXPANSION_STATES;
 }
 
-// A chain with a state per length: b leads on, the lengths of s accept, and
-// past the last change the final state loops on b. Deterministic and, with
-// no state that reaches no accepting one, with no two states of one future.
-Aut run_chain(const std::string &b, const Counts &s, long min_extent)
+// A chain with a state per length: the letter's Booleans (their texts) lead
+// on, the lengths of s accept, and past the last change the final state
+// loops on the letter. Deterministic and, with no state that reaches no
+// accepting one, with no two states of one future.
+Aut run_chain(std::vector<std::string> b, const Counts &s, long min_extent)
 {
   long t = 0;
   bool tail = false;
   if (!settled_from({&s}, t, tail) || s.empty() || t < min_extent) return Aut();
   Aut a = mk(Sugar_AutomatonCreate());
-  const char *text = SugarAutomatonInternSymbol(a.get(), b.c_str());
-  const SugarLabel on_b{{text, 0}};
+  // In text order, so the printed label does not depend on node addresses.
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  SugarLabel on_b;
+  for (const std::string &x : b) on_b.push_back({SugarAutomatonInternSymbol(a.get(), x.c_str()), 0});
   // Without a tail the states run up to the longest length, t - 1.
   const long last = tail ? t : t - 1;
   std::vector<SugarNode *> q((size_t)last + 1);
@@ -1341,17 +1365,19 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
   if (runs != nullptr) *runs = false;
   if (e == nullptr || !psl_node_is_sere(e) || e->type == PSL_SERE_BLOCK) return Aut();
   size_t budget = kCountPairs;
-  node_ptr b = nullptr;
+  Letter letter;
   Counts s;
-  if (run_lengths(c, e, b, s, budget)) {
+  if (run_lengths(c, e, letter, s, budget)) {
     // Only the empty word, of no Boolean.
-    if (b == nullptr) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
-    Aut a = run_chain(text_of(c.env, b), s, min_extent);
+    if (letter.empty()) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
+    std::vector<std::string> texts;
+    for (node_ptr x : letter) texts.push_back(text_of(c.env, x));
+    Aut a = run_chain(std::move(texts), s, min_extent);
     if (runs != nullptr) *runs = a != nullptr;
     return a;
   }
   budget = kCountPairs;
-  b = nullptr;
+  node_ptr b = nullptr;
   Occurrences o;
   if (occurrences(c, e, b, o, budget) && b != nullptr) return occurrence_chain(text_of(c.env, b), o, min_extent);
   return Aut();
