@@ -141,8 +141,9 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr);
 const long kDirectFrom = 64;
 
 // The universal automaton of the words no prefix of which matches the SERE
-// (with reduce, the operand and the result are pruned first).
-Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
+// (with reduce, the operand and the result are pruned first); *chain tells
+// whether it is the complement of a run chain, which is left unreduced.
+Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr)
 {
   node_ptr t = for_prefixes(c, s);
   // The chain of one Boolean's runs has no two states of one future, nor has
@@ -163,7 +164,25 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
   } else {
     SugarAutomatonPruneLocs(n.get());
   }
+  if (chain != nullptr) *chain = runs;
   return n;
+}
+
+// No match of the SERE starts anywhere. Over the complement of a run chain
+// the simulation finds nothing to merge (each state of the chain still owes
+// a different number of letters), so only the clean-up before it runs: on
+// long chains the simulation took a third of the time.
+Aut never_sere(Ctx &c, node_ptr s)
+{
+  bool chain = false;
+  Aut a = mk(SugarAutomatonAlways(completed_complement(c, s, false, &chain).release()));
+  SugarAutomatonFlush(a.get());
+  if (chain) {
+    SugarAutomatonPruneLocsWithin(a.get(), 0);
+  } else {
+    SugarAutomatonPruneLocs(a.get());
+  }
+  return a;
 }
 
 // A SERE read as a formula: some prefix matches it.
@@ -342,10 +361,7 @@ Aut gen(Ctx &c, node_ptr e)
     case F:
     case PSL_OP_EVENTUALLY_S: a = mk(SugarAutomatonEventually(gen(c, l).release())); break;
     case PSL_OP_NEVER:
-      if (psl_node_is_sere(l)) {
-        a = mk(SugarAutomatonAlways(completed_complement(c, l, false).release()));
-        break;
-      }
+      if (psl_node_is_sere(l)) return never_sere(c, l);
       return mk(SugarAutomatonAlways(neg(c, l).release()));
     case PSL_IMPL_OVERLAP:
     case PSL_IMPL_NEXT: {
@@ -452,10 +468,7 @@ Aut neg(Ctx &c, node_ptr e)
       break;
     case F:
     case PSL_OP_EVENTUALLY_S:
-      if (psl_node_is_sere(l)) {
-        a = mk(SugarAutomatonAlways(completed_complement(c, l, false).release()));
-        break;
-      }
+      if (psl_node_is_sere(l)) return never_sere(c, l);
       a = mk(SugarAutomatonAlways(neg(c, l).release()));
       break;
     case PSL_OP_NEVER:
