@@ -150,8 +150,8 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr)
   // its complement: reducing them finds nothing to merge, at a cost that
   // grows faster than the chain (the formula's own reduction follows).
   bool runs = false;
+  // A chain built here is what sere would build again.
   Aut a = counted_directly(c, t, kDirectFrom, &runs);
-  if (a != nullptr && !runs) a.reset();
   if (a == nullptr) a = sere(c, t);
   if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
   true_loops(a.get());
