@@ -1058,9 +1058,14 @@ bool count_range(node_ptr e, long &low, long &high)
   return true;
 }
 
-// The letter of a run: the conjunction of its Booleans, as a set of nodes
-// (sorted by identity; empty while no Boolean has been read).
-typedef std::vector<node_ptr> Letter;
+// The letter of a run: a disjunction of conjunctions of Booleans, each
+// conjunction a set of nodes sorted by identity and the disjunction sorted;
+// empty while no Boolean has been read.
+typedef std::vector<node_ptr> Cube;
+typedef std::vector<Cube> Letter;
+
+// More conjunctions than this are left to the unrolling.
+const size_t kLetterCubes = 8;
 
 // Every part of a run reads the same letter; a part that read none (only
 // empty words) fits any.
@@ -1071,9 +1076,44 @@ bool same_letter(Letter &b, const Letter &x)
   return b == x;
 }
 
+void sort_letter(Letter &x)
+{
+  std::sort(x.begin(), x.end());
+  x.erase(std::unique(x.begin(), x.end()), x.end());
+}
+
+bool letter_or(const Letter &x, const Letter &y, Letter &r)
+{
+  r = x;
+  r.insert(r.end(), y.begin(), y.end());
+  sort_letter(r);
+  return r.size() <= kLetterCubes;
+}
+
+bool letter_and(const Letter &x, const Letter &y, Letter &r)
+{
+  if (x.empty() || y.empty()) {
+    r = x.empty() ? y : x;
+    return true;
+  }
+  r.clear();
+  if (x.size() * y.size() > kLetterCubes) return false;
+  for (const Cube &p : x)
+    for (const Cube &q : y) {
+      Cube both = p;
+      both.insert(both.end(), q.begin(), q.end());
+      std::sort(both.begin(), both.end());
+      both.erase(std::unique(both.begin(), both.end()), both.end());
+      r.push_back(std::move(both));
+    }
+  sort_letter(r);
+  return true;
+}
+
 // The lengths of a SERE every word of which is a run of one letter b. A
 // length-matching conjunction of runs reads the conjunction of their letters
-// over the lengths both have: its product is a chain as well.
+// over the lengths both have, and a union of two one-letter SEREs reads one
+// letter, the disjunction of theirs: either way the product is a chain.
 bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
 {
   if (e == nullptr) return false;
@@ -1082,9 +1122,21 @@ bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
   if (!psl_node_is_sere(e)) {
     if (!psl_node_is_propositional(e, false)) return false;
     s = single(1, 1);
-    return same_letter(b, Letter{e});
+    return same_letter(b, Letter{Cube{e}});
   }
   Counts x, y;
+  Letter bl, br, both;
+  auto union_of = [&](node_ptr l, node_ptr r) {
+    if (!run_lengths(c, l, bl, x, budget) || !run_lengths(c, r, br, y, budget)) return false;
+    if (bl.empty() || br.empty() || bl == br) {
+      s = unite(x, y);
+      return same_letter(b, bl) && same_letter(b, br);
+    }
+    const Counts one = single(1, 1);
+    if (x.iv != one.iv || y.iv != one.iv || !letter_or(bl, br, both)) return false;
+    s = one;
+    return same_letter(b, both);
+  };
   switch (e->type) {
     case PSL_SERE_BLOCK: return run_lengths(c, e->left, b, s, budget);
     case PSL_SERE_SEQUENCE:
@@ -1099,25 +1151,13 @@ bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
       for (auto [l, h] : t.iv) s.iv.emplace_back(l - 1, h >= kLongest ? kLongest : h - 1);
       return true;
     }
-    case OR:
-      if (!run_lengths(c, e->left, b, x, budget) || !run_lengths(c, e->right, b, y, budget)) return false;
-      s = unite(x, y);
-      return true;
+    case OR: return union_of(e->left, e->right);
     case PSL_SERE_COMBINE: {
       node_ptr inner = e->left;
       if (inner == nullptr || (inner->type != OR && inner->type != PSL_OP_MATCH_AND)) return false;
-      if (inner->type == OR) {
-        if (!run_lengths(c, inner->left, b, x, budget) || !run_lengths(c, inner->right, b, y, budget)) return false;
-        s = unite(x, y);
-        return true;
-      }
-      Letter bl, br;
+      if (inner->type == OR) return union_of(inner->left, inner->right);
       if (!run_lengths(c, inner->left, bl, x, budget) || !run_lengths(c, inner->right, br, y, budget)) return false;
-      Letter both = bl;
-      both.insert(both.end(), br.begin(), br.end());
-      std::sort(both.begin(), both.end());
-      both.erase(std::unique(both.begin(), both.end()), both.end());
-      return same_letter(b, both) && intersect_counts(x, y, s, budget);
+      return letter_and(bl, br, both) && same_letter(b, both) && intersect_counts(x, y, s, budget);
     }
     case PSL_SERE_REPEAT: break;
     default: return false;
@@ -1280,21 +1320,26 @@ bool settled_from(const std::vector<const Counts *> &sets, long &t, bool &tail)
   return t <= (long)PSL_MAX_EXPANSION_STATES;
 }
 
-// A chain with a state per length: the letter's Booleans (their texts) lead
-// on, the lengths of s accept, and past the last change the final state
-// loops on the letter. Deterministic and, with no state that reaches no
-// accepting one, with no two states of one future.
-Aut run_chain(std::vector<std::string> b, const Counts &s, long min_extent)
+// A chain with a state per length: the letter (conjunctions of Boolean
+// texts, an edge each) leads on, the lengths of s accept, and past the last
+// change the final state loops on the letter. Deterministic and, with no
+// state that reaches no accepting one, with no two states of one future.
+Aut run_chain(std::vector<std::vector<std::string>> b, const Counts &s, long min_extent)
 {
   long t = 0;
   bool tail = false;
   if (!settled_from({&s}, t, tail) || s.empty() || t < min_extent) return Aut();
   Aut a = mk(Sugar_AutomatonCreate());
-  // In text order, so the printed label does not depend on node addresses.
+  // In text order, so the printed labels do not depend on node addresses.
+  for (std::vector<std::string> &cube : b) {
+    std::sort(cube.begin(), cube.end());
+    cube.erase(std::unique(cube.begin(), cube.end()), cube.end());
+  }
   std::sort(b.begin(), b.end());
   b.erase(std::unique(b.begin(), b.end()), b.end());
-  SugarLabel on_b;
-  for (const std::string &x : b) on_b.push_back({SugarAutomatonInternSymbol(a.get(), x.c_str()), 0});
+  std::vector<SugarLabel> on_b(b.size());
+  for (size_t k = 0; k < b.size(); ++k)
+    for (const std::string &x : b[k]) on_b[k].push_back({SugarAutomatonInternSymbol(a.get(), x.c_str()), 0});
   // Without a tail the states run up to the longest length, t - 1.
   const long last = tail ? t : t - 1;
   std::vector<SugarNode *> q((size_t)last + 1);
@@ -1304,9 +1349,11 @@ Aut run_chain(std::vector<std::string> b, const Counts &s, long min_extent)
   for (long i = 0; i <= last; ++i) {
     while (k < s.iv.size() && s.iv[k].second < i) ++k;
     if (k < s.iv.size() && s.iv[k].first <= i) a->accepting.push_back(q[(size_t)i]);
-    if (i < last) SugarAutomatonNewEdge(a.get(), q[(size_t)i], SugarTerm{q[(size_t)i + 1]}, on_b, 0);
+    if (i < last)
+      for (const SugarLabel &l : on_b) SugarAutomatonNewEdge(a.get(), q[(size_t)i], SugarTerm{q[(size_t)i + 1]}, l, 0);
   }
-  if (tail) SugarAutomatonNewEdge(a.get(), q[(size_t)last], SugarTerm{q[(size_t)last]}, on_b, 0);
+  if (tail)
+    for (const SugarLabel &l : on_b) SugarAutomatonNewEdge(a.get(), q[(size_t)last], SugarTerm{q[(size_t)last]}, l, 0);
   return a;
 }
 
@@ -1383,8 +1430,11 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
   if (run_lengths(c, e, letter, s, budget)) {
     // Only the empty word, of no Boolean.
     if (letter.empty()) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
-    std::vector<std::string> texts;
-    for (node_ptr x : letter) texts.push_back(text_of(c.env, x));
+    std::vector<std::vector<std::string>> texts;
+    for (const Cube &cube : letter) {
+      texts.emplace_back();
+      for (node_ptr x : cube) texts.back().push_back(text_of(c.env, x));
+    }
     Aut a = run_chain(std::move(texts), s, min_extent);
     if (runs != nullptr) *runs = a != nullptr;
     return a;

@@ -321,10 +321,17 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
           comp(PSL_OP_MATCH_AND, b, a)),
       comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, na, range(0, 2)), rep(PSL_REP_STAR, a, range(0, 3))),
       rep(PSL_REP_PLUS,
-          braces(comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 2)), rep(PSL_REP_STAR, b, range(2, -1)))),
+          braces(comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 2)), rep(PSL_REP_STAR, b, range(1, -1)))),
           nullptr),
       comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, b, range(2, -1)),
            comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, num(3)), rep(PSL_REP_STAR, b, range(0, 5)))),
+      // Unions of one-letter SEREs: runs of the disjunction of their letters.
+      rep(PSL_REP_STAR, braces(comp(OR, a, b)), range(2, 4)),
+      rep(PSL_REP_PLUS, braces(comp(OR, comp(OR, a, na), b)), nullptr),
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, braces(comp(OR, a, b)), range(1, 3)), rep(PSL_REP_STAR, na, nullptr)),
+      seq(comp(OR, a, b), rep(PSL_REP_STAR, braces(comp(OR, b, a)), num(2))),
+      rep(PSL_REP_STAR, braces(comp(OR, comp(PSL_OP_MATCH_AND, a, b), b)), range(0, 3)),
+      comp(OR, rep(PSL_REP_STAR, braces(comp(OR, a, b)), num(2)), rep(PSL_REP_STAR, braces(comp(OR, b, a)), num(3))),
   };
   auto check = [&](node_ptr s, bool must_build) {
     Sugar_Automaton_ptr aut = nullptr;
@@ -353,11 +360,20 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
     if (i % 3 == 2) s = seq(s, both());
     check(s, false);
   }
+  // Runs of a union of two Booleans, alone or in a conjunction with runs of
+  // a third.
+  for (int i = 0, n = generated(60, 300); i < n; ++i) {
+    node_ptr x = bools[rng() % 3], y = bools[rng() % 3], z = bools[rng() % 3];
+    node_ptr s = runs(rng, 1 + i % 3, comp(OR, braces(x), braces(y)));
+    if (i % 2 == 1) s = comp(PSL_OP_MATCH_AND, s, runs(rng, 1 + i % 3, z));
+    check(s, false);
+  }
   // Mixed Booleans and other operators are left to the unrolling.
   for (node_ptr s : {seq(a, braces(atom("b"))), comp(AND, a, rep(PSL_REP_STAR, a, num(2))),
                      seq(rep(PSL_REP_GOTO, atom("a"), num(1)), rep(PSL_REP_GOTO, atom("b"), num(1))),
                      seq(a, rep(PSL_REP_GOTO, atom("a"), num(1))), seq(comp(PSL_OP_MATCH_AND, a, b), a),
-                     comp(OR, comp(PSL_OP_MATCH_AND, a, b), b)}) {
+                     comp(OR, comp(PSL_OP_MATCH_AND, a, b), rep(PSL_REP_STAR, b, num(2))), comp(OR, a, rep(PSL_REP_STAR, b, num(2))),
+                     seq(comp(OR, a, b), a)}) {
     Sugar_Automaton_ptr aut = nullptr;
     ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = Sugar_SereCountedAutomaton(env, s); })) << text(s);
     EXPECT_EQ(aut, nullptr) << text(s);
