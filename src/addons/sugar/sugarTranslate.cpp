@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -1005,6 +1006,11 @@ bool star_counts(const Counts &x, Counts &r, size_t &budget)
   const Counts pos = without_zero(x);
   r = single(0, 0);
   if (pos.empty()) return true;
+  // Members of a common divisor above 1 never reach a run: refused at once
+  // rather than after the whole budget.
+  long divisor = 0;
+  for (const auto &[l, h] : pos.iv) divisor = h > l ? 1 : std::gcd(divisor, l);
+  if (divisor > 1) return false;
   const long m = pos.iv.front().first;
   Counts step = with_zero(pos), t;
   for (long k = 1;; ++k) {
