@@ -148,13 +148,16 @@ SugarEdge *SugarAutomatonNewEdge(Sugar_Automaton_ptr a, SugarNode *source,
   }
   SugarEdge *e = new SugarEdge();
   e->handle = a->edges.insert(a->edges.end(), e);
-  e->label = label.empty() ? SugarLabel{{nullptr, 0}} : label;
+  if (label.empty()) {
+    e->label.push_back({nullptr, 0});
+  } else {
+    e->label = label;
+  }
   e->source = source;
   source->out_edges.push_back(e);
-  for (SugarNode *t : work) {
-    e->targets.push_back(t);
-    t->in_edges.push_back(e);
-  }
+  // The copy made above is the edge's: one allocation per edge less.
+  e->targets = std::move(work);
+  for (SugarNode *t : e->targets) t->in_edges.push_back(e);
   return e;
 }
 

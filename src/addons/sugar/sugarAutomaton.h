@@ -139,7 +139,8 @@ typedef std::list<SugarSimPair> SugarSimRel;
 
 void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a);
 // The same with the simulation's work bounded by max_work (the default
-// bound grows with the nodes); past it only the pairs found are merged.
+// bound grows with the nodes); past it only the pairs found are merged. With
+// 0 only the clean-up steps before the simulation run.
 void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work);
 void SugarAutomatonPruneLocsOptMethod4(Sugar_Automaton_ptr a);
 void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a);

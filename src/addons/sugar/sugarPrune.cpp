@@ -816,6 +816,9 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
   // in the nodes. The pairs found by then are sound and serve the merges;
   // the steps after them, which cost more than the relation on nodes of
   // many edges, wait for a complete one.
+  // No work for the relation: it would stop at once with no pair, so even
+  // its setup is skipped.
+  if (max_work == 0) return;
   SimRelation sim;
   const bool complete = compute_simulation(a, sim, max_work);
   if (!complete && sim.pairs.empty()) return;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,16 +142,17 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr);
 const long kDirectFrom = 64;
 
 // The universal automaton of the words no prefix of which matches the SERE
-// (with reduce, the operand and the result are pruned first).
-Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
+// (with reduce, the operand and the result are pruned first); *chain tells
+// whether it is the complement of a run chain, which is left unreduced.
+Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr)
 {
   node_ptr t = for_prefixes(c, s);
   // The chain of one Boolean's runs has no two states of one future, nor has
   // its complement: reducing them finds nothing to merge, at a cost that
   // grows faster than the chain (the formula's own reduction follows).
   bool runs = false;
+  // A chain built here is what sere would build again.
   Aut a = counted_directly(c, t, kDirectFrom, &runs);
-  if (a != nullptr && !runs) a.reset();
   if (a == nullptr) a = sere(c, t);
   if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
   true_loops(a.get());
@@ -163,7 +165,25 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
   } else {
     SugarAutomatonPruneLocs(n.get());
   }
+  if (chain != nullptr) *chain = runs;
   return n;
+}
+
+// No match of the SERE starts anywhere. Over the complement of a run chain
+// the simulation finds nothing to merge (each state of the chain still owes
+// a different number of letters), so only the clean-up before it runs: on
+// long chains the simulation took a third of the time.
+Aut never_sere(Ctx &c, node_ptr s)
+{
+  bool chain = false;
+  Aut a = mk(SugarAutomatonAlways(completed_complement(c, s, false, &chain).release()));
+  SugarAutomatonFlush(a.get());
+  if (chain) {
+    SugarAutomatonPruneLocsWithin(a.get(), 0);
+  } else {
+    SugarAutomatonPruneLocs(a.get());
+  }
+  return a;
 }
 
 // A SERE read as a formula: some prefix matches it.
@@ -342,10 +362,7 @@ Aut gen(Ctx &c, node_ptr e)
     case F:
     case PSL_OP_EVENTUALLY_S: a = mk(SugarAutomatonEventually(gen(c, l).release())); break;
     case PSL_OP_NEVER:
-      if (psl_node_is_sere(l)) {
-        a = mk(SugarAutomatonAlways(completed_complement(c, l, false).release()));
-        break;
-      }
+      if (psl_node_is_sere(l)) return never_sere(c, l);
       return mk(SugarAutomatonAlways(neg(c, l).release()));
     case PSL_IMPL_OVERLAP:
     case PSL_IMPL_NEXT: {
@@ -452,10 +469,7 @@ Aut neg(Ctx &c, node_ptr e)
       break;
     case F:
     case PSL_OP_EVENTUALLY_S:
-      if (psl_node_is_sere(l)) {
-        a = mk(SugarAutomatonAlways(completed_complement(c, l, false).release()));
-        break;
-      }
+      if (psl_node_is_sere(l)) return never_sere(c, l);
       a = mk(SugarAutomatonAlways(neg(c, l).release()));
       break;
     case PSL_OP_NEVER:
@@ -992,6 +1006,11 @@ bool star_counts(const Counts &x, Counts &r, size_t &budget)
   const Counts pos = without_zero(x);
   r = single(0, 0);
   if (pos.empty()) return true;
+  // Members of a common divisor above 1 never reach a run: refused at once
+  // rather than after the whole budget.
+  long divisor = 0;
+  for (const auto &[l, h] : pos.iv) divisor = h > l ? 1 : std::gcd(divisor, l);
+  if (divisor > 1) return false;
   const long m = pos.iv.front().first;
   Counts step = with_zero(pos), t;
   for (long k = 1;; ++k) {
@@ -1045,19 +1064,85 @@ bool count_range(node_ptr e, long &low, long &high)
   return true;
 }
 
-// The lengths of a SERE every word of which is a run of one Boolean b.
-bool run_lengths(Ctx &c, node_ptr e, node_ptr &b, Counts &s, size_t &budget)
+// The letter of a run: a disjunction of conjunctions of Booleans, each
+// conjunction a set of nodes sorted by identity and the disjunction sorted;
+// empty while no Boolean has been read.
+typedef std::vector<node_ptr> Cube;
+typedef std::vector<Cube> Letter;
+
+// More conjunctions than this are left to the unrolling.
+const size_t kLetterCubes = 8;
+
+// Every part of a run reads the same letter; a part that read none (only
+// empty words) fits any.
+bool same_letter(Letter &b, const Letter &x)
+{
+  if (x.empty()) return true;
+  if (b.empty()) b = x;
+  return b == x;
+}
+
+void sort_letter(Letter &x)
+{
+  std::sort(x.begin(), x.end());
+  x.erase(std::unique(x.begin(), x.end()), x.end());
+}
+
+bool letter_or(const Letter &x, const Letter &y, Letter &r)
+{
+  r = x;
+  r.insert(r.end(), y.begin(), y.end());
+  sort_letter(r);
+  return r.size() <= kLetterCubes;
+}
+
+bool letter_and(const Letter &x, const Letter &y, Letter &r)
+{
+  if (x.empty() || y.empty()) {
+    r = x.empty() ? y : x;
+    return true;
+  }
+  r.clear();
+  if (x.size() * y.size() > kLetterCubes) return false;
+  for (const Cube &p : x)
+    for (const Cube &q : y) {
+      Cube both = p;
+      both.insert(both.end(), q.begin(), q.end());
+      std::sort(both.begin(), both.end());
+      both.erase(std::unique(both.begin(), both.end()), both.end());
+      r.push_back(std::move(both));
+    }
+  sort_letter(r);
+  return true;
+}
+
+// The lengths of a SERE every word of which is a run of one letter b. A
+// length-matching conjunction of runs reads the conjunction of their letters
+// over the lengths both have, and a union of two one-letter SEREs reads one
+// letter, the disjunction of theirs: either way the product is a chain.
+bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
 {
   if (e == nullptr) return false;
   DepthGuard guard(c);
   if (e->type == TRUE || e->type == FALSE) return false;
   if (!psl_node_is_sere(e)) {
     if (!psl_node_is_propositional(e, false)) return false;
-    if (b == nullptr) b = e;
     s = single(1, 1);
-    return b == e;
+    return same_letter(b, Letter{Cube{e}});
   }
   Counts x, y;
+  Letter bl, br, both;
+  auto union_of = [&](node_ptr l, node_ptr r) {
+    if (!run_lengths(c, l, bl, x, budget) || !run_lengths(c, r, br, y, budget)) return false;
+    if (bl.empty() || br.empty() || bl == br) {
+      s = unite(x, y);
+      return same_letter(b, bl) && same_letter(b, br);
+    }
+    const Counts one = single(1, 1);
+    if (x.iv != one.iv || y.iv != one.iv || !letter_or(bl, br, both)) return false;
+    s = one;
+    return same_letter(b, both);
+  };
   switch (e->type) {
     case PSL_SERE_BLOCK: return run_lengths(c, e->left, b, s, budget);
     case PSL_SERE_SEQUENCE:
@@ -1072,19 +1157,13 @@ bool run_lengths(Ctx &c, node_ptr e, node_ptr &b, Counts &s, size_t &budget)
       for (auto [l, h] : t.iv) s.iv.emplace_back(l - 1, h >= kLongest ? kLongest : h - 1);
       return true;
     }
-    case OR:
-      if (!run_lengths(c, e->left, b, x, budget) || !run_lengths(c, e->right, b, y, budget)) return false;
-      s = unite(x, y);
-      return true;
+    case OR: return union_of(e->left, e->right);
     case PSL_SERE_COMBINE: {
       node_ptr inner = e->left;
       if (inner == nullptr || (inner->type != OR && inner->type != PSL_OP_MATCH_AND)) return false;
-      if (!run_lengths(c, inner->left, b, x, budget) || !run_lengths(c, inner->right, b, y, budget)) return false;
-      if (inner->type == OR) {
-        s = unite(x, y);
-        return true;
-      }
-      return intersect_counts(x, y, s, budget);
+      if (inner->type == OR) return union_of(inner->left, inner->right);
+      if (!run_lengths(c, inner->left, bl, x, budget) || !run_lengths(c, inner->right, br, y, budget)) return false;
+      return letter_and(bl, br, both) && same_letter(b, both) && intersect_counts(x, y, s, budget);
     }
     case PSL_SERE_REPEAT: break;
     default: return false;
@@ -1247,17 +1326,26 @@ bool settled_from(const std::vector<const Counts *> &sets, long &t, bool &tail)
   return t <= (long)PSL_MAX_EXPANSION_STATES;
 }
 
-// A chain with a state per length: b leads on, the lengths of s accept, and
-// past the last change the final state loops on b. Deterministic and, with
-// no state that reaches no accepting one, with no two states of one future.
-Aut run_chain(const std::string &b, const Counts &s, long min_extent)
+// A chain with a state per length: the letter (conjunctions of Boolean
+// texts, an edge each) leads on, the lengths of s accept, and past the last
+// change the final state loops on the letter. Deterministic and, with no
+// state that reaches no accepting one, with no two states of one future.
+Aut run_chain(std::vector<std::vector<std::string>> b, const Counts &s, long min_extent)
 {
   long t = 0;
   bool tail = false;
   if (!settled_from({&s}, t, tail) || s.empty() || t < min_extent) return Aut();
   Aut a = mk(Sugar_AutomatonCreate());
-  const char *text = SugarAutomatonInternSymbol(a.get(), b.c_str());
-  const SugarLabel on_b{{text, 0}};
+  // In text order, so the printed labels do not depend on node addresses.
+  for (std::vector<std::string> &cube : b) {
+    std::sort(cube.begin(), cube.end());
+    cube.erase(std::unique(cube.begin(), cube.end()), cube.end());
+  }
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  std::vector<SugarLabel> on_b(b.size());
+  for (size_t k = 0; k < b.size(); ++k)
+    for (const std::string &x : b[k]) on_b[k].push_back({SugarAutomatonInternSymbol(a.get(), x.c_str()), 0});
   // Without a tail the states run up to the longest length, t - 1.
   const long last = tail ? t : t - 1;
   std::vector<SugarNode *> q((size_t)last + 1);
@@ -1267,9 +1355,11 @@ Aut run_chain(const std::string &b, const Counts &s, long min_extent)
   for (long i = 0; i <= last; ++i) {
     while (k < s.iv.size() && s.iv[k].second < i) ++k;
     if (k < s.iv.size() && s.iv[k].first <= i) a->accepting.push_back(q[(size_t)i]);
-    if (i < last) SugarAutomatonNewEdge(a.get(), q[(size_t)i], SugarTerm{q[(size_t)i + 1]}, on_b, 0);
+    if (i < last)
+      for (const SugarLabel &l : on_b) SugarAutomatonNewEdge(a.get(), q[(size_t)i], SugarTerm{q[(size_t)i + 1]}, l, 0);
   }
-  if (tail) SugarAutomatonNewEdge(a.get(), q[(size_t)last], SugarTerm{q[(size_t)last]}, on_b, 0);
+  if (tail)
+    for (const SugarLabel &l : on_b) SugarAutomatonNewEdge(a.get(), q[(size_t)last], SugarTerm{q[(size_t)last]}, l, 0);
   return a;
 }
 
@@ -1341,17 +1431,22 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
   if (runs != nullptr) *runs = false;
   if (e == nullptr || !psl_node_is_sere(e) || e->type == PSL_SERE_BLOCK) return Aut();
   size_t budget = kCountPairs;
-  node_ptr b = nullptr;
+  Letter letter;
   Counts s;
-  if (run_lengths(c, e, b, s, budget)) {
+  if (run_lengths(c, e, letter, s, budget)) {
     // Only the empty word, of no Boolean.
-    if (b == nullptr) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
-    Aut a = run_chain(text_of(c.env, b), s, min_extent);
+    if (letter.empty()) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
+    std::vector<std::vector<std::string>> texts;
+    for (const Cube &cube : letter) {
+      texts.emplace_back();
+      for (node_ptr x : cube) texts.back().push_back(text_of(c.env, x));
+    }
+    Aut a = run_chain(std::move(texts), s, min_extent);
     if (runs != nullptr) *runs = a != nullptr;
     return a;
   }
   budget = kCountPairs;
-  b = nullptr;
+  node_ptr b = nullptr;
   Occurrences o;
   if (occurrences(c, e, b, o, budget) && b != nullptr) return occurrence_chain(text_of(c.env, b), o, min_extent);
   return Aut();

@@ -291,7 +291,7 @@ class CountedSeres : public Translate {
 // what the matcher matches.
 TEST_F(CountedSeres, AgreeWithTheMatcher)
 {
-  node_ptr a = braces(atom("a")), na = braces(mk(NOT, atom("a")));
+  node_ptr a = braces(atom("a")), na = braces(mk(NOT, atom("a"))), b = braces(atom("b"));
   node_ptr eps = rep(PSL_REP_STAR, nullptr, num(0));
   const std::vector<node_ptr> table = {
       rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, na, range(1, 2))), num(2))), range(0, 2)),
@@ -312,6 +312,26 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
       seq(rep(PSL_REP_EQUAL, atom("a"), num(1)), rep(PSL_REP_GOTO, atom("a"), num(1))),
       seq(rep(PSL_REP_GOTO, atom("a"), num(1)), rep(PSL_REP_EQUAL, atom("a"), range(0, 1))),
       comp(OR, rep(PSL_REP_EQUAL, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("a"), range(3, -1))),
+      // Length-matching conjunctions of runs of different Booleans: runs of
+      // both, of the lengths they share.
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 4)),
+           rep(PSL_REP_STAR, braces(seq(b, rep(PSL_REP_STAR, b, range(0, 1)))), nullptr)),
+      rep(PSL_REP_STAR, braces(comp(PSL_OP_MATCH_AND, a, b)), range(2, 3)),
+      seq(comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, b, nullptr)),
+          comp(PSL_OP_MATCH_AND, b, a)),
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, na, range(0, 2)), rep(PSL_REP_STAR, a, range(0, 3))),
+      rep(PSL_REP_PLUS,
+          braces(comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 2)), rep(PSL_REP_STAR, b, range(1, -1)))),
+          nullptr),
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, b, range(2, -1)),
+           comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, num(3)), rep(PSL_REP_STAR, b, range(0, 5)))),
+      // Unions of one-letter SEREs: runs of the disjunction of their letters.
+      rep(PSL_REP_STAR, braces(comp(OR, a, b)), range(2, 4)),
+      rep(PSL_REP_PLUS, braces(comp(OR, comp(OR, a, na), b)), nullptr),
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, braces(comp(OR, a, b)), range(1, 3)), rep(PSL_REP_STAR, na, nullptr)),
+      seq(comp(OR, a, b), rep(PSL_REP_STAR, braces(comp(OR, b, a)), num(2))),
+      rep(PSL_REP_STAR, braces(comp(OR, comp(PSL_OP_MATCH_AND, a, b), b)), range(0, 3)),
+      comp(OR, rep(PSL_REP_STAR, braces(comp(OR, a, b)), num(2)), rep(PSL_REP_STAR, braces(comp(OR, b, a)), num(3))),
   };
   auto check = [&](node_ptr s, bool must_build) {
     Sugar_Automaton_ptr aut = nullptr;
@@ -330,10 +350,30 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
     node_ptr b = bools[rng() % 3];
     check(i % 2 ? runs(rng, 1 + i % 4, b) : counts(rng, 1 + i % 4, b), false);
   }
+  // Conjunctions of runs of two Booleans, alone, repeated, or followed by
+  // another conjunction of the same two.
+  for (int i = 0, n = generated(80, 400); i < n; ++i) {
+    node_ptr x = bools[rng() % 3], y = bools[rng() % 3];
+    auto both = [&] { return comp(PSL_OP_MATCH_AND, runs(rng, 1 + i % 3, x), runs(rng, 1 + i % 3, y)); };
+    node_ptr s = both();
+    if (i % 3 == 1) s = rep(PSL_REP_STAR, braces(s), range((int)(rng() % 2), rng() % 2 ? -1 : 2));
+    if (i % 3 == 2) s = seq(s, both());
+    check(s, false);
+  }
+  // Runs of a union of two Booleans, alone or in a conjunction with runs of
+  // a third.
+  for (int i = 0, n = generated(60, 300); i < n; ++i) {
+    node_ptr x = bools[rng() % 3], y = bools[rng() % 3], z = bools[rng() % 3];
+    node_ptr s = runs(rng, 1 + i % 3, comp(OR, braces(x), braces(y)));
+    if (i % 2 == 1) s = comp(PSL_OP_MATCH_AND, s, runs(rng, 1 + i % 3, z));
+    check(s, false);
+  }
   // Mixed Booleans and other operators are left to the unrolling.
   for (node_ptr s : {seq(a, braces(atom("b"))), comp(AND, a, rep(PSL_REP_STAR, a, num(2))),
                      seq(rep(PSL_REP_GOTO, atom("a"), num(1)), rep(PSL_REP_GOTO, atom("b"), num(1))),
-                     seq(a, rep(PSL_REP_GOTO, atom("a"), num(1)))}) {
+                     seq(a, rep(PSL_REP_GOTO, atom("a"), num(1))), seq(comp(PSL_OP_MATCH_AND, a, b), a),
+                     comp(OR, comp(PSL_OP_MATCH_AND, a, b), rep(PSL_REP_STAR, b, num(2))), comp(OR, a, rep(PSL_REP_STAR, b, num(2))),
+                     seq(comp(OR, a, b), a)}) {
     Sugar_Automaton_ptr aut = nullptr;
     ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = Sugar_SereCountedAutomaton(env, s); })) << text(s);
     EXPECT_EQ(aut, nullptr) << text(s);
