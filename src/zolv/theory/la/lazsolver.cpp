@@ -150,15 +150,35 @@ void Solver::retract_constraint(int id)
   }
   bb_constraints_.erase(id);
   extended_bb_constraints_.erase(id);
-  // The id may come back for another atom: no pair may name it then.
+  // The ids from this one up are handed out again (they go as a stack), to
+  // atoms or to other pairs: no pair may name such an id as a source, nor
+  // hold one as its own (an atom never mapped negated retracts id 0,
+  // which frees nothing). Else two pairs share an id, the retraction of one
+  // leaves the other without sources, and an atom that takes the id over
+  // would be read as the pair's two bounds in every conflict.
+  bool stale_equation = false;
   for (auto it = implied_ids_.begin(); it != implied_ids_.end();) {
     auto s = implied_sources_.find(it->second);
-    if (s->second.first == id || s->second.second == id) {
-      implied_sources_.erase(s);
-      it = implied_ids_.erase(it);
-    } else {
+    const bool names = s == implied_sources_.end() || (id > 0 && it->second >= id) || s->second.first == id ||
+                       s->second.second == id;
+    if (!names) {
       ++it;
+      continue;
     }
+    if (dioph_.has_equation(it->second)) stale_equation = true;
+    if (s != implied_sources_.end()) implied_sources_.erase(s);
+    it = implied_ids_.erase(it);
+  }
+  // An equation of such a pair whose bounds stay asserted is still in
+  // dioph_ under the id; the system starts over from the stack.
+  if (stale_equation) {
+    while (!dioph_positions_.empty()) {
+      dioph_.pop_equation();
+      dioph_positions_.pop_back();
+    }
+    dioph_changed_ = true;
+    substitution_cursor_ = -1;
+    tightening_cache_.clear();
   }
   // A memo naming the id goes with it (the lemma went with the atom).
   if (!lemma_memos_.empty()) {

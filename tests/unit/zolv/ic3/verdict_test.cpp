@@ -734,3 +734,59 @@ TEST(Ic3Verdicts, CongruenceInvariantInEveryMode)
   }
   }
 }
+
+// Array systems whose invariant needs a quantifier over the cells, from the
+// random sweep: CTIGAR cannot prove them, and each frame costs several
+// times the one before. It stops at its frame bound, in a child under a
+// limit: unknown with its reason, or "holds" with an invariant z3 checks.
+TEST(Ic3Verdicts, CtigarOnArrayCellsStopsAtItsFrameBound)
+{
+  struct Case {
+    const char* file;
+    int frames;
+  };
+  const Case cases[] = {{"ctigar_cells_fixed_j.smt2", 2},
+                        {"ctigar_cells_fixed_j.smt2", 3},
+                        {"ctigar_cells_moving_j.smt2", 2},
+                        {"ctigar_cells_moving_j.smt2", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " frames " + std::to_string(c.frames));
+    std::ifstream in(data_dir() + "/" + c.file);
+    ASSERT_TRUE(in) << c.file;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string out = in_child(
+        [&] {
+          Env e;
+          Handle h(e);
+          if (zolv_ic3_from_smtlib2(h, text.str().c_str()) != 0) return "read\n" + h.error() + "\n";
+          zolv_ic3_setopt(h, "ic3core.max_frames", std::to_string(c.frames).c_str());
+          if (zolv_ic3_init(h, 5) != 0) return "init\n" + h.error() + "\n";
+          const int rc = zolv_ic3_prove(h, 0);
+          const std::string r = std::to_string(rc) + "\n" + (rc < 0 ? h.error() : "") + "\n";
+          return rc == 0 && have_z3() ? r + witness_check(e.env, h, rc, 8) + "\n" : r;
+        },
+        120);
+    ASSERT_NE(out, "timeout");
+    ASSERT_NE(out, "crash");
+    std::istringstream lines(out);
+    std::string first, error, check;
+    std::getline(lines, first);
+    std::getline(lines, error);
+    std::getline(lines, check);
+    ASSERT_NE(first, "read") << error;
+    ASSERT_NE(first, "init") << error;
+    const int rc = std::stoi(first);
+    std::cout << "[cells] " << c.file << " frames " << c.frames << ": " << rc << " " << error << std::endl;
+    if (rc == 0) {
+      if (have_z3()) {
+        EXPECT_EQ(check, "ok");
+      }
+    } else if (rc == -5) {
+      EXPECT_EQ(error.rfind("refinement failure", 0), 0u) << error;
+    } else {
+      EXPECT_EQ(rc, -4) << error;
+      EXPECT_EQ(error, "selected algorithm returned unknown");
+    }
+  }
+}
