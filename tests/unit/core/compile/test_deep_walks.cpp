@@ -1,6 +1,7 @@
 // Expressions nested far deeper than the machine stack would take one frame
-// per level: flattening, dependencies, constants, predicate normalisation,
-// booleanisation and typing each go through them (and through chains of
+// per level: flattening, dependencies, constants, the evaluation of
+// constant expressions, predicate normalisation, booleanisation and typing
+// each go through them (and through chains of
 // defines, each naming the one before), with their results checked by loops
 // over the nesting.
 #include <gtest/gtest.h>
@@ -258,6 +259,41 @@ TEST_F(DeepWalks, DefineChainsThroughCountsFlattened)
   EXPECT_EQ(depth, kDepth - 1);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(node_get_type(f), GE);
+}
+
+TEST_F(DeepWalks, ComputedIndexChainsEvaluated)
+{
+  // As a model declares a := [1, 2, 0]: the array, then each element a
+  // define.
+  const std::vector<int> a{1, 2, 0};
+  SymbLayer_declare_array_define(m, var("a"), nullptr, node(ARRAY_DEF, list({num(a[0]), num(a[1]), num(a[2])}), nullptr));
+  for (int i = 0; i < 3; ++i) SymbLayer_declare_define(m, node(ARRAY, var("a"), num(i)), nullptr, num(a[i]));
+
+  // a[(...((0 + 1) mod 3 + 1) mod 3 ...)], the index computed kDepth times.
+  node_ptr index = num(0);
+  int at = 0;
+  for (int k = 0; k < kDepth; ++k) {
+    index = node(MOD, node(PLUS, index, num(1)), num(3));
+    at = (at + 1) % 3;
+  }
+  node_ptr v = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { v = CompileFlatten_resolve_number(st, node(ARRAY, var("a"), index), nullptr); }))
+      << err();
+  EXPECT_EQ(v, num(a[at]));
+
+  // i1 := 0, ik := a[(i(k-1) + 1) mod 3]: each index computed from the
+  // value of the access below it.
+  node_ptr body = num(0);
+  int want = 0;
+  for (int k = 1; k <= kDepth; ++k) {
+    node_ptr d = var(("i" + std::to_string(k)).c_str());
+    SymbLayer_declare_define(m, d, nullptr, body);
+    if (k > 1) want = a[(want + 1) % 3];
+    body = node(ARRAY, var("a"), node(MOD, node(PLUS, d, num(1)), num(3)));
+  }
+  node_ptr top = var(("i" + std::to_string(kDepth)).c_str());
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { v = CompileFlatten_resolve_number(st, top, nullptr); })) << err();
+  EXPECT_EQ(v, num(want));
 }
 
 }  // namespace
