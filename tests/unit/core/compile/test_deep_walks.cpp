@@ -296,5 +296,33 @@ TEST_F(DeepWalks, ComputedIndexChainsEvaluated)
   EXPECT_EQ(v, num(want));
 }
 
+TEST_F(DeepWalks, DefineChainsThroughWordCasesTyped)
+{
+  // c1 := w, ck := case x : c(k-1); TRUE : w; esac.
+  boolean("x");
+  wvar("w", 8);
+  node_ptr failure =
+      ErrorMgr_failure_make(errmgr(), "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 0);
+  node_ptr body = var("w");
+  std::vector<node_ptr> names;
+  for (int k = 1; k <= kDepth; ++k) {
+    node_ptr d = var(("c" + std::to_string(k)).c_str());
+    SymbLayer_declare_define(m, d, nullptr, body);
+    names.push_back(d);
+    body = node(CASE, node(COLON, var("x"), d), node(CASE, node(COLON, ExprMgr_true(exprs), var("w")), failure));
+  }
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  SymbType_ptr t = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { t = TypeChecker_get_expression_type(tc, names.back(), nullptr); })) << err();
+  ASSERT_NE(t, nullptr);
+  // Every level below was typed on the way, each as the word.
+  for (node_ptr d : names) {
+    ASSERT_TRUE(TypeChecker_is_expression_type_checked(tc, d, nullptr));
+    SymbType_ptr u = TypeChecker_get_expression_type(tc, d, nullptr);
+    ASSERT_TRUE(SymbType_is_unsigned_word(u));
+    ASSERT_EQ(SymbType_get_word_width(u), 8);
+  }
+}
+
 }  // namespace
 }  // namespace qorvy_test
