@@ -903,8 +903,25 @@ void checker_core_deinit(CheckerCore_ptr self) { checker_base_deinit(CHECKER_BAS
 
 SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr context)
 {
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   if (e == nullptr) return SymbTablePkg_error_type(env);
-  CoreWalk walk(self);
-  return node_dfs<CoreWalk::Task, SymbType_ptr>(walk, CoreWalk::Task{e, context, false});
+  node_ptr key = type_checker_make_key(tc, e, context);
+  SymbType_ptr memo = tc_lookup_expr_type(tc, key);
+  if (memo != nullptr) return memo;
+  switch (node_get_type(e)) {
+    case CONTEXT:
+    case ATOM:
+    case DOT:
+    case CASE:
+    case IFTHENELSE: {
+      CoreWalk walk(self);
+      return node_dfs<CoreWalk::Task, SymbType_ptr>(walk, CoreWalk::Task{e, context, false});
+    }
+    default: {
+      // The other rules need no walk of their own.
+      Rule r{self, tc, env, TypeChecker_get_symb_table(tc), context, key};
+      return tc_set_expression_type(tc, key, apply_rule(r, e));
+    }
+  }
 }
