@@ -226,6 +226,13 @@ struct SaCutSetRun {
 };
 // 0 when the search ended; 1 after a printed error or on an interrupt.
 int sa_cut_set_loop(SaCutSetRun &run);
+// Prints a command's help on the error stream: each entry a line as it is,
+// or "@" and a switch for the text of a switch several commands share (h m
+// o k l T Q e p S x c), or "@tle" for the fault-tree commands' paragraph on
+// the top level event and "@props" for the FMEA tables' note on their
+// properties. The first entry is a format of the command's name. Returns 1,
+// a usage's status.
+int sa_print_help(TamrixEnv_ptr env, const char *name, const std::vector<const char *> &lines);
 // The bounded searches' start of bound k: the verbose lines and, for a
 // single loopback not below k, the warning (false: the bound is skipped);
 // *abs_loop and loop_text (size bytes) receive the loopback.
