@@ -1,9 +1,8 @@
 // Expressions nested far deeper than the machine stack would take one frame
 // per level: flattening, dependencies, constants, the evaluation of
 // constant expressions, predicate normalisation, booleanisation and typing
-// each go through them (and through chains of
-// defines, each naming the one before), with their results checked by loops
-// over the nesting.
+// each go through them (and through chains of defines, each naming the one
+// before), with their results checked by loops over the nesting.
 #include <gtest/gtest.h>
 
 #include <set>
