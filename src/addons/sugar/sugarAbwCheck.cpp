@@ -61,8 +61,6 @@ using bmc_machines::out_of;
 using bmc_machines::streams_of;
 using bmc_machines::traces_of;
 
-#define ABW_LAYER_NAME "ABW translation vars"
-
 namespace {
 
 double seconds_since(clock_t t) { return (double)(clock() - t) / CLOCKS_PER_SEC; }
