@@ -101,15 +101,8 @@ SatSolverResult checked(TamrixEnv_ptr env, int result, const char *who)
 }
 
 // One engine call's inputs.
-struct BmcRequest {
+struct BmcRequest : SaBoundedRequest {
   Prop_ptr property = nullptr;
-  int k = 10;
-  int loopback = 0;
-  int max_cut_sets = 0;
-  int max_failures = -1;  // -N: at most this many failures per configuration
-  bool gen_tree = false;
-  bool ordered = true;
-  bool print_traces = false;
   bool incremental = false;
   bool sbmc = false;
   bool virtual_unrolling = true;
@@ -911,6 +904,19 @@ int sa_cut_set_loop(SaCutSetRun &run)
 
 void sa_sbmc_set_solver_hook(SaSbmcHook hook) { s_sbmc_hook = hook; }
 
+SaBoundedRequest sa_bounded_request(const SaCmdOptions &o)
+{
+  SaBoundedRequest rq;
+  rq.k = o.bmc_length;
+  rq.loopback = o.loopback;
+  rq.max_cut_sets = o.max_cut_sets;
+  rq.max_failures = o.max_failures;
+  rq.gen_tree = o.gen_tree;
+  rq.ordered = o.ordered;
+  rq.print_traces = o.print_traces;
+  return rq;
+}
+
 int sa_print_help(TamrixEnv_ptr env, const char *name, const std::vector<const char *> &lines)
 {
   struct Shared {
@@ -1037,14 +1043,8 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
   ErrorMgr_ptr errors = errors_of(env);
   for (size_t i = 0; i < pairs.size(); ++i) {
     BmcRequest rq;
+    static_cast<SaBoundedRequest &>(rq) = sa_bounded_request(o);
     rq.property = pairs[i].prop;
-    rq.k = o.bmc_length;
-    rq.loopback = o.loopback;
-    rq.max_cut_sets = o.max_cut_sets;
-    rq.max_failures = o.max_failures;
-    rq.gen_tree = o.gen_tree;
-    rq.ordered = o.ordered;
-    rq.print_traces = o.print_traces;
     rq.incremental = incremental;
     rq.sbmc = sbmc;
     rq.virtual_unrolling = o.virtual_unrolling;

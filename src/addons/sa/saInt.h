@@ -65,6 +65,19 @@ struct SaCmdOptions {
   node_ptr tle_expr = nullptr;
 };
 
+// What the bounded cut-set searches (SAT and SMT) take from a command's
+// switches.
+struct SaBoundedRequest {
+  int k = 10;
+  int loopback = 0;
+  int max_cut_sets = 0;
+  int max_failures = -1;  // -N: at most this many failures per configuration
+  bool gen_tree = false;
+  bool ordered = true;
+  bool print_traces = false;
+};
+SaBoundedRequest sa_bounded_request(const SaCmdOptions &o);
+
 enum : uint32_t {
   SA_SW_K = 0x1, SA_SW_L = 0x2, SA_SW_T = 0x4, SA_SW_N = 0x8, SA_SW_TREE = 0x10, SA_SW_E = 0x20, SA_SW_M = 0x40,
   SA_SW_P = 0x80, SA_SW_Q = 0x100, SA_SW_S = 0x200, SA_SW_O = 0x400, SA_SW_X = 0x800, SA_SW_NPROP = 0x1000,

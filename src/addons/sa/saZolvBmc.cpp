@@ -281,15 +281,8 @@ int find_mcs_zolv_bmc(TamrixEnv_ptr env, const std::vector<node_ptr> &blocking, 
 }
 
 // One search's inputs.
-struct ZolvRequest {
+struct ZolvRequest : SaBoundedRequest {
   bool monotonic = true;
-  int k = 10;
-  int loopback = 0;
-  int max_cut_sets = 0;
-  int max_failures = -1;
-  bool gen_tree = false;
-  bool ordered = true;
-  bool print_traces = false;
   std::string prefix;
 };
 
@@ -502,14 +495,8 @@ int usage_fault_tree(TamrixEnv_ptr env)
 ZolvRequest request_of(const SaCmdOptions &o)
 {
   ZolvRequest rq;
+  static_cast<SaBoundedRequest &>(rq) = sa_bounded_request(o);
   rq.monotonic = o.monotonic;
-  rq.k = o.bmc_length;
-  rq.loopback = o.loopback;
-  rq.max_cut_sets = o.max_cut_sets;
-  rq.max_failures = o.max_failures;
-  rq.gen_tree = o.gen_tree;
-  rq.ordered = o.ordered;
-  rq.print_traces = o.print_traces;
   rq.prefix = o.prefix;
   return rq;
 }
