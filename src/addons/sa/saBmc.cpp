@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -982,20 +983,22 @@ namespace {
 
 int usage_bmc(TamrixEnv_ptr env, const char *name, bool sbmc)
 {
-  std::vector<const char *> lines{
-      sbmc ? "usage: %s [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] "
-             "[-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n"
-           : "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] "
-             "[-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-      "@h", "@m", "@o", "@k"};
-  if (!sbmc) lines.push_back("@l");
-  lines.insert(lines.end(), {"@T", "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
-                             "   -d \t\tGenerates a dynamic fault tree\n", "   -t \t\tGenerates fault tree\n", "@Q", "@e",
-                             "@p", "@S"});
+  std::vector<const char *> lines;
+  auto add = [&lines](std::initializer_list<const char *> more) {
+    for (const char *l : more) lines.push_back(l);
+  };
+  add({sbmc ? "usage: %s [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] "
+              "[-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n"
+            : "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] "
+              "[-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+       "@h", "@m", "@o", "@k"});
+  if (!sbmc) add({"@l"});
+  add({"@T", "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n", "   -d \t\tGenerates a dynamic fault tree\n",
+       "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p", "@S"});
   if (sbmc)
-    lines.insert(lines.end(), {"   -V \t\tDoes not perform virtual unrolling\n", "   -B \t\tAdds blocking clauses at all time steps\n",
-                               "   -c \t\tPerforms completeness check\n"});
-  lines.insert(lines.end(), {"@x", "@tle"});
+    add({"   -V \t\tDoes not perform virtual unrolling\n", "   -B \t\tAdds blocking clauses at all time steps\n",
+         "   -c \t\tPerforms completeness check\n"});
+  add({"@x", "@tle"});
   return sa_print_help(env, name, lines);
 }
 

@@ -15,6 +15,7 @@
 #include "core/compile/compileFlatten.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/type_checking/TypeChecker.h"
+#include "core/node/node_errors.h"
 #include "core/wff/ExprMgr_simplify.h"
 
 namespace qorvy_test {
