@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -101,15 +102,8 @@ SatSolverResult checked(TamrixEnv_ptr env, int result, const char *who)
 }
 
 // One engine call's inputs.
-struct BmcRequest {
+struct BmcRequest : SaBoundedRequest {
   Prop_ptr property = nullptr;
-  int k = 10;
-  int loopback = 0;
-  int max_cut_sets = 0;
-  int max_failures = -1;  // -N: at most this many failures per configuration
-  bool gen_tree = false;
-  bool ordered = true;
-  bool print_traces = false;
   bool incremental = false;
   bool sbmc = false;
   bool virtual_unrolling = true;
@@ -911,66 +905,102 @@ int sa_cut_set_loop(SaCutSetRun &run)
 
 void sa_sbmc_set_solver_hook(SaSbmcHook hook) { s_sbmc_hook = hook; }
 
-namespace {
-
-int usage_bmc(TamrixEnv_ptr env, const char *name, bool sbmc)
+SaBoundedRequest sa_bounded_request(const SaCmdOptions &o)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  if (sbmc)
-    StreamMgr_print_error(streams,
-                          "usage: %s [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] "
-                          "[-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-                          name);
-  else
-    StreamMgr_print_error(streams,
-                          "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] "
-                          "[-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-                          name);
-  static const char *const lines[] = {
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -k length \tset problem length to length\n",
-      "   -l loop \tset loopback value to loop\n",
-      "   -T mcs \tlimit number of cut sets to be computed to mcs\n",
-      "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
-      "   -d \t\tGenerates a dynamic fault tree\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "@sbmc",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
-      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
+  SaBoundedRequest rq;
+  rq.k = o.bmc_length;
+  rq.loopback = o.loopback;
+  rq.max_cut_sets = o.max_cut_sets;
+  rq.max_failures = o.max_failures;
+  rq.gen_tree = o.gen_tree;
+  rq.ordered = o.ordered;
+  rq.print_traces = o.print_traces;
+  return rq;
+}
+
+int sa_print_help(TamrixEnv_ptr env, const char *name, const std::vector<const char *> &lines)
+{
+  struct Shared {
+    const char *key;
+    std::vector<const char *> text;
   };
+  static const Shared shared[] = {
+      {"@h", {"   -h \t\tPrints the command usage\n"}},
+      {"@m",
+       {"   -m \t\tPipes output through the program specified by\n", "      \t\tthe \"PAGER\" shell variable if defined,\n",
+        "      \t\t else through UNIX \"more\"\n"}},
+      {"@o", {"   -o file\tWrites the generated output to \"file\"\n"}},
+      {"@k", {"   -k length \tset problem length to length\n"}},
+      {"@l", {"   -l loop \tset loopback value to loop\n"}},
+      {"@T", {"   -T mcs \tlimit number of cut sets to be computed to mcs\n"}},
+      {"@Q",
+       {"   -Q \t\tDisables construction of ordered FT and computes probability\n",
+        "      \t\t only for the top level event (to speedup computation)\n"}},
+      {"@e", {"   -e \t\tPrints counterexample traces\n"}},
+      {"@p", {"   -p \t\tComputes probability\n"}},
+      {"@S", {"   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n"}},
+      {"@x", {"   -x prefix \tPrefixes generated file names with \"prefix\"\n"}},
+      {"@c", {"   -c \t\tGenerates a compact FMEA table\n"}},
+      {"@tle",
+       {"   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
+        "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
+        "   next-expr \tUse given expression as TLE \n\n", "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
+        "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be "
+        "used to generate\n",
+        "   multiple fault trees. In this case, the index of each property will \n",
+        "   appear in the prefix of generated files.\n\n", "   Also notice that -n and -P take a property which is supposed to\n",
+        "   hold in the nominal model, i.e. that describes a good behaviour\n",
+        "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
+        "   represents a bad state, a failure TLE.\n"}},
+      {"@props",
+       {"   Notice that -n takes properties which are supposed to\n",
+        "   hold in the nominal model, i.e. that describe a good behaviour\n",
+        "   (\"the airplane can always fly\"). Instead the expressions in \"next-expr\"\n",
+        "   represent a bad state, a failure TLE.\n"}},
+  };
+  StreamMgr_ptr streams = streams_of(env);
+  bool first = true;
   for (const char *l : lines) {
-    if (std::strcmp(l, "@sbmc") == 0) {
-      if (sbmc)
-        StreamMgr_print_error(streams, "%s%s%s", "   -V \t\tDoes not perform virtual unrolling\n",
-                              "   -B \t\tAdds blocking clauses at all time steps\n",
-                              "   -c \t\tPerforms completeness check\n");
+    if (first) {
+      StreamMgr_print_error(streams, l, name);
+      first = false;
       continue;
     }
-    if (sbmc && std::strncmp(l, "   -l loop", 10) == 0) continue;
-    StreamMgr_print_error(streams, "%s", l);
+    const Shared *s = nullptr;
+    if (l[0] == '@')
+      for (const Shared &c : shared)
+        if (std::strcmp(c.key, l) == 0) s = &c;
+    if (s == nullptr) {
+      StreamMgr_print_error(streams, "%s", l);
+      continue;
+    }
+    for (const char *t : s->text) StreamMgr_print_error(streams, "%s", t);
   }
   return 1;
 }
 
+namespace {
+
+int usage_bmc(TamrixEnv_ptr env, const char *name, bool sbmc)
+{
+  std::vector<const char *> lines;
+  auto add = [&lines](std::initializer_list<const char *> more) {
+    for (const char *l : more) lines.push_back(l);
+  };
+  add({sbmc ? "usage: %s [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] "
+              "[-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n"
+            : "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] "
+              "[-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+       "@h", "@m", "@o", "@k"});
+  if (!sbmc) add({"@l"});
+  add({"@T", "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n", "   -d \t\tGenerates a dynamic fault tree\n",
+       "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p", "@S"});
+  if (sbmc)
+    add({"   -V \t\tDoes not perform virtual unrolling\n", "   -B \t\tAdds blocking clauses at all time steps\n",
+         "   -c \t\tPerforms completeness check\n"});
+  add({"@x", "@tle"});
+  return sa_print_help(env, name, lines);
+}
 
 int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbmc, bool incremental,
                               bool bdd_completion)
@@ -1016,14 +1046,8 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
   ErrorMgr_ptr errors = errors_of(env);
   for (size_t i = 0; i < pairs.size(); ++i) {
     BmcRequest rq;
+    static_cast<SaBoundedRequest &>(rq) = sa_bounded_request(o);
     rq.property = pairs[i].prop;
-    rq.k = o.bmc_length;
-    rq.loopback = o.loopback;
-    rq.max_cut_sets = o.max_cut_sets;
-    rq.max_failures = o.max_failures;
-    rq.gen_tree = o.gen_tree;
-    rq.ordered = o.ordered;
-    rq.print_traces = o.print_traces;
     rq.incremental = incremental;
     rq.sbmc = sbmc;
     rq.virtual_unrolling = o.virtual_unrolling;

@@ -146,31 +146,17 @@ bool ocas_refused(TamrixEnv_ptr env, const char *name)
 
 int usage_fmea(TamrixEnv_ptr env)
 {
-  StreamMgr_ptr s = streams_of(env);
-  static const char *const lines[] = {
-      "usage: compute_fmea_table [-h] [-m| -o file] [-d] [-N NR_FAIL] [-t] [-e] [-x \"prefix_string\"] [-n <props> | "
-      "\"next-expr\" ... \"next-expr\"]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -c \t\tGenerates a compact FMEA table\n",
-      "   -d \t\tGenerates a dynamic FMEA table\n",
-      "   -N NR_FAIL \tset number of failures to NR_FAIL (default: 1)\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fmea table\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n \"props\"\tA subset of INVAR properties whose indices are given as argument.\n\t\t  Indices are separated by "
-      "comma ',' or colon ':'.\n\t\t  Ranges are allowed where lower and upper bounds are separated\n\t\t  by dash '-'. For "
-      "example \"1:3-6:8\" for indices 1,3,4,5,6,8\n\n",
-      "   Notice that -n takes properties which are supposed to\n",
-      "   hold in the nominal model, i.e. that describe a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expressions in \"next-expr\"\n",
-      "   represent a bad state, a failure TLE.\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(s, "%s", l);
-  return 1;
+  return sa_print_help(
+      env, "compute_fmea_table",
+      {"usage: %s [-h] [-m| -o file] [-d] [-N NR_FAIL] [-t] [-e] [-x \"prefix_string\"] [-n <props> | "
+       "\"next-expr\" ... \"next-expr\"]\n",
+       "@h", "@m", "@c", "   -d \t\tGenerates a dynamic FMEA table\n",
+       "   -N NR_FAIL \tset number of failures to NR_FAIL (default: 1)\n", "@o", "   -t \t\tGenerates fmea table\n", "@e",
+       "@x",
+       "   -n \"props\"\tA subset of INVAR properties whose indices are given as argument.\n\t\t  Indices are separated by "
+       "comma ',' or colon ':'.\n\t\t  Ranges are allowed where lower and upper bounds are separated\n\t\t  by dash '-'. For "
+       "example \"1:3-6:8\" for indices 1,3,4,5,6,8\n\n",
+       "@props"});
 }
 
 // One effect: its flattened expression and the failure configurations of
@@ -520,24 +506,9 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
 
 int usage_isolation(TamrixEnv_ptr env)
 {
-  StreamMgr_ptr s = streams_of(env);
-  static const char *const lines[] = {
-      "usage: compute_fault_isolation [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault trees\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(s, "%s", l);
-  return 1;
+  return sa_print_help(env, "compute_fault_isolation",
+                       {"usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"]\n", "@h", "@m", "@o",
+                        "   -t \t\tGenerates fault trees\n", "@Q", "@e", "@p", "@S", "@x"});
 }
 
 // Every observable is processed; the result is 1 when any of them failed
@@ -585,19 +556,9 @@ int Sa_compute_fault_isolation(TamrixEnv_ptr env, bool dcoi, bool layering, bool
 
 int usage_detection(TamrixEnv_ptr env)
 {
-  StreamMgr_ptr s = streams_of(env);
-  static const char *const lines[] = {
-      "usage: compute_fault_detection [-h] [-m| -o file] [-t [-Q]] [-x \"prefix_string\"]]\"next-expr\"\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault detection means\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(s, "%s", l);
-  return 1;
+  return sa_print_help(env, "compute_fault_detection",
+                       {"usage: %s [-h] [-m| -o file] [-t [-Q]] [-x \"prefix_string\"]]\"next-expr\"\n", "@h", "@m", "@o",
+                        "   -t \t\tGenerates fault detection means\n", "@x"});
 }
 
 // Parses text under the grammar prefix; the flattened expression, or none

@@ -65,6 +65,19 @@ struct SaCmdOptions {
   node_ptr tle_expr = nullptr;
 };
 
+// What the bounded cut-set searches (SAT and SMT) take from a command's
+// switches.
+struct SaBoundedRequest {
+  int k = 10;
+  int loopback = 0;
+  int max_cut_sets = 0;
+  int max_failures = -1;  // -N: at most this many failures per configuration
+  bool gen_tree = false;
+  bool ordered = true;
+  bool print_traces = false;
+};
+SaBoundedRequest sa_bounded_request(const SaCmdOptions &o);
+
 enum : uint32_t {
   SA_SW_K = 0x1, SA_SW_L = 0x2, SA_SW_T = 0x4, SA_SW_N = 0x8, SA_SW_TREE = 0x10, SA_SW_E = 0x20, SA_SW_M = 0x40,
   SA_SW_P = 0x80, SA_SW_Q = 0x100, SA_SW_S = 0x200, SA_SW_O = 0x400, SA_SW_X = 0x800, SA_SW_NPROP = 0x1000,
@@ -226,6 +239,13 @@ struct SaCutSetRun {
 };
 // 0 when the search ended; 1 after a printed error or on an interrupt.
 int sa_cut_set_loop(SaCutSetRun &run);
+// Prints a command's help on the error stream: each entry a line as it is,
+// or "@" and a switch for the text of a switch several commands share (h m
+// o k l T Q e p S x c), or "@tle" for the fault-tree commands' paragraph on
+// the top level event and "@props" for the FMEA tables' note on their
+// properties. The first entry is a format of the command's name. Returns 1,
+// a usage's status.
+int sa_print_help(TamrixEnv_ptr env, const char *name, const std::vector<const char *> &lines);
 // The bounded searches' start of bound k: the verbose lines and, for a
 // single loopback not below k, the warning (false: the bound is skipped);
 // *abs_loop and loop_text (size bytes) receive the loopback.

@@ -281,15 +281,8 @@ int find_mcs_zolv_bmc(TamrixEnv_ptr env, const std::vector<node_ptr> &blocking, 
 }
 
 // One search's inputs.
-struct ZolvRequest {
+struct ZolvRequest : SaBoundedRequest {
   bool monotonic = true;
-  int k = 10;
-  int loopback = 0;
-  int max_cut_sets = 0;
-  int max_failures = -1;
-  bool gen_tree = false;
-  bool ordered = true;
-  bool print_traces = false;
   std::string prefix;
 };
 
@@ -491,56 +484,19 @@ bool bound_refused(TamrixEnv_ptr env, int k)
 
 int usage_fault_tree(TamrixEnv_ptr env)
 {
-  StreamMgr_ptr s = streams_of(env);
-  static const char *const lines[] = {
-      "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-t [-Q]] [-e] [-p [-S]] [-M] "
-      "[-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -k length \tset problem length to length\n",
-      "   -l loop \tset loopback value to loop\n",
-      "   -T mcs \tlimit number of cut sets to be computed to mcs\n",
-      "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -M \t\tSet the generation of monotonic cutsets to FALSE\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
-      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be "
-      "used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
-  };
-  StreamMgr_print_error(s, lines[0], "compute_fault_tree_zolv_bmc");
-  for (size_t i = 1; i < sizeof lines / sizeof lines[0]; ++i) StreamMgr_print_error(s, "%s", lines[i]);
-  return 1;
+  return sa_print_help(env, "compute_fault_tree_zolv_bmc",
+                       {"usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-t [-Q]] [-e] [-p [-S]] "
+                        "[-M] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+                        "@h", "@m", "@o", "@k", "@l", "@T", "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
+                        "   -t \t\tGenerates fault tree\n", "@Q", "   -M \t\tSet the generation of monotonic cutsets to FALSE\n",
+                        "@e", "@p", "@S", "@x", "@tle"});
 }
 
 ZolvRequest request_of(const SaCmdOptions &o)
 {
   ZolvRequest rq;
+  static_cast<SaBoundedRequest &>(rq) = sa_bounded_request(o);
   rq.monotonic = o.monotonic;
-  rq.k = o.bmc_length;
-  rq.loopback = o.loopback;
-  rq.max_cut_sets = o.max_cut_sets;
-  rq.max_failures = o.max_failures;
-  rq.gen_tree = o.gen_tree;
-  rq.ordered = o.ordered;
-  rq.print_traces = o.print_traces;
   rq.prefix = o.prefix;
   return rq;
 }
@@ -706,89 +662,36 @@ void init_bmc_defaults(TamrixEnv_ptr env, ZolvSwitches *s)
   s->loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts_of(env)), nullptr);
 }
 
-void print_lines(TamrixEnv_ptr env, const char *const *lines, size_t n)
-{
-  for (size_t i = 0; i < n; ++i) StreamMgr_print_error(streams_of(env), "%s", lines[i]);
-}
-
-const char *const kPagerLines[] = {
-    "   -m \t\tPipes output through the program specified by\n",
-    "      \t\tthe \"PAGER\" shell variable if defined,\n",
-    "      \t\t else through UNIX \"more\"\n",
-};
-
 int usage_isolation(TamrixEnv_ptr env)
 {
-  static const char *const a[] = {
-      "usage: compute_fault_isolation_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-t [-Q]] [-e] "
-      "[-p [-S]] [-x \"prefix_string\"]\n",
-      "   -h \t\tPrints the command usage\n"};
-  static const char *const b[] = {
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -k length \tset problem length to length\n",
-      "   -l loop \tset loopback value to loop\n",
-      "   -T mcs \tlimit number of cut sets to be computed to mcs\n",
-      "   -t \t\tGenerates fault trees\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n"};
-  print_lines(env, a, 2);
-  print_lines(env, kPagerLines, 3);
-  print_lines(env, b, sizeof b / sizeof b[0]);
-  return 1;
+  return sa_print_help(env, "compute_fault_isolation_zolv_bmc",
+                       {"usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-t [-Q]] [-e] [-p [-S]] [-x "
+                        "\"prefix_string\"]\n",
+                        "@h", "@m", "@o", "@k", "@l", "@T", "   -t \t\tGenerates fault trees\n", "@Q", "@e", "@p", "@S", "@x"});
 }
 
 int usage_fmea(TamrixEnv_ptr env)
 {
-  static const char *const a[] = {
-      "usage: compute_fmea_table_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-N NR_FAIL] [-t] [-e] [-x "
-      "\"prefix_string\"] [-n <props> | \"next-expr\" ... \"next-expr\"]\n",
-      "   -h \t\tPrints the command usage\n"};
-  static const char *const b[] = {
-      "   -k length \tset problem length to length\n",
-      "   -l loop \tset loopback value to loop\n",
-      "   -c \t\tGenerates a compact FMEA table\n",
-      "   -N NR_FAIL \tset number of failures to NR_FAIL (default: 1)\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fmea table\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n \"props\"\tA subset of INVAR properties whose indices are given as argument.\n\t\t  Indices are separated by "
-      "comma ',' or colon ':'.\n\t\t  Ranges are allowed where lower and upper bounds are separated\n\t\t  by dash "
-      "'-'. For example \"1:3-6:8\" for indices 1,3,4,5,6,8\n",
-      "   Notice that -n takes properties which are supposed to\n",
-      "   hold in the nominal model, i.e. that describe a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expressions in \"next-expr\"\n",
-      "   represent a bad state, a failure TLE.\n"};
-  print_lines(env, a, 2);
-  print_lines(env, kPagerLines, 3);
-  print_lines(env, b, sizeof b / sizeof b[0]);
-  return 1;
+  return sa_print_help(
+      env, "compute_fmea_table_zolv_bmc",
+      {"usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-N NR_FAIL] [-t] [-e] [-x \"prefix_string\"] [-n <props> | "
+       "\"next-expr\" ... \"next-expr\"]\n",
+       "@h", "@m", "@k", "@l", "@c", "   -N NR_FAIL \tset number of failures to NR_FAIL (default: 1)\n", "@o",
+       "   -t \t\tGenerates fmea table\n", "@e", "@x",
+       "   -n \"props\"\tA subset of INVAR properties whose indices are given as argument.\n\t\t  Indices are separated by "
+       "comma ',' or colon ':'.\n\t\t  Ranges are allowed where lower and upper bounds are separated\n\t\t  by dash "
+       "'-'. For example \"1:3-6:8\" for indices 1,3,4,5,6,8\n",
+       "@props"});
 }
 
 int usage_detection(TamrixEnv_ptr env)
 {
-  static const char *const a[] = {
-      "usage: compute_fault_detection_zolv_bmc [-h] [-d float | -c string] [-m| -o file] [-k length] [-l loopback] "
-      "[-t] [-x \"prefix_string\"]]\"next-expr\"\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -d \t\tUpper bound for detection delay\n",
-      "   -c \t\tDelay counter name (to be used instead of \"next-expr\"; requires -d)\n"};
-  static const char *const b[] = {
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -k length \tset problem length to length\n",
-      "   -l loop \tset loopback value to loop\n",
-      "   -t \t\tGenerates fault detection means\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n"};
-  print_lines(env, a, 4);
-  print_lines(env, kPagerLines, 3);
-  print_lines(env, b, sizeof b / sizeof b[0]);
-  return 1;
+  return sa_print_help(env, "compute_fault_detection_zolv_bmc",
+                       {"usage: %s [-h] [-d float | -c string] [-m| -o file] [-k length] [-l loopback] [-t] [-x "
+                        "\"prefix_string\"]]\"next-expr\"\n",
+                        "@h", "   -d \t\tUpper bound for detection delay\n",
+                        "   -c \t\tDelay counter name (to be used instead of \"next-expr\"; requires -d)\n", "@m", "@o", "@k",
+                        "@l", "   -t \t\tGenerates fault detection means\n", "@Q", "@x"});
 }
 
 // Parses one word or text under a grammar prefix; the parsed node's

@@ -61,8 +61,6 @@ using bmc_machines::out_of;
 using bmc_machines::streams_of;
 using bmc_machines::traces_of;
 
-#define ABW_LAYER_NAME "ABW translation vars"
-
 namespace {
 
 double seconds_since(clock_t t) { return (double)(clock() - t) / CLOCKS_PER_SEC; }
@@ -70,20 +68,6 @@ NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return (NodeMgr_ptr)TamrixEnv_get_valu
 bool verbose(TamrixEnv_ptr env) { return opt_verbose_level_gt(opts_of(env), 0); }
 BeFsm_ptr be_fsm_of(TamrixEnv_ptr env) { return BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM)); }
 BddEnc_ptr bdd_enc_of(TamrixEnv_ptr env) { return BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)); }
-
-struct AutHold {
-  Sugar_Automaton_ptr a = nullptr;
-  ~AutHold()
-  {
-    if (a != nullptr) Sugar_AutomatonFree(a);
-  }
-};
-
-struct SmvHold {
-  TamrixEnv_ptr env;
-  Sugar_Automaton_SMV_ptr s = nullptr;
-  ~SmvHold() { Sugar_Automaton_SMVFree(env, s); }
-};
 
 struct FileHold {
   FILE *f = nullptr;
@@ -129,7 +113,7 @@ bool bmc_set_up(TamrixEnv_ptr env)
 Sugar_Automaton_SMV_ptr read_encoding(TamrixEnv_ptr env, FILE *file, const char *file_name)
 {
   const clock_t t0 = clock();
-  AutHold aut;
+  SugarAutomatonHold aut;
   aut.a = ABW_ReadFromFile(env, file, file_name);
   if (aut.a == nullptr) return nullptr;
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: ABWstructure: %.4f\n", seconds_since(t0));
@@ -164,7 +148,7 @@ Formulas booleanise(TamrixEnv_ptr env, const Formulas &f)
 // Reads the automaton of file into smv, declares its layer (which layer
 // removes however the check ends) and flattens its formulas; false after
 // the reader's message.
-bool open_product(TamrixEnv_ptr env, FILE *file, const char *file_name, SmvHold &smv, LayerGuard &layer,
+bool open_product(TamrixEnv_ptr env, FILE *file, const char *file_name, SugarSmvHold &smv, LayerGuard &layer,
                   Formulas &flat)
 {
   // A layer left by a check abandoned elsewhere would refuse every name.
@@ -194,7 +178,7 @@ int ABW_BmcGenSolvePsl(TamrixEnv_ptr env, FILE *file, int k, int l, int must_inc
   (void)negate;
   (void)dump_name;
   const clock_t start = clock();
-  SmvHold smv{env};
+  SugarSmvHold smv{env};
   LayerGuard layer{env, false};
   Formulas flat{};
   if (!open_product(env, file, file_name, smv, layer, flat)) return 1;
@@ -217,7 +201,7 @@ int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unroll
 {
   (void)standard_interface;
   const clock_t start = clock();
-  SmvHold smv{env};
+  SugarSmvHold smv{env};
   LayerGuard layer{env, false};
   Formulas flat{};
   if (!open_product(env, file, file_name, smv, layer, flat)) return 1;
@@ -395,17 +379,17 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "Unable to open file %s\n", in.f == nullptr ? in_name.s : out_name.s);
     return 1;
   }
-  AutHold aut;
+  SugarAutomatonHold aut;
   aut.a = ABW_ReadFromFile(env, in.f, in_name.s);
   if (aut.a == nullptr) return 1;
   StreamMgr_print_error(streams, "The ABW:\n");
   Sugar_AutomatonPrint(aut.a, streams, 5);
   SymbTable_ptr st = (SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE);
-  SmvHold smv{env};
+  SugarSmvHold smv{env};
   FILE *out = outf.f != nullptr ? outf.f : out_of(env);
   MasterPrinter_ptr printer = (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER);
   if (nbw) {
-    AutHold x;
+    SugarAutomatonHold x;
     x.a = Sugar_AutomatonExpand(aut.a);
     smv.s = Sugar_AutomatonGetSMV(st, x.a, split);
     StreamMgr_print_error(streams, "The NBW:\n");
@@ -462,16 +446,16 @@ int ABW_CommandGetVISNBW(TamrixEnv_ptr env, int argc, char **argv)
     return 1;
   }
   clock_t t0 = clock();
-  AutHold aut;
+  SugarAutomatonHold aut;
   aut.a = ABW_ReadFromFile(env, in.f, in_name.s);
   if (aut.a == nullptr) return 1;
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: ABWstructure: %.4f\n", seconds_since(t0));
   t0 = clock();
-  AutHold x;
+  SugarAutomatonHold x;
   x.a = Sugar_AutomatonExpand(aut.a);
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: getVISNBW: %.4f\n", seconds_since(t0));
   if (det) {
-    AutHold d;
+    SugarAutomatonHold d;
     d.a = Sugar_AutomatonDeterministic(x.a);
     Sugar_AutomatonPrint(d.a, streams, 5);
   } else {

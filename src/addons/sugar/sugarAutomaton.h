@@ -94,6 +94,14 @@ void SugarAutomatonFreeEdges(const std::vector<SugarEdge *> &edges);
 // accepting.
 void SugarAutomatonFreeNode(SugarNode *node);
 void Sugar_AutomatonFree(Sugar_Automaton_ptr a);
+// Frees the automaton it holds, if any, however the scope ends.
+struct SugarAutomatonHold {
+  Sugar_Automaton_ptr a = nullptr;
+  ~SugarAutomatonHold()
+  {
+    if (a != nullptr) Sugar_AutomatonFree(a);
+  }
+};
 
 // The text of a's symbols equal to text, appended when absent.
 const char *SugarAutomatonInternSymbol(Sugar_Automaton_ptr a, const char *text);

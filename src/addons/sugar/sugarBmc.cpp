@@ -77,20 +77,6 @@ void debug_line(TamrixEnv_ptr env, const char *format, Args... args)
   if (verbose(env)) std::fprintf(out_of(env), format, args...);
 }
 
-struct AutHold {
-  Sugar_Automaton_ptr a = nullptr;
-  ~AutHold()
-  {
-    if (a != nullptr) Sugar_AutomatonFree(a);
-  }
-};
-
-struct SmvHold {
-  TamrixEnv_ptr env;
-  Sugar_Automaton_SMV_ptr s = nullptr;
-  ~SmvHold() { Sugar_Automaton_SMVFree(env, s); }
-};
-
 // Removes the layer however the check ends (errors included), so the next
 // check of the same shell starts clean.
 struct LayerGuard {
@@ -212,7 +198,7 @@ bool prepare(TamrixEnv_ptr env, Prop_ptr prop, bool negate, LayerGuard &layer, P
   std::fprintf(out, "\nHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\n");
 
   start_time = clock();
-  AutHold aut;
+  SugarAutomatonHold aut;
   aut.a = Sugar_TamrixAutomatonGenerate(env, expr);
   debug_line(env, "\nDEBUG: automaton: %.4f\n", seconds_since(start_time));
   if (verbose(env)) Sugar_AutomatonPrint(aut.a, streams_of(env), 5);
@@ -222,7 +208,7 @@ bool prepare(TamrixEnv_ptr env, Prop_ptr prop, bool negate, LayerGuard &layer, P
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(Prop_get_be_fsm(prop));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
   node_ptr core_ctx = ctx != nullptr ? PslNode_convert_id(env, ctx, PSL_CONV_PSL_TO_CORE) : nullptr;
-  SmvHold smv{env};
+  SugarSmvHold smv{env};
   smv.s = Sugar_AutomatonGetSMVInContext(st, aut.a, 0, core_ctx);
   Sugar_AutomatonFree(aut.a);
   aut.a = nullptr;

@@ -135,11 +135,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table,
   const int N = ++automata_counter;
   // Held until filled: an unknown symbol in a label leaves through the
   // error manager.
-  struct Hold {
-    TamrixEnv_ptr env;
-    Sugar_Automaton_SMV_ptr s;
-    ~Hold() { Sugar_Automaton_SMVFree(env, s); }
-  } hold{env, Sugar_Automaton_SMVCreate(env)};
+  SugarSmvHold hold{env, Sugar_Automaton_SMVCreate(env)};
   Sugar_Automaton_SMV_ptr s = hold.s;
 
   // Label formulas, one per edge, parsed once.
@@ -293,11 +289,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TamrixEnv_ptr env, Sugar_Automato
   if (a == nullptr) return nullptr;
   NodeMgr_ptr nm = nodes_of(env);
   Build b{nm};
-  struct Hold {
-    TamrixEnv_ptr env;
-    Sugar_Automaton_SMV_ptr s;
-    ~Hold() { Sugar_Automaton_SMVFree(env, s); }
-  } hold{env, Sugar_Automaton_SMVCreate(env)};
+  SugarSmvHold hold{env, Sugar_Automaton_SMVCreate(env)};
   Sugar_Automaton_SMV_ptr s = hold.s;
   s->choice_form = true;
   auto loc = [&](const SugarNode *n) { return build_statevariable(env, n->id, "qL"); };

@@ -36,6 +36,12 @@ typedef Sugar_Automaton_SMV *Sugar_Automaton_SMV_ptr;
 Sugar_Automaton_SMV_ptr Sugar_Automaton_SMVCreate(TamrixEnv_ptr env);
 // Releases the symbols list, the cons cells and the record; none is ignored.
 void Sugar_Automaton_SMVFree(TamrixEnv_ptr env, Sugar_Automaton_SMV_ptr smv);
+// Frees the encoding it holds however the scope ends.
+struct SugarSmvHold {
+  TamrixEnv_ptr env;
+  Sugar_Automaton_SMV_ptr s = nullptr;
+  ~SugarSmvHold() { Sugar_Automaton_SMVFree(env, s); }
+};
 
 // The breakpoint encoding of a (only read), or none for none. Mode 1 guards
 // each R transition term by !Rempty; any other mode guards the R relation as

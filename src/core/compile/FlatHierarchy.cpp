@@ -28,6 +28,7 @@
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "core/node/node_containers.h"
+#include "core/node/node_line.h"
 
 struct FlatHierarchy_TAG {
   SymbTable_ptr symb_table;
@@ -76,17 +77,6 @@ Logger_ptr logger_of(const FlatHierarchy_ptr self)
 {
   return LOGGER(TamrixEnv_get_value(env_of(self), ENV_LOGGER));
 }
-
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 node_ptr kind_key(int kind) { return NODE_FROM_INT(kind); }
 
@@ -155,7 +145,7 @@ void calc_section(FlatHierarchy_ptr self, node_ptr section, int kind)
       todo.push_back(car(e));
       continue;
     }
-    LineScope line(node_get_lineno(e));
+    NodeLineScope line(node_get_lineno(e));
     Set_t deps = Formula_GetDependencies(self->symb_table, e, nullptr);
     if (Set_IsEmpty(deps)) {
       if (verbose) {

@@ -18,6 +18,7 @@
 #include "core/node/node.h"
 #include "core/node/node_errors.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/node/node_line.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumberMgr.h"
@@ -56,18 +57,6 @@ void pred_norm_finalize(Object_ptr object, void *dummy)
   env_object_deinit(ENV_OBJECT(self));
   FREE(self);
 }
-
-// The parser's line, which stamps new nodes, set for a scope.
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 class Normaliser {
  public:
@@ -778,7 +767,7 @@ node_ptr normalise_top(PredicateNormaliser_ptr self, node_ptr expr, bool expand)
   if (expr == nullptr) return nullptr;
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
-  LineScope line(-1);
+  NodeLineScope line(-1);
   // AND and CONS spines stay the top structure, joined again over what
   // their other parts normalise to.
   struct Spine {
@@ -835,7 +824,7 @@ node_ptr PredicateNormaliser_normalise_specification(PredicateNormaliser_ptr sel
 {
   node_ptr res;
   {
-    LineScope line(-1);
+    NodeLineScope line(-1);
     Normaliser walk(self);
     res = walk.normalise(formula, nullptr, true);
   }

@@ -22,6 +22,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 #include "core/node/node_errors.h"
+#include "core/node/node_line.h"
 
 namespace {
 
@@ -37,17 +38,6 @@ hash_ptr memo(SymbTable_ptr st, const char *name)
   return SymbTable_get_handled_hash_ptr(st, name, nullptr, nullptr, nullptr, nullptr,
                                         SymbTable_clear_handled_remove_action_hash, nullptr);
 }
-
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 bool is_property(int t) { return t == SPEC || t == LTLSPEC || t == INVARSPEC || t == COMPUTE || t == PSLSPEC; }
 
@@ -569,7 +559,7 @@ void walk_assign_inputs(SymbTable_ptr st, FlatHierarchy_ptr h, node_ptr list)
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool next_allowed)
 {
   if (expr == nullptr) return;
-  LineScope line(node_get_lineno(expr));
+  NodeLineScope line(node_get_lineno(expr));
   hash_ptr next_memo = memo(st, kNextMemo);
   // An error anywhere in the walk (a resolution error, say) must not leave
   // "being visited" marks behind.

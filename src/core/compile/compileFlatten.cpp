@@ -15,6 +15,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
+#include "core/node/NodeDfs.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
@@ -60,8 +61,10 @@ struct PairHash {
   }
 };
 
-// One evaluation: results are remembered per (expression, context) so that
-// shared sub-expressions of expanded defines are evaluated once.
+// One evaluation on the walk's own stack, so that deep expressions (a
+// computed index, a define's expanded body) cost no machine stack: results
+// are remembered per (expression, context), so that shared sub-expressions
+// of expanded defines are evaluated once.
 class Evaluator {
  public:
   Evaluator(MasterCompileFlattener_ptr flattener, SymbTable_ptr st)
@@ -74,18 +77,37 @@ class Evaluator {
 
   node_ptr eval(node_ptr e, node_ptr ctx)
   {
-    if (e == nullptr || e == NODE_NO_VALUE) return e == NODE_NO_VALUE ? nullptr : e;
-    const std::pair<node_ptr, node_ptr> key{e, ctx};
-    auto hit = d_memo.find(key);
-    if (hit != d_memo.end()) return hit->second;
-    node_ptr res = compute(e, ctx);
-    d_memo.emplace(key, res);
-    return res;
+    Dfs dfs;
+    return dfs.run(*this, Task{e, ctx});
   }
 
- private:
-  node_ptr compute(node_ptr e, node_ptr ctx)
+  struct Task {
+    node_ptr e;
+    node_ptr ctx;
+  };
+  using Dfs = NodeDfs<Task, node_ptr>;
+
+  bool known(const Task &t, node_ptr *v)
   {
+    if (t.e == nullptr || t.e == NODE_NO_VALUE) {
+      *v = nullptr;
+      return true;
+    }
+    auto hit = d_memo.find({t.e, t.ctx});
+    if (hit == d_memo.end()) return false;
+    *v = hit->second;
+    return true;
+  }
+  void remember(const Task &t, node_ptr v) { d_memo.emplace(std::make_pair(t.e, t.ctx), v); }
+
+  void step(Dfs &dfs, const Task &t, unsigned stage, const node_ptr *r, size_t n)
+  {
+    if (stage == kValue) {
+      dfs.answer(r[n - 1]);
+      return;
+    }
+    node_ptr e = t.e;
+    node_ptr ctx = t.ctx;
     const int type = node_get_type(e);
     switch (type) {
       case FAILURE:
@@ -96,49 +118,92 @@ class Evaluator {
       case NUMBER_SIGNED_WORD:
       case NUMBER_FRAC:
       case NUMBER_REAL:
-      case NUMBER_EXP: return NodeMgr_find_atom(d_nodes, e);
-      case CONTEXT: return eval(cdr(e), car(e));
-      case ARRAY: {
-        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
-        if (!ResolveSymbol_is_undefined(rs)) return name(ResolveSymbol_get_resolved_name(rs), e);
-        if (d_flattener == nullptr) return e;
-        node_ptr flat = MasterCompileFlattener_flatten(d_flattener, d_st, e, ctx);
-        // A flat access that is still no name stays what it is.
-        if (flat == nullptr || node_get_type(flat) == ARRAY) return flat;
-        return eval(flat, nullptr);
-      }
+      case NUMBER_EXP: dfs.answer(NodeMgr_find_atom(d_nodes, e)); return;
+      case CONTEXT:
+        dfs.visit(Task{cdr(e), car(e)});
+        dfs.resume_at(kValue);
+        return;
+      case ARRAY: array(dfs, e, ctx); return;
       case ATOM:
       case DOT:
       case BIT: {
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
-        return name(ResolveSymbol_get_resolved_name(rs), e);
+        name(dfs, ResolveSymbol_get_resolved_name(rs), e);
+        return;
       }
       case EBU:
       case ABU:
       case EBF:
       case EBG:
       case ABF:
-      case ABG: return ExprMgr_resolve(d_exprs, d_st, type, eval(car(e), ctx), cdr(e));
+      case ABG:
+        if (stage == 0) {
+          dfs.visit(Task{car(e), ctx});
+          return;
+        }
+        dfs.answer(ExprMgr_resolve(d_exprs, d_st, type, r[0], cdr(e)));
+        return;
       // Children that are not expressions.
       case FLAT_ARRAY:
-      case BDD: return e;
-      default: {
-        if (type < EXPRESSIONS_FIRST || type > EXPRESSIONS_END) return e;
-        node_ptr r = eval(cdr(e), ctx);
-        node_ptr l = eval(car(e), ctx);
-        return ExprMgr_resolve(d_exprs, d_st, type, l, r);
-      }
+      case BDD: dfs.answer(e); return;
+      default:
+        if (type < EXPRESSIONS_FIRST || type > EXPRESSIONS_END) {
+          dfs.answer(e);
+          return;
+        }
+        if (stage == 0) {
+          dfs.visit(Task{cdr(e), ctx});
+          dfs.visit(Task{car(e), ctx});
+          return;
+        }
+        dfs.answer(ExprMgr_resolve(d_exprs, d_st, type, r[1], r[0]));
+        return;
     }
   }
 
-  node_ptr name(node_ptr resolved, node_ptr written)
+ private:
+  // The stage that answers the last result asked for (apart from the
+  // stages the operators count up from 0).
+  static constexpr unsigned kValue = ~0u;
+
+  void array(Dfs &dfs, node_ptr e, node_ptr ctx)
   {
-    if (resolved == nullptr) return written;
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
+    if (!ResolveSymbol_is_undefined(rs)) {
+      name(dfs, ResolveSymbol_get_resolved_name(rs), e);
+      return;
+    }
+    if (d_flattener == nullptr) {
+      dfs.answer(e);
+      return;
+    }
+    node_ptr flat = MasterCompileFlattener_flatten(d_flattener, d_st, e, ctx);
+    // A flat access that is still no name stays what it is.
+    if (flat == nullptr || node_get_type(flat) == ARRAY) {
+      dfs.answer(flat);
+      return;
+    }
+    dfs.visit(Task{flat, nullptr});
+    dfs.resume_at(kValue);
+  }
+
+  // A name the table resolved: a define or parameter stands for its flat
+  // body.
+  void name(Dfs &dfs, node_ptr resolved, node_ptr written)
+  {
+    if (resolved == nullptr) {
+      dfs.answer(written);
+      return;
+    }
     if (SymbTable_is_symbol_define(d_st, resolved))
-      return eval(SymbTable_get_define_flatten_body(d_st, resolved), nullptr);
-    if (SymbTable_is_symbol_parameter(d_st, resolved))
-      return eval(SymbTable_get_flatten_actual_parameter(d_st, resolved), nullptr);
-    return resolved;
+      dfs.visit(Task{SymbTable_get_define_flatten_body(d_st, resolved), nullptr});
+    else if (SymbTable_is_symbol_parameter(d_st, resolved))
+      dfs.visit(Task{SymbTable_get_flatten_actual_parameter(d_st, resolved), nullptr});
+    else {
+      dfs.answer(resolved);
+      return;
+    }
+    dfs.resume_at(kValue);
   }
 
   MasterCompileFlattener_ptr d_flattener;

@@ -16,6 +16,7 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
+#include "core/node/node_line.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
@@ -74,17 +75,6 @@ node_ptr assignment_bodies(NodeMgr_ptr nodes, node_ptr assign)
   for (node_ptr l = assign; l != nullptr; l = cdr(l)) bodies = NodeMgr_cons(nodes, cdr(car(l)), bodies);
   return reverse(bodies);
 }
-
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 }  // namespace
 
@@ -198,7 +188,7 @@ void compileFlattenProcessRecur(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr as
     node_ptr ctx = todo.back().second;
     todo.pop_back();
     if (e == nullptr) continue;
-    LineScope line(node_get_lineno(e));
+    NodeLineScope line(node_get_lineno(e));
     switch (node_get_type(e)) {
       case CONTEXT: todo.emplace_back(cdr(e), car(e)); continue;
       case CONS:

@@ -41,21 +41,11 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
 #include "core/node/node_errors.h"
+#include "core/node/node_line.h"
 
 namespace {
 
 const char *const kMemoName = "cbeh";
-
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 // Range checks report warnings for the scope, errors again afterwards
 // (also while an error unwinds).
@@ -469,7 +459,7 @@ class BoolWalk {
       add_ptr f;
       ~Release() { add_free(dd, f); }
     } release{dd, add};
-    LineScope line(node_get_lineno(e));
+    NodeLineScope line(node_get_lineno(e));
     int unnamed = -1;
     node_ptr res = bdd_enc_add2expr(d_enc, add, d_det, false, &unnamed);
     // An index the encoding cannot name would leave a hole in the result.
@@ -1007,7 +997,7 @@ class BoolWalk {
         } held{dd, BddEnc_expr_to_addarray(d_enc, a, ctx), nullptr};
         const int width = AddArray_get_size(held.a);
         held.bits = array_do_alloc(sizeof(node_ptr), width);
-        LineScope line(node_get_lineno(e));
+        NodeLineScope line(node_get_lineno(e));
         for (int i = 0; i < width; ++i) {
           int unnamed = -1;
           node_ptr bit = bdd_enc_add2expr(d_enc, AddArray_get_n(held.a, i), d_det, false, &unnamed);
@@ -1072,7 +1062,7 @@ class BoolWalk {
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr)
 {
   if (expr == nullptr) return nullptr;
-  LineScope line(node_get_lineno(expr));
+  NodeLineScope line(node_get_lineno(expr));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   TamrixEnv_ptr env = SymbTable_get_environment(st);
   if (opt_boolconv_uses_prednorm(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)))) {
@@ -1090,7 +1080,7 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr)
 {
   if (expr == nullptr) return nullptr;
-  LineScope line(node_get_lineno(expr));
+  NodeLineScope line(node_get_lineno(expr));
   BoolWalk walk(enc, nullptr);
   return walk.recur(expr, nullptr, false);
 }
@@ -1121,7 +1111,7 @@ node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr list)
   node_ptr res = ExprMgr_true(exprs);
   for (auto it = elems.rbegin(); it != elems.rend(); ++it) {
     if (*it == nullptr) continue;
-    LineScope line(node_get_lineno(*it));
+    NodeLineScope line(node_get_lineno(*it));
     res = ExprMgr_and(exprs, walk.recur(*it, nullptr, in_next), res);
     if (ExprMgr_is_false(exprs, res)) break;
   }

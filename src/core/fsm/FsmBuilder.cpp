@@ -17,6 +17,7 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/node/node_line.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/parser/idlist/ParserIdList.h"
@@ -53,17 +54,6 @@ void fsm_builder_finalize(Object_ptr object, void *dummy)
   env_object_deinit(ENV_OBJECT(self));
   FREE(self);
 }
-
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 class ListGuard {
  public:
@@ -153,7 +143,7 @@ class Clusterizer {
  private:
   void leaf(node_ptr n, bool under_and)
   {
-    LineScope line(node_get_lineno(n));
+    NodeLineScope line(node_get_lineno(n));
     BddHold b(d_dd, BddEnc_expr_to_bdd(d_enc, n, nullptr));
     if (d_met.count(b.get()) != 0) return;
     if (!(bdd_is_true(d_dd, b.get()) && under_and)) {

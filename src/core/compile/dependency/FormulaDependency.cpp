@@ -8,6 +8,7 @@
 #include "core/utils/NodeList.h"
 #include "core/utils/utils.h"
 #include "core/node/node.h"
+#include "core/node/node_line.h"
 
 typedef struct FormulaDependency_TAG {
   MasterNodeWalker __parent__;
@@ -21,17 +22,6 @@ void formula_dependency_finalize(Object_ptr object, void *dummy)
   master_node_walker_deinit(MASTER_NODE_WALKER(object));
   FREE(object);
 }
-
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 }  // namespace
 
@@ -79,7 +69,7 @@ Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, Sym
                                                  bool preserve_time)
 {
   if (formula == nullptr) return Set_MakeEmpty();
-  LineScope line(node_get_lineno(formula));
+  NodeLineScope line(node_get_lineno(formula));
   return formula_dependency_dispatch(self, st, formula, context, filter, preserve_time, -2,
                                      dependency_get_memo(st));
 }

@@ -28,25 +28,13 @@
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "core/node/node_errors.h"
+#include "core/node/node_line.h"
 
 typedef struct FlattenerCore_TAG {
   FlattenerBase __parent__;
 } FlattenerCore;
 
 namespace {
-
-// Errors point at the node being flattened; the line is put back on every
-// way out.
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 // Bounds of an array operand.
 struct Bounds {
@@ -201,7 +189,7 @@ constexpr unsigned kCountNext = ~0u - 3;
 node_ptr Flat::flatten(node_ptr expr)
 {
   // Every step sets the line of its node; the caller's comes back after.
-  LineScope line(tamrix_yylineno);
+  NodeLineScope line(tamrix_yylineno);
   return node_dfs<Task, node_ptr>(*this, Task{expr, d_ctx, tamrix_yylineno, d_mode});
 }
 

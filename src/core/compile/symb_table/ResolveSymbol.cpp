@@ -13,6 +13,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/node/node_line.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"
 
@@ -32,19 +33,6 @@ struct ResolveSymbol_TAG {
 };
 
 namespace {
-
-// Located errors print tamrix_yylineno: point it at the name being
-// resolved, and put it back on every way out (errors unwind through here).
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 ErrorMgr_ptr errors_of(SymbTable_ptr table)
 {
@@ -135,7 +123,7 @@ class Qualifier {
         ErrorMgr_error_circular(errors_of(d_table), name);
       d_unfolding.push_back(name);
       node_ptr actual = SymbTable_get_actual_parameter(d_table, name);
-      LineScope line(actual != nullptr ? node_get_lineno(actual) : tamrix_yylineno);
+      NodeLineScope line(actual != nullptr ? node_get_lineno(actual) : tamrix_yylineno);
       name = qualify(SymbTable_get_flatten_actual_parameter(d_table, name), nullptr);
     }
     d_unfolding.resize(mark);
@@ -213,7 +201,7 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr table, node
   else {
     // The shared copy carries the line of whoever made it first: report at
     // the line of the name as written.
-    LineScope line(node_get_lineno(name));
+    NodeLineScope line(node_get_lineno(name));
     Qualifier walk(table);
     s = walk.qualify(n, context);
   }

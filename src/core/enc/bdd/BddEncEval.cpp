@@ -25,6 +25,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/WordNumber.h"
 #include "core/node/range_check.h"
+#include "core/node/node_line.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -136,18 +137,6 @@ class SymbolInProgress {
   bool d_done = false;
 };
 
-// The scanner line of the expression while it is evaluated.
-class LineScope {
- public:
-  explicit LineScope(node_ptr expr) : d_saved(tamrix_yylineno) { tamrix_yylineno = node_get_lineno(expr); }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
-
 AddArray_ptr bdd_enc_eval(BddEnc_ptr self, node_ptr expr, node_ptr context);
 AddArray_ptr bdd_enc_eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context);
 
@@ -179,7 +168,7 @@ AddArray_ptr bdd_enc_eval(BddEnc_ptr self, node_ptr expr, node_ptr context)
   if (AddArray_ptr c = cached(self, key)) return c;
   AddArray_ptr result;
   {
-    LineScope line(expr);
+    NodeLineScope line(node_get_lineno(expr));
     result = bdd_enc_eval_recur(self, expr, context);
   }
   store(self, key, result);

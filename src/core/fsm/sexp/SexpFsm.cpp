@@ -12,6 +12,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/fsm/sexp/SexpFsm_private.h"
 #include "core/node/node.h"
+#include "core/node/node_line.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/sexp/SexpInliner.h"
@@ -32,17 +33,6 @@ NodeMgr_ptr nodes_of(const SexpFsm_ptr self)
 {
   return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env_of(self), ENV_NODE_MGR));
 }
-
-class LineScope {
- public:
-  explicit LineScope(int line) : d_saved(tamrix_yylineno) { tamrix_yylineno = line; }
-  ~LineScope() { tamrix_yylineno = d_saved; }
-  LineScope(const LineScope &) = delete;
-  LineScope &operator=(const LineScope &) = delete;
-
- private:
-  int d_saved;
-};
 
 SexpFsmTriple *new_triple(node_ptr init, node_ptr invar, node_ptr trans)
 {
@@ -141,7 +131,7 @@ class RepeatFilter {
 // assignment's line.
 node_ptr assignment(SexpFsm_ptr self, node_ptr key, node_ptr rhs)
 {
-  LineScope line(node_get_lineno(rhs));
+  NodeLineScope line(node_get_lineno(rhs));
   return NodeMgr_find_node(nodes_of(self), EQDEF, key, rhs);
 }
 
@@ -237,7 +227,7 @@ void sexp_fsm_init(SexpFsm_ptr self, const FlatHierarchy_ptr hierarchy, const Se
     SET_FOREACH(self->vars_set, it)
     {
       node_ptr v = Set_GetMember(self->vars_set, it);
-      LineScope line(tamrix_yylineno);
+      NodeLineScope line(tamrix_yylineno);
       node_ptr init = var_part(self, NodeMgr_find_node(nodes, SMALLINIT, v, nullptr));
       node_ptr invar = var_part(self, v);
       node_ptr trans = var_part(self, NodeMgr_find_node(nodes, NEXT, v, nullptr));

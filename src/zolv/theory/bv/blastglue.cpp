@@ -78,6 +78,41 @@ void shared_bit_values(DpllSolver* dpll, FpBvCombination* combination, const Ter
   }
 }
 
+bool is_word_atom(const Term* atom, TermManager* mgr)
+{
+  switch (mgr->get_tag(atom->get_symbol())) {
+    case SymbolTag::EQ:
+      return atom->get_arity() == 2 && mgr->is_bv_type(atom->get_child(0)->get_symbol()->get_output_type(), nullptr);
+    case SymbolTag::BV_ULT:
+    case SymbolTag::BV_SLT:
+    case SymbolTag::BV_ULE:
+    case SymbolTag::BV_SLE: return true;
+    default: return false;
+  }
+}
+
+bool is_word_alien(const Term* t, TermManager* mgr, bool own_connectives)
+{
+  const Symbol* s = t->get_symbol();
+  const SymbolTag::tag tag = mgr->get_tag(s);
+  if (tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF)
+    return !own_connectives;
+  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_BV ||
+      tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV)
+    return false;
+  if (tag == SymbolTag::EQ)
+    return is_word_alien(t->get_child(0), mgr, own_connectives) || is_word_alien(t->get_child(1), mgr, own_connectives);
+  if (!mgr->is_bv_type(s->get_output_type(), nullptr)) return true;
+  return !(mgr->is_constant(s) || mgr->is_term_ite(s, nullptr) || mgr->is_number(s, nullptr));
+}
+
+void explain_equality_conflict(TheoryEq* eq, bool proofs, proof::Proof*& own, std::vector<TheoryLit>& out)
+{
+  dpll::proof::TheoryProof* p = nullptr;
+  eq->explain(out, proofs ? &p : nullptr);
+  own = p;
+}
+
 void explain_through_equalities(const std::vector<TheoryLit>& lits, const hsh::HashMap<TheoryLit, TheoryEq*>& eqs,
                                 TheorySolver* self, bool proofs, proof::Proof*& own, std::vector<TheoryLit>& out)
 {

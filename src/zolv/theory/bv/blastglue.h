@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zolv/dpll/dpllproof.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/bvlit.h"
 #include "zolv/theory/bv/sharedleaves.h"
@@ -135,6 +136,34 @@ void tie_shared_bits(DpllSolver* dpll, eager::EagerClauseSink& sink, const BvLit
 
 // The main engine's values of the combination's bits of t.
 void shared_bit_values(DpllSolver* dpll, FpBvCombination* combination, const Term* t, std::vector<lbool>& values);
+
+// The atoms every bit-vector solver takes (besides Boolean connectives,
+// which are each solver's own choice): an equality of two words and the
+// four orders.
+bool is_word_atom(const Term* atom, TermManager* mgr);
+// Whether t is foreign to a bit-vector solver: anything but a word
+// operator, a conversion to words, a word constant, ite or number, or an
+// equality over those. Connectives are its own when own_connectives.
+bool is_word_alien(const Term* t, TermManager* mgr, bool own_connectives);
+
+// The conflict of a lazy solver's false interface equality: its reasons in
+// out and, with proofs, its proof in own (which the caller releases); eq is
+// dropped by the caller.
+void explain_equality_conflict(TheoryEq* eq, bool proofs, proof::Proof*& own, std::vector<TheoryLit>& out);
+// A lazy solver's conflict proof for the proof manager: one step named
+// rule over the term proofs of the literals lits_of() gives (it refuses a
+// proof of another kind), cached per proof.
+template <class LitsOf>
+ExternalProof* external_conflict_proof(ProofManager* pm, TermManager* mgr, proof::Proof* p, const char* rule,
+                                       LitsOf lits_of)
+{
+  if (ExternalProof* cached = pm->find_in_cache(p)) return cached;
+  std::vector<ExternalProof*> kids;
+  for (TheoryLit l : lits_of()) kids.push_back(pm->get_term_proof(l.is_negated() ? mgr->make_not(l.atom()) : l.atom()));
+  ExternalProof* out = pm->new_ExternalProof(rule, kids);
+  pm->store_in_cache(p, out);
+  return out;
+}
 
 // A lazy solver's conflict in the main engine's terms: each literal that
 // stands for an interface equality is replaced by the equality's reasons.

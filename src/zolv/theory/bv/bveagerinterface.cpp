@@ -53,18 +53,7 @@ void EagerBVSolverInterface::set_termination_test(const TerminationTest* test)
 // ---------------------------------------------------------------------------
 // Atoms
 
-bool EagerBVSolverInterface::should_handle(const Term* atom) const
-{
-  switch (d_mgr->get_tag(atom->get_symbol())) {
-    case SymbolTag::EQ:
-      return atom->get_arity() == 2 && d_mgr->is_bv_type(atom->get_child(0)->get_symbol()->get_output_type(), nullptr);
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE: return true;
-    default: return false;
-  }
-}
+bool EagerBVSolverInterface::should_handle(const Term* atom) const { return is_word_atom(atom, d_mgr); }
 
 bool EagerBVSolverInterface::has_foreign_leaf(const Term* atom)
 {
@@ -336,17 +325,8 @@ int EagerBVSolverInterface::get_model_value_hint(const Term* t)
   return level;
 }
 
-bool EagerBVSolverInterface::is_alien(const Term* t)
-{
-  const Symbol* s = t->get_symbol();
-  const SymbolTag::tag tag = d_mgr->get_tag(s);
-  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_BV ||
-      tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV)
-    return false;
-  if (tag == SymbolTag::EQ) return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
-  if (!d_mgr->is_bv_type(s->get_output_type(), nullptr)) return true;
-  return !(d_mgr->is_constant(s) || d_mgr->is_term_ite(s, nullptr) || d_mgr->is_number(s, nullptr));
-}
+// Connectives are never the eager solver's.
+bool EagerBVSolverInterface::is_alien(const Term* t) { return is_word_alien(t, d_mgr, false); }
 
 // ---------------------------------------------------------------------------
 // Floating-point/bit-vector combination

@@ -108,29 +108,11 @@ bool LazyBVSolverInterface::should_handle(const Term* atom) const
     case SymbolTag::OR:
     case SymbolTag::NOT:
     case SymbolTag::IFF: return d_handle_bool;
-    case SymbolTag::EQ:
-      return atom->get_arity() == 2 && d_mgr->is_bv_type(atom->get_child(0)->get_symbol()->get_output_type(), nullptr);
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE: return true;
-    default: return false;
+    default: return is_word_atom(atom, d_mgr);
   }
 }
 
-bool LazyBVSolverInterface::is_alien(const Term* t)
-{
-  const Symbol* s = t->get_symbol();
-  const SymbolTag::tag tag = d_mgr->get_tag(s);
-  if (tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF)
-    return !d_handle_bool;
-  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_BV ||
-      tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV)
-    return false;
-  if (tag == SymbolTag::EQ) return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
-  if (!d_mgr->is_bv_type(s->get_output_type(), nullptr)) return true;
-  return !(d_mgr->is_constant(s) || d_mgr->is_term_ite(s, nullptr) || d_mgr->is_number(s, nullptr));
-}
+bool LazyBVSolverInterface::is_alien(const Term* t) { return is_word_alien(t, d_mgr, d_handle_bool); }
 
 // Atoms over terms of another theory are declined unless the equality
 // solver shares those terms, as the eager solver has it.
@@ -509,9 +491,7 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out)
   release_conflict_proof();
   const bool proofs = proofs_on();
   if (d_conflict_eq) {
-    dpll::proof::TheoryProof* p = nullptr;
-    d_conflict_eq->explain(out, proofs ? &p : nullptr);
-    d_conflict_proof = p;
+    explain_equality_conflict(d_conflict_eq, proofs, d_conflict_proof, out);
     d_conflict_eq->destroy();
     d_conflict_eq = nullptr;
     return;
@@ -531,15 +511,11 @@ proof::Proof* LazyBVSolverInterface::get_conflict_proof()
 
 ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p)
 {
-  if (ExternalProof* cached = pm->find_in_cache(p)) return cached;
-  auto* bp = dynamic_cast<BvProof*>(p);
-  if (!bp) throw error("lazy bit-vector solver: not a bit-vector conflict proof");
-  std::vector<ExternalProof*> kids;
-  for (TheoryLit l : bp->get_lits())
-    kids.push_back(pm->get_term_proof(l.is_negated() ? d_mgr->make_not(l.atom()) : l.atom()));
-  ExternalProof* out = pm->new_ExternalProof("bv-conflict", kids);
-  pm->store_in_cache(p, out);
-  return out;
+  return external_conflict_proof(pm, d_mgr, p, "bv-conflict", [p]() -> const std::vector<TheoryLit>& {
+    auto* bp = dynamic_cast<BvProof*>(p);
+    if (!bp) throw error("lazy bit-vector solver: not a bit-vector conflict proof");
+    return bp->get_lits();
+  });
 }
 
 Interpolator* LazyBVSolverInterface::interpolator()

@@ -412,9 +412,7 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out)
   release_conflict_proof();
   const bool proofs = proofs_on();
   if (d_conflict_eq) {
-    dpll::proof::TheoryProof* p = nullptr;
-    d_conflict_eq->explain(out, proofs ? &p : nullptr);
-    d_conflict_proof = p;
+    bv::explain_equality_conflict(d_conflict_eq, proofs, d_conflict_proof, out);
     drop_conflict_eq();
     return;
   }
@@ -437,15 +435,11 @@ proof::Proof* FpBvLazySolver::get_conflict_proof()
 
 ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof* p)
 {
-  if (ExternalProof* cached = pm->find_in_cache(p)) return cached;
-  auto* fp_proof = dynamic_cast<FpBvProof*>(p);
-  if (!fp_proof) throw error("FpBvLazySolver: not a floating-point conflict proof");
-  std::vector<ExternalProof*> kids;
-  for (TheoryLit l : fp_proof->lits)
-    kids.push_back(pm->get_term_proof(l.is_negated() ? d_mgr->make_not(l.atom()) : l.atom()));
-  ExternalProof* out = pm->new_ExternalProof("fp-conflict", kids);
-  pm->store_in_cache(p, out);
-  return out;
+  return bv::external_conflict_proof(pm, d_mgr, p, "fp-conflict", [p]() -> const std::vector<TheoryLit>& {
+    auto* fp_proof = dynamic_cast<FpBvProof*>(p);
+    if (!fp_proof) throw error("FpBvLazySolver: not a floating-point conflict proof");
+    return fp_proof->lits;
+  });
 }
 
 const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)

@@ -1,8 +1,8 @@
 // Expressions nested far deeper than the machine stack would take one frame
-// per level: flattening, dependencies, constants, predicate normalisation,
-// booleanisation and typing each go through them (and through chains of
-// defines, each naming the one before), with their results checked by loops
-// over the nesting.
+// per level: flattening, dependencies, constants, the evaluation of
+// constant expressions, predicate normalisation, booleanisation and typing
+// each go through them (and through chains of defines, each naming the one
+// before), with their results checked by loops over the nesting.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -15,6 +15,7 @@
 #include "core/compile/compileFlatten.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/type_checking/TypeChecker.h"
+#include "core/node/node_errors.h"
 #include "core/wff/ExprMgr_simplify.h"
 
 namespace qorvy_test {
@@ -258,6 +259,69 @@ TEST_F(DeepWalks, DefineChainsThroughCountsFlattened)
   EXPECT_EQ(depth, kDepth - 1);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(node_get_type(f), GE);
+}
+
+TEST_F(DeepWalks, ComputedIndexChainsEvaluated)
+{
+  // As a model declares a := [1, 2, 0]: the array, then each element a
+  // define.
+  const std::vector<int> a{1, 2, 0};
+  SymbLayer_declare_array_define(m, var("a"), nullptr, node(ARRAY_DEF, list({num(a[0]), num(a[1]), num(a[2])}), nullptr));
+  for (int i = 0; i < 3; ++i) SymbLayer_declare_define(m, node(ARRAY, var("a"), num(i)), nullptr, num(a[i]));
+
+  // a[(...((0 + 1) mod 3 + 1) mod 3 ...)], the index computed kDepth times.
+  node_ptr index = num(0);
+  int at = 0;
+  for (int k = 0; k < kDepth; ++k) {
+    index = node(MOD, node(PLUS, index, num(1)), num(3));
+    at = (at + 1) % 3;
+  }
+  node_ptr v = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { v = CompileFlatten_resolve_number(st, node(ARRAY, var("a"), index), nullptr); }))
+      << err();
+  EXPECT_EQ(v, num(a[at]));
+
+  // i1 := 0, ik := a[(i(k-1) + 1) mod 3]: each index computed from the
+  // value of the access below it.
+  node_ptr body = num(0);
+  int want = 0;
+  for (int k = 1; k <= kDepth; ++k) {
+    node_ptr d = var(("i" + std::to_string(k)).c_str());
+    SymbLayer_declare_define(m, d, nullptr, body);
+    if (k > 1) want = a[(want + 1) % 3];
+    body = node(ARRAY, var("a"), node(MOD, node(PLUS, d, num(1)), num(3)));
+  }
+  node_ptr top = var(("i" + std::to_string(kDepth)).c_str());
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { v = CompileFlatten_resolve_number(st, top, nullptr); })) << err();
+  EXPECT_EQ(v, num(want));
+}
+
+TEST_F(DeepWalks, DefineChainsThroughWordCasesTyped)
+{
+  // c1 := w, ck := case x : c(k-1); TRUE : w; esac.
+  boolean("x");
+  wvar("w", 8);
+  node_ptr failure =
+      ErrorMgr_failure_make(errmgr(), "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 0);
+  node_ptr body = var("w");
+  std::vector<node_ptr> names;
+  for (int k = 1; k <= kDepth; ++k) {
+    node_ptr d = var(("c" + std::to_string(k)).c_str());
+    SymbLayer_declare_define(m, d, nullptr, body);
+    names.push_back(d);
+    body = node(CASE, node(COLON, var("x"), d), node(CASE, node(COLON, ExprMgr_true(exprs), var("w")), failure));
+  }
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  SymbType_ptr t = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { t = TypeChecker_get_expression_type(tc, names.back(), nullptr); })) << err();
+  ASSERT_NE(t, nullptr);
+  // Every level below was typed on the way, each as the word.
+  for (node_ptr d : names) {
+    ASSERT_TRUE(TypeChecker_is_expression_type_checked(tc, d, nullptr));
+    SymbType_ptr u = TypeChecker_get_expression_type(tc, d, nullptr);
+    ASSERT_TRUE(SymbType_is_unsigned_word(u));
+    ASSERT_EQ(SymbType_get_word_width(u), 8);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/utils/WordNumber.h"
 #include "core/node/range_check.h"
 #include "core/utils/utils.h"
+#include "core/node/NodeDfs.h"
 #include "core/node/node.h"
 
 namespace {
@@ -180,21 +181,9 @@ bool constant_width(const Rule &r, node_ptr n, int *width)
   return false;
 }
 
-SymbType_ptr conditional(const Rule &r, node_ptr e)
+// The type of a conditional from its value's and the rest's.
+SymbType_ptr conditional_join(const Rule &r, SymbType_ptr value, SymbType_ptr other)
 {
-  node_ptr colon = car(e);
-  node_ptr rest = cdr(e);
-  SymbType_ptr cond = r.op(car(colon));
-  if (SymbType_is_error(cond)) return r.error();
-  SymbType_ptr value = r.op(cdr(colon));
-  if (SymbType_is_error(value)) return r.error();
-  if (!SymbType_is_boolean(cond)) {
-    node_ptr on = type_checker_make_key(r.tc, colon, r.ctx);
-    if (r.graded({cond}, on)) return r.error();
-  }
-  if (node_get_type(e) == CASE && node_get_type(rest) == FAILURE) return value;
-  SymbType_ptr other = r.op(rest);
-  if (SymbType_is_error(other)) return r.error();
   SymbType_ptr v = value;
   SymbType_ptr o = other;
   if (SymbType_is_set(o)) v = SymbType_make_set_type(v);
@@ -434,8 +423,7 @@ SymbType_ptr apply_rule(const Rule &r, node_ptr e)
       return r.integer();
     }
 
-    case CASE:
-    case IFTHENELSE: return conditional(r, e);
+    // CASE and IFTHENELSE are typed by the walk (conditional_staged).
 
     case CONS: {
       if (cdr(e) == nullptr) return r.op(car(e));
@@ -749,6 +737,151 @@ SymbType_ptr words_and_arrays(const Rule &r, node_ptr e)
 }
 
 
+// The memo and the rules over an explicit stack: a define's body and the
+// arms of a conditional are typed as visits of the walk, so chains of
+// defines through conditionals cost no machine stack. Each staged rule asks
+// for its operands in the order the rule types them, so the violations come
+// in the same order; every other rule runs as a call, its operands each in
+// a walk of their own.
+class CoreWalk {
+ public:
+  // foreign: typed through the type checker's dispatch (a node another
+  // checker handles, or none).
+  struct Task {
+    node_ptr e;
+    node_ptr ctx;
+    bool foreign;
+  };
+  using Dfs = NodeDfs<Task, SymbType_ptr>;
+
+  explicit CoreWalk(CheckerBase_ptr self)
+      : d_self(self), d_tc(checker_base_get_type_checker(self)), d_env(EnvObject_get_environment(ENV_OBJECT(self)))
+  {
+    d_st = TypeChecker_get_symb_table(d_tc);
+  }
+
+  bool known(const Task &t, SymbType_ptr *v)
+  {
+    if (t.foreign) return false;
+    *v = tc_lookup_expr_type(d_tc, type_checker_make_key(d_tc, t.e, t.ctx));
+    return *v != nullptr;
+  }
+  void remember(const Task &t, SymbType_ptr v)
+  {
+    if (t.foreign) return;
+    node_ptr key = type_checker_make_key(d_tc, t.e, t.ctx);
+    if (node_get_type(t.e) != CONTEXT || tc_lookup_expr_type(d_tc, key) == nullptr) tc_set_expression_type(d_tc, key, v);
+  }
+
+  void step(Dfs &dfs, const Task &t, unsigned stage, const SymbType_ptr *res, size_t n)
+  {
+    if (t.foreign) {
+      dfs.answer(checker_base_check_operand(d_self, t.e, t.ctx));
+      return;
+    }
+    Rule r{d_self, d_tc, d_env, d_st, t.ctx, type_checker_make_key(d_tc, t.e, t.ctx)};
+    node_ptr e = t.e;
+    switch (node_get_type(e)) {
+      case CONTEXT:
+        if (stage == 0) {
+          operand(dfs, cdr(e), car(e));
+          return;
+        }
+        dfs.answer(res[0]);
+        return;
+      case ATOM:
+      case DOT:
+        if (stage == 0) {
+          identifier_staged(dfs, r, e);
+          return;
+        }
+        dfs.answer(res[0] != nullptr ? res[0] : r.error());
+        return;
+      case CASE:
+      case IFTHENELSE: conditional_staged(dfs, r, e, stage, res, n); return;
+      default: dfs.answer(apply_rule(r, e)); return;
+    }
+  }
+
+ private:
+  // What r.op would type, as a visit.
+  void operand(Dfs &dfs, node_ptr e, node_ptr ctx)
+  {
+    const bool here = e != nullptr && NodeWalker_can_handle(NODE_WALKER(d_self), e) &&
+                      d_self->check_expr == checker_core_check_expr;
+    dfs.visit(Task{e, ctx, !here});
+  }
+
+  // identifier(): a define's body as a visit, every other name as a call.
+  void identifier_staged(Dfs &dfs, const Rule &r, node_ptr e)
+  {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(r.st, e, r.ctx);
+    if (ResolveSymbol_is_ambiguous(rs) || !ResolveSymbol_is_define(rs)) {
+      dfs.answer(identifier(r, e));
+      return;
+    }
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    node_ptr body = SymbTable_get_define_body(r.st, name);
+    node_ptr ctx = SymbTable_get_define_context(r.st, name);
+    type_define_chain(r, body, ctx);
+    operand(dfs, body, ctx);
+  }
+
+  // conditional(), one stage per operand typed.
+  void conditional_staged(Dfs &dfs, const Rule &r, node_ptr e, unsigned stage, const SymbType_ptr *res, size_t n)
+  {
+    (void)n;
+    node_ptr colon = car(e);
+    node_ptr rest = cdr(e);
+    switch (stage) {
+      case 0: operand(dfs, car(colon), r.ctx); return;
+      case 1:
+        if (SymbType_is_error(res[0])) {
+          dfs.answer(r.error());
+          return;
+        }
+        operand(dfs, cdr(colon), r.ctx);
+        return;
+      case 2: {
+        SymbType_ptr cond = res[0];
+        SymbType_ptr value = res[1];
+        if (SymbType_is_error(value)) {
+          dfs.answer(r.error());
+          return;
+        }
+        if (!SymbType_is_boolean(cond)) {
+          node_ptr on = type_checker_make_key(r.tc, colon, r.ctx);
+          if (r.graded({cond}, on)) {
+            dfs.answer(r.error());
+            return;
+          }
+        }
+        if (node_get_type(e) == CASE && node_get_type(rest) == FAILURE) {
+          dfs.answer(value);
+          return;
+        }
+        operand(dfs, rest, r.ctx);
+        return;
+      }
+      default: {
+        SymbType_ptr value = res[1];
+        SymbType_ptr other = res[2];
+        if (SymbType_is_error(other)) {
+          dfs.answer(r.error());
+          return;
+        }
+        dfs.answer(conditional_join(r, value, other));
+        return;
+      }
+    }
+  }
+
+  CheckerBase_ptr d_self;
+  TypeChecker_ptr d_tc;
+  TamrixEnv_ptr d_env;
+  SymbTable_ptr d_st;
+};
+
 }  // namespace
 
 CheckerCore_ptr CheckerCore_create(TamrixEnv_ptr env)
@@ -776,12 +909,19 @@ SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr 
   node_ptr key = type_checker_make_key(tc, e, context);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
-  Rule r{self, tc, env, TypeChecker_get_symb_table(tc), context, key};
-  if (node_get_type(e) == CONTEXT) {
-    SymbType_ptr t = checker_base_check_operand(self, cdr(e), car(e));
-    if (tc_lookup_expr_type(tc, key) == nullptr) tc_set_expression_type(tc, key, t);
-    return t;
+  switch (node_get_type(e)) {
+    case CONTEXT:
+    case ATOM:
+    case DOT:
+    case CASE:
+    case IFTHENELSE: {
+      CoreWalk walk(self);
+      return node_dfs<CoreWalk::Task, SymbType_ptr>(walk, CoreWalk::Task{e, context, false});
+    }
+    default: {
+      // The other rules need no walk of their own.
+      Rule r{self, tc, env, TypeChecker_get_symb_table(tc), context, key};
+      return tc_set_expression_type(tc, key, apply_rule(r, e));
+    }
   }
-  SymbType_ptr t = apply_rule(r, e);
-  return tc_set_expression_type(tc, key, t);
 }
