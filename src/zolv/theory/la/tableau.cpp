@@ -239,13 +239,16 @@ int Tableau::remove_variable(int v)
   } else {
     int r = shortest_row_of(v);
     if (r > 0) {
-      pivot(r, v);
-      removed = remove_row(v);
+      // A pivot whose new row goes at once: v's definition is substituted
+      // into the other rows, and is never put in the columns.
+      removed = remove_row(r);
+      removed->change_basic_var(v);
+      substitute_var(v, *removed);
       left = r;
     }
   }
-  // Only the columns of the removed row's variables changed (a pivot
-  // substitutes that row): no other column can have become empty.
+  // Only the columns of the removed row's variables changed (the
+  // substitution of that row): no other column can have become empty.
   if (removed)
     for (const Equation::VarCoeff& e : removed->coeffs()) {
       VarSet* c = e.var > 0 ? cols_.find(e.var) : nullptr;

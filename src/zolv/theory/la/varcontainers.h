@@ -101,10 +101,16 @@ class VarSet {
   bool empty() const { return size_ == 0; }
   // Words held, tombstones included.
   std::size_t num_words() const { return items_.size(); }
-  // Adds the ascending ids, compactly: the union is merged into scratch,
-  // which then holds the old words.
+  // Adds the ascending ids. A few ids go into a long set one at a time: a
+  // pivot adds its row or two to every column of a long row, and a merge of
+  // each whole column made a chain of n rows cost n^3. Otherwise the union is
+  // merged into scratch, compactly, which then holds the old words.
   void merge_sorted(const std::vector<int>& ids, std::vector<VarFlag>& scratch)
   {
+    if (16 * ids.size() < items_.size()) {
+      for (int v : ids) insert(v);
+      return;
+    }
     scratch.clear();
     scratch.reserve(size_ + ids.size());
     auto i = items_.begin(), ie = items_.end();

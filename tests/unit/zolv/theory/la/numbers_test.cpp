@@ -1,9 +1,12 @@
 // Delta-rationals and the variable-keyed containers: order with delta and
 // infinities, floor, sharing of payloads, the pool's chunks, tombstones of
-// VarSet and the growth of VarMap.
+// VarSet, its unions against an ordered set, and the growth of VarMap.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "zolv/theory/la/deltanumber.h"
 #include "zolv/theory/la/lasolver.h"
@@ -207,6 +210,55 @@ TEST(VarContainers, VarSetTombstonesAndRebuilds)
   zolv::la::VarSet n;
   n.merge_sorted({3, 5}, scratch);
   EXPECT_EQ(std::vector<int>(n.begin(), n.end()), (std::vector<int>{3, 5}));
+}
+
+// Unions of few ids into long sets with tombstones (the shape of a pivot's
+// column updates) and of many ids, against a plain ordered set.
+TEST(VarContainers, VarSetUnionsAgreeWithAnOrderedSet)
+{
+  struct Case {
+    int live;     // ids 2, 4, ... before erasures
+    int erased;   // every erased-th id erased (0: none)
+    int ids;      // ids in the union
+    int spread;   // ids drawn from 1 .. spread
+  };
+  const Case cases[] = {{100, 0, 1, 250}, {100, 3, 2, 250}, {200, 2, 5, 450}, {64, 0, 3, 64},
+                        {300, 5, 8, 700}, {40, 4, 1, 10},   {40, 0, 2, 1000}, {50, 2, 40, 120}};
+  for (const Case& c : cases) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE("live " + std::to_string(c.live) + " ids " + std::to_string(c.ids) + " seed " +
+                   std::to_string(seed));
+      std::mt19937 rng(seed);
+      zolv::la::VarSet s;
+      std::set<int> model;
+      for (int i = 1; i <= c.live; ++i) {
+        s.insert(2 * i);
+        model.insert(2 * i);
+      }
+      if (c.erased)
+        for (int i = 1; i <= c.live; i += c.erased) {
+          s.erase(2 * i);
+          model.erase(2 * i);
+        }
+      std::vector<zolv::la::VarSet::VarFlag> scratch;
+      for (int round = 0; round < 4; ++round) {
+        std::set<int> drawn;
+        while (static_cast<int>(drawn.size()) < c.ids) drawn.insert(std::uniform_int_distribution<int>(1, c.spread)(rng));
+        std::vector<int> ids(drawn.begin(), drawn.end());
+        s.merge_sorted(ids, scratch);
+        model.insert(ids.begin(), ids.end());
+        ASSERT_EQ(std::vector<int>(s.begin(), s.end()), std::vector<int>(model.begin(), model.end()));
+        ASSERT_EQ(s.size(), model.size());
+        for (int v : ids) ASSERT_TRUE(s.contains(v));
+        // Erase a few again, so that later unions meet fresh tombstones.
+        for (int k = 0; k < 3 && !ids.empty(); ++k) {
+          const int v = ids[static_cast<std::size_t>(k) % ids.size()];
+          s.erase(v);
+          model.erase(v);
+        }
+      }
+    }
+  }
 }
 
 TEST(VarContainers, VarMapGrowthAndPresence)

@@ -1,7 +1,13 @@
 // Linear equations and the tableau: normalisation, substitution, text
-// (also of rows with an empty right-hand side), the pivot example, and
-// elimination with bring-back order.
+// (also of rows with an empty right-hand side), the pivot example,
+// elimination with bring-back order, and random pivots and removals
+// checked against the equations they started from.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 
 #include "zolv/theory/la/laequation.h"
 #include "zolv/theory/la/tableau.h"
@@ -155,6 +161,95 @@ TEST(Tableau, EliminationBringsBackTheLaterVariableFirst)
   EXPECT_EQ(t.get_num_rows(), 2u);
   EXPECT_FALSE(t.is_basic(w));
   EXPECT_EQ(t.row(s)->to_str(false), "1*x1 + 1*x2 + 1*x5 = 0");
+}
+
+// Rows s_k = x1 and two more of 40 x's, then random pivots and removals of
+// slacks, as the simplex and the retraction of its equations make them.
+// After each step the column index must list exactly the rows that mention
+// each variable, and the rows must have the solutions of the equations still
+// in: no more (any values of the non-basic variables meet every such
+// equation) and no fewer (one row per equation). Every row shares x1, so
+// pivots add a few rows to columns far longer than that.
+TEST(Tableau, RandomPivotsAndRemovalsKeepColumnsAndSolutions)
+{
+  const int xs = 40, slacks = 60;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Tableau t(0);
+    bool built = false;
+    std::map<int, std::vector<std::pair<int, long>>> eqs;  // slack -> its x's
+    for (int s = xs + 1; s <= xs + slacks; ++s) {
+      std::map<int, long> terms{{1, draw(1, 3)}};
+      while (terms.size() < 3) {
+        long c = draw(-4, 4);
+        if (c != 0) terms[draw(1, xs)] = c;
+      }
+      Equation e;
+      for (const auto& [x, c] : terms) e.add_var(QNumber(c), x);
+      e.add_var(QNumber(-1), s);
+      e.change_basic_var(s);
+      eqs[s].assign(terms.begin(), terms.end());
+      // Half the seeds build the matrix halfway: the rest go in at once.
+      t.add_equation(e, built, nullptr);
+      if (seed % 2 == 0 && s == xs + slacks / 2) {
+        t.check();
+        built = true;
+      }
+    }
+    t.check();
+    for (int step = 0; step < 150; ++step) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      std::vector<int> basics;
+      t.for_each_row([&](int b, const Equation*) { basics.push_back(b); });
+      ASSERT_FALSE(basics.empty());
+      if (draw(0, 4) == 0 && eqs.size() > 1) {
+        auto it = eqs.begin();
+        std::advance(it, draw(0, static_cast<int>(eqs.size()) - 1));
+        t.remove_variable(it->first);
+        eqs.erase(it);
+      } else {
+        const int b = basics[static_cast<std::size_t>(draw(0, static_cast<int>(basics.size()) - 1))];
+        std::vector<int> in_row;
+        for (const Equation::VarCoeff& e : t.row(b)->coeffs())
+          if (e.var != b && !(e.coeff == 0)) in_row.push_back(e.var);
+        if (in_row.empty()) continue;
+        t.pivot(b, in_row[static_cast<std::size_t>(draw(0, static_cast<int>(in_row.size()) - 1))]);
+      }
+      std::map<int, std::set<int>> mentions;
+      std::set<int> basic_now;
+      t.for_each_row([&](int b, const Equation* e) {
+        basic_now.insert(b);
+        for (const Equation::VarCoeff& c : e->coeffs())
+          if (c.var != b) mentions[c.var].insert(b);
+      });
+      ASSERT_EQ(t.get_num_rows(), eqs.size());
+      for (int v = 1; v <= xs + slacks; ++v) {
+        const std::vector<int> col = column(t, v);
+        ASSERT_TRUE(std::is_sorted(col.begin(), col.end())) << "column of x" << v;
+        ASSERT_EQ(std::set<int>(col.begin(), col.end()), mentions[v]) << "column of x" << v;
+        ASSERT_EQ(col.size(), mentions[v].size()) << "column of x" << v;
+        ASSERT_EQ(t.column_size(v), col.size()) << "column of x" << v;
+        ASSERT_TRUE(!basic_now.count(v) || col.empty()) << "basic x" << v << " in a row";
+      }
+      for (int round = 0; round < 2; ++round) {
+        std::map<int, QNumber> val;
+        for (int v = 1; v <= xs + slacks; ++v)
+          if (!basic_now.count(v)) val[v] = QNumber(static_cast<long>(draw(-9, 9)));
+        t.for_each_row([&](int b, const Equation* e) {
+          QNumber sum(0l);
+          for (const Equation::VarCoeff& c : e->coeffs())
+            if (c.var != b) sum += c.coeff * val[c.var];
+          val[b] = sum;
+        });
+        for (const auto& [s, terms] : eqs) {
+          QNumber sum(0l);
+          for (const auto& [x, c] : terms) sum += QNumber(c) * val[x];
+          ASSERT_TRUE(sum == val[s]) << "the equation of x" << s << " fails";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
