@@ -381,16 +381,18 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // whose short direction no single variable is, and sums with such
 // coefficients (a parameter's, a bound's, a narrow strip's) whose short
 // direction shows once the variables the strip holds at an integer are
-// left out. Every variant must end within the limit; verdicts and models
-// by z3 (each problem once), models also by evaluation.
+// left out; private searches over small coefficients whose splits on the
+// substituted variables step a parameter's fraction each (184, 20; 398,
+// 2). Every variant must end within the limit; verdicts and models by z3
+// (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
   struct Row {
     unsigned seed;
     int index;
   };
-  const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21},
-                                 {132, 21}, {182, 7},  {179, 30}, {219, 31}, {282, 3}};
+  const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
+                                 {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2}};
   // Per variant: where, its verdict and model for z3.
   std::vector<std::string> wheres;
   std::vector<zolv_test::PeerQuestion> questions;
