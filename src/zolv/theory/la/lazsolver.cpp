@@ -559,13 +559,17 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
     }
     if (!ok || vars.coeffs().empty() || (sgn(v.k()) == 0 && v.q().is_integer())) continue;
     // A sum with huge coefficients whose values the splits walk: its short
-    // direction, at a fractional value, is split across the strip instead.
+    // direction, at a fractional value, is split across the strip instead,
+    // galloping when the splits walk it. With proofs the private search
+    // splits no parameter, so a direction of one variable is split here too
+    // (without them that search splits it cheaper).
     if (vars.size() >= 2) {
       Equation d;
       QNumber df;
-      if (short_strip_direction(vars, simplex_values(la_solver_), false, &d, &df)) {
+      if (short_strip_direction(vars, simplex_values(la_solver_), proofs_enabled_, &d, &df)) {
         const Term* ds = sum_term(d, false);
         if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
+          df = galloped_split(d, df);
           log(4) << "building B&B clause across the strip of artificial variable " << z << ": " << d << " at " << df
                  << endlog;
           set_extended_sum_split(ds, df);

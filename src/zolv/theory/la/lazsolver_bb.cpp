@@ -616,6 +616,14 @@ bool Solver::internal_bb_model_is_integral()
 
 int Solver::internal_bb_pick_variable()
 {
+  // Integral parameters make every substituted variable integral: while one
+  // is violated, the split goes on a parameter.
+  if (!proofs_enabled_) {
+    std::vector<int> params;
+    for (int v : violated_vars_)
+      if (dioph_.is_artificial_var(v)) params.push_back(v);
+    if (!params.empty() && params.size() < violated_vars_.size()) violated_vars_.swap(params);
+  }
   int best = 0;
   double best_score = 0;
   for (int v : violated_vars_) {

@@ -13,7 +13,8 @@ using api_test::Env;
 
 namespace {
 
-const char* kDecls = "(set-logic QF_LIA)(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)";
+const std::string kLogic = "(set-logic QF_LIA)";
+const std::string kDecls = "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)";
 
 std::string value_text(zolv_env env, const char* name)
 {
@@ -51,25 +52,23 @@ TEST(IntDivMod, AgreeWithZ3)
   };
   const std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<zolv_test::PeerQuestion> questions;
   for (const char* b : bodies) {
-    const std::string script = std::string(kDecls) + b;
+    const std::string problem = kDecls + b;
     SCOPED_TRACE(b);
-    std::vector<std::string> peer = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script + "(check-sat)\n");
-    ASSERT_FALSE(peer.empty());
     Env e(api_test::Options{{"model_generation", "true"}});
-    zolv_term f = zolv_from_smtlib2(e.env, script.c_str());
+    zolv_term f = zolv_from_smtlib2(e.env, (kLogic + problem).c_str());
     ASSERT_TRUE(f.repr) << e.error();
     ASSERT_EQ(zolv_assert_formula(e.env, f), 0) << e.error();
     zolv_result r = zolv_solve(e.env);
     ASSERT_NE(r, ZOLV_UNKNOWN) << e.error();
-    EXPECT_EQ(r == ZOLV_SAT ? "sat" : "unsat", peer[0]);
+    questions.push_back({problem, r == ZOLV_SAT ? "sat" : "unsat", ""});
     if (r != ZOLV_SAT) continue;
-    std::string fixed = script;
+    std::string& fixed = questions.back().with_model = problem;
     for (const char* v : {"x", "y", "z"}) fixed += std::string("(assert (= ") + v + " " + value_text(e.env, v) + "))";
-    std::vector<std::string> check = zolv_test::run_script(z3, {"-smt2", "-T:20"}, fixed + "(check-sat)\n");
-    ASSERT_FALSE(check.empty());
-    EXPECT_EQ(check[0], "sat") << "z3 rejects the model: " << fixed;
   }
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t i = 0; i < questions.size(); ++i) EXPECT_EQ(judged[i], "") << bodies[i];
 }
 
 TEST(IntDivMod, RefusedForms)
@@ -89,7 +88,7 @@ TEST(IntDivMod, RefusedForms)
   };
   for (const Row& row : rows) {
     Env e;
-    const std::string script = std::string(kDecls) + row.body;
+    const std::string script = kLogic + kDecls + row.body;
     zolv_term f = zolv_from_smtlib2(e.env, script.c_str());
     EXPECT_FALSE(f.repr) << row.body;
     // The declarations take line 1; the row's own lines follow.

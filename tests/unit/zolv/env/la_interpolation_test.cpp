@@ -46,12 +46,12 @@ std::set<const Term*> symbols_of(TermManager& m, const Term* f)
 }
 
 // z3's answer on the formulas, each written as a term by the SMT-LIB 2
-// printer (congruences as divisible); empty without z3. Over to_int z3 may
-// take minutes where the same question with each floor defined by its
-// bounds (without_floors) takes it milliseconds: floors are asked so.
+// printer; empty without z3. Over to_int or a congruence z3 may take
+// minutes where the same question with each floor (and each congruence's
+// quotient) defined by its bounds takes it milliseconds: they are asked so.
 std::string z3_answer(TermManager& m, std::vector<const Term*> fs)
 {
-  std::vector<const Term*> plain = zolv_test::without_floors(m, fs);
+  std::vector<const Term*> plain = zolv_test::without_floors_or_congruences(m, fs);
   if (plain.size() > fs.size()) fs = plain;
   std::set<const Term*> consts;
   for (const Term* f : fs)
@@ -372,6 +372,9 @@ TEST(EnvLaInterpolation, ShallowModeAfterPops)
   run(true, 9012, 2, true);
   // A strict bound summed with tightened bounds in an integer interpolant.
   run(true, 20270242, 2, true);
+  // An interpolant with a congruence, which z3 decides only over its
+  // quotient.
+  run(true, 20270367, 1, true);
 }
 
 // Integer-infeasible only once the bounds 5 < x4 < 7 are the equation

@@ -241,9 +241,10 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   LiaGen gen(tm, env_test::sweep_seed(79));
   const std::vector<Options>& variants = integer_variants();
   const int formulas = 60;
-  std::string script = "(set-option :print-success false)\n";
-  std::string lemma_script = script;
-  std::vector<std::string> texts, ours, lemma_texts;
+  // Each problem once, with the first variant's model when it is sat, and
+  // a sample of the theory lemmas (their negations must be unsat).
+  std::vector<zolv_test::PeerQuestion> questions, lemmas;
+  std::vector<std::string> texts, lemma_texts;
   // The runs stopped by the poll limit: a failure unless z3 cannot decide
   // the problem either.
   std::vector<std::string> stopped_texts, stopped_runs;
@@ -252,6 +253,7 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
     const Term* f = gen.problem(k);
     const std::string text = smt2(tm, f, gen.logic());
     int first = -2;
+    std::string model;
     for (std::size_t v = 0; v < std::size(variants); ++v) {
       Outcome o = decide(tm, {f}, gen.vars, variants[v]);
       if (o.verdict == -1) {
@@ -264,22 +266,17 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
       for (std::size_t i = 0; i < o.lemmas.size(); i += 1 + o.lemmas.size() / 3) {
         std::string t = smt2(tm, tm.make_not(o.lemmas[i]), gen.logic());
         lemma_texts.push_back(t);
-        lemma_script += "(push 1)\n" + body(t) + "(check-sat)\n(pop 1)\n";
+        lemmas.push_back({body(t), "unsat", ""});
       }
       if (o.verdict != 1) continue;
       for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << "variant " << v << "\n" << text;
       EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "variant " << v << " model refuted\n" << text;
-      if (v == 0) {
-        texts.push_back(text);
-        ours.push_back("sat");
-        script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, o.model), gen.logic())) + "(check-sat)\n(pop 1)\n";
-      }
+      if (model.empty()) model = body(smt2(tm, with_model(tm, f, o.model), gen.logic()));
     }
     if (first == -2) continue;
     (first == 1 ? sat : unsat)++;
     texts.push_back(text);
-    ours.push_back(first == 1 ? "sat" : "unsat");
-    script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
+    questions.push_back({body(text), first == 1 ? "sat" : "unsat", model});
   }
   EXPECT_GT(sat, formulas / 10);
   EXPECT_GT(unsat, formulas / 10);
@@ -293,28 +290,11 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
       EXPECT_TRUE(peer[k] != "sat" && peer[k] != "unsat")
           << stopped_runs[k] << ", z3 answers " << peer[k] << "\n" << stopped_texts[k];
   }
-  // Each problem has its own limit in z3; one its incremental solver does
-  // not decide in time goes to a fresh z3 alone. One still undecided
-  // stands on our model when we found one (checked above by evaluation and
-  // in z3 with the model put in); an unsat verdict there has no witness.
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:600"}, script);
-  ASSERT_EQ(lines.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    if (lines[k] != "sat" && lines[k] != "unsat") {
-      std::vector<std::string> alone = zolv_test::run_script(
-          z3, {"-smt2", "-T:60"}, "(set-option :print-success false)\n" + body(texts[k]) + "(check-sat)\n");
-      if (alone.size() == 1) lines[k] = alone[0];
-    }
-    if (lines[k] == "sat" || lines[k] == "unsat") {
-      EXPECT_EQ(lines[k], ours[k]) << texts[k];
-    } else {
-      EXPECT_EQ(ours[k], "sat") << "z3 answers " << lines[k] << "\n" << texts[k];
-    }
-  }
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
   EXPECT_GT(lemma_texts.size(), 20u);
-  std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2", "-T:20"}, lemma_script);
-  ASSERT_EQ(valid.size(), lemma_texts.size());
-  for (std::size_t i = 0; i < valid.size(); ++i) EXPECT_EQ(valid[i], "unsat") << "invalid lemma\n" << lemma_texts[i];
+  judged = zolv_test::peer_disagreements(z3, lemmas, 20);
+  for (std::size_t i = 0; i < lemma_texts.size(); ++i) EXPECT_EQ(judged[i], "") << "lemma\n" << lemma_texts[i];
 }
 
 // Conjunctions whose equations fix a strip or a lattice that branching on
@@ -360,8 +340,8 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
        {i0, i1, i3},
        {i0, i1, i3}},
   };
-  std::string script = "(set-option :print-success false)\n";
-  std::vector<std::string> texts, ours;
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
     const Term* f = tm.make_true();
@@ -376,18 +356,17 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
         continue;
       }
       texts.push_back(where + "\n" + text);
-      ours.push_back(o.verdict == 1 ? "sat" : "unsat");
-      script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
+      questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
       if (o.verdict != 1) continue;
+      questions.back().with_model = body(smt2(tm, with_model(tm, f, o.model), "QF_LIRA"));
       for (const Term* i : c.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << where;
       EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
     }
   }
   std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
-  ASSERT_EQ(lines.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
 }
 
 // Problems of the random test's generator under other seeds that ran past
@@ -402,33 +381,32 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // whose short direction no single variable is, and sums with such
 // coefficients (a parameter's, a bound's, a narrow strip's) whose short
 // direction shows once the variables the strip holds at an integer are
-// left out. Every variant must end within the
-// limit; verdicts by z3 (each problem once), models by evaluation.
+// left out; private searches over small coefficients whose splits on the
+// substituted variables step a parameter's fraction each (184, 20; 398,
+// 2), and, with proofs, a parameter's sum whose short direction is one
+// variable (225, 13). Every variant must end within the limit; verdicts and
+// models by z3 (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
   struct Row {
     unsigned seed;
     int index;
   };
-  const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21},
-                                 {132, 21}, {182, 7},  {179, 30}, {219, 31}, {282, 3}};
-  std::string script = "(set-option :print-success false)\n";
-  // Per problem: its text and each variant's verdict.
-  std::vector<std::string> texts;
-  std::vector<std::vector<std::pair<std::string, std::string>>> ours;
+  const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
+                                 {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2},  {225, 13}};
+  // Per variant: where, its verdict and model for z3.
+  std::vector<std::string> wheres;
+  std::vector<zolv_test::PeerQuestion> questions;
   // Every theory lemma of the variants that keep them (the splits across
   // strips among them) must be valid over the integers.
-  std::string lemma_script = script;
   std::vector<std::string> lemma_texts;
+  std::vector<zolv_test::PeerQuestion> lemmas;
   for (const Row& row : rows) {
     TermManager tm;
     LiaGen gen(tm, row.seed);
     const Term* f = nullptr;
     for (int k = 0; k <= row.index; ++k) f = gen.problem(k);
     const std::string text = smt2(tm, f, gen.logic());
-    texts.push_back(text);
-    ours.emplace_back();
-    script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
     const std::vector<Options>& variants = integer_variants();
     for (std::size_t v = 0; v < variants.size(); ++v) {
       const std::string where =
@@ -438,32 +416,25 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
         ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
         continue;
       }
-      ours.back().emplace_back(where, o.verdict == 1 ? "sat" : "unsat");
+      wheres.push_back(where + "\n" + text);
+      questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
       for (const Term* l : o.lemmas) {
         std::string t = smt2(tm, tm.make_not(l), gen.logic());
         lemma_texts.push_back(where + "\n" + t);
-        lemma_script += "(push 1)\n" + body(t) + "(check-sat)\n(pop 1)\n";
+        lemmas.push_back({body(t), "unsat", ""});
       }
       if (o.verdict != 1) continue;
+      questions.back().with_model = body(smt2(tm, with_model(tm, f, o.model), gen.logic()));
       for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << where;
       EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
     }
   }
   std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:300"}, script);
-  ASSERT_EQ(lines.size(), texts.size());
-  // A problem z3 does not decide in time stands on our models alone (each
-  // checked above by evaluation): an unsat verdict there has no witness.
-  for (std::size_t k = 0; k < texts.size(); ++k)
-    for (const auto& [where, verdict] : ours[k]) {
-      if (lines[k] == "sat" || lines[k] == "unsat" || verdict != "sat") {
-        EXPECT_EQ(lines[k], verdict) << where << "\n" << texts[k];
-      }
-    }
-  std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:300"}, lemma_script);
-  ASSERT_EQ(valid.size(), lemma_texts.size());
-  for (std::size_t i = 0; i < valid.size(); ++i) EXPECT_EQ(valid[i], "unsat") << "invalid lemma\n" << lemma_texts[i];
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < wheres.size(); ++k) EXPECT_EQ(judged[k], "") << wheres[k];
+  judged = zolv_test::peer_disagreements(z3, lemmas, 20);
+  for (std::size_t i = 0; i < lemma_texts.size(); ++i) EXPECT_EQ(judged[i], "") << "lemma\n" << lemma_texts[i];
 }
 
 TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
@@ -600,8 +571,8 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
   std::vector<const Term*> xs;
   for (int i = 0; i < 4; ++i) xs.push_back(tm.make_constant(tm.make_symbol("u" + std::to_string(i), tm.get_int_type())));
   auto num = [&](long v) { return tm.make_number(v); };
-  std::string script = "(set-option :print-success false)\n";
-  std::vector<std::string> expected, texts;
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
   unsigned long ieqs[2] = {0, 0};
   int answered = 0;
   for (int k = 0; k < 40; ++k) {
@@ -626,6 +597,7 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
     if (f == tm.make_true() || f == tm.make_false()) continue;
     for (const Term* x : xs) f = tm.make_and(f, tm.make_and(tm.make_leq(num(-5), x), tm.make_leq(x, num(5))));
     int verdicts[2] = {-1, -1};
+    std::string model_body;
     for (int bypass = 0; bypass < 2; ++bypass) {
       zolv::la::Solver::s_model_mutation_default = bypass == 0;
       zolv::Configuration cfg = config_for(Options{});
@@ -652,25 +624,21 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
           ADD_FAILURE() << "model: " << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
           continue;
         }
-        script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, model), "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
-        expected.push_back("sat");
-        texts.push_back("model of " + smt2(tm, f, "QF_UFLIA"));
+        model_body = body(smt2(tm, with_model(tm, f, model), "QF_UFLIA"));
       }
     }
     zolv::la::Solver::s_model_mutation_default = true;
     EXPECT_EQ(verdicts[0], verdicts[1]) << smt2(tm, f, "QF_UFLIA");
     if (verdicts[0] < 0) continue;
     ++answered;
-    script += "(push 1)\n" + body(smt2(tm, f, "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
-    expected.push_back(verdicts[0] == 1 ? "sat" : "unsat");
+    questions.push_back({body(smt2(tm, f, "QF_UFLIA")), verdicts[0] == 1 ? "sat" : "unsat", model_body});
     texts.push_back(smt2(tm, f, "QF_UFLIA"));
   }
   EXPECT_GT(answered, 30);
   EXPECT_LE(ieqs[0], ieqs[1]);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
-  ASSERT_EQ(lines.size(), expected.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << texts[i];
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(judged[i], "") << texts[i];
 }
 
 // Functions over integers whose arguments and values are bounded from one
@@ -697,8 +665,8 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
   const Term* driver = tm.make_and(tm.make_and(tm.make_leq(num(1), frac), tm.make_leq(frac, num(3))),
                                    tm.make_and(tm.make_and(tm.make_leq(num(0), a), tm.make_leq(a, num(5))),
                                                tm.make_and(tm.make_leq(num(0), b), tm.make_leq(b, num(5)))));
-  std::string script = "(set-option :print-success false)\n";
-  std::vector<std::string> expected, texts;
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
   int answered = 0, searched = 0;
   auto check_one = [&](const Term* f, const std::vector<const Term*>& terms) {
     zolv::Configuration cfg = config_for(Options{});
@@ -716,6 +684,7 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
         if (name == "num internal branch and bound calls" && std::stoul(value) != 0) ++searched;
     if (verdict < 0) return;
     ++answered;
+    std::string model_body;
     if (verdict == 1) {
       std::map<const Term*, const Term*> model;
       try {
@@ -731,12 +700,9 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
         ADD_FAILURE() << "model: " << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
         return;
       }
-      script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, model), "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
-      expected.push_back("sat");
-      texts.push_back("model of " + smt2(tm, f, "QF_UFLIA"));
+      model_body = body(smt2(tm, with_model(tm, f, model), "QF_UFLIA"));
     }
-    script += "(push 1)\n" + body(smt2(tm, f, "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
-    expected.push_back(verdict == 1 ? "sat" : "unsat");
+    questions.push_back({body(smt2(tm, f, "QF_UFLIA")), verdict == 1 ? "sat" : "unsat", model_body});
     texts.push_back(smt2(tm, f, "QF_UFLIA"));
   };
   // The later seeds' formulas have arguments in no arithmetic constraint:
@@ -792,9 +758,8 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
   EXPECT_GT(answered, 30);
   EXPECT_GT(searched, 10);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
-  ASSERT_EQ(lines.size(), expected.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << texts[i];
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(judged[i], "") << texts[i];
 }
 
 // Unrolled sums of bounded inputs: b0 = 0, b(i+1) adds each input that
@@ -812,8 +777,8 @@ TEST(LiaEnvironment, UnrolledSumsOfBoundedInputs)
   };
   const Row rows[] = {{12, 1, 4}, {12, 1, 3}, {13, 1, 4}, {11, 1, 4}, {18, 2, 3}, {19, 2, 3}, {17, 2, 3},
                       {27, 3, 3}, {28, 3, 3}, {20, 3, 3}, {30, 1, 10}, {0, 2, 3}};
-  std::string script = "(set-option :print-success false)\n";
-  std::vector<std::string> expected, texts;
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
   for (const Row& r : rows) {
     std::vector<const Term*> vars;
     const Term* b = iv("b0");
@@ -839,8 +804,7 @@ TEST(LiaEnvironment, UnrolledSumsOfBoundedInputs)
     env.assert_formula(f);
     const int got = env.check();
     ASSERT_EQ(got, want) << smt2(tm, f, "QF_LIA");
-    script += "(push 1)\n" + body(smt2(tm, f, "QF_LIA")) + "(check-sat)\n(pop 1)\n";
-    expected.push_back(want ? "sat" : "unsat");
+    questions.push_back({body(smt2(tm, f, "QF_LIA")), want ? "sat" : "unsat", ""});
     texts.push_back(smt2(tm, f, "QF_LIA"));
     if (!got) continue;
     std::map<const Term*, const Term*> model;
@@ -849,14 +813,11 @@ TEST(LiaEnvironment, UnrolledSumsOfBoundedInputs)
       model[v] = val ? val : num(0);
     }
     EXPECT_EQ(folded(tm, f, model), tm.make_true()) << smt2(tm, f, "QF_LIA");
-    script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, model), "QF_LIA")) + "(check-sat)\n(pop 1)\n";
-    expected.push_back("sat");
-    texts.push_back("model of " + smt2(tm, f, "QF_LIA"));
+    questions.back().with_model = body(smt2(tm, with_model(tm, f, model), "QF_LIA"));
   }
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
-  ASSERT_EQ(lines.size(), expected.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << texts[i];
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(judged[i], "") << texts[i];
 }
 
 // Small problems with known answers, among them equalities with non-unit

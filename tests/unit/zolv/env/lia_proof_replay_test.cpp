@@ -166,8 +166,8 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
   const int problems = sweep ? 2250 : 240;
   const std::vector<la_replay::Variant>& variants = la_replay::integer_variants();
   const int nv = static_cast<int>(variants.size());
-  std::string script = "(set-option :print-success false)\n";
-  std::vector<std::string> texts, ours;
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
   std::vector<la_replay::ProofReport> counts(variants.size());
   int stopped = 0, models = 0;
   for (int k = 0; k < problems; ++k) {
@@ -202,9 +202,8 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
       }
       ASSERT_GE(r, 0);
       const std::string where = std::string("problem ") + std::to_string(k) + " [" + var.name + "]";
-      texts.push_back(text);
-      ours.push_back(r == 1 ? "sat" : "unsat");
-      script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
+      texts.push_back(where + "\n" + text);
+      questions.push_back({text, r == 1 ? "sat" : "unsat", ""});
       if (r == 1) {
         std::map<const Term*, const Term*> model;
         for (const Term* x : gen.vars) {
@@ -216,9 +215,7 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
           }
         }
         EXPECT_EQ(model_check::folded(tm, f, model), tm.make_true()) << where << ": model refuted\n" << text;
-        texts.push_back(text + "; the model\n");
-        ours.push_back("sat");
-        script += "(push 1)\n" + smt2_of(tm, model_check::with_model(tm, f, model)) + "(check-sat)\n(pop 1)\n";
+        questions.back().with_model = smt2_of(tm, model_check::with_model(tm, f, model));
         ++models;
         continue;
       }
@@ -256,9 +253,8 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
   EXPECT_LT(stopped, problems / 20);
   std::printf("stopped by the poll limit: %d\n", stopped);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
-  ASSERT_EQ(lines.size(), texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
 }
 
 }  // namespace lia_proof_replay

@@ -16,9 +16,11 @@ namespace zolv_test {
 
 // The formulas with every floor term replaced by a fresh integer k and the
 // constraints k <= t < k + 1 of its argument t (as l k <= e < l k + l over
-// the integers for t = e / l), every comparison of integer terms rebuilt
-// as an integer one: z3 decides these at once.
-inline std::vector<const zolv::Term*> without_floors(zolv::TermManager& m, const std::vector<const zolv::Term*>& fs)
+// the integers for t = e / l), every congruence by an equation over the
+// floor of its quotient, every comparison of integer terms rebuilt as an
+// integer one: z3 decides these at once.
+inline std::vector<const zolv::Term*> without_floors_or_congruences(zolv::TermManager& m,
+                                                                 const std::vector<const zolv::Term*>& fs)
 {
   std::map<const zolv::Term*, const zolv::Term*> image;
   std::vector<const zolv::Term*> bounds;
@@ -54,6 +56,19 @@ inline std::vector<const zolv::Term*> without_floors(zolv::TermManager& m, const
           }
           bounds.push_back(m.make_leq(lo, arg));
           bounds.push_back(m.make_not(m.make_leq(m.make_plus(lo, m.make_number(q)), arg)));
+          break;
+        }
+        case zolv::SymbolTag::INT_MOD_CONGR: {
+          // a = b mod k: a - b = k q for the fresh q with k q <= a - b < k q + k
+          // (the floor of (a - b) / k), so the rewrite holds under a negation too.
+          m.is_int_modular_congruence(t->symbol, &q);
+          const zolv::Term* quot =
+              m.make_constant(m.make_symbol("congr.q" + std::to_string(t->get_id()), m.get_int_type()));
+          const zolv::Term* d = m.make_plus(kids[0], m.make_times(m.make_number(zolv::QNumber(-1l)), kids[1]));
+          const zolv::Term* kq = m.make_times(m.make_number(q), quot);
+          bounds.push_back(m.make_leq(kq, d));
+          bounds.push_back(m.make_not(m.make_leq(m.make_plus(kq, m.make_number(q)), d)));
+          r = m.make_equal(d, kq);
           break;
         }
         case zolv::SymbolTag::PLUS: r = m.make_plus(kids[0], kids[1]); break;

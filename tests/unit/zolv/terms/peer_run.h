@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,72 @@ inline std::vector<std::string> run_script(const std::string& program, const std
   unlink(in_name);
   unlink(out_name);
   return lines;
+}
+
+// A verdict of ours for a peer to judge: the problem's declarations and
+// assertions (no set-logic, no check-sat), our answer ("sat" or "unsat")
+// and, for a sat answer, the same problem with our model asserted (empty
+// when the test has no model to give).
+struct PeerQuestion {
+  std::string body;
+  std::string ours;
+  std::string with_model;
+};
+
+// Judges each verdict by the peer, every problem with a limit of its own
+// (seconds): all in one process first, then alone each one it left
+// undecided, so one slow problem cuts off no other answer. Per question,
+// "" when the verdict stands, otherwise why not. A model given must be
+// confirmed. A problem the peer still leaves undecided stands only on a
+// sat verdict whose model the peer confirms; an unsat one there has no
+// witness and fails.
+inline std::vector<std::string> peer_disagreements(const std::string& program,
+                                                   const std::vector<PeerQuestion>& questions, int seconds)
+{
+  // Each text asked once, however many questions share it.
+  std::vector<std::string> texts;
+  std::map<std::string, std::size_t> index;
+  auto ask = [&](const std::string& t) {
+    if (!t.empty() && index.emplace(t, texts.size()).second) texts.push_back(t);
+  };
+  for (const PeerQuestion& q : questions) {
+    ask(q.body);
+    ask(q.with_model);
+  }
+  const std::string head = "(set-option :print-success false)\n";
+  std::string script = head;
+  for (const std::string& t : texts) script += "(push 1)\n" + t + "(check-sat)\n(pop 1)\n";
+  const std::string per_check = "-t:" + std::to_string(seconds * 1000);
+  const std::string whole = "-T:" + std::to_string(seconds * static_cast<int>(texts.size() + 1));
+  std::vector<std::string> answers = run_script(program, {"-smt2", per_check, whole}, script);
+  auto decided = [](const std::string& a) { return a == "sat" || a == "unsat"; };
+  // Lines that do not line up (an error, a cut-off run) are asked again alone.
+  bool aligned = answers.size() <= texts.size();
+  for (const std::string& a : answers) aligned = aligned && (decided(a) || a == "unknown" || a == "timeout");
+  if (!aligned) answers.clear();
+  answers.resize(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (decided(answers[i])) continue;
+    std::vector<std::string> alone =
+        run_script(program, {"-smt2", "-T:" + std::to_string(seconds)}, head + texts[i] + "(check-sat)\n");
+    answers[i].clear();
+    for (const std::string& l : alone) answers[i] += (answers[i].empty() ? "" : " ") + l;
+    if (answers[i].empty()) answers[i] = "nothing";
+  }
+  std::vector<std::string> out;
+  for (const PeerQuestion& q : questions) {
+    const std::string& a = answers[index.at(q.body)];
+    const std::string m = q.with_model.empty() ? "" : answers[index.at(q.with_model)];
+    if (!q.with_model.empty() && m != "sat")
+      out.push_back("the peer does not confirm our model (it answers " + m + ")");
+    else if (decided(a))
+      out.push_back(a == q.ours ? "" : "the peer answers " + a + ", we answer " + q.ours);
+    else if (q.ours != "sat" || q.with_model.empty())
+      out.push_back("the peer answers " + a + " and our " + q.ours + " has no witness it confirms");
+    else
+      out.push_back("");
+  }
+  return out;
 }
 
 // z3 4.8.12 spells three operators in its own way.
