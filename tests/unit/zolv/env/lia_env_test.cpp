@@ -282,10 +282,9 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   EXPECT_GT(unsat, formulas / 10);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   if (!stopped_texts.empty()) {
-    std::string stopped_script = "(set-option :print-success false)\n";
-    for (const std::string& t : stopped_texts) stopped_script += "(push 1)\n" + body(t) + "(check-sat)\n(pop 1)\n";
-    std::vector<std::string> peer = zolv_test::run_script(z3, {"-smt2", "-t:20000", "-T:600"}, stopped_script);
-    ASSERT_EQ(peer.size(), stopped_texts.size());
+    std::vector<std::string> bodies;
+    for (const std::string& t : stopped_texts) bodies.push_back(body(t));
+    std::vector<std::string> peer = zolv_test::peer_answers(z3, bodies, 20);
     for (std::size_t k = 0; k < peer.size(); ++k)
       EXPECT_TRUE(peer[k] != "sat" && peer[k] != "unsat")
           << stopped_runs[k] << ", z3 answers " << peer[k] << "\n" << stopped_texts[k];

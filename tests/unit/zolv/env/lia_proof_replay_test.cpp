@@ -169,7 +169,10 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
   std::vector<zolv_test::PeerQuestion> questions;
   std::vector<std::string> texts;
   std::vector<la_replay::ProofReport> counts(variants.size());
-  int stopped = 0, models = 0;
+  // A run stopped by the poll limit fails unless z3 cannot decide the
+  // problem either.
+  std::vector<std::string> stopped_texts, stopped_bodies;
+  int models = 0;
   for (int k = 0; k < problems; ++k) {
     const Term* f = k % 3 == 2 ? gen.neq_problem() : k % 3 ? gen.gcd_problem() : gen.problem(k / 3 % 2);
     std::set<const Term*> ints;
@@ -197,7 +200,9 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
       try {
         r = env.check();
       } catch (const zolv::TerminationTest::terminated&) {
-        ++stopped;
+        stopped_texts.push_back(std::string("problem ") + std::to_string(k) + " [" + var.name +
+                                "] stopped by the poll limit\n" + text);
+        stopped_bodies.push_back(text);
         continue;
       }
       ASSERT_GE(r, 0);
@@ -250,9 +255,11 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
   EXPECT_GT(all.lemmas, 0);
   EXPECT_GT(all.neq, 0);
   EXPECT_GT(models, problems / 10);
-  EXPECT_LT(stopped, problems / 20);
-  std::printf("stopped by the poll limit: %d\n", stopped);
+  std::printf("stopped by the poll limit: %zu\n", stopped_texts.size());
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> peer = zolv_test::peer_answers(z3, stopped_bodies, 20);
+  for (std::size_t k = 0; k < peer.size(); ++k)
+    EXPECT_TRUE(peer[k] != "sat" && peer[k] != "unsat") << stopped_texts[k] << "z3 answers " << peer[k];
   std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
 }

@@ -82,26 +82,13 @@ struct PeerQuestion {
   std::string with_model;
 };
 
-// Judges each verdict by the peer, every problem with a limit of its own
-// (seconds): all in one process first, then alone each one it left
-// undecided, so one slow problem cuts off no other answer. Per question,
-// "" when the verdict stands, otherwise why not. A model given must be
-// confirmed. A problem the peer still leaves undecided stands only on a
-// sat verdict whose model the peer confirms; an unsat one there has no
-// witness and fails.
-inline std::vector<std::string> peer_disagreements(const std::string& program,
-                                                   const std::vector<PeerQuestion>& questions, int seconds)
+// The peer's answer to each problem (declarations and assertions), every
+// problem with a limit of its own (seconds): all in one process first, then
+// alone each one it left undecided, so one slow problem cuts off no other
+// answer. An answer other than "sat" or "unsat" says why it has none.
+inline std::vector<std::string> peer_answers(const std::string& program, const std::vector<std::string>& texts,
+                                             int seconds)
 {
-  // Each text asked once, however many questions share it.
-  std::vector<std::string> texts;
-  std::map<std::string, std::size_t> index;
-  auto ask = [&](const std::string& t) {
-    if (!t.empty() && index.emplace(t, texts.size()).second) texts.push_back(t);
-  };
-  for (const PeerQuestion& q : questions) {
-    ask(q.body);
-    ask(q.with_model);
-  }
   const std::string head = "(set-option :print-success false)\n";
   std::string script = head;
   for (const std::string& t : texts) script += "(push 1)\n" + t + "(check-sat)\n(pop 1)\n";
@@ -122,6 +109,28 @@ inline std::vector<std::string> peer_disagreements(const std::string& program,
     for (const std::string& l : alone) answers[i] += (answers[i].empty() ? "" : " ") + l;
     if (answers[i].empty()) answers[i] = "nothing";
   }
+  return answers;
+}
+
+// Judges each verdict by the peer (peer_answers). Per question, "" when the
+// verdict stands, otherwise why not. A model given must be confirmed. A
+// problem the peer leaves undecided stands only on a sat verdict whose
+// model the peer confirms; an unsat one there has no witness and fails.
+inline std::vector<std::string> peer_disagreements(const std::string& program,
+                                                   const std::vector<PeerQuestion>& questions, int seconds)
+{
+  // Each text asked once, however many questions share it.
+  std::vector<std::string> texts;
+  std::map<std::string, std::size_t> index;
+  auto ask = [&](const std::string& t) {
+    if (!t.empty() && index.emplace(t, texts.size()).second) texts.push_back(t);
+  };
+  for (const PeerQuestion& q : questions) {
+    ask(q.body);
+    ask(q.with_model);
+  }
+  const std::vector<std::string> answers = peer_answers(program, texts, seconds);
+  auto decided = [](const std::string& a) { return a == "sat" || a == "unsat"; };
   std::vector<std::string> out;
   for (const PeerQuestion& q : questions) {
     const std::string& a = answers[index.at(q.body)];
