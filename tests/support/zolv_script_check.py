@@ -108,6 +108,7 @@ class Check:
         self.a = a
         self.passed = self.failed = 0
         self.z3 = shutil.which(a.z3) if a.z3 else None
+        self.asked = {}
 
     def result(self, ok, what):
         if ok:
@@ -118,7 +119,12 @@ class Check:
             sys.stdout.flush()
 
     def ask(self, cmds):
-        return z3_verdict(self.z3, '\n'.join(cmds + ['(check-sat)']), self.a.z3_t)
+        # The runs of a script under its option sets ask z3 the same
+        # questions: each is asked once (z3 takes seconds on some of them).
+        script = '\n'.join(cmds + ['(check-sat)'])
+        if script not in self.asked:
+            self.asked[script] = z3_verdict(self.z3, script, self.a.z3_t)
+        return self.asked[script]
 
     def script(self, path, options, text=None):
         name = '%s [%s]' % (path, ' '.join(options) or 'defaults')

@@ -6,11 +6,11 @@
 #include "addons/sugar/sugarTranslate.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/sugar/sugarPsl.h"
@@ -1527,7 +1527,17 @@ Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a, siz
     return true;
   };
   std::vector<std::pair<SugarTerm, SugarNode *>> made;
-  std::map<SugarTerm, SugarNode *> made_by_set;
+  // Hashed: an ordered map's comparisons of long sets were a quarter of a
+  // large product's construction. Only looked up, so no order is lost.
+  struct SetHash {
+    size_t operator()(const SugarTerm &set) const
+    {
+      size_t h = set.size();
+      for (const SugarNode *x : set) h = h * 1000003u ^ static_cast<size_t>(static_cast<unsigned>(x->id));
+      return h;
+    }
+  };
+  std::unordered_map<SugarTerm, SugarNode *, SetHash> made_by_set;
   std::vector<size_t> work;
   auto find_or_make = [&](SugarTerm set) -> SugarNode * {
     std::sort(set.begin(), set.end(), [](const SugarNode *p, const SugarNode *q) { return p->id < q->id; });

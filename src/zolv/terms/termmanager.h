@@ -366,6 +366,10 @@ class TermManager {
   struct QNumber_hash {
     std::uint64_t operator()(const QNumber& q) const { return q.hash(); }
   };
+  using BvNumberKey = std::pair<unsigned long, QNumber>;
+  struct BvNumberKey_hash {
+    std::uint64_t operator()(const BvNumberKey& k) const { return k.second.hash() * 31 + k.first; }
+  };
 
   // Parameters to symbol, consulted first so that each tuple yields one
   // symbol; symbol to parameters, read by the recognisers.
@@ -450,6 +454,9 @@ class TermManager {
   hsh::HashMap<const DataType*, const Symbol*> ite_by_type;
   hsh::HashMap<const Symbol*, QNumber> numbers;
   hsh::HashMap<QNumber, const Term*, QNumber_hash> number_cache;
+  // The bit-blasting encoders make the same few constants millions of
+  // times; the cache skips building the numeral's name and looking it up.
+  hsh::HashMap<BvNumberKey, const Term*, BvNumberKey_hash> bv_number_cache;
   hsh::HashMap<QNumber, const Symbol*, Hasher<QNumber>> congruence_symbol_of;
   hsh::HashMap<const Symbol*, QNumber> congruence_modulus_of;
   BVIndex2Registry bv_index2[2];

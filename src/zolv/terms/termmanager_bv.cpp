@@ -363,7 +363,12 @@ const Term* TermManager::make_bv_number(const QNumber& value, unsigned long w)
     if (bit_length(value) > w)
       throw Exception("the number " + value.to_str() + " doesn't fit in " + std::to_string(w) + " bits");
   }
-  return make_plain_number(value.to_str() + "_" + std::to_string(w), get_bv_type(w), value);
+  BvNumberKey key(w, value);
+  auto c = bv_number_cache.find(key);
+  if (c != bv_number_cache.end()) return c->second;
+  const Term* t = make_plain_number(value.to_str() + "_" + std::to_string(w), get_bv_type(w), value);
+  bv_number_cache[key] = t;
+  return t;
 }
 
 const Term* TermManager::make_bv_number(int value, unsigned long w)

@@ -137,6 +137,7 @@ void TermManager::gc(const std::vector<const Term*>& terms, const std::vector<co
   gc_clear_set(ite_symbols, keep_symbols);
   gc_clear_tbl_val(ite_by_type, keep_symbols);
   number_cache.clear();
+  bv_number_cache.clear();
   gc_clear_tbl_key(numbers, keep_symbols);
   gc_clear_tbl_val(congruence_symbol_of, keep_symbols);
   gc_clear_tbl_key(congruence_modulus_of, keep_symbols);
@@ -156,6 +157,9 @@ void TermManager::gc(const std::vector<const Term*>& terms, const std::vector<co
 
 void TermManager::free_symbol(const Symbol* s)
 {
+  // The number caches may hold a term of this symbol.
+  number_cache.clear();
+  bv_number_cache.clear();
   signature->remove_symbol(s->name);
 }
 

@@ -94,6 +94,34 @@ TEST(Gc, UnusedParametricSymbolsAndNumeralsGo)
   EXPECT_TRUE(m.is_fp_from_ieeebv(from2, &e, &s) && e == 8 && s == 23);
 }
 
+// Bit-vector numerals are cached by value and width: a collection or a freed
+// symbol must not leave the cache handing out the old term.
+TEST(Gc, BitVectorNumeralsAreMadeAgainAfterGcAndFree)
+{
+  TermManager m;
+  const Term* keep = m.make_constant(m.make_symbol("k", m.get_bv_type(8)));
+  for (int v : {0, 5, 255}) m.make_bv_number(v, 8);
+  m.gc({keep}, {}, {});
+  EXPECT_EQ(m.get_signature()->get_symbol("5_8"), nullptr);
+  const Term* n = m.make_bv_number(5, 8);
+  EXPECT_EQ(n->id, keep->id + 1);
+  QNumber v;
+  unsigned long w;
+  EXPECT_TRUE(m.is_number(n->symbol, &v) && v == QNumber(5L));
+  EXPECT_TRUE(m.is_bv_type(n->symbol->get_output_type(), &w) && w == 8);
+  EXPECT_EQ(m.make_bv_number(QNumber(5L), 8), n);
+  EXPECT_NE(m.make_bv_number(5, 16), n);
+  EXPECT_NE(m.make_bv_number(6, 8), n);
+  const Symbol* s = n->symbol;
+  m.free_symbol(s);
+  EXPECT_EQ(m.get_signature()->get_symbol("5_8"), nullptr);
+  // Made again, the numeral takes its symbol back into the signature.
+  const Term* again = m.make_bv_number(5, 8);
+  EXPECT_EQ(m.get_signature()->get_symbol("5_8"), again->symbol);
+  EXPECT_TRUE(m.is_number(again->symbol, &v) && v == QNumber(5L));
+  EXPECT_EQ(m.make_bv_number(5, 8), again);
+}
+
 TEST(Gc, IdsContinueAfterTheLargestSurvivorAndSecondGcDeletesNothing)
 {
   TermManager m;
