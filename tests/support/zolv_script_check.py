@@ -67,7 +67,47 @@ def run(argv, timeout, stdin=None):
         return None, '', 'timeout'
 
 
+TOKEN = re.compile(r'\s+|;[^\n]*|\|[^|]*\||"(?:[^"]|"")*"|[()]|[^\s()|";]+')
+
+
+def sexprs(text):
+    """The s-expressions of a text: nested lists of atoms (comments dropped)."""
+    stack = [[]]
+    for t in TOKEN.findall(text):
+        if t.isspace() or t.startswith(';'):
+            continue
+        if t == '(':
+            stack.append([])
+        elif t == ')':
+            done = stack.pop()
+            stack[-1].append(done)
+        else:
+            stack[-1].append(t)
+    return stack[0]
+
+
+def fixed_zeros(e):
+    """The s-expression with fp.min and fp.max fixed on zeros of opposite
+    signs as zolv fixes them (min -0, max +0); SMT-LIB, and z3, leave that
+    choice open, so an unsat that rests on it would read as wrong."""
+    if not isinstance(e, list):
+        return e
+    e = [fixed_zeros(x) for x in e]
+    if len(e) == 3 and e[0] in ('fp.min', 'fp.max'):
+        neg, pos = ('|.x|', '|.y|') if e[0] == 'fp.min' else ('|.y|', '|.x|')
+        return ['let', [['|.x|', e[1]], ['|.y|', e[2]]],
+                ['ite', ['and', ['fp.isZero', '|.x|'], ['fp.isZero', '|.y|']],
+                 ['ite', ['fp.isNegative', '|.x|'], neg, pos], [e[0], '|.x|', '|.y|']]]
+    return e
+
+
+def text_of(e):
+    return '(%s)' % ' '.join(text_of(x) for x in e) if isinstance(e, list) else e
+
+
 def z3_verdict(z3, script, limit):
+    if 'fp.min' in script or 'fp.max' in script:
+        script = '\n'.join(text_of(fixed_zeros(e)) for e in sexprs(script))
     rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(limit))], limit + 10, stdin=script)
     lines = [l.strip() for l in out.splitlines() if l.strip()]
     if any(l.startswith('(error') for l in lines):
