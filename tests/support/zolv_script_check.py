@@ -43,8 +43,7 @@ import smt2_mix_gen  # noqa: E402
 REFUSAL = 'no model of the arrays could be built'
 
 # Options that must not change any answer. The default array procedure is
-# lemmas on demand; the sets that name mode 0 keep axiom instantiation in,
-# and the second preprocessor mode runs under the default procedure.
+# lemmas on demand; the sets that name mode 0 keep axiom instantiation in.
 OPTION_SETS = [
     [],
     ['shallow_incrementality=true', 'preprocessor.free_input_propagation=true', 'preprocessor.simplification=7',
@@ -53,7 +52,7 @@ OPTION_SETS = [
     ['theory.bv.eager=false', 'theory.bv.bit_blast_mode=1', 'theory.arr.mode=1',
      'theory.la.laz_cuts_from_proofs_mode=0', 'theory.la.laz_equality_elimination=false'],
     ['dpll.preprocessor.mode=1', 'theory.arr.mode=0'],
-    ['dpll.preprocessor.mode=2'],
+    ['dpll.preprocessor.mode=2', 'theory.arr.mode=0'],
     # Cores need the lazy bit-vector and floating-point procedures.
     ['unsat_core_generation=1', 'theory.bv.eager=false', 'theory.fp.mode=0'],
 ]
