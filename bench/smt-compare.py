@@ -17,7 +17,7 @@ search).
   smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
                  [--logics QF_LRA,QF_BV,QF_AX,QF_AUFLIA,QF_ABV,QF_ABV-2023]
                  [-t SECONDS] [--t-2023 SECONDS] [--no-generated]
-                 [--bv-modes 0,1,2] [--arr-modes default,0,1] [--bv-lazy] [--keep DIR] [--jobs N]
+                 [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR] [--jobs N]
                  [--base-driver OLD] [--bv-arith-seeds K]
 
 With --base-driver every one of our tools runs a second time with that
@@ -299,8 +299,7 @@ def main():
     ap.add_argument('--bv-modes', default='0,1,2')
     ap.add_argument('--bv-lazy', action='store_true')
     ap.add_argument('--bv-arith-seeds', type=int, default=3, help='seeds per width of the bv-arith family')
-    ap.add_argument('--arr-modes', default='default,0,1',
-                    help='"theory.arr.mode" values, one tool each on array logics ("default": the option unset)')
+    ap.add_argument('--arr-modes', default='0,1', help='"theory.arr.mode" values, one tool each on array logics')
     ap.add_argument('--no-generated', action='store_true')
     ap.add_argument('--keep', help='write the generated files here and keep them')
     ap.add_argument('--jobs', type=int, default=1, help='files checked side by side')
@@ -339,7 +338,7 @@ def main():
                 continue
             ours = ['ours'] if 'BV' not in logic else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
             if logic.startswith('QF_A'):
-                ours = ['ours' if m == 'default' else 'ours-a%s' % m for m in a.arr_modes.split(',') if m]
+                ours = ['ours-a%s' % m for m in a.arr_modes.split(',') if m]
             if 'BV' in logic and a.bv_lazy:
                 ours += ['ours-lazy-m%s' % m for m in a.bv_modes.split(',') if m]
             peers = ['z3'] + (['boolector'] if btor and 'BV' in logic else [])

@@ -42,17 +42,15 @@ import smt2_mix_gen  # noqa: E402
 # The model refusal the interface documents ("never a wrong model").
 REFUSAL = 'no model of the arrays could be built'
 
-# Options that must not change any answer. The default array procedure is
-# lemmas on demand; the sets that name mode 0 keep axiom instantiation in.
+# Options that must not change any answer.
 OPTION_SETS = [
     [],
-    ['shallow_incrementality=true', 'preprocessor.free_input_propagation=true', 'preprocessor.simplification=7',
-     'theory.arr.mode=0'],
+    ['shallow_incrementality=true', 'preprocessor.free_input_propagation=true', 'preprocessor.simplification=7'],
     ['preprocessor.simplification=0', 'preprocessor.toplevel_propagation=false', 'theory.arr.mode=1'],
     ['theory.bv.eager=false', 'theory.bv.bit_blast_mode=1', 'theory.arr.mode=1',
      'theory.la.laz_cuts_from_proofs_mode=0', 'theory.la.laz_equality_elimination=false'],
-    ['dpll.preprocessor.mode=1', 'theory.arr.mode=0'],
-    ['dpll.preprocessor.mode=2', 'theory.arr.mode=0'],
+    ['dpll.preprocessor.mode=1'],
+    ['dpll.preprocessor.mode=2'],
     # Cores need the lazy bit-vector and floating-point procedures.
     ['unsat_core_generation=1', 'theory.bv.eager=false', 'theory.fp.mode=0'],
 ]

@@ -135,10 +135,6 @@ void Environment::construct(const Configuration* given)
 {
   log_stream = std::make_unique<StdoutStream>();
   config = *given;
-  // The array procedure: lemmas on demand (mode 1) is the faster one, but
-  // its lemmas have no proofs the interpolator can split; with proofs (and
-  // so interpolants or proof-based cores) asked for, axiom instantiation.
-  if (config.proof_generation || config.interpolation) config.theory.arr.mode = 0;
   logger.set_out(log_stream.get());
   if (owns_term_manager) {
     simplifier = new StdTermSimplifier(term_manager);

@@ -165,9 +165,7 @@ class Configuration {
       Arr& operator=(const Arr&) = default;
 
       bool enabled = true;
-      // Lemmas on demand; the environment takes axiom instantiation (0)
-      // whenever proofs are on.
-      int mode = 1;
+      int mode = 0;
       bool lazy_lemmas = true;
       bool check_on_approx = false;
       bool auto_wr_lemma = true;

@@ -580,27 +580,3 @@ TEST(EnvInterpolation, MixedInterfaceEqualitiesIeLocal)
 }
 
 }  // namespace
-
-// The array procedure: lemmas on demand by default, axiom instantiation
-// whenever proofs are on (its lemmas are what interpolation splits), even
-// where mode 1 was asked for.
-TEST(EnvInterpolation, ArrayProcedureFollowsProofs)
-{
-  struct Row {
-    bool proofs, interpolation;
-    int mode, expected;
-  };
-  const Row rows[] = {
-      {false, false, -1, 1}, {false, false, 0, 0}, {false, false, 1, 1}, {true, false, -1, 0},
-      {true, false, 1, 0},   {true, true, -1, 0},  {false, true, 1, 0},  {true, true, 0, 0},
-  };
-  for (const Row& r : rows) {
-    Configuration c;
-    c.proof_generation = r.proofs;
-    c.interpolation = r.interpolation;
-    if (r.mode >= 0) c.theory.arr.mode = r.mode;
-    zolv::Environment env(&c);
-    EXPECT_EQ(env.get_config().theory.arr.mode, r.expected)
-        << "proofs " << r.proofs << " interpolation " << r.interpolation << " mode " << r.mode;
-  }
-}

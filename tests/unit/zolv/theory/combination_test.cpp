@@ -375,9 +375,6 @@ TEST_F(Combination, RetractionLeavesNoTrace)
 
 TEST_F(Combination, ModelValuesAcrossTheories)
 {
-  // Axiom instantiation: lemmas on demand brings the cardinality checker,
-  // whose check builds the theories' models once more.
-  cfg.theory.arr.mode = 0;
   make();
   const Term* seven = tm.make_number(7);
   euf().values[y] = seven;

@@ -89,7 +89,7 @@ inline std::vector<Field> all_fields()
   ZF(theory.la.laz_cuts_from_proofs_mode, "theory.la.laz_cuts_from_proofs_mode", "2");
   ZF(theory.la.laz_enabled, "theory.la.laz_enabled", "true");
   ZF(theory.arr.enabled, "theory.arr.enabled", "true");
-  ZF(theory.arr.mode, "theory.arr.mode", "1");
+  ZF(theory.arr.mode, "theory.arr.mode", "0");
   ZF(theory.arr.lazy_lemmas, "theory.arr.lazy_lemmas", "true");
   ZF(theory.arr.check_on_approx, "theory.arr.check_on_approx", "false");
   ZF(theory.arr.auto_wr_lemma, "theory.arr.auto_wr_lemma", "true");

@@ -250,11 +250,11 @@ TEST(ZolvConfigurationSetter, RejectedValues)
 
   // The first rejected value stops the fill; options before it stay applied.
   Setter s;
-  s.text("verbosity = 3\nrandom_seed = 0\ntheory.arr.mode = 0\n");
+  s.text("verbosity = 3\nrandom_seed = 0\ntheory.arr.mode = 1\n");
   Configuration c;
   EXPECT_THROW(s.update_config(&c), OptionParser::error);
   EXPECT_EQ(c.verbosity, 3u);
-  EXPECT_EQ(c.theory.arr.mode, 1);
+  EXPECT_EQ(c.theory.arr.mode, 0);
 
   Setter u;
   EXPECT_EQ(u.error_of("no.such.option = 1\n"), "unknown option: no.such.option, value: 1");
