@@ -78,8 +78,13 @@ VAR k : 0..%d;
 ASSIGN init(k) := 0; next(k) := (k + 1) mod %d;
 DEFINE a := k < %d;
 """
+# One transition relation: the route's encoding has a variable per
+# automaton node, which the default threshold partition splits into some
+# three hundred clusters, four times slower here (the partition does not
+# change an answer).
 ROUTES = [
-    ("check_pslspec_ba -b", ["go", "build_boolean_model", "bmc_setup", "check_pslspec_ba -b -n 0"]),
+    ("check_pslspec_ba -b", ["set partition_method Monolithic", "go", "build_boolean_model", "bmc_setup",
+                             "check_pslspec_ba -b -n 0"]),
 ]
 # Short runs: the rewriting of SEREs into formulas, by BDDs and by BMC
 # (deep enough for a match of K letters and its way there).
