@@ -514,6 +514,26 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
   return true;
 }
 
+bool Solver::expand_parameter(const DiophantineSystem& sys, int z, Equation* sum)
+{
+  // Artificial variables in the sum are replaced by their own sums; each
+  // is defined over variables made before it, so the expansion ends.
+  sum->add_var(QNumber(1l), z);
+  for (std::size_t steps = 0;; ++steps) {
+    int a = 0;
+    for (const la::Equation::VarCoeff& vc : sum->coeffs())
+      if (sgn(vc.coeff) != 0 && sys.is_artificial_var(vc.var)) a = vc.var;
+    if (a == 0) return true;
+    auto d = sys.artificial_defs.find(a);
+    if (d == sys.artificial_defs.end() || steps > sys.artificial_vars.size()) return false;
+    sum->substitute_var(a, [&] {
+      Equation e(d->second);
+      e.add_var(QNumber(-1l), a);
+      return e;
+    }());
+  }
+}
+
 bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSystem& sys,
                                                            itp::GroupClassifier* classifier)
 {
@@ -526,25 +546,9 @@ bool Solver::build_branch_and_bound_clause_from_artificial(const DiophantineSyst
     for (int z : sys.artificial_vars)
       if (z > 0 && sys.has_substitution(z) != (free == 1)) order.push_back(z);
   for (int z : order) {
-    // Artificial variables in the sum are replaced by their own sums; each
-    // is defined over variables made before it, so the expansion ends.
     Equation sum;
-    sum.add_var(QNumber(1l), z);
+    if (!expand_parameter(sys, z, &sum)) continue;
     bool ok = true;
-    for (std::size_t steps = 0; ok; ++steps) {
-      int a = 0;
-      for (const la::Equation::VarCoeff& vc : sum.coeffs())
-        if (sgn(vc.coeff) != 0 && sys.is_artificial_var(vc.var)) a = vc.var;
-      if (a == 0) break;
-      auto d = sys.artificial_defs.find(a);
-      ok = d != sys.artificial_defs.end() && steps <= sys.artificial_vars.size();
-      if (ok) sum.substitute_var(a, [&] {
-        Equation e(d->second);
-        e.add_var(QNumber(-1l), a);
-        return e;
-      }());
-    }
-    if (!ok) continue;
     Equation vars;
     DNumber v;
     if (const QNumber* k = sum.get_constant()) v = DNumber(*k, QNumber());

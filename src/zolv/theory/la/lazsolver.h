@@ -137,6 +137,9 @@ class Solver {
   // Without equality elimination the asserted integer equations are
   // solved into defining_system_ for it alone.
   bool build_branch_and_bound_clause_from_artificial(const DiophantineSystem& sys, itp::GroupClassifier* classifier);
+  // A parameter z of sys as its sum over the variables it was made from
+  // (with the constant); false when a definition is missing.
+  bool expand_parameter(const DiophantineSystem& sys, int z, Equation* sum);
   bool equation_is_good_for_bb(int slack) const;
   bool var_is_good_for_bb(int var) const;
 
@@ -177,6 +180,10 @@ class Solver {
   void internal_bb_deinit();
   bool internal_bb_branch(bool use_cuts);
   int internal_bb_pick_variable();
+  // The split of the private search on a fractional parameter's sum (with
+  // proofs, where the parameter itself is not split): the sum and k of
+  // sum <= k | sum >= k + 1.
+  bool internal_bb_parameter_split(Equation* sum, QNumber* k);
   bool internal_bb_model_is_integral();
   unsigned internal_bb_limit() const;
   // The split of the private search across a strip that a tight row with

@@ -645,6 +645,32 @@ int Solver::internal_bb_pick_variable()
   return violated_vars_.back();
 }
 
+bool Solver::internal_bb_parameter_split(Equation* out, QNumber* k)
+{
+  for (int free = 1; free >= 0; --free)
+    for (int z : violated_vars_) {
+      if (!dioph_.is_artificial_var(z) || dioph_.has_substitution(z) == (free == 1)) continue;
+      Equation sum;
+      if (!expand_parameter(dioph_, z, &sum)) continue;
+      Equation vars;
+      DNumber v, x;
+      bool ok = true;
+      for (const la::Equation::VarCoeff& vc : sum.coeffs()) {
+        if (sgn(vc.coeff) == 0) continue;
+        ok = vc.var > 0 && is_int_var(vc.var) && vc.coeff.is_integer() && bb_simplex_->get_abstract_value(vc.var, &x);
+        if (!ok) break;
+        vars.add_var(vc.coeff, vc.var);
+        v += x * vc.coeff;
+      }
+      if (!ok || vars.size() < 2 || integral(v)) continue;
+      *out = vars;
+      *k = v.q().floor();
+      if (v.q().is_integer() && sgn(v.k()) < 0) *k -= 1l;
+      return true;
+    }
+  return false;
+}
+
 bool Solver::short_strip_direction(const Equation& row, const std::function<bool(int, DNumber*)>& value_of,
                                    bool single, Equation* d, QNumber* f)
 {
@@ -792,6 +818,22 @@ bool Solver::internal_bb_branch(bool use_cuts)
       log(4) << "internal BB: branching across a strip on " << d << " at " << k << endlog;
       violated_vars_.clear();
       split_sum(d, k);
+      return true;
+    }
+  }
+  // With proofs a parameter is split as the sum it stands for, over the
+  // integer variables it was made from (the split holds at every integer
+  // point, and its sides are plain constraints for the proof): splits on
+  // the substituted variables step it by a fraction each. Not beside mixed
+  // equations, whose own splits the main search takes (there it sent
+  // searches that ended into walks that do not).
+  if (proofs_enabled_ && mixed_checked_.empty()) {
+    Equation sum;
+    QNumber k;
+    if (internal_bb_parameter_split(&sum, &k)) {
+      log(4) << "internal BB: branching on a parameter's sum " << sum << " at " << k << endlog;
+      violated_vars_.clear();
+      split_sum(sum, k);
       return true;
     }
   }
