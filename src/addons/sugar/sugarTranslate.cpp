@@ -533,13 +533,18 @@ Aut not_b_star(const std::string &b)
   return a;
 }
 
-Aut copies(Ctx &c, node_ptr operand, int n)
+// The operand translated once and copied: translating it again for each
+// copy redid its products and reductions, for nested counts at every level.
+Aut copies_of(const Aut &one, int n)
 {
-  auto one = [&]() { return operand != nullptr ? sere(c, operand) : one_true_letter(); };
-  Aut a = one();
-  for (int i = 1; i < n; ++i) concat_into(a, one(), 0);
+  Aut a = mk(Sugar_AutomatonCopy(one.get()));
+  for (int i = 1; i < n; ++i) concat_into(a, mk(Sugar_AutomatonCopy(one.get())), 0);
   return a;
 }
+
+Aut translated_operand(Ctx &c, node_ptr operand) { return operand != nullptr ? sere(c, operand) : one_true_letter(); }
+
+Aut copies(Ctx &c, node_ptr operand, int n) { return copies_of(translated_operand(c, operand), n); }
 
 const int kMaxCount = 100000;
 
@@ -579,18 +584,24 @@ Aut repetition(Ctx &c, node_ptr e)
       node_ptr lo = psl_node_range_get_low(count);
       node_ptr hi = psl_node_range_get_high(count);
       const int low = lo != nullptr && lo->type == NUMBER ? count_value(c, lo, e) : 0;
-      Aut a = low > 0 ? copies(c, operand, low) : mk(SugarAutomatonEpsilon(0));
+      // Translated when first needed, as before (a range of no copy reads none).
+      Aut one;
+      auto operand_once = [&]() -> const Aut & {
+        if (one == nullptr) one = translated_operand(c, operand);
+        return one;
+      };
+      Aut a = low > 0 ? copies_of(operand_once(), low) : mk(SugarAutomatonEpsilon(0));
       if (hi != nullptr && hi->type == NUMBER) {
         const int high = count_value(c, hi, e);
         // Each optional copy: one more repetition or none.
         for (int i = low; i < high; ++i) {
-          Aut opt = copies(c, operand, 1);
+          Aut opt = copies_of(operand_once(), 1);
           or_into(opt, mk(SugarAutomatonEpsilon(0)));
           concat_into(a, std::move(opt), 0);
         }
         return a;
       }
-      Aut tail = operand != nullptr ? sere(c, operand) : one_true_letter();
+      Aut tail = copies_of(operand_once(), 1);
       SugarAutomatonStar(tail.get());
       concat_into(a, std::move(tail), 0);
       return a;
