@@ -381,6 +381,55 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
   }
 }
 
+// never of a long count of one Boolean's occurrences: its prefix form b[->n]
+// is a chain of n counts whose complement is built unreduced. On words with
+// b at random places a prefix is accepted exactly while it holds fewer than n
+// b's, and the reduction finds nothing left to merge.
+TEST_F(CountedSeres, NeverOfLongOccurrenceCounts)
+{
+  node_ptr b = atom("b");
+  auto eq = [&](int n) { return rep(PSL_REP_EQUAL, b, num(n)); };
+  auto go = [&](int n) { return rep(PSL_REP_GOTO, b, num(n)); };
+  const std::vector<std::pair<node_ptr, int>> rows = {
+      {go(70), 70},
+      {rep(PSL_REP_STAR, braces(eq(3)), num(30)), 90},
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(go(2)), num(5))), num(8)), 80},
+      {rep(PSL_REP_STAR, braces(eq(4)), range(20, 30)), 80},
+      {seq(go(40), rep(PSL_REP_EQUAL, b, range(30, 45))), 70},
+      {comp(OR, go(70), eq(75)), 70},
+      {comp(OR, rep(PSL_REP_STAR, braces(go(3)), num(25)), rep(PSL_REP_STAR, braces(eq(2)), range(40, -1))), 75},
+  };
+  std::mt19937 rng(1493);
+  for (const auto &[s, n] : rows) {
+    Sugar_Automaton_ptr aut = gen(mk(PSL_OP_NEVER, s));
+    ASSERT_NE(aut, nullptr) << text(s);
+    Runner r = runner(aut);
+    int reported = 0;
+    for (int w = 0; w < 6; ++w) {
+      std::set<std::vector<int>> configs = r.start;
+      int bs = 0;
+      // Letters: bit 1 is b; some words thin out the b's.
+      const unsigned sparse = (unsigned)w;
+      for (int j = 1; j <= n + 12; ++j) {
+        const bool is_b = rng() % 8 >= sparse;
+        bs += is_b ? 1 : 0;
+        configs = step(r, configs, is_b ? 2u : 0u);
+        const bool want = bs < n, got = accepts(r, configs);
+        if (want != got && reported++ < 3)
+          ADD_FAILURE() << "never " << text(s) << " after " << j << " letters, " << bs << " of them b: expected "
+                        << want << ", automaton " << got;
+        if (!got && !want) break;
+      }
+    }
+    const size_t built = aut->nodes.size();
+    Sugar_Automaton_ptr reduced = Sugar_AutomatonCopy(aut);
+    SugarAutomatonPruneLocs(reduced);
+    EXPECT_EQ(reduced->nodes.size(), built) << "never " << text(s);
+    Sugar_AutomatonFree(reduced);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
 // Long counts go the direct way through the translator: on runs of a with
 // one letter changed anywhere, up to the matcher's longest word, it accepts
 // what the matcher matches.
