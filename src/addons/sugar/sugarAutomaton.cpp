@@ -226,7 +226,10 @@ Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a)
     n->symbols.push_back(s);
     text.emplace(s.c_str(), n->symbols.back().c_str());
   }
-  std::unordered_map<const SugarNode *, SugarNode *> node;
+  // Originals to copies as arrays sorted by address, searched by halving:
+  // hashed maps allocated an entry per node and edge, and copies of large
+  // automata spent most of their time there.
+  std::vector<std::pair<const SugarNode *, SugarNode *>> node;
   node.reserve(a->nodes.size());
   for (const SugarNode *x : a->nodes) {
     SugarNode *y = new SugarNode();
@@ -237,15 +240,22 @@ Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a)
     y->work_groups = nullptr;
     y->aux = nullptr;
     y->handle = n->nodes.insert(n->nodes.end(), y);
-    node.emplace(x, y);
+    node.push_back({x, y});
   }
+  auto copy_of = [](auto &sorted, auto *x) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), x,
+                               [](const auto &p, const auto *k) { return p.first < k; });
+    return it->second;
+  };
+  std::vector<std::pair<const SugarNode *, SugarNode *>> by_node = node;
+  std::sort(by_node.begin(), by_node.end());
   auto term = [&](const SugarTerm &t) {
     SugarTerm r;
     r.reserve(t.size());
-    for (const SugarNode *x : t) r.push_back(node.at(x));
+    for (const SugarNode *x : t) r.push_back(copy_of(by_node, x));
     return r;
   };
-  std::unordered_map<const SugarEdge *, SugarEdge *> edge;
+  std::vector<std::pair<const SugarEdge *, SugarEdge *>> edge;
   edge.reserve(a->edges.size());
   for (const SugarEdge *e : a->edges) {
     SugarEdge *f = new SugarEdge();
@@ -256,14 +266,16 @@ Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a)
         auto it = text.find(l.atom);
         l.atom = it != text.end() ? it->second : SugarAutomatonInternSymbol(n, l.atom);
       }
-    f->source = node.at(e->source);
+    f->source = copy_of(by_node, e->source);
     f->targets = term(e->targets);
-    edge.emplace(e, f);
+    edge.push_back({e, f});
   }
-  for (const SugarNode *x : a->nodes) {
-    SugarNode *y = node.at(x);
-    for (const SugarEdge *e : x->out_edges) y->out_edges.push_back(edge.at(e));
-    for (const SugarEdge *e : x->in_edges) y->in_edges.push_back(edge.at(e));
+  std::sort(edge.begin(), edge.end());
+  for (const auto &[x, y] : node) {
+    y->out_edges.reserve(x->out_edges.size());
+    for (const SugarEdge *e : x->out_edges) y->out_edges.push_back(copy_of(edge, e));
+    y->in_edges.reserve(x->in_edges.size());
+    for (const SugarEdge *e : x->in_edges) y->in_edges.push_back(copy_of(edge, e));
   }
   for (const SugarTerm &t : a->initial) n->initial.push_back(term(t));
   n->accepting = term(a->accepting);
