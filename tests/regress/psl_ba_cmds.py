@@ -67,6 +67,21 @@ PSLSPEC always ({!(v2); (d0 > 2)} |-> {TRUE; v2});
 
 STOP = "check_pslspec_ba: no answer up to bound 30"
 
+# The BDD method's result line: properties of COUNTER's machine as the
+# printer writes them, and LTL equivalents that check_ltlspec decides.
+LINE_ROWS = [
+    ("always (x < 4)", "always (x < 4)", "G x < 4"),
+    ("always (x = 2)", "always (x = 2)", "G x = 2"),
+    ("eventually! (x = 3)", "eventually! (x = 3)", "F x = 3"),
+    ("never {x = 1; x = 2}", "never {x = 1; x = 2}", "G !(x = 1 & X x = 2)"),
+    ("never {x = 1; x = 3}", "never {x = 1; x = 3}", "G !(x = 1 & X x = 3)"),
+    ("never {x = 0; b; b}", "never {x = 0; b; b}", "G !(x = 0 & X (b & X b))"),
+    ("always ({x = 1} |=> {x = 2})", "always (({x = 1} |=> {x = 2}))", "G (x = 1 -> X x = 2)"),
+    ("always ({x = 1} |=> {x = 3})", "always (({x = 1} |=> {x = 3}))", "G (x = 1 -> X x = 3)"),
+    ("always (b -> next (x > 0))", "always ((b -> (next (x > 0))))", "G (b -> X x > 0)"),
+]
+LINE_VARIANTS = ["-b", "-b -a", "-b -f", "-b -m", "-b -l", "-b -t", "-b -r", "-b -r -t"]
+
 
 def hard_model(n=16):
     """A binary counter whose all-ones state comes after 2^n - 1 steps."""
@@ -113,7 +128,7 @@ CASES = [
      True, ["eventually! (x = 3)", "The formula is unsatisfiable."], [], []),
     ("request grant", REQ, SETUP + ["check_pslspec_ba -n 0"], True, ["The formula is satisfiable."], [], []),
     ("request grant BDD", REQ, SETUP + ["check_pslspec_ba -b -n 0"], True,
-     ["-- specification !(always (({req; !ack[*]; ack} |-> {grant})))  is false", "The formula is satisfiable."], [], []),
+     ["-- specification always (({req; !ack[*]; ack} |-> {grant}))  is false", "The formula is satisfiable."], [], []),
     # p & !p: the checked negation abstracts to TRUE, no fair-state run.
     ("equivalent to TRUE", COUNTER, SETUP + ["set verbose_level 1", "check_pslspec_ba -b -p \"(x = 1) & !(x = 1)\""],
      True, [], ["The formula is equivalent to TRUE.", "The formula is satisfiable after looking at 0 prime implicants."],
@@ -142,7 +157,7 @@ CASES = [
     # check's own, and the option is back afterwards.
     ("no trace, option kept", COUNTER,
      SETUP + ["check_pslspec_ba -b -n 2", "check_pslspec_ba -n 2", "check_ltlspec -p \"G x = 2\""], True,
-     ["-- specification (!(always (x = 2)) & TRUE)  is false\n-- could not terminate",
+     ["-- specification !(!(always (x = 2)) & TRUE)  is false\n-- could not terminate",
       "-- specification  G x = 2  is false\n-- as demonstrated by the following execution sequence",
       "The formula is satisfiable.", "The formula is satisfiable."], [], ["BMC Counterexample", "Trace Description: PSL"]),
 ]
@@ -222,6 +237,44 @@ def main():
             print("FAIL %s: verdicts %s, expected %s\n%s" % (label, got, want or "the stop", r.err[-1500:]))
         else:
             passed += 1
+
+    # The BDD method's first result line names what its fair-state search
+    # decided, with the truth check_ltlspec gives it in a process of its own:
+    # the property itself (no fair path of its negation), under -s its
+    # negation (no fair path of the property). The verdict line agrees.
+    path = os.path.join(tmp, "line.smv")
+    with open(path, "w") as fh:
+        fh.write("".join(l for l in COUNTER.splitlines(True) if not l.startswith(("PSLSPEC", "LTLSPEC"))))
+    seen = set()
+    for prop, name, ltl in LINE_ROWS:
+        truth = {}
+        for key, f in ((False, ltl), (True, "!(%s)" % ltl)):
+            r = S.run(a.qorvy, ["read_model -i %s" % path, "go", "check_ltlspec -p \"%s\"" % f], cwd=tmp, timeout=120)
+            v = S.verdicts(r.out)
+            truth[key] = v[0] if len(v) == 1 else None
+        if None in truth.values() or truth[False] == truth[True] and truth[False]:
+            failed += 1
+            print("FAIL result line oracle on %s: %s" % (ltl, truth))
+            continue
+        seen.add(truth[False])
+        for variant in LINE_VARIANTS + ["-b -s"]:
+            negated = variant.endswith("-s")
+            want = "-- specification %s  is %s" % ("!(%s)" % name if negated else name,
+                                                   "true" if truth[negated] else "false")
+            r = S.run(a.qorvy, ["read_model -i %s" % path] + SETUP +
+                      ["check_pslspec_ba %s -p \"%s\"" % (variant, prop)], cwd=tmp, timeout=120)
+            lines = [l for l in r.out.splitlines() if l.startswith("-- specification")]
+            ba = re.findall(r"The formula is (satisfiable|unsatisfiable)", r.err)
+            if not r.ok or not lines or lines[0] != want or ba != ["unsatisfiable" if truth[negated] else "satisfiable"]:
+                failed += 1
+                print("FAIL result line of check_pslspec_ba %s on %s: want %r and %s\n%s\n%s"
+                      % (variant, prop, want, "unsatisfiable" if truth[negated] else "satisfiable", r.out[-1500:],
+                         r.err[-1500:]))
+            else:
+                passed += 1
+    if seen != {True, False}:
+        failed += 1
+        print("FAIL result line table: holding and failing rows wanted, got %s" % seen)
 
     # The SONF text of the negation appended to the model: its LTLSPEC holds
     # exactly when check_pslspec_ba finds the negation unsatisfiable.

@@ -34,6 +34,7 @@ BDD_VARIANTS = ["-b", "-a -b", "-b -f", "-b -t", "-b -l", "-b -m", "-b -r", "-b 
 SAT_VARIANTS = ["", "-a", "-f", "-t", "-s", "-r"] + (["-l", "-m", "-r -t"] if os.environ.get("QORVY_SWEEPS") else [])
 LIMIT = "" if os.environ.get("QORVY_SWEEPS") else " -e 1"
 SAT = re.compile(r"The formula is (satisfiable|unsatisfiable)")
+LINE = re.compile(r"-- specification (.*?)  is (true|false)", re.S)
 
 
 def session(qorvy, path, cmds, timeout):
@@ -85,6 +86,7 @@ def check_model(qorvy, rng, tmp, index):
     # Each variant in a process of its own: the SONF encodings are memoised
     # for the run, and a variant after another would reuse its encodings.
     results = []
+    named = {}
     for v in BDD_VARIANTS + [v + LIMIT for v in SAT_VARIANTS]:
         cmds = ["go", "build_boolean_model", "bmc_setup"]
         for i in range(len(props)):
@@ -115,6 +117,15 @@ def check_model(qorvy, rng, tmp, index):
         if len(got) != 1:
             return A.fail(path, src, "check_pslspec_ba %s" % v, "%s: %s\n%s" % (props[i][1], got, seg[-2000:]))
         sat = got[0] == "satisfiable"
+        if v == "-a -b":
+            # Unabstracted, one fair-state search decides the whole property,
+            # and its result line gives the property's own truth.
+            lines = LINE.findall(seg)
+            if [t for _, t in lines] != [("true" if want[i] else "false")]:
+                return A.fail(path, src, "check_pslspec_ba -a -b",
+                              "%s holds: %s, but the result lines say %s\n%s" % (props[i][1], want[i], lines, seg[-2000:]))
+            # check_pslspec names the property as it is printed.
+            named[i] = lines[0][0]
         if "-s" in v.split():
             if sat != want_s[i]:
                 return A.fail(path, src, "check_pslspec_ba -s", "%s: witness %s, expected %s" % (props[i][1], sat, want_s[i]))
@@ -145,6 +156,10 @@ def check_model(qorvy, rng, tmp, index):
                 continue
             if g != want[i]:
                 return A.fail(path, src, name, "%s: expected %s, got %s" % (props[i][1], want[i], g))
+            line = LINE.findall(seg)
+            if exact and i in named and (not line or line[0][0] != named[i]):
+                return A.fail(path, src, "check_pslspec_ba -a -b",
+                              "its line names %r, check_pslspec's %s" % (named[i], line))
             A.tally(name)
     return None
 

@@ -122,7 +122,18 @@ BA = re.compile(r"The formula is (satisfiable|unsatisfiable)")
 BOUNDED = re.compile(r"-- no counterexample found with bound (\d+)")
 
 
-def verdict(out):
+def verdict(out, prop, route):
+    if route.startswith("check_pslspec_ba"):
+        # Its first result line names the property itself (as the printer
+        # spaces it), with the truth the verdict line gives (an
+        # unsatisfiable negation: true).
+        first = out[out.find("-- specification "):]
+        m = re.match(r"-- specification (.*?)  is (true|false)\n", first, re.S)
+        b = BA.findall(out)
+        if m is None or re.sub(r"\s", "", m.group(1)) != re.sub(r"\s", "", prop) or len(b) != 1 or \
+                (m.group(2) == "true") != (b[0] == "unsatisfiable"):
+            return None
+        return m.group(2) == "true"
     v = VERDICT.findall(out)
     if len(v) == 1:
         return v[0] == "true"
@@ -169,7 +180,7 @@ def main():
                 try:
                     p = subprocess.run([args.qorvy, "-int", "-quiet", path], input="\n".join(cmds + ["quit"]) + "\n",
                                        capture_output=True, text=True, timeout=120, cwd=tmp)
-                    got = verdict(p.stdout + p.stderr)
+                    got = verdict(p.stdout + p.stderr, prop, name)
                     err = p.stderr[-300:]
                 except subprocess.TimeoutExpired:
                     got, err = None, "time-out"

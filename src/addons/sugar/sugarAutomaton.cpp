@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/utils/StreamMgr.h"
@@ -213,6 +214,72 @@ void Sugar_AutomatonFree(Sugar_Automaton_ptr a)
   for (SugarNode *n : a->nodes) delete n;
   for (SugarEdge *e : a->edges) delete e;
   delete a;
+}
+
+Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a)
+{
+  Sugar_Automaton_ptr n = Sugar_AutomatonCreate();
+  if (a->name != nullptr) n->name = new std::string(*a->name);
+  n->next_id = a->next_id;
+  std::unordered_map<const char *, const char *> text;
+  for (const std::string &s : a->symbols) {
+    n->symbols.push_back(s);
+    text.emplace(s.c_str(), n->symbols.back().c_str());
+  }
+  // Originals to copies as arrays sorted by address, searched by halving:
+  // hashed maps allocated an entry per node and edge, and copies of large
+  // automata spent most of their time there.
+  std::vector<std::pair<const SugarNode *, SugarNode *>> node;
+  node.reserve(a->nodes.size());
+  for (const SugarNode *x : a->nodes) {
+    SugarNode *y = new SugarNode();
+    y->id = x->id;
+    y->owner = n;
+    y->serial = s_next_serial++;
+    y->work_set = nullptr;
+    y->work_groups = nullptr;
+    y->aux = nullptr;
+    y->handle = n->nodes.insert(n->nodes.end(), y);
+    node.push_back({x, y});
+  }
+  auto copy_of = [](auto &sorted, auto *x) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), x,
+                               [](const auto &p, const auto *k) { return p.first < k; });
+    return it->second;
+  };
+  std::vector<std::pair<const SugarNode *, SugarNode *>> by_node = node;
+  std::sort(by_node.begin(), by_node.end());
+  auto term = [&](const SugarTerm &t) {
+    SugarTerm r;
+    r.reserve(t.size());
+    for (const SugarNode *x : t) r.push_back(copy_of(by_node, x));
+    return r;
+  };
+  std::vector<std::pair<const SugarEdge *, SugarEdge *>> edge;
+  edge.reserve(a->edges.size());
+  for (const SugarEdge *e : a->edges) {
+    SugarEdge *f = new SugarEdge();
+    f->handle = n->edges.insert(n->edges.end(), f);
+    f->label = e->label;
+    for (SugarLiteral &l : f->label)
+      if (l.atom != nullptr) {
+        auto it = text.find(l.atom);
+        l.atom = it != text.end() ? it->second : SugarAutomatonInternSymbol(n, l.atom);
+      }
+    f->source = copy_of(by_node, e->source);
+    f->targets = term(e->targets);
+    edge.push_back({e, f});
+  }
+  std::sort(edge.begin(), edge.end());
+  for (const auto &[x, y] : node) {
+    y->out_edges.reserve(x->out_edges.size());
+    for (const SugarEdge *e : x->out_edges) y->out_edges.push_back(copy_of(edge, e));
+    y->in_edges.reserve(x->in_edges.size());
+    for (const SugarEdge *e : x->in_edges) y->in_edges.push_back(copy_of(edge, e));
+  }
+  for (const SugarTerm &t : a->initial) n->initial.push_back(term(t));
+  n->accepting = term(a->accepting);
+  return n;
 }
 
 SugarTermArray SugarAutomatonMinimizeTermArray(SugarTermArray terms)

@@ -94,6 +94,9 @@ void SugarAutomatonFreeEdges(const std::vector<SugarEdge *> &edges);
 // accepting.
 void SugarAutomatonFreeNode(SugarNode *node);
 void Sugar_AutomatonFree(Sugar_Automaton_ptr a);
+// A copy with the same ids and the same order of nodes, edges, edge lists,
+// symbols, initial terms and accepting nodes, so it prints as a does.
+Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a);
 // Frees the automaton it holds, if any, however the scope ends.
 struct SugarAutomatonHold {
   Sugar_Automaton_ptr a = nullptr;

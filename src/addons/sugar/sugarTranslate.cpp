@@ -533,13 +533,18 @@ Aut not_b_star(const std::string &b)
   return a;
 }
 
-Aut copies(Ctx &c, node_ptr operand, int n)
+// The operand translated once and copied: translating it again for each
+// copy redid its products and reductions, for nested counts at every level.
+Aut copies_of(const Aut &one, int n)
 {
-  auto one = [&]() { return operand != nullptr ? sere(c, operand) : one_true_letter(); };
-  Aut a = one();
-  for (int i = 1; i < n; ++i) concat_into(a, one(), 0);
+  Aut a = mk(Sugar_AutomatonCopy(one.get()));
+  for (int i = 1; i < n; ++i) concat_into(a, mk(Sugar_AutomatonCopy(one.get())), 0);
   return a;
 }
+
+Aut translated_operand(Ctx &c, node_ptr operand) { return operand != nullptr ? sere(c, operand) : one_true_letter(); }
+
+Aut copies(Ctx &c, node_ptr operand, int n) { return copies_of(translated_operand(c, operand), n); }
 
 const int kMaxCount = 100000;
 
@@ -579,18 +584,24 @@ Aut repetition(Ctx &c, node_ptr e)
       node_ptr lo = psl_node_range_get_low(count);
       node_ptr hi = psl_node_range_get_high(count);
       const int low = lo != nullptr && lo->type == NUMBER ? count_value(c, lo, e) : 0;
-      Aut a = low > 0 ? copies(c, operand, low) : mk(SugarAutomatonEpsilon(0));
+      // Translated when first needed, as before (a range of no copy reads none).
+      Aut one;
+      auto operand_once = [&]() -> const Aut & {
+        if (one == nullptr) one = translated_operand(c, operand);
+        return one;
+      };
+      Aut a = low > 0 ? copies_of(operand_once(), low) : mk(SugarAutomatonEpsilon(0));
       if (hi != nullptr && hi->type == NUMBER) {
         const int high = count_value(c, hi, e);
         // Each optional copy: one more repetition or none.
         for (int i = low; i < high; ++i) {
-          Aut opt = copies(c, operand, 1);
+          Aut opt = copies_of(operand_once(), 1);
           or_into(opt, mk(SugarAutomatonEpsilon(0)));
           concat_into(a, std::move(opt), 0);
         }
         return a;
       }
-      Aut tail = operand != nullptr ? sere(c, operand) : one_true_letter();
+      Aut tail = copies_of(operand_once(), 1);
       SugarAutomatonStar(tail.get());
       concat_into(a, std::move(tail), 0);
       return a;
@@ -1379,9 +1390,11 @@ Aut occurrence_chain(const std::string &b, const Occurrences &s, long min_extent
   const char *text = SugarAutomatonInternSymbol(a.get(), b.c_str());
   const SugarLabel on_b{{text, 0}}, off_b{{text, 1}};
   const long last = tail ? t : t - 1;
-  SugarNode *init = SugarAutomatonNewNode(a.get());
-  a->initial.push_back(SugarTerm{init});
-  if (s.empty) a->accepting.push_back(init);
+  // The start reads as count 0 does, and is that state when both accept
+  // the empty word alike (so the chain has no two states of one future).
+  const bool own_start = s.empty != s.full.has(0) || (!tail && last == 0 && !s.full.has(0));
+  SugarNode *init = own_start ? SugarAutomatonNewNode(a.get()) : nullptr;
+  if (s.empty && own_start) a->accepting.push_back(init);
   // after_b[i] (count i, last letter b) and other[i]; one node when alike.
   // Count 0 never ends on b.
   std::vector<SugarNode *> after_b((size_t)last + 1, nullptr), other((size_t)last + 1, nullptr);
@@ -1390,6 +1403,7 @@ Aut occurrence_chain(const std::string &b, const Occurrences &s, long min_extent
     // At the last count with no tail, a state that does not accept is dead.
     const bool dead_end = !tail && i == last;
     if (!dead_end || in_full) other[(size_t)i] = SugarAutomatonNewNode(a.get());
+    if (i == 0 && !own_start) init = other[0];
     if (i == 0) continue;
     if (in_full || !in_any) {
       after_b[(size_t)i] = other[(size_t)i];
@@ -1413,7 +1427,8 @@ Aut occurrence_chain(const std::string &b, const Occurrences &s, long min_extent
     if (on != nullptr) SugarAutomatonNewEdge(a.get(), from, SugarTerm{on}, on_b, 0);
     if (off != nullptr) SugarAutomatonNewEdge(a.get(), from, SugarTerm{off}, off_b, 0);
   };
-  edges_of(init, 0);
+  a->initial.push_back(SugarTerm{init});
+  if (own_start) edges_of(init, 0);
   for (long i = 0; i <= last; ++i) {
     edges_of(other[(size_t)i], i);
     if (after_b[(size_t)i] != other[(size_t)i]) edges_of(after_b[(size_t)i], i);
@@ -1448,7 +1463,16 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
   budget = kCountPairs;
   node_ptr b = nullptr;
   Occurrences o;
-  if (occurrences(c, e, b, o, budget) && b != nullptr) return occurrence_chain(text_of(c.env, b), o, min_extent);
+  if (occurrences(c, e, b, o, budget) && b != nullptr) {
+    Aut a = occurrence_chain(text_of(c.env, b), o, min_extent);
+    // One accepting count past the start (the prefix form of a count): the
+    // chain, closed under suffixes, and its complement keep one state per
+    // count still owed, so there is nothing to merge either.
+    if (runs != nullptr)
+      *runs = a != nullptr && a->accepting.size() == 1 && a->initial.size() == 1 && a->initial[0].size() == 1 &&
+              a->initial[0][0] != a->accepting[0];
+    return a;
+  }
   return Aut();
 }
 

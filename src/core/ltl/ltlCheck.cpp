@@ -441,8 +441,29 @@ void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self)
 {
   StreamMgr_ptr streams = streams_of(self->env);
   FILE *out = StreamMgr_get_output_stream(streams);
+  const int method = get_prop_print_method(opts_of(self->env));
   std::fputs("-- ", out);
-  spec_line(out, self->prop, get_prop_print_method(opts_of(self->env)));
+  if (self->negate_formula) {
+    spec_line(out, self->prop, method);
+  }
+  else {
+    // The fair paths sought were the formula's own: none means that its
+    // negation holds, so the line names the negation (a double one dropped).
+    NodeMgr_ptr nodes = nodes_of(self->env);
+    node_ptr e = Prop_get_expr(self->prop);
+    node_ptr context = nullptr;
+    if (e != nullptr && node_get_type(e) == CONTEXT) {
+      context = car(e);
+      e = cdr(e);
+    }
+    node_ptr negated = e != nullptr && node_get_type(e) == NOT ? car(e) : NodeMgr_find_node(nodes, NOT, e, nullptr);
+    struct Shown {
+      Prop_ptr p;
+      ~Shown() { Prop_destroy(p); }
+    } shown{Prop_create_partial(self->env, NodeMgr_find_node(nodes, CONTEXT, context, negated),
+                                Prop_get_type(self->prop))};
+    spec_line(out, shown.p, method);
+  }
   std::fputs(Prop_get_status(self->prop) == Prop_True ? "is true\n" : "is false\n", out);
   StreamMgr_flush_streams(streams);
 }

@@ -381,6 +381,55 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
   }
 }
 
+// never of a long count of one Boolean's occurrences: its prefix form b[->n]
+// is a chain of n counts whose complement is built unreduced. On words with
+// b at random places a prefix is accepted exactly while it holds fewer than n
+// b's, and the reduction finds nothing left to merge.
+TEST_F(CountedSeres, NeverOfLongOccurrenceCounts)
+{
+  node_ptr b = atom("b");
+  auto eq = [&](int n) { return rep(PSL_REP_EQUAL, b, num(n)); };
+  auto go = [&](int n) { return rep(PSL_REP_GOTO, b, num(n)); };
+  const std::vector<std::pair<node_ptr, int>> rows = {
+      {go(70), 70},
+      {rep(PSL_REP_STAR, braces(eq(3)), num(30)), 90},
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(go(2)), num(5))), num(8)), 80},
+      {rep(PSL_REP_STAR, braces(eq(4)), range(20, 30)), 80},
+      {seq(go(40), rep(PSL_REP_EQUAL, b, range(30, 45))), 70},
+      {comp(OR, go(70), eq(75)), 70},
+      {comp(OR, rep(PSL_REP_STAR, braces(go(3)), num(25)), rep(PSL_REP_STAR, braces(eq(2)), range(40, -1))), 75},
+  };
+  std::mt19937 rng(1493);
+  for (const auto &[s, n] : rows) {
+    Sugar_Automaton_ptr aut = gen(mk(PSL_OP_NEVER, s));
+    ASSERT_NE(aut, nullptr) << text(s);
+    Runner r = runner(aut);
+    int reported = 0;
+    for (int w = 0; w < 6; ++w) {
+      std::set<std::vector<int>> configs = r.start;
+      int bs = 0;
+      // Letters: bit 1 is b; some words thin out the b's.
+      const unsigned sparse = (unsigned)w;
+      for (int j = 1; j <= n + 12; ++j) {
+        const bool is_b = rng() % 8 >= sparse;
+        bs += is_b ? 1 : 0;
+        configs = step(r, configs, is_b ? 2u : 0u);
+        const bool want = bs < n, got = accepts(r, configs);
+        if (want != got && reported++ < 3)
+          ADD_FAILURE() << "never " << text(s) << " after " << j << " letters, " << bs << " of them b: expected "
+                        << want << ", automaton " << got;
+        if (!got && !want) break;
+      }
+    }
+    const size_t built = aut->nodes.size();
+    Sugar_Automaton_ptr reduced = Sugar_AutomatonCopy(aut);
+    SugarAutomatonPruneLocs(reduced);
+    EXPECT_EQ(reduced->nodes.size(), built) << "never " << text(s);
+    Sugar_AutomatonFree(reduced);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
 // Long counts go the direct way through the translator: on runs of a with
 // one letter changed anywhere, up to the matcher's longest word, it accepts
 // what the matcher matches.
@@ -422,6 +471,102 @@ TEST_F(CountedSeres, LongCountsThroughTheTranslator)
       }
     Sugar_AutomatonFree(aut);
   }
+}
+
+// Repetitions of SEREs that are no run of one Boolean: the operand is
+// translated once and its copies chained, alone, in ranges, nested and
+// unbounded; on every short word the automaton matches what the matcher does.
+TEST_F(ShorterSeres, RepeatedOperandsAgreeWithTheMatcher)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  node_ptr ab = braces(seq(a, b));
+  node_ptr both = braces(comp(PSL_OP_MATCH_AND, rep(PSL_REP_GOTO, atom("a"), num(1)), rep(PSL_REP_STAR, b, range(1, 2))));
+  std::vector<node_ptr> table = {
+      rep(PSL_REP_STAR, ab, num(3)),
+      rep(PSL_REP_STAR, ab, range(1, 3)),
+      rep(PSL_REP_STAR, ab, range(0, 2)),
+      rep(PSL_REP_STAR, ab, range(2, -1)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, ab, range(0, 1))), num(3)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, ab, num(2))), range(1, 2)),
+      rep(PSL_REP_STAR, braces(comp(OR, seq(a, b), b)), range(2, 3)),
+      rep(PSL_REP_STAR, both, num(2)),
+      rep(PSL_REP_STAR, both, range(1, -1)),
+      seq(rep(PSL_REP_STAR, braces(fuse(a, seq(b, a))), num(2)), rep(PSL_REP_STAR, ab, range(0, 1))),
+  };
+  std::mt19937 rng(1492);
+  for (int i = 0, n = generated(60, 300); i < n; ++i) {
+    const int lo = (int)(rng() % 3);
+    table.push_back(rep(PSL_REP_STAR, braces(seq(counted(rng, 1 + i % 2), counted(rng, 1 + i % 2))),
+                        i % 3 == 0 ? num(lo) : range(lo, i % 3 == 1 ? lo + 1 + (int)(rng() % 2) : -1)));
+  }
+  for (node_ptr s : table) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    agree(s, aut, 4, 6);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+// A copy prints as its original: the same nodes, ids, edges, labels over its
+// own texts, initial terms and accepting nodes, and it outlives it.
+TEST_F(Translate, CopiesKeepEveryPart)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  Sugar_Automaton_ptr x = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+    x = SugarTamrixAutomatonSere(env, comp(AND, rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 2)), rep(PSL_REP_GOTO, atom("b"), num(2))));
+  }));
+  ASSERT_NE(x, nullptr);
+  const std::vector<std::string> want = shape(x);
+  std::vector<int> ids;
+  std::vector<size_t> ins;
+  for (SugarNode *n : x->nodes) {
+    ids.push_back(n->id);
+    ins.push_back(n->in_edges.size());
+  }
+  auto positions = [](Sugar_Automaton_ptr z, const SugarTerm &t) {
+    std::vector<int> out;
+    for (SugarNode *n : t) out.push_back(n->id);
+    (void)z;
+    return out;
+  };
+  const std::vector<int> acc = positions(x, x->accepting);
+  std::vector<std::vector<int>> init;
+  for (const SugarTerm &t : x->initial) init.push_back(positions(x, t));
+  std::vector<bool> on_words;
+  for (unsigned w = 0; w < 256; ++w) on_words.push_back(accepts_word(x, {w & 3, w >> 2 & 3, w >> 4 & 3, w >> 6 & 3}));
+  Sugar_Automaton_ptr y = Sugar_AutomatonCopy(x);
+  Sugar_AutomatonFree(x);
+  EXPECT_EQ(shape(y), want);
+  std::vector<int> yids;
+  std::vector<size_t> yins;
+  for (SugarNode *n : y->nodes) {
+    yids.push_back(n->id);
+    yins.push_back(n->in_edges.size());
+    EXPECT_EQ(n->owner, y);
+    for (SugarEdge *e : n->out_edges) EXPECT_EQ(e->source, n);
+    for (SugarEdge *e : n->in_edges) EXPECT_NE(std::find(e->targets.begin(), e->targets.end(), n), e->targets.end());
+  }
+  EXPECT_EQ(yids, ids);
+  EXPECT_EQ(yins, ins);
+  for (SugarEdge *e : y->edges)
+    for (SugarNode *t : e->targets)
+      EXPECT_EQ(std::count(t->in_edges.begin(), t->in_edges.end(), e), std::count(e->targets.begin(), e->targets.end(), t));
+  EXPECT_EQ(positions(y, y->accepting), acc);
+  std::vector<std::vector<int>> yinit;
+  for (const SugarTerm &t : y->initial) yinit.push_back(positions(y, t));
+  EXPECT_EQ(yinit, init);
+  for (SugarEdge *e : y->edges)
+    for (const SugarLiteral &l : e->label)
+      if (l.atom != nullptr) {
+        bool own = false;
+        for (const std::string &t : y->symbols) own = own || t.c_str() == l.atom;
+        EXPECT_TRUE(own) << l.atom;
+      }
+  std::vector<bool> copied;
+  for (unsigned w = 0; w < 256; ++w) copied.push_back(accepts_word(y, {w & 3, w >> 2 & 3, w >> 4 & 3, w >> 6 & 3}));
+  EXPECT_EQ(copied, on_words);
+  Sugar_AutomatonFree(y);
 }
 
 // b[->0] and b[->] read as b[->1]; on every short word the three agree.
