@@ -118,6 +118,38 @@ bool CTIGARInitializer::add_predicates(const Cube& lits)
   return fresh;
 }
 
+// A literal that names a state's array value (no predicate, no array of
+// the system) is needed only while a query that asks it runs. Left to the
+// search, each such literal stays for good and, made false, has the arrays
+// differ at a fresh index: the next states' values grow by one entry per
+// value seen, and so does every check. Retired, it is assigned only when a
+// query assumes it or a clause forces it. The clauses it occurs in are a
+// query's cube clauses, whose literals are made decisions again while the
+// query runs and which are switched off after it, and valid lemmas, which
+// the theory's model satisfies whatever the literal's value.
+void CTIGARCexHandler::set_value_literals_active(IC3SatSolver* solver, CnfManager* cnf, const Cube& c, bool active)
+{
+  SmtModelManager* model = smt_of(state);
+  TermManager* tm = model->get_term_manager();
+  for (Expr l : c) {
+    const Expr v = l & ~Expr(1);
+    auto it = value_literals.find(v);
+    if (it == value_literals.end()) {
+      const Term* t = model->term(v);
+      bool is_value = tm->get_tag(t->get_symbol()) == SymbolTag::EQ && t->get_arity() == 2 &&
+                      tm->is_array_type(t->get_child(0)->get_symbol()->get_output_type(), nullptr, nullptr) &&
+                      !initializer->is_predicate(v) && names_model_array(t);
+      it = value_literals.emplace(v, is_value).first;
+    }
+    if (!it->second) continue;
+    for (Expr x : {v, model->next(v)}) {
+      if (!x) continue;
+      const SatLit s = cnf->lookup(x);
+      if (s != satLit_Undef) solver->set_decision_var(s < 0 ? -s : s, active);
+    }
+  }
+}
+
 // Model extraction: the value of every state variable and input.
 
 void CTIGARModelExtractor::operator()(int, Cube* st, Cube* inputs)
@@ -209,6 +241,7 @@ void CTIGARModelGeneralizer::operator()(int, const Cube& st, const Cube& inputs,
     std::vector<SatLit> cl{-act};
     for (Expr t : *target) cl.push_back(-cnf->clausify(t));
     solver->add_clause(cl);
+    cex_handler->set_value_literals_active(solver.get(), cnf.get(), *target, true);
     assumptions.push_back(act);
     assumptions.push_back(trans_lit);
   } else {
@@ -252,6 +285,9 @@ void CTIGARModelGeneralizer::operator()(int, const Cube& st, const Cube& inputs,
     if (std::find(a.begin(), a.end(), bad) == a.end()) a.push_back(bad);
     o = a;
   }
+  if (target) cex_handler->set_value_literals_active(solver.get(), cnf.get(), *target, false);
+  cex_handler->set_value_literals_active(solver.get(), cnf.get(), st, false);
+  cex_handler->set_value_literals_active(solver.get(), cnf.get(), inputs, false);
   for (Expr l : o) clausify_with_next(state, l);
   sort_unique(o);
   *out = std::move(o);
@@ -347,6 +383,7 @@ bool CTIGARProofObligationManager::try_concrete_consecution(const Cube& cc, int 
     nc.push_back(n);
     a.push_back(s->cnf->lookup(n));
   }
+  cex_handler->set_value_literals_active(s->solver, s->cnf, sorted, true);
   const SatLit b = s->solver->new_var();
   s->add_cube_as_clause(sorted, -b);
   a.push_back(b);
@@ -358,6 +395,7 @@ bool CTIGARProofObligationManager::try_concrete_consecution(const Cube& cc, int 
     *succ = nc;
   }
   s->solver->add_clause(std::vector<SatLit>{-b});
+  cex_handler->set_value_literals_active(s->solver, s->cnf, sorted, false);
   return !sat;
 }
 
@@ -602,6 +640,7 @@ CTIGAR::CTIGAR(Logger* logger, SmtModelManager* m, OptionsManager* o)
   cex_handler.initializer = &initializer;
   po_manager.initializer = &initializer;
   model_generalizer.po_manager = &po_manager;
+  model_generalizer.cex_handler = &cex_handler;
   po_manager.model_extractor = &model_extractor;
   po_manager.cex_handler = &cex_handler;
 }

@@ -37,6 +37,7 @@ class CTIGARInitializer : public IC3SatInitializer {
   // Each literal without its negation bit; true when one was new.
   bool add_predicates(const Cube& lits);
   const std::vector<Expr>& get_predicates() const { return pred_list; }
+  bool is_predicate(Expr p) const { return preds.find(p & ~Expr(1)) != preds.end(); }
   unsigned num_predicates = 0;
 
  private:
@@ -61,6 +62,7 @@ class CTIGARModelGeneralizer : public IC3ModelGeneralizer {
 
   CTIGARInitializer* initializer = nullptr;
   CTIGARProofObligationManager* po_manager = nullptr;
+  CTIGARCexHandler* cex_handler = nullptr;
   unsigned num_lifting_abstraction_successes = 0, num_lifting_abstraction_failures = 0;
 
  private:
@@ -82,6 +84,9 @@ class CTIGARCexHandler : public IC3SmtCexHandler {
   // cube is reachable from it.
   bool refine_step(const Cube& concrete, int level, Cube* preds, Cube* extra);
   bool refine_abstraction(const ProofObligation* po);
+  // Makes the literals of c that name a state's array value decisions of
+  // solver, or takes them out of its search.
+  void set_value_literals_active(IC3SatSolver* solver, CnfManager* cnf, const Cube& c, bool active);
 
   CTIGARInitializer* initializer = nullptr;
   unsigned num_refinements = 0;
@@ -100,6 +105,7 @@ class CTIGARCexHandler : public IC3SmtCexHandler {
   // predicates and frames again would repeat the same search for ever.
   unsigned last_predicates = ~0u, last_cubes = ~0u;
   std::unordered_map<const Term*, bool> ground;
+  std::unordered_map<Expr, bool> value_literals;
   std::unordered_set<const Term*> system_arrays;
   bool system_scanned = false;
 };

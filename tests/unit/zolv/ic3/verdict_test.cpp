@@ -736,9 +736,11 @@ TEST(Ic3Verdicts, CongruenceInvariantInEveryMode)
 }
 
 // Array systems whose invariant needs a quantifier over the cells, from the
-// random sweep: CTIGAR cannot prove them, and each frame costs several
-// times the one before. It stops at its frame bound, in a child under a
-// limit: unknown with its reason, or "holds" with an invariant z3 checks.
+// random sweep: CTIGAR cannot prove them. It stops at its frame bound or
+// gives up refining, in a child under a limit: unknown with its reason, or
+// "holds" with an invariant z3 checks. With every array value of a concrete
+// state kept in the search, each frame cost several times the one before
+// and the bound of the random test (30) was not reached in minutes.
 TEST(Ic3Verdicts, CtigarOnArrayCellsStopsAtItsFrameBound)
 {
   struct Case {
@@ -747,8 +749,10 @@ TEST(Ic3Verdicts, CtigarOnArrayCellsStopsAtItsFrameBound)
   };
   const Case cases[] = {{"ctigar_cells_fixed_j.smt2", 2},
                         {"ctigar_cells_fixed_j.smt2", 3},
+                        {"ctigar_cells_fixed_j.smt2", 30},
                         {"ctigar_cells_moving_j.smt2", 2},
-                        {"ctigar_cells_moving_j.smt2", 3}};
+                        {"ctigar_cells_moving_j.smt2", 3},
+                        {"ctigar_cells_moving_j.smt2", 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " frames " + std::to_string(c.frames));
     std::ifstream in(data_dir() + "/" + c.file);
