@@ -42,6 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
 from fsm_enum import Oracle, rand_expr, text, value  # noqa: E402
 from shared_data import shared_data  # noqa: E402
+import qorvy_session  # noqa: E402
 
 SOLVER = None
 TALLY = {}
@@ -56,9 +57,8 @@ STATUS_LINE = re.compile(r"^\s*\[(\w+)\s+(\w+)\s+(\S+)\s+(\S+)\]")
 
 
 def session(qorvy, model_path, commands):
-    script = "\n".join(["read_model -i %s" % model_path, "go", "build_boolean_model", "bmc_setup"]
-                       + commands + ["show_property", "quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=300)
+    p = qorvy_session.typed(qorvy, ["read_model -i %s" % model_path, "go", "build_boolean_model", "bmc_setup"]
+                            + commands + ["show_property"])
     return p.stdout, p.stderr
 
 
@@ -265,10 +265,8 @@ def check_dump_names(qorvy):
     # The same bounds checked: each on a fresh copy of property 0.
     checks = [(2, "X"), (7, "X"), (8, "7"), (6, "*")]
     cmds = [c for c, _ in cases] + ['check_ltlspec_bmc_onepb -k %d -l %s -p "G c != 7"' % kl for kl in checks]
-    script = "\n".join(["read_model -i m.smv", "go", "build_boolean_model", "bmc_setup"] + cmds
-                       + ["show_property", "quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=120,
-                       cwd=tmp)
+    p = qorvy_session.typed(qorvy, ["read_model -i m.smv", "go", "build_boolean_model", "bmc_setup"] + cmds
+                            + ["show_property"], cwd=tmp, timeout=120)
     props = properties(p.stdout)
     for _, names in cases:
         for name in names:

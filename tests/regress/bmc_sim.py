@@ -31,20 +31,19 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
 from sim_oracle import check_trace, read_xml_trace, state_index  # noqa: E402
+import qorvy_session  # noqa: E402
 
 MARK = "==bmc_sim=="
 
 
 def run(qorvy, workdir, commands):
-    p = subprocess.run([qorvy, "-int", "-quiet"], input="\n".join(commands + ["quit"]) + "\n",
-                       capture_output=True, text=True, timeout=300, cwd=workdir)
+    p = qorvy_session.typed(qorvy, commands, cwd=workdir)
     return p.stdout.replace("qorvy > ", ""), p.stderr
 
 

@@ -45,11 +45,14 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 import road_enum as R  # noqa: E402  its tableau product and fair-cycle search
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+import qorvy_session  # noqa: E402
 
 B = ("b",)
 ENUM = ("idle", "busy", "done")
@@ -568,18 +571,7 @@ def rand_temporal(rng, atom, depth, ops):
 
 
 def ftext(f):
-    k = f[0]
-    if k == "atom":
-        return "(%s)" % f[1][0]
-    if k == "not":
-        return "!(%s)" % ftext(f[1])
-    if k in ("and", "or", "imp"):
-        return "(%s %s %s)" % (ftext(f[1]), {"and": "&", "or": "|", "imp": "->"}[k], ftext(f[2]))
-    if k in ("EU", "AU"):
-        return "%s [ %s U %s ]" % (k[0], ftext(f[1]), ftext(f[2]))
-    if k in ("U", "V", "S", "T"):
-        return "(%s %s %s)" % (ftext(f[1]), k, ftext(f[2]))
-    return "(%s %s)" % (k, ftext(f[1]))
+    return explicit.ftext(f, lambda e: e[0])
 
 
 def rand_props(rng, m):
@@ -637,15 +629,8 @@ VERD = re.compile(r"^-- (?:specification|invariant|LTL specification)\s+(.*?)\s+
 
 
 def session(qorvy, path, cmds, timeout=120):
-    script = path + ".cmd"
-    with open(script, "w") as fh:
-        fh.write("set on_failure_script_quits 1\n" + "\n".join(cmds) + "\nquit\n")
-    try:
-        p = subprocess.run([qorvy, "-int", "-quiet", "-source", script, path], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, "timeout"
-    return p, None
+    p = qorvy_session.sourced(qorvy, path, cmds, timeout)
+    return (p, None) if p is not None else (None, "timeout")
 
 
 def answers(out):

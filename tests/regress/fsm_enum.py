@@ -21,12 +21,13 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from explicit import fair_states  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qorvy_session  # noqa: E402
 
 METHODS = ("Monolithic", "Threshold", "Iwls95CP")
 
@@ -192,9 +193,8 @@ class Oracle:
 # ---- Running qorvy ------------------------------------------------------------
 
 def run(qorvy, model_path, commands):
-    script = "\n".join(["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables"]
-                       + commands + ["quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=120)
+    p = qorvy_session.typed(qorvy, ["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables"]
+                            + commands, timeout=120)
     return p.stdout, p.stderr
 
 
@@ -257,12 +257,8 @@ def check(qorvy, oracle, path, n, rng):
 
 def available(qorvy):
     """Whether the binary has the commands that build the BDD machine."""
-    with tempfile.NamedTemporaryFile("w", suffix=".smv", delete=False) as f:
-        f.write("MODULE main\nVAR b : boolean;\n")
-    try:
-        out, err = run(qorvy, f.name, ["build_model"])
-    finally:
-        os.unlink(f.name)
+    with qorvy_session.model_file("MODULE main\nVAR b : boolean;\n") as path:
+        out, err = run(qorvy, path, ["build_model"])
     return "unknown command" not in err
 
 

@@ -29,7 +29,6 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 from collections import Counter
@@ -37,6 +36,7 @@ from collections import Counter
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ctl_enum  # noqa: E402
 import fsm_enum  # noqa: E402
+import qorvy_session  # noqa: E402
 
 # (LTL text, CTL text, CTL formula for the evaluator) from two atoms.
 def pairs(p, q):
@@ -78,25 +78,19 @@ def sections(out):
 # ---- Running ----------------------------------------------------------------
 
 def session(qorvy, path):
-    script = "\n".join([
+    p = qorvy_session.typed(qorvy, [
         # Answers in the order of the file, not by cone size.
         "read_model -i %s" % path, "set use_coi_size_sorting 0", "go",
         "echo \"%s\"" % (MARK % "ctl"), "check_ctlspec",
         "echo \"%s\"" % (MARK % "ltl"), "check_ltlspec",
         "echo \"%s\"" % (MARK % "compute"), "check_compute",
-        "echo \"%s\"" % (MARK % "end"), "quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=300)
+        "echo \"%s\"" % (MARK % "end")])
     return p.returncode, p.stdout, p.stderr
 
 
 def available(qorvy):
-    with tempfile.NamedTemporaryFile("w", suffix=".smv", delete=False) as f:
-        f.write("MODULE main\nVAR b : boolean;\nLTLSPEC G (b | !b)\n")
-    try:
-        p = subprocess.run([qorvy, "-quiet", f.name], capture_output=True, text=True, timeout=60)
-    finally:
-        os.unlink(f.name)
-    return "is true" in p.stdout
+    with qorvy_session.model_file("MODULE main\nVAR b : boolean;\nLTLSPEC G (b | !b)\n") as path:
+        return "is true" in qorvy_session.batch(qorvy, path, timeout=60).stdout
 
 
 def state_expr(latches, bits):
@@ -187,7 +181,7 @@ def check_model(args, rng, tmp, n):
                 problems.append("LTLSPEC %s: no counterexample" % l)
                 continue
             problems.extend("LTLSPEC %s: %s" % (l, p)
-                            for p in ctl_enum.replay(graph, m, f, ctl_enum.steps_of(r["trace"], m)))
+                            for p in ctl_enum.replay(graph, m, f, r["trace"]))
     for (kind, p, q), g in zip(computes, got):
         start = {a for a in graph.reach if fsm_enum.value(p, graph.o.states[a], {})}
         final = {a for a in graph.reach if fsm_enum.value(q, graph.o.states[a], {})}

@@ -46,8 +46,10 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
+import qorvy_session  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 from explicit import tarjan  # noqa: E402
 
 # ---- Formulas -----------------------------------------------------------------
@@ -80,16 +82,7 @@ def shape_formula(shape, p, q):
 
 
 def ftext(f):
-    k = f[0]
-    if k == "atom":
-        return "(%s)" % fsm_enum.text(f[1])
-    if k == "not":
-        return "!(%s)" % ftext(f[1])
-    if k in ("and", "or"):
-        return "(%s %s %s)" % (ftext(f[1]), "&" if k == "and" else "|", ftext(f[2]))
-    if k == "U":
-        return "(%s U %s)" % (ftext(f[1]), ftext(f[2]))
-    return "%s (%s)" % (k, ftext(f[1]))
+    return explicit.ftext(f, fsm_enum.text, "%s (%s)")
 
 
 def mentions_moves(e):
@@ -239,66 +232,7 @@ class Moves:
 
 # ---- Traces -------------------------------------------------------------------------
 
-VERDICT = re.compile(r"^-- (specification|invariant) (.*?) +is (true|false)$")
-STEP = re.compile(r"^  -> (State|Input): (\d+)\.(\d+) <-$")
-ASSIGN = re.compile(r"^    (\S+) = (TRUE|FALSE)$")
-LOOP = "  -- Loop starts here"
-
-
-def parse(out):
-    """Verdicts in order: {"verdict", "trace": None or (states, inputs, loops)}
-    where states[k] and inputs[k] (the input into state k, None for k = 0)
-    are complete assignments and loops the indices of the states marked as
-    loop starts (every earlier state equal to the last one)."""
-    results = []
-    cur = None
-    for line in out.splitlines():
-        m = VERDICT.match(line)
-        if m:
-            cur = {"verdict": m.group(3) == "true", "raw": []}
-            results.append(cur)
-            continue
-        if cur is not None and line.startswith("-- ") and "execution sequence" not in line and \
-                not line.startswith("-- Loop"):
-            cur = None
-            continue
-        if cur is None:
-            continue
-        if line == LOOP:
-            cur["raw"].append(("loop", None))
-            continue
-        m = STEP.match(line)
-        if m:
-            cur["raw"].append(("state" if m.group(1) == "State" else "input", {}))
-            continue
-        m = ASSIGN.match(line)
-        if m and cur["raw"] and cur["raw"][-1][0] != "loop":
-            cur["raw"][-1][1][m.group(1)] = m.group(2) == "TRUE"
-    for r in results:
-        raw = r.pop("raw")
-        if not raw:
-            r["trace"] = None
-            continue
-        states, inputs, loops = [], [], []
-        st, ins, pending, loop_next = {}, {}, None, False
-        for kind, vals in raw:
-            if kind == "loop":
-                loop_next = True
-            elif kind == "input":
-                ins = dict(ins)
-                ins.update(vals)
-                pending = ins
-            else:
-                st = dict(st)
-                st.update(vals)
-                if loop_next:
-                    loops.append(len(states))
-                    loop_next = False
-                states.append(st)
-                inputs.append(pending)
-                pending = None
-        r["trace"] = (states, inputs, loops)
-    return results
+parse = explicit.read_traces
 
 
 def lasso_eval(f, word, loop):
@@ -424,8 +358,7 @@ def check_trace(moves, model, prop, trace):
 # ---- Running qorvy --------------------------------------------------------------------
 
 def session(qorvy, path, cmds, flags=()):
-    p = subprocess.run([qorvy, "-int", "-quiet"] + list(flags), input="\n".join(cmds + ["quit"]) + "\n",
-                       capture_output=True, text=True, timeout=300, cwd=os.path.dirname(path))
+    p = qorvy_session.typed(qorvy, cmds, ("-int", "-quiet", *flags), cwd=os.path.dirname(path))
     # The prompt precedes the first line each command prints. A session that
     # does not end normally (a crash, a sanitizer report) fails the model.
     err = p.stderr if p.returncode == 0 else "EXIT %d\n%s" % (p.returncode, p.stderr)

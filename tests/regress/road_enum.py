@@ -35,6 +35,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 from explicit import FairCtl, fair_cycle, fair_states  # noqa: E402
 
 TALLY = {}
@@ -903,18 +904,7 @@ def ltl_core(f):
 
 
 def ftext(f):
-    k = f[0]
-    if k == "atom":
-        return "(%s)" % etext(f[1])
-    if k == "not":
-        return "!(%s)" % ftext(f[1])
-    if k in ("and", "or", "imp"):
-        return "(%s %s %s)" % (ftext(f[1]), SYM[k], ftext(f[2]))
-    if k in ("EU", "AU"):
-        return "%s [ %s U %s ]" % (k[0], ftext(f[1]), ftext(f[2]))
-    if k in ("U", "V", "S", "T"):
-        return "(%s %s %s)" % (ftext(f[1]), k, ftext(f[2]))
-    return "(%s %s)" % (k, ftext(f[1]))
+    return explicit.ftext(f, etext)
 
 
 def fsubst(f, env):

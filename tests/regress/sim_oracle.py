@@ -26,13 +26,13 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+import qorvy_session  # noqa: E402
 
 MARK = "==sim_oracle=="
 
@@ -213,10 +213,8 @@ def has_constrained_successor(oracle, a, constraint):
 
 
 def session(qorvy, workdir, model_path, commands):
-    script = "\n".join(["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables", "build_model"]
-                       + commands + ["quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=120,
-                       cwd=workdir)
+    p = qorvy_session.typed(qorvy, ["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables",
+                                    "build_model"] + commands, cwd=workdir, timeout=120)
     return p.stdout, p.stderr
 
 

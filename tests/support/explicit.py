@@ -1,10 +1,111 @@
-"""Explicit evaluators the random-model scripts check qorvy against.
+"""Explicit evaluators the random-model scripts check qorvy against, and
+the formula printer and trace reader they share.
 
 Graph algorithms over small explicit state graphs (strongly connected
 components, fair components under justice and compassion, the states that
 reach them) and fair CTL by explicit fixpoints, written once for every
 script. A graph is a list of nodes and a dict node -> list of successors.
 """
+
+import re
+
+# ---- Formulas as SMV text --------------------------------------------------
+
+CONNECTIVES = {"and": "&", "or": "|", "xor": "xor", "iff": "<->", "imp": "->"}
+BOUNDED = ("EBF", "ABF", "EBG", "ABG")
+
+
+def ftext(f, atom, unary="(%s %s)"):
+    """The text of a CTL or LTL formula: ("atom", e) printed by atom(e),
+    ("not", f), (connective, f, g), ("EU"/"AU", f, g), (U/V/S/T, f, g),
+    ("EBF"/"ABF"/"EBG"/"ABG", m, n, f), ("EBU"/"ABU", m, n, f, g), and
+    (op, f) for the other unary operators, printed as unary % (op, f)."""
+    def text(g):
+        k = g[0]
+        if k == "atom":
+            return "(%s)" % atom(g[1])
+        if k == "not":
+            return "!(%s)" % text(g[1])
+        if k in CONNECTIVES:
+            return "(%s %s %s)" % (text(g[1]), CONNECTIVES[k], text(g[2]))
+        if k in ("EU", "AU"):
+            return "%s [ %s U %s ]" % (k[0], text(g[1]), text(g[2]))
+        if k in ("U", "V", "S", "T"):
+            return "(%s %s %s)" % (text(g[1]), k, text(g[2]))
+        if k in BOUNDED:
+            return "%s %d..%d %s" % (k, g[1], g[2], text(g[3]))
+        if k in ("EBU", "ABU"):
+            return "%s [ %s BU %d..%d %s ]" % (k[0], text(g[3]), g[1], g[2], text(g[4]))
+        return unary % (k, text(g[1]))
+    return text(f)
+
+
+# ---- Verdicts and their traces, as qorvy prints them ----------------------
+
+VERDICT = re.compile(r"^-- (specification|invariant) (.*?) +is (true|false)$")
+STEP = re.compile(r"^  -> (State|Input): (\d+)\.(\d+) <-$")
+ASSIGN = re.compile(r"^    (\S+) = (TRUE|FALSE)$")
+LOOP = "  -- Loop starts here"
+
+
+def read_traces(out):
+    """Verdicts in order: {"verdict", "trace": None or (states, inputs, loops)}
+    where states[k] and inputs[k] (the input into state k, None for k = 0)
+    are complete assignments of Boolean variables and loops the indices of
+    the states marked as loop starts (every earlier state equal to the last
+    one)."""
+    results = []
+    cur = None
+    for line in out.splitlines():
+        m = VERDICT.match(line)
+        if m:
+            cur = {"verdict": m.group(3) == "true", "raw": []}
+            results.append(cur)
+            continue
+        if cur is not None and line.startswith("-- ") and "execution sequence" not in line and \
+                not line.startswith("-- Loop"):
+            cur = None
+            continue
+        if cur is None:
+            continue
+        if line == LOOP:
+            cur["raw"].append(("loop", None))
+            continue
+        m = STEP.match(line)
+        if m:
+            cur["raw"].append(("state" if m.group(1) == "State" else "input", {}))
+            continue
+        m = ASSIGN.match(line)
+        if m and cur["raw"] and cur["raw"][-1][0] != "loop":
+            cur["raw"][-1][1][m.group(1)] = m.group(2) == "TRUE"
+    for r in results:
+        raw = r.pop("raw")
+        if not raw:
+            r["trace"] = None
+            continue
+        states, inputs, loops = [], [], []
+        st, ins, pending, loop_next = {}, {}, None, False
+        for kind, vals in raw:
+            if kind == "loop":
+                loop_next = True
+            elif kind == "input":
+                ins = dict(ins)
+                ins.update(vals)
+                pending = ins
+            else:
+                st = dict(st)
+                st.update(vals)
+                if loop_next:
+                    loops.append(len(states))
+                    loop_next = False
+                states.append(st)
+                inputs.append(pending)
+                pending = None
+        r["trace"] = (states, inputs, loops)
+    return results
+
+
+# ---- Graphs ------------------------------------------------------------------
 
 
 def tarjan(nodes, edges):
