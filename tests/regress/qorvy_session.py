@@ -30,6 +30,15 @@ def sourced(qorvy, path, cmds, timeout=120):
         return None
 
 
+def one_command(qorvy, cmd, cwd, timeout=600, env=None):
+    """One command in a fresh process, sourced from cwd/one.cmd (its failure
+    ends the run with a nonzero status): the finished process."""
+    with open(os.path.join(cwd, "one.cmd"), "w") as f:
+        f.write("set on_failure_script_quits 1\n%s\nquit\n" % cmd)
+    return subprocess.run([qorvy, "-source", "one.cmd"], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          cwd=cwd, timeout=timeout, env=env)
+
+
 def batch(qorvy, path, flags=(), timeout=120):
     """qorvy in batch mode on the model at path: the finished process."""
     return subprocess.run([qorvy, "-quiet", *flags, path], capture_output=True, text=True, timeout=timeout)

@@ -19,24 +19,17 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-FAIL = []
+import qorvy_session
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def run(qorvy, cmds, cwd):
-    p = subprocess.run([qorvy, "-int"], input="\n".join(cmds) + "\nquit\n", capture_output=True,
-                       text=True, cwd=cwd, timeout=600)
-    check("Sanitizer" not in p.stderr, "sanitizer report\n" + p.stderr[-3000:])
-    return p.stdout, p.stderr
+    return FAIL.session(qorvy, cmds, cwd, internal=False)
 
 
 def formula(rng, names, depth):
@@ -193,8 +186,7 @@ def main():
                   "no traces with %s: %s\n%s" % (e, got, err[-2000:]))
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    print("%d failed" % len(FAIL))
-    return 1 if FAIL else 0
+    return FAIL.result(passed=False)
 
 
 if __name__ == "__main__":
