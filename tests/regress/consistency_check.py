@@ -19,9 +19,12 @@ import os
 import random
 import re
 import shutil
+import sys
 import tempfile
 
-import qorvy_session
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+import qorvy_session  # noqa: E402
 
 FAIL = qorvy_session.Failures()
 check = FAIL.check
@@ -31,30 +34,15 @@ def run(qorvy, cmds, cwd, args=("-int",)):
     return FAIL.session(qorvy, cmds, cwd, args)
 
 
-def formula(rng, names, depth):
-    if depth == 0 or rng.random() < 0.3:
-        v = rng.choice(names)
-        return v if rng.random() < 0.6 else "!%s" % v
-    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
-    if op in ("G", "F", "X"):
-        return "%s (%s)" % (op, formula(rng, names, depth - 1))
-    return "((%s) %s (%s))" % (formula(rng, names, depth - 1), op, formula(rng, names, depth - 1))
-
-
 def model(rng):
     names = ["a", "b", "c"]
-    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
-    for n in names:
-        if rng.random() < 0.7:
-            s += "  next(%s) := %s;\n" % (n, rng.choice([rng.choice(names), "!%s" % rng.choice(names),
-                                                        "{TRUE, FALSE}",
-                                                        "%s & %s" % (rng.choice(names), rng.choice(names))]))
+    s = explicit.free_latches(rng, names)
     n = rng.randint(2, 4)
     for _ in range(n):
         if rng.random() < 0.3:
             s += "INVARSPEC %s | %s\n" % (rng.choice(names), rng.choice(["!a", "!b", "c", "b"]))
         else:
-            s += "LTLSPEC %s\n" % formula(rng, names, 2)
+            s += "LTLSPEC %s\n" % explicit.ltl_formula_text(rng, names, 2)
     s += "CTLSPEC AG (a | !a)\n"
     return s, n
 

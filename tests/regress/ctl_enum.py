@@ -19,12 +19,9 @@ Exits 1 on the first disagreement, after printing the model and both
 answers; 77 (skipped) when the binary cannot check CTL properties.
 """
 
-import argparse
 import os
 import random
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
@@ -33,6 +30,7 @@ import qorvy_session  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import explicit  # noqa: E402
 from explicit import FairCtl, fair_states  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 
 # ---- Formulas ---------------------------------------------------------------
 # ("atom", expr) a propositional fsm_enum expression over the latches,
@@ -193,24 +191,13 @@ def available(qorvy):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=30)
-    ap.add_argument("--formulas", type=int, default=12)
-    ap.add_argument("--seed", type=int, default=20261215)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(30, 20261215, [(("--formulas",), dict(type=int, default=12))])
     if not available(args.qorvy):
         print("skipped: this qorvy does not check CTL properties")
         return 77
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="ctl_enum_")
-    os.makedirs(tmp, exist_ok=True)
-    try:
-        return check_models(args, rng, tmp)
-    finally:
-        if not args.keep:
-            shutil.rmtree(tmp, ignore_errors=True)
+    with Scratch(args.keep, "ctl_enum_") as work:
+        return check_models(args, rng, work.path)
 
 
 def check_models(args, rng, tmp):

@@ -15,17 +15,15 @@ Exits 1 on the first disagreement, after printing the model and both
 answers; 77 (skipped) when the binary has no build_model command.
 """
 
-import argparse
 import itertools
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from explicit import fair_states  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qorvy_session  # noqa: E402
 
@@ -263,35 +261,28 @@ def available(qorvy):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=40)
-    ap.add_argument("--seed", type=int, default=20240611)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(40, 20240611)
     if not available(args.qorvy):
         print("skipped: this qorvy has no build_model command")
         return 77
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="fsm_enum_")
-    os.makedirs(tmp, exist_ok=True)
     failures = 0
-    for n in range(args.models):
-        m = Model(rng)
-        path = os.path.join(tmp, "m%03d.smv" % n)
-        with open(path, "w") as f:
-            f.write(m.smv())
-        problems, log = check(args.qorvy, Oracle(m), path, n, rng)
-        if problems:
-            failures += 1
-            print("MODEL %s:\n%s" % (path, m.smv()))
-            for p in problems:
-                print("  " + p)
-            print(log)
-            break
-    print("%d models, %d failed" % (args.models, failures))
-    if not failures and not args.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with Scratch(args.keep, "fsm_enum_", keep_failed=True) as work:
+        for n in range(args.models):
+            m = Model(rng)
+            path = os.path.join(work.path, "m%03d.smv" % n)
+            with open(path, "w") as f:
+                f.write(m.smv())
+            problems, log = check(args.qorvy, Oracle(m), path, n, rng)
+            if problems:
+                failures += 1
+                work.failed = True
+                print("MODEL %s:\n%s" % (path, m.smv()))
+                for p in problems:
+                    print("  " + p)
+                print(log)
+                break
+        print("%d models, %d failed" % (args.models, failures))
     return 1 if failures else 0
 
 

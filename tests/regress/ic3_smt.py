@@ -36,18 +36,13 @@ import qorvy_session  # noqa: E402
 QORVY = None
 PORTFOLIO = None
 DRIVER = None
-FAILS = []
-PASSES = [0]
+CHECKS = qorvy_session.Counted(cut=3000, shown=None)
 Z3 = shutil.which("z3")
 DONE = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)|"
                   r"Trace \d+ execution completed successfully\.\n(\d+) steps performed")
 
 
-def check(cond, what, detail=""):
-    if cond:
-        PASSES[0] += 1
-    else:
-        FAILS.append(what + ("\n" + detail[-3000:] if detail else ""))
+check = CHECKS.check
 
 
 def run(lines, cwd, stop=False):
@@ -624,10 +619,7 @@ def main():
         portfolio_cases(d)
         random_vs_z3(d, a.models)
         random_finite(d, max(2, a.models // 2))
-    for f in FAILS:
-        print("FAIL:", f)
-    print("%d passed, %d failed" % (PASSES[0], len(FAILS)))
-    return 1 if FAILS else 0
+    return CHECKS.result()
 
 
 if __name__ == "__main__":

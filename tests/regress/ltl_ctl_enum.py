@@ -24,19 +24,17 @@ Exits 1 on the first disagreement, after printing the model and both
 answers; 77 (skipped) when the binary has no check_ltlspec.
 """
 
-import argparse
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ctl_enum  # noqa: E402
 import fsm_enum  # noqa: E402
 import qorvy_session  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 
 # (LTL text, CTL text, CTL formula for the evaluator) from two atoms.
 def pairs(p, q):
@@ -201,25 +199,15 @@ def check_model(args, rng, tmp, n):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=20)
-    ap.add_argument("--seed", type=int, default=20261216)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(20, 20261216)
     if not available(args.qorvy):
         print("skipped: this qorvy does not check LTL properties")
         return 77
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="ltl_ctl_enum_")
-    os.makedirs(tmp, exist_ok=True)
-    try:
+    with Scratch(args.keep, "ltl_ctl_enum_") as work:
         for n in range(args.models):
-            if not check_model(args, rng, tmp, n):
+            if not check_model(args, rng, work.path, n):
                 return 1
-    finally:
-        if not args.keep:
-            shutil.rmtree(tmp, ignore_errors=True)
     print("%d models: LTL, CTL and COMPUTE agree with the explicit graph (%s)"
           % (args.models, ", ".join("%s: %d" % kv for kv in sorted(SEEN.items()))))
     return 0

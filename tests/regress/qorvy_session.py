@@ -128,3 +128,27 @@ def verdicts(text):
             out.append(line.endswith(" is true"))
             open_ = False
     return out
+
+
+class Counted:
+    """Checks counted as they pass; the failed ones, with their detail (its
+    last cut characters), listed at the end (each up to shown characters)."""
+
+    def __init__(self, cut=None, shown=3000):
+        self.passed = 0
+        self.failed = []
+        self.cut = cut
+        self.shown = shown
+
+    def check(self, cond, what, detail=""):
+        if cond:
+            self.passed += 1
+        else:
+            self.failed.append(what + ("\n" + (detail[-self.cut:] if self.cut else detail) if detail else ""))
+
+    def result(self):
+        """Lists the failures, prints the closing line; the exit status."""
+        for f in self.failed:
+            print("FAIL:", f[:self.shown] if self.shown else f)
+        print("%d passed, %d failed" % (self.passed, len(self.failed)))
+        return 1 if self.failed else 0

@@ -35,14 +35,12 @@ Exits 1 on the first disagreement, after printing the model and the
 answers.
 """
 
-import argparse
 import os
 import random
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
@@ -51,6 +49,7 @@ import qorvy_session  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import explicit  # noqa: E402
 from explicit import tarjan  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 
 # ---- Formulas -----------------------------------------------------------------
 # Atoms are fsm_enum expressions over ("var", latch), ("var", input) and
@@ -631,25 +630,15 @@ def compare(label, props, pairs, want, moves, m, done, complete, numbered=None, 
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=20)
-    ap.add_argument("--seed", type=int, default=20261216)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(20, 20261216)
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="rewrite_enum_")
-    os.makedirs(tmp, exist_ok=True)
     false_seen = 0
-    try:
+    with Scratch(args.keep, "rewrite_enum_") as work:
         for n in range(args.models):
-            ok, f = check_model(args, rng, tmp, n)
+            ok, f = check_model(args, rng, work.path, n)
             if not ok:
                 return 1
             false_seen += f
-    finally:
-        if not args.keep:
-            shutil.rmtree(tmp, ignore_errors=True)
     print("%d models, %d false properties; all agree (verdicts compared: %s)" %
           (args.models, false_seen, ", ".join("%s %d" % kv for kv in sorted(COMPARED.items()))))
     return 0

@@ -32,6 +32,12 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qorvy_session  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+
 QORVY = None
 FAILS = []
 WORK = None
@@ -46,8 +52,7 @@ def check(cond, what, detail=""):
 
 
 def run(lines, args=(), cwd=None):
-    p = subprocess.run([QORVY, "-int", "-quiet"] + list(args), input="\n".join(lines + ["quit"]) + "\n",
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=600, cwd=cwd or WORK)
+    p = qorvy_session.typed(QORVY, lines, ("-int", "-quiet", *args), cwd=cwd or WORK, timeout=600)
     return p.stdout.replace("qorvy > ", ""), p.stderr, p.returncode
 
 
@@ -288,15 +293,7 @@ class Model:
 
 
 def exact_probability(model, mcs):
-    total = fractions.Fraction(0)
-    for bits in itertools.product([False, True], repeat=model.n):
-        active = {model.names[i] for i in range(model.n) if bits[i]}
-        if any(s <= active for s in mcs):
-            w = fractions.Fraction(1)
-            for i in range(model.n):
-                w *= model.probs[i] if bits[i] else 1 - model.probs[i]
-            total += w
-    return total
+    return explicit.exact_probability(model.names, model.probs, mcs)
 
 
 def printed_as(text, exact):

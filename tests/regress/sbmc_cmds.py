@@ -38,21 +38,9 @@ import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmc_cmds  # noqa: E402
-from bmc_cmds import properties, session, solve_dump  # noqa: E402
+from bmc_cmds import TALLY, fail, properties, session, solve_dump, tally  # noqa: E402
 from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
 from fsm_enum import Oracle  # noqa: E402
-
-TALLY = {}
-
-
-def fail(model, what, detail):
-    print("DISAGREEMENT: %s\n%s\nmodel:\n%s" % (what, detail, model.smv() if model else ""))
-    sys.exit(1)
-
-
-def tally(kind, status):
-    TALLY[(kind, status)] = TALLY.get((kind, status), 0) + 1
-
 
 def psl_text(f):
     """The formula in the PSL syntax of the LTL subset (future only)."""

@@ -7,6 +7,8 @@ reach them) and fair CTL by explicit fixpoints, written once for every
 script. A graph is a list of nodes and a dict node -> list of successors.
 """
 
+import fractions
+import itertools
 import re
 
 # ---- Formulas as SMV text --------------------------------------------------
@@ -38,6 +40,32 @@ def ftext(f, atom, unary="(%s %s)"):
             return "%s [ %s BU %d..%d %s ]" % (k[0], text(g[3]), g[1], g[2], text(g[4]))
         return unary % (k, text(g[1]))
     return text(f)
+
+
+# ---- Random texts ----------------------------------------------------------
+
+def ltl_formula_text(rng, names, depth):
+    """A random LTL formula over the Boolean names (G, F, X, U and the
+    connectives), as text."""
+    if depth == 0 or rng.random() < 0.3:
+        v = rng.choice(names)
+        return v if rng.random() < 0.6 else "!%s" % v
+    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
+    if op in ("G", "F", "X"):
+        return "%s (%s)" % (op, ltl_formula_text(rng, names, depth - 1))
+    return "((%s) %s (%s))" % (ltl_formula_text(rng, names, depth - 1), op, ltl_formula_text(rng, names, depth - 1))
+
+
+def free_latches(rng, names):
+    """The main module up to its ASSIGN section: the names Boolean
+    variables, each with a random next value (7 times in 10) or free."""
+    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
+    for n in names:
+        if rng.random() < 0.7:
+            s += "  next(%s) := %s;\n" % (n, rng.choice([rng.choice(names), "!%s" % rng.choice(names),
+                                                        "{TRUE, FALSE}",
+                                                        "%s & %s" % (rng.choice(names), rng.choice(names))]))
+    return s
 
 
 # ---- Verdicts and their traces, as qorvy prints them ----------------------
@@ -366,3 +394,20 @@ class FairCtl:
             if infinite:
                 return "infinity"
         return str(max((longest[a] for a in a_set & outside), default=0))
+
+
+# ---- Fault trees ---------------------------------------------------------------
+
+def exact_probability(names, probs, mcs):
+    """The probability that some cut set of mcs (sets of names) has failed
+    completely, each name failing on its own with its probability (exact
+    fractions), by enumeration of every assignment."""
+    total = fractions.Fraction(0)
+    for bits in itertools.product((False, True), repeat=len(names)):
+        on = {n for n, b in zip(names, bits) if b}
+        if any(c <= on for c in mcs):
+            w = fractions.Fraction(1)
+            for b, p in zip(bits, probs):
+                w *= p if b else 1 - p
+            total += w
+    return total
