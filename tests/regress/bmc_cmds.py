@@ -34,7 +34,6 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -42,6 +41,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
 from fsm_enum import Oracle, rand_expr, text, value  # noqa: E402
 from shared_data import shared_data  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 import qorvy_session  # noqa: E402
 
 SOLVER = None
@@ -90,10 +92,7 @@ def tally(kind, status):
 
 
 def solve_dump(path):
-    res = subprocess.run(SOLVER + [path], capture_output=True, text=True)
-    if res.returncode not in (10, 20):
-        return None
-    return res.returncode == 10
+    return explicit.solve_dimacs(SOLVER, path)
 
 
 def check_model(qorvy, m, rng, tmp, n):

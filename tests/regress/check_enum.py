@@ -24,13 +24,15 @@ import argparse
 import itertools
 import os
 import random
-import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 
 TALLY = {}
 SOLVER = None
@@ -443,12 +445,12 @@ def check_model(driver, m, rng, tmp, n):
             if loop not in ("*", "X") and not (0 <= loops[0] < k):
                 continue
             want = any(paths.witness_on(p, nnf(f, True), loops) for p in paths.paths(k))
-            res = subprocess.run(SOLVER + [dump], capture_output=True, text=True)
-            if res.returncode not in (10, 20):
-                fail(m, label, "%s failed on the dump: %s" % (SOLVER[0], res.stdout[-500:] + res.stderr[-500:]))
-            if (res.returncode == 10) != want:
+            sat = explicit.solve_dimacs(SOLVER, dump)
+            if sat is None:
+                fail(m, label, "%s gave no answer on the dump %s" % (SOLVER[0], dump))
+            if sat != want:
                 fail(m, label, "%s finds the dump of bound %d %s" % (
-                    SOLVER[0], k, "satisfiable" if res.returncode == 10 else "unsatisfiable"))
+                    SOLVER[0], k, "satisfiable" if sat else "unsatisfiable"))
             continue
         got = r["status"]
         if kind == "dual" and arg == "backward" and m.inputs:
@@ -488,13 +490,7 @@ def check_model(driver, m, rng, tmp, n):
             fail(m, label, "counterexample of %d states, the shortest has %d" % (r["len"], shortest))
 
 
-def dimacs_solver():
-    """The command of the first DIMACS solver installed (CaDiCaL, then
-    picosat), or None."""
-    for name in ("cadical", "picosat"):
-        if shutil.which(name):
-            return [name, "-q"] if name == "cadical" else [name]
-    return None
+dimacs_solver = explicit.dimacs_solver
 
 
 def small_model(rng):

@@ -491,14 +491,7 @@ class Explicit:
                         out.append((ii, b))
             self.tsucc[a] = out
         self.succ = {a: {b for _, b in o} for a, o in self.tsucc.items()}
-        reach, todo = set(self.init), list(self.init)
-        while todo:
-            a = todo.pop()
-            for b in self.succ[a]:
-                if b not in reach:
-                    reach.add(b)
-                    todo.append(b)
-        self.reach = reach
+        self.reach = explicit.forward(self.init, self.succ.__getitem__)
         self.m = m
 
     def cur(self, a, ii):

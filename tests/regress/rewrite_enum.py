@@ -38,8 +38,6 @@ answers.
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -113,15 +111,7 @@ class Moves:
         self.reach = self._closure(self.init, lambda n: self.out[n])
 
     def _closure(self, start, step):
-        seen = set(start)
-        todo = list(start)
-        while todo:
-            n = todo.pop()
-            for w in step(n):
-                if w not in seen:
-                    seen.add(w)
-                    todo.append(w)
-        return seen
+        return explicit.forward(start, step)
 
     def value(self, e, n):
         a, b, c = n
@@ -558,13 +548,8 @@ def check_model(args, rng, tmp, n):
 def solve_dimacs(path):
     """Satisfiability of a DIMACS file by CaDiCaL or picosat (None when
     neither is installed or the file is missing)."""
-    for name in ("cadical", "picosat"):
-        if shutil.which(name) and os.path.exists(path):
-            res = subprocess.run([name, "-q", path] if name == "cadical" else [name, path], capture_output=True)
-            if res.returncode in (10, 20):
-                return res.returncode == 10
-            return None
-    return None
+    solver = explicit.dimacs_solver()
+    return explicit.solve_dimacs(solver, path) if solver and os.path.exists(path) else None
 
 
 MARK = "==rewrite_enum=="

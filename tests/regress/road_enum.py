@@ -689,15 +689,7 @@ class Graph(FairCtl):
                         out.add(b)
             self.succ[a] = out
         # Reachable part.
-        reach = set(self.init)
-        todo = list(reach)
-        while todo:
-            a = todo.pop()
-            for b in self.succ[a]:
-                if b not in reach:
-                    reach.add(b)
-                    todo.append(b)
-        self.reach = reach
+        self.reach = explicit.forward(self.init, self.succ.__getitem__)
 
     def holds_at(self, e, a):
         return bool(self.ev.val(e, self.states[a], None))

@@ -32,13 +32,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sa_fault_tree as base  # noqa: E402
+from sa_fault_tree import FAILS, blocks, check, minimal, task_xml, write  # noqa: E402
 
-check = base.check
-blocks = base.blocks
-minimal = base.minimal
-write = base.write
-task_xml = base.task_xml
-FAILS = base.FAILS
 
 
 def run(lines, args=()):

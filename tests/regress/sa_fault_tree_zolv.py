@@ -34,14 +34,8 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sa_fault_tree as base  # noqa: E402
 import sa_fault_tree_bmc as bmc  # noqa: E402
-
-check = base.check
-blocks = base.blocks
-minimal = base.minimal
-write = base.write
-task_xml = base.task_xml
-run = bmc.run
-segments = bmc.segments
+from sa_fault_tree import blocks, check, minimal, task_xml, write  # noqa: E402
+from sa_fault_tree_bmc import run, segments  # noqa: E402
 
 
 def obs_xml(names):

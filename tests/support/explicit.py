@@ -10,6 +10,8 @@ script. A graph is a list of nodes and a dict node -> list of successors.
 import fractions
 import itertools
 import re
+import shutil
+import subprocess
 
 # ---- Formulas as SMV text --------------------------------------------------
 
@@ -201,6 +203,20 @@ def fair_nodes(nodes, edges, just, comp=()):
 def fair_cycle(nodes, edges, just, comp=()):
     """Whether some part of the graph carries a fair cycle."""
     return bool(fair_nodes(nodes, edges, just, comp))
+
+
+def forward(start, step):
+    """The nodes reachable from start (included), step(n) giving the
+    successors of n."""
+    seen = set(start)
+    todo = list(start)
+    while todo:
+        n = todo.pop()
+        for w in step(n):
+            if w not in seen:
+                seen.add(w)
+                todo.append(w)
+    return seen
 
 
 def reaching(targets, nodes, edges):
@@ -411,3 +427,21 @@ def exact_probability(names, probs, mcs):
                 w *= p if b else 1 - p
             total += w
     return total
+
+
+# ---- The peer SAT solver -------------------------------------------------------
+
+def dimacs_solver():
+    """The command of the first DIMACS solver installed (CaDiCaL, then
+    picosat), or None."""
+    for name in ("cadical", "picosat"):
+        if shutil.which(name):
+            return [name, "-q"] if name == "cadical" else [name]
+    return None
+
+
+def solve_dimacs(solver, path, timeout=120):
+    """The solver's answer on a DIMACS file: True (satisfiable), False, or
+    None when it gives none (an error, a missing file)."""
+    res = subprocess.run(solver + [path], capture_output=True, text=True, timeout=timeout)
+    return res.returncode == 10 if res.returncode in (10, 20) else None
