@@ -27,9 +27,12 @@ import os
 import random
 import re
 import shutil
+import sys
 import tempfile
 
-import qorvy_session
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+import qorvy_session  # noqa: E402
 
 FAIL = qorvy_session.Failures()
 check = FAIL.check
@@ -136,13 +139,7 @@ def fl(rng, depth, sere):
 
 
 def model_head(rng):
-    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in NAMES) + "ASSIGN\n"
-    for n in NAMES:
-        if rng.random() < 0.6:
-            s += "  next(%s) := %s;\n" % (n, rng.choice([rng.choice(NAMES), "!%s" % rng.choice(NAMES),
-                                                        "{TRUE, FALSE}",
-                                                        "%s | %s" % (rng.choice(NAMES), rng.choice(NAMES))]))
-    return s
+    return explicit.free_latches(rng, NAMES, 0.6, "|")
 
 
 def requirements(rng):

@@ -548,19 +548,7 @@ def fatoms(f, out):
                 fatoms(y, out)
 
 
-def rand_temporal(rng, atom, depth, ops):
-    if depth == 0 or rng.random() < 0.25:
-        return ("atom", atom())
-    x = rng.random()
-    if x < 0.1:
-        return ("not", rand_temporal(rng, atom, depth - 1, ops))
-    if x < 0.25:
-        return (rng.choice(("and", "or", "imp")), rand_temporal(rng, atom, depth - 1, ops),
-                rand_temporal(rng, atom, depth - 1, ops))
-    op = rng.choice(ops)
-    if op in ("U", "V", "S", "T", "EU", "AU"):
-        return (op, rand_temporal(rng, atom, depth - 1, ops), rand_temporal(rng, atom, depth - 1, ops))
-    return (op, rand_temporal(rng, atom, depth - 1, ops))
+rand_temporal = explicit.rand_temporal
 
 
 def ftext(f):

@@ -831,8 +831,12 @@ def elementary(f, out):
 
 # ---- Properties -------------------------------------------------------------
 
+def rand_bool(rng, scope):
+    return gen(rng, scope, BOOL, 2, ("var", "define"))
+
+
 def rand_atom(rng, scope):
-    return ("atom", gen(rng, scope, BOOL, 2, ("var", "define")))
+    return ("atom", rand_bool(rng, scope))
 
 
 def rand_ctl(rng, scope, depth):
@@ -849,19 +853,8 @@ def rand_ctl(rng, scope, depth):
 
 
 def rand_ltl(rng, scope, depth, past):
-    if depth == 0 or rng.random() < 0.2:
-        return rand_atom(rng, scope)
-    r = rng.random()
-    if r < 0.1:
-        return ("not", rand_ltl(rng, scope, depth - 1, past))
-    if r < 0.25:
-        return (rng.choice(("and", "or", "imp")), rand_ltl(rng, scope, depth - 1, past),
-                rand_ltl(rng, scope, depth - 1, past))
-    ops = ("X", "F", "G", "U", "V") + (("Y", "Z", "H", "O", "S", "T") if past else ())
-    op = rng.choice(ops)
-    if op in ("U", "V", "S", "T"):
-        return (op, rand_ltl(rng, scope, depth - 1, past), rand_ltl(rng, scope, depth - 1, past))
-    return (op, rand_ltl(rng, scope, depth - 1, past))
+    return explicit.rand_temporal(rng, lambda: rand_bool(rng, scope), depth,
+                                  ("X", "F", "G", "U", "V") + (("Y", "Z", "H", "O", "S", "T") if past else ()), 0.2)
 
 
 TRUE_ATOM = ("atom", ("const", BOOL, True))

@@ -58,16 +58,35 @@ def ltl_formula_text(rng, names, depth):
     return "((%s) %s (%s))" % (ltl_formula_text(rng, names, depth - 1), op, ltl_formula_text(rng, names, depth - 1))
 
 
-def free_latches(rng, names):
+def free_latches(rng, names, assigned=0.7, op="&"):
     """The main module up to its ASSIGN section: the names Boolean
-    variables, each with a random next value (7 times in 10) or free."""
+    variables, each with a random next value (a name, its negation, a
+    choice, or two names joined by op) with probability assigned, or free."""
     s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
     for n in names:
-        if rng.random() < 0.7:
+        if rng.random() < assigned:
             s += "  next(%s) := %s;\n" % (n, rng.choice([rng.choice(names), "!%s" % rng.choice(names),
                                                         "{TRUE, FALSE}",
-                                                        "%s & %s" % (rng.choice(names), rng.choice(names))]))
+                                                        "%s %s %s" % (rng.choice(names), op, rng.choice(names))]))
     return s
+
+
+def rand_temporal(rng, atom, depth, ops, leaf=0.25):
+    """A random CTL or LTL formula over the operators ops (those of U, V, S,
+    T, EU, AU binary, the others unary) and the connectives, its atoms
+    ("atom", atom()); a leaf with probability leaf at each level."""
+    if depth == 0 or rng.random() < leaf:
+        return ("atom", atom())
+    x = rng.random()
+    if x < 0.1:
+        return ("not", rand_temporal(rng, atom, depth - 1, ops, leaf))
+    if x < 0.25:
+        return (rng.choice(("and", "or", "imp")), rand_temporal(rng, atom, depth - 1, ops, leaf),
+                rand_temporal(rng, atom, depth - 1, ops, leaf))
+    op = rng.choice(ops)
+    if op in ("U", "V", "S", "T", "EU", "AU"):
+        return (op, rand_temporal(rng, atom, depth - 1, ops, leaf), rand_temporal(rng, atom, depth - 1, ops, leaf))
+    return (op, rand_temporal(rng, atom, depth - 1, ops, leaf))
 
 
 # ---- Verdicts and their traces, as qorvy prints them ----------------------
