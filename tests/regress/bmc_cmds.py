@@ -31,15 +31,14 @@ answers.
 
 import argparse
 import os
-import random
 import re
 import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
-from fsm_enum import Oracle, rand_expr, text, value  # noqa: E402
+from check_enum import dimacs_solver, first_witness, loops_for, ltl_text, model_files, nnf, rand_ltl, small_models  # noqa: E402
+from fsm_enum import rand_expr, text, value  # noqa: E402
 from shared_data import shared_data  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
@@ -96,14 +95,8 @@ def solve_dump(path):
 
 
 def check_model(qorvy, m, rng, tmp, n):
-    o = Oracle(m)
-    paths = Paths(o)
-    path = os.path.join(tmp, "m%d.smv" % n)
-    with open(path, "w") as f:
-        f.write(m.smv())
-    reach, _ = o.reachable()
+    o, paths, path, reach, cur = model_files(m, tmp, n)
     total = not (o.without_successors() & reach)
-    cur = [("var", v) for v in m.latches]
     cmds, expect = [], []  # expect[i]: what property i (database order) is
     complete = len(o.states) + 1
 
@@ -298,17 +291,11 @@ def main():
     SOLVER = dimacs_solver()
     if SOLVER is None:
         print("no cadical or picosat: DIMACS dumps are not cross-checked")
-    rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="bmc_cmds_")
-    for n in range(args.models):
-        m = small_model(rng)
-        check_model(args.qorvy, m, rng, tmp, n)
+    small_models(args, args.qorvy, "bmc_cmds_", check_model)
     check_dump_names(args.qorvy)
     check_hwmcc(args.qorvy)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
-    if not args.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
     return 0
 
 

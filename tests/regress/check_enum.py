@@ -26,13 +26,13 @@ import os
 import random
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import explicit  # noqa: E402
+from sweep import Scratch  # noqa: E402
 
 TALLY = {}
 SOLVER = None
@@ -355,14 +355,30 @@ def fail(model, what, detail):
     sys.exit(1)
 
 
-def check_model(driver, m, rng, tmp, n):
+def model_files(m, tmp, n):
+    """The oracle of m, its paths, m written to tmp/m<n>.smv, its reachable
+    states and its latches as atoms: (oracle, paths, path, reach, atoms)."""
     o = Oracle(m)
     paths = Paths(o)
     path = os.path.join(tmp, "m%d.smv" % n)
     with open(path, "w") as f:
         f.write(m.smv())
     reach, _ = o.reachable()
-    cur = [("var", v) for v in m.latches]
+    return o, paths, path, reach, [("var", v) for v in m.latches]
+
+
+def small_models(args, program, prefix, check_model):
+    """check_model(program, m, rng, tmp, n) on args.models small models
+    drawn from args.seed, written to the --keep folder (if any) or a
+    temporary one, which is left after a failure."""
+    rng = random.Random(args.seed)
+    with Scratch(getattr(args, "keep", None), prefix, keep_failed=True) as work:
+        for n in range(args.models):
+            check_model(program, small_model(rng), rng, work.path, n)
+
+
+def check_model(driver, m, rng, tmp, n):
+    o, paths, path, reach, cur = model_files(m, tmp, n)
 
     # Shortest distance from the initial states to every state.
     dist = {a: 0 for a in o.init}
@@ -533,11 +549,7 @@ def main():
     SOLVER = dimacs_solver()
     if SOLVER is None:
         print("no cadical or picosat: DIMACS dumps are not cross-checked")
-    rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="check_enum_")
-    for n in range(args.models):
-        m = small_model(rng)
-        check_model(args.driver, m, rng, tmp, n)
+    small_models(args, args.driver, "check_enum_", check_model)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
     return 0

@@ -39,19 +39,17 @@ ones with execute_partial_traces).
 QORVY_SWEEPS set: ten times as many models.
 """
 
-import argparse
 import itertools
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 
 import road_enum as R  # noqa: E402  its tableau product and fair-cycle search
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import explicit  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 import qorvy_session  # noqa: E402
 
 B = ("b",)
@@ -782,23 +780,16 @@ def fail(path, src, engine, why):
 def run_models(check, models, seed, prefix, tally):
     """The command line shared by the random cross-checks: `check(qorvy, rng,
     tmp, index)` per model, ten times as many under QORVY_SWEEPS."""
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=models)
-    ap.add_argument("--seed", type=int, default=seed)
-    ap.add_argument("--keep")
-    a = ap.parse_args()
+    a = model_args(models, seed)
     if os.environ.get("QORVY_SWEEPS"):
         a.models *= 10
     rng = random.Random(a.seed)
-    tmp = a.keep or tempfile.mkdtemp(prefix=prefix)
-    os.makedirs(tmp, exist_ok=True)
-    for i in range(a.models):
-        if check(a.qorvy, rng, tmp, i) == "fail":
-            print("models kept in %s" % tmp)
-            return 1
-    if not a.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with Scratch(a.keep, prefix, keep_failed=True) as work:
+        for i in range(a.models):
+            if check(a.qorvy, rng, work.path, i) == "fail":
+                work.failed = True
+                print("models kept in %s" % work.path)
+                return 1
     print("%d models agree (%s)" % (a.models, ", ".join("%s %d" % kv for kv in sorted(tally.items()))))
     return 0
 

@@ -30,17 +30,13 @@ answers.
 
 import argparse
 import os
-import random
 import re
 import sys
-import tempfile
-import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmc_cmds  # noqa: E402
 from bmc_cmds import TALLY, fail, properties, session, solve_dump, tally  # noqa: E402
-from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
-from fsm_enum import Oracle  # noqa: E402
+from check_enum import dimacs_solver, first_witness, loops_for, ltl_text, model_files, nnf, rand_ltl, small_models  # noqa: E402
 
 def psl_text(f):
     """The formula in the PSL syntax of the LTL subset (future only)."""
@@ -87,14 +83,8 @@ def deep_past(rng, atoms):
 
 
 def check_model(qorvy, m, rng, tmp, n):
-    o = Oracle(m)
-    paths = Paths(o)
-    path = os.path.join(tmp, "m%d.smv" % n)
-    with open(path, "w") as f:
-        f.write(m.smv())
-    reach, _ = o.reachable()
+    o, paths, path, reach, cur = model_files(m, tmp, n)
     total = not (o.without_successors() & reach)
-    cur = [("var", v) for v in m.latches]
     cmds, expect = [], []
     complete = 2 * len(o.states) + 6
 
@@ -206,12 +196,7 @@ def main():
     bmc_cmds.SOLVER = dimacs_solver()
     if bmc_cmds.SOLVER is None:
         print("no cadical or picosat: the dumps are not cross-checked")
-    rng = random.Random(args.seed)
-    tmp = tempfile.mkdtemp(prefix="sbmc_cmds_")
-    for n in range(args.models):
-        m = small_model(rng)
-        check_model(args.qorvy, m, rng, tmp, n)
-    shutil.rmtree(tmp, ignore_errors=True)
+    small_models(args, args.qorvy, "sbmc_cmds_", check_model)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
     return 0

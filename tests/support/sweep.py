@@ -62,7 +62,8 @@ def model_args(models, seed, options=()):
 class Scratch:
     """The folder of a run's models: the --keep folder (made if missing) or
     a fresh temporary one, removed at the end unless it was asked for or,
-    with keep_failed, failed was set."""
+    with keep_failed, the run failed (failed was set, or an exception or
+    exit left the block)."""
 
     def __init__(self, keep, prefix, keep_failed=False):
         self.keep = keep
@@ -74,7 +75,7 @@ class Scratch:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        if not self.keep and not (self.keep_failed and self.failed):
+    def __exit__(self, kind, value, trace):
+        if not self.keep and not (self.keep_failed and (self.failed or kind is not None)):
             shutil.rmtree(self.path, ignore_errors=True)
         return False
