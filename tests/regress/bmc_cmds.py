@@ -94,6 +94,19 @@ def solve_dump(path):
     return explicit.solve_dimacs(SOLVER, path)
 
 
+def replayed(qorvy, m, path, cmds, count):
+    """The commands in one session, each of the count traces then executed
+    by the BDD and the SAT executor: (out, err, properties), count of them."""
+    replay = []
+    for t in range(1, count + 1):
+        replay += ["execute_traces -e bdd %d" % t, "execute_traces -e sat %d" % t]
+    out, err = session(qorvy, path, cmds + replay)
+    props = properties(out)
+    if len(props) != count:
+        fail(m, "%d properties after %d commands" % (len(props), count), out[-3000:] + err[-2000:])
+    return out, err, props
+
+
 def check_model(qorvy, m, rng, tmp, n):
     o, paths, path, reach, cur = model_files(m, tmp, n)
     total = not (o.without_successors() & reach)
@@ -140,13 +153,7 @@ def check_model(qorvy, m, rng, tmp, n):
 
     # One property adds at most one trace; failed inductions keep theirs,
     # which start anywhere, so each trace is executed by itself.
-    replay = []
-    for t in range(1, len(expect) + 1):
-        replay += ["execute_traces -e bdd %d" % t, "execute_traces -e sat %d" % t]
-    out, err = session(qorvy, path, cmds + replay)
-    props = properties(out)
-    if len(props) != len(expect):
-        fail(m, "%d properties after %d commands" % (len(props), len(expect)), out[-3000:] + err[-2000:])
+    out, err, props = replayed(qorvy, m, path, cmds, len(expect))
     classic = {}
     falses = []
     bdd_ltl = None

@@ -961,19 +961,27 @@ def small_model(rng, most=256, compassion=True):
             return main, flat, env
 
 
+def small_ltl(rng, scope, env, count, past):
+    """Random LTL formulas over the scope whose tableau keeps to four
+    elementary formulas (the explicit product stays small), drawn while
+    there are fewer than count() (asked again before each draw), each with
+    past operators when past() says so."""
+    ltl = []
+    while len(ltl) < count():
+        f = rand_ltl(rng, scope, 3, past())
+        el = []
+        elementary(ltl_core(fsubst(f, env)), el)
+        if len(el) <= 4:
+            ltl.append(f)
+    return ltl
+
+
 def one_model(rng, qorvy, tmp, index, keep):
     main, flat, env = small_model(rng)
     text = []
     module_text(main, text, set())
     ctl = [rand_ctl(rng, main.scope, 2) for _ in range(rng.randint(1, 3))]
-    ltl = []
-    while len(ltl) < rng.randint(1, 3):
-        f = rand_ltl(rng, main.scope, 3, rng.random() < 0.5)
-        el = []
-        elementary(ltl_core(fsubst(f, env)), el)
-        # The product with the tableau stays small.
-        if len(el) <= 4:
-            ltl.append(f)
+    ltl = small_ltl(rng, main.scope, env, lambda: rng.randint(1, 3), lambda: rng.random() < 0.5)
     inv = [gen(rng, main.scope, BOOL, 2, ("var", "define")) for _ in range(rng.randint(1, 2))]
     text += ["CTLSPEC %s" % ftext(f) for f in ctl]
     text += ["LTLSPEC %s" % ftext(f) for f in ltl]

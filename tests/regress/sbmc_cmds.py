@@ -35,7 +35,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmc_cmds  # noqa: E402
-from bmc_cmds import TALLY, fail, properties, session, solve_dump, tally  # noqa: E402
+from bmc_cmds import TALLY, fail, replayed, solve_dump, tally  # noqa: E402
 from check_enum import dimacs_solver, first_witness, loops_for, ltl_text, model_files, nnf, rand_ltl, small_models  # noqa: E402
 
 def psl_text(f):
@@ -125,13 +125,7 @@ def check_model(qorvy, m, rng, tmp, n):
     add('check_ltlspec_sbmc_inc -k %d -p "%s"' % (k, ft), ("exact", f, (k, "*")))
     add('check_ltlspec_sbmc_inc -N -k %d -p "%s"' % (k, ft), ("sound", f, (k, "*")))
 
-    replay = []
-    for t in range(1, len(expect) + 1):
-        replay += ["execute_traces -e bdd %d" % t, "execute_traces -e sat %d" % t]
-    out, err = session(qorvy, path, cmds + replay)
-    props = properties(out)
-    if len(props) != len(expect):
-        fail(m, "%d properties after %d commands" % (len(props), len(expect)), out[-3000:] + err[-2000:])
+    out, err, props = replayed(qorvy, m, path, cmds, len(expect))
     falses = []
     bdd = None
     for i, (kind, f, arg) in enumerate(expect):

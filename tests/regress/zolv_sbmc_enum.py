@@ -250,13 +250,7 @@ def road_model(qorvy, rng, tmp, n):
         return
     lines = []
     R.module_text(main, lines, set())
-    ltl = []
-    while len(ltl) < 2:
-        f = R.rand_ltl(rng, main.scope, 3, True)
-        el = []
-        R.elementary(R.ltl_core(R.fsubst(f, env)), el)
-        if len(el) <= 4:
-            ltl.append(f)
+    ltl = R.small_ltl(rng, main.scope, env, lambda: 2, lambda: True)
     lines += ["LTLSPEC NAME l%d := %s" % (i, R.ftext(f)) for i, f in enumerate(ltl)]
     text = "\n".join(lines) + "\n"
     path = os.path.join(tmp, "r%d.smv" % n)
