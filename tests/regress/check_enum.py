@@ -63,16 +63,24 @@ def rand_ltl(rng, atoms, depth, past):
     return (rng.choice(ops_b), rand_ltl(rng, atoms, depth - 1, past), rand_ltl(rng, atoms, depth - 1, past))
 
 
-def ltl_text(f):
+# The temporal operators in the PSL syntax of the LTL subset (future only).
+PSL = {"X": "(next! %s)", "G": "(always %s)", "F": "(eventually! %s)", "U": "(%s until! %s)"}
+
+
+def ltl_text(f, ops=None):
+    """The formula as text, its temporal operators written as ops gives them
+    (None for one it lacks) or else in LTL."""
     k = f[0]
     if k == "var":
         return f[1]
     if k == "const":
         return "TRUE" if f[1] else "FALSE"
     if k == "not":
-        return "!(%s)" % ltl_text(f[1])
+        return "!(%s)" % ltl_text(f[1], ops)
     if k in ("and", "or"):
-        return "(%s %s %s)" % (ltl_text(f[1]), "&" if k == "and" else "|", ltl_text(f[2]))
+        return "(%s %s %s)" % (ltl_text(f[1], ops), "&" if k == "and" else "|", ltl_text(f[2], ops))
+    if ops is not None:
+        return ops[k] % tuple(ltl_text(a, ops) for a in f[1:]) if k in ops else None
     if k in UNARY:
         return "(%s %s)" % (k, ltl_text(f[1]))
     return "(%s %s %s)" % (ltl_text(f[1]), k, ltl_text(f[2]))

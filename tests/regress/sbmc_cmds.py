@@ -36,28 +36,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmc_cmds  # noqa: E402
 from bmc_cmds import TALLY, fail, replayed, solve_dump, tally  # noqa: E402
-from check_enum import dimacs_solver, first_witness, loops_for, ltl_text, model_files, nnf, rand_ltl, small_models  # noqa: E402
+from check_enum import PSL, dimacs_solver, first_witness, loops_for, ltl_text, model_files, nnf, rand_ltl, small_models  # noqa: E402
 
 def psl_text(f):
     """The formula in the PSL syntax of the LTL subset (future only)."""
-    k = f[0]
-    if k == "var":
-        return f[1]
-    if k == "const":
-        return "TRUE" if f[1] else "FALSE"
-    if k == "not":
-        return "!(%s)" % psl_text(f[1])
-    if k in ("and", "or"):
-        return "(%s %s %s)" % (psl_text(f[1]), "&" if k == "and" else "|", psl_text(f[2]))
-    if k == "X":
-        return "(next! %s)" % psl_text(f[1])
-    if k == "G":
-        return "(always %s)" % psl_text(f[1])
-    if k == "F":
-        return "(eventually! %s)" % psl_text(f[1])
-    if k == "U":
-        return "(%s until! %s)" % (psl_text(f[1]), psl_text(f[2]))
-    return None
+    return ltl_text(f, PSL)
 
 
 def future_only(f):
