@@ -719,27 +719,40 @@ def test_traces():
               o2[-3000:] + "\nwant %s" % want)
 
 
-def main():
+def suite(prefix, models, seed, tests, options=(), out=True):
+    """The command line of the fault-tree scripts (--qorvy, --models, --seed
+    and options, (flags, keywords) each) and their run: tests(arguments) on a
+    fresh WORK folder (with its out/ folder), removed at the end. Prints the
+    failures' count; the exit status."""
     global QORVY, WORK
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=10)
-    ap.add_argument("--seed", type=int, default=119)
+    ap.add_argument("--models", type=int, default=models)
+    ap.add_argument("--seed", type=int, default=seed)
+    for flags, kw in options:
+        ap.add_argument(*flags, **kw)
     a = ap.parse_args()
     QORVY = os.path.abspath(a.qorvy)
-    WORK = tempfile.mkdtemp(prefix="sa_ft_")
-    os.makedirs(os.path.join(WORK, "out"), exist_ok=True)
+    WORK = tempfile.mkdtemp(prefix=prefix)
+    if out:
+        os.makedirs(os.path.join(WORK, "out"), exist_ok=True)
     try:
+        tests(a)
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    print("%d failed" % len(FAILS))
+    return 1 if FAILS else 0
+
+
+def main():
+    def tests(a):
         test_pump()
         test_frame()
         test_task_files()
         test_edges()
         test_traces()
         test_random(a.models, a.seed)
-    finally:
-        shutil.rmtree(WORK, ignore_errors=True)
-    print("%d failed" % len(FAILS))
-    return 1 if FAILS else 0
+    return suite("sa_ft_", 10, 119, tests)
 
 
 if __name__ == "__main__":

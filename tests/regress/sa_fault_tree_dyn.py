@@ -16,16 +16,13 @@ sets of four to six failures.
   sa_fault_tree_dyn.py --qorvy PATH [--models N] [--wide N] [--seed S]   (QORVY_SWEEPS: 40 wide rows, up to 6 modes)
 """
 
-import argparse
 import fractions
 import importlib.util
 import itertools
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -35,7 +32,6 @@ from sa_fault_tree import PUMP  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import explicit  # noqa: E402
 
-FAILS = base.FAILS
 check = base.check
 run = base.run
 write = base.write
@@ -541,15 +537,7 @@ def test_pump():
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=16)
-    ap.add_argument("--seed", type=int, default=120)
-    ap.add_argument("--wide", type=int, default=int(os.environ.get("QORVY_SWEEPS") and 40 or 8))
-    a = ap.parse_args()
-    base.QORVY = os.path.abspath(a.qorvy)
-    base.WORK = tempfile.mkdtemp(prefix="sa_dyn_")
-    try:
+    def tests(a):
         test_fixtures()
         test_bmc_needs_bdd()
         test_three()
@@ -560,13 +548,9 @@ def main():
         test_random(a.models, a.seed)
         # Cut sets of four to six failures (the bound was four).
         test_random(a.wide, a.seed + 1, (4, 5, 6) if os.environ.get("QORVY_SWEEPS") else (4, 5), 2, "wide")
-    finally:
-        shutil.rmtree(base.WORK, ignore_errors=True)
-    if FAILS:
-        print("%d failures" % len(FAILS))
-        sys.exit(1)
-    print("all passed")
+    wide = int(os.environ.get("QORVY_SWEEPS") and 40 or 8)
+    return base.suite("sa_dyn_", 16, 120, tests, options=[(("--wide",), dict(type=int, default=wide))], out=False)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
