@@ -31,17 +31,19 @@ answers.
 
 import argparse
 import os
-import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
-from fsm_enum import Oracle, rand_expr, text, value  # noqa: E402
+from check_enum import dimacs_solver, first_witness, loops_for, ltl_text, model_files, nnf, rand_ltl, small_models  # noqa: E402
+from fsm_enum import rand_expr, text, value  # noqa: E402
 from shared_data import shared_data  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+import qorvy_session  # noqa: E402
 
 SOLVER = None
 TALLY = {}
@@ -56,9 +58,8 @@ STATUS_LINE = re.compile(r"^\s*\[(\w+)\s+(\w+)\s+(\S+)\s+(\S+)\]")
 
 
 def session(qorvy, model_path, commands):
-    script = "\n".join(["read_model -i %s" % model_path, "go", "build_boolean_model", "bmc_setup"]
-                       + commands + ["show_property", "quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=300)
+    p = qorvy_session.typed(qorvy, ["read_model -i %s" % model_path, "go", "build_boolean_model", "bmc_setup"]
+                            + commands + ["show_property"])
     return p.stdout, p.stderr
 
 
@@ -90,21 +91,25 @@ def tally(kind, status):
 
 
 def solve_dump(path):
-    res = subprocess.run(SOLVER + [path], capture_output=True, text=True)
-    if res.returncode not in (10, 20):
-        return None
-    return res.returncode == 10
+    return explicit.solve_dimacs(SOLVER, path)
+
+
+def replayed(qorvy, m, path, cmds, count):
+    """The commands in one session, each of the count traces then executed
+    by the BDD and the SAT executor: (out, err, properties), count of them."""
+    replay = []
+    for t in range(1, count + 1):
+        replay += ["execute_traces -e bdd %d" % t, "execute_traces -e sat %d" % t]
+    out, err = session(qorvy, path, cmds + replay)
+    props = properties(out)
+    if len(props) != count:
+        fail(m, "%d properties after %d commands" % (len(props), count), out[-3000:] + err[-2000:])
+    return out, err, props
 
 
 def check_model(qorvy, m, rng, tmp, n):
-    o = Oracle(m)
-    paths = Paths(o)
-    path = os.path.join(tmp, "m%d.smv" % n)
-    with open(path, "w") as f:
-        f.write(m.smv())
-    reach, _ = o.reachable()
+    o, paths, path, reach, cur = model_files(m, tmp, n)
     total = not (o.without_successors() & reach)
-    cur = [("var", v) for v in m.latches]
     cmds, expect = [], []  # expect[i]: what property i (database order) is
     complete = len(o.states) + 1
 
@@ -148,13 +153,7 @@ def check_model(qorvy, m, rng, tmp, n):
 
     # One property adds at most one trace; failed inductions keep theirs,
     # which start anywhere, so each trace is executed by itself.
-    replay = []
-    for t in range(1, len(expect) + 1):
-        replay += ["execute_traces -e bdd %d" % t, "execute_traces -e sat %d" % t]
-    out, err = session(qorvy, path, cmds + replay)
-    props = properties(out)
-    if len(props) != len(expect):
-        fail(m, "%d properties after %d commands" % (len(props), len(expect)), out[-3000:] + err[-2000:])
+    out, err, props = replayed(qorvy, m, path, cmds, len(expect))
     classic = {}
     falses = []
     bdd_ltl = None
@@ -265,10 +264,8 @@ def check_dump_names(qorvy):
     # The same bounds checked: each on a fresh copy of property 0.
     checks = [(2, "X"), (7, "X"), (8, "7"), (6, "*")]
     cmds = [c for c, _ in cases] + ['check_ltlspec_bmc_onepb -k %d -l %s -p "G c != 7"' % kl for kl in checks]
-    script = "\n".join(["read_model -i m.smv", "go", "build_boolean_model", "bmc_setup"] + cmds
-                       + ["show_property", "quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=120,
-                       cwd=tmp)
+    p = qorvy_session.typed(qorvy, ["read_model -i m.smv", "go", "build_boolean_model", "bmc_setup"] + cmds
+                            + ["show_property"], cwd=tmp, timeout=120)
     props = properties(p.stdout)
     for _, names in cases:
         for name in names:
@@ -301,17 +298,11 @@ def main():
     SOLVER = dimacs_solver()
     if SOLVER is None:
         print("no cadical or picosat: DIMACS dumps are not cross-checked")
-    rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="bmc_cmds_")
-    for n in range(args.models):
-        m = small_model(rng)
-        check_model(args.qorvy, m, rng, tmp, n)
+    small_models(args, args.qorvy, "bmc_cmds_", check_model)
     check_dump_names(args.qorvy)
     check_hwmcc(args.qorvy)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
-    if not args.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
     return 0
 
 

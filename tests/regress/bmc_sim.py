@@ -26,25 +26,25 @@ false).
   bmc_sim.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 """
 
-import argparse
 import os
 import random
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from sweep import Scratch, model_args  # noqa: E402
 from sim_oracle import check_trace, read_xml_trace, state_index  # noqa: E402
+import qorvy_session  # noqa: E402
 
 MARK = "==bmc_sim=="
 
 
 def run(qorvy, workdir, commands):
-    p = subprocess.run([qorvy, "-int", "-quiet"], input="\n".join(commands + ["quit"]) + "\n",
-                       capture_output=True, text=True, timeout=300, cwd=workdir)
+    p = qorvy_session.typed(qorvy, commands, cwd=workdir)
     return p.stdout.replace("qorvy > ", ""), p.stderr
 
 
@@ -256,43 +256,37 @@ def check_counter(qorvy, tmp):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=10)
-    ap.add_argument("--seed", type=int, default=32)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(10, 32)
     args.qorvy = os.path.abspath(args.qorvy)
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="bmc_sim_")
-    os.makedirs(tmp, exist_ok=True)
     failures = 0
-    for n in range(args.models):
-        m = Model(rng)
-        for what, check in (("simulation", check_simulation), ("tableau", check_tableau)):
-            work = os.path.join(tmp, "m%03d_%s" % (n, what))
-            os.makedirs(work, exist_ok=True)
-            with open(os.path.join(work, "m.smv"), "w") as f:
-                f.write(m.smv())
-            problems, log = check(args.qorvy, m, rng, work)
+    with Scratch(args.keep, "bmc_sim_", keep_failed=True) as scratch:
+        tmp = scratch.path
+        for n in range(args.models):
+            m = Model(rng)
+            for what, check in (("simulation", check_simulation), ("tableau", check_tableau)):
+                work = os.path.join(tmp, "m%03d_%s" % (n, what))
+                os.makedirs(work, exist_ok=True)
+                with open(os.path.join(work, "m.smv"), "w") as f:
+                    f.write(m.smv())
+                problems, log = check(args.qorvy, m, rng, work)
+                if problems:
+                    failures += 1
+                    print("model %d, %s (%s):" % (n, what, work))
+                    print(m.smv())
+                    for p in problems:
+                        print("  " + p)
+                    print(log)
+                    break
+            if failures:
+                break
+        if not failures:
+            problems, log = check_counter(args.qorvy, tmp)
             if problems:
                 failures += 1
-                print("model %d, %s (%s):" % (n, what, work))
-                print(m.smv())
-                for p in problems:
-                    print("  " + p)
-                print(log)
-                break
-        if failures:
-            break
-    if not failures:
-        problems, log = check_counter(args.qorvy, tmp)
-        if problems:
-            failures += 1
-            print("counter self-test:\n  " + "\n  ".join(problems) + "\n" + log)
-    print("%d models, %d failed" % (args.models, failures))
-    if not args.keep and not failures:
-        shutil.rmtree(tmp, ignore_errors=True)
+                print("counter self-test:\n  " + "\n  ".join(problems) + "\n" + log)
+        scratch.failed = bool(failures)
+        print("%d models, %d failed" % (args.models, failures))
     return 1 if failures else 0
 
 

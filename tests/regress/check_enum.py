@@ -24,13 +24,15 @@ import argparse
 import itertools
 import os
 import random
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+from sweep import Scratch  # noqa: E402
 
 TALLY = {}
 SOLVER = None
@@ -61,16 +63,24 @@ def rand_ltl(rng, atoms, depth, past):
     return (rng.choice(ops_b), rand_ltl(rng, atoms, depth - 1, past), rand_ltl(rng, atoms, depth - 1, past))
 
 
-def ltl_text(f):
+# The temporal operators in the PSL syntax of the LTL subset (future only).
+PSL = {"X": "(next! %s)", "G": "(always %s)", "F": "(eventually! %s)", "U": "(%s until! %s)"}
+
+
+def ltl_text(f, ops=None):
+    """The formula as text, its temporal operators written as ops gives them
+    (None for one it lacks) or else in LTL."""
     k = f[0]
     if k == "var":
         return f[1]
     if k == "const":
         return "TRUE" if f[1] else "FALSE"
     if k == "not":
-        return "!(%s)" % ltl_text(f[1])
+        return "!(%s)" % ltl_text(f[1], ops)
     if k in ("and", "or"):
-        return "(%s %s %s)" % (ltl_text(f[1]), "&" if k == "and" else "|", ltl_text(f[2]))
+        return "(%s %s %s)" % (ltl_text(f[1], ops), "&" if k == "and" else "|", ltl_text(f[2], ops))
+    if ops is not None:
+        return ops[k] % tuple(ltl_text(a, ops) for a in f[1:]) if k in ops else None
     if k in UNARY:
         return "(%s %s)" % (k, ltl_text(f[1]))
     return "(%s %s %s)" % (ltl_text(f[1]), k, ltl_text(f[2]))
@@ -353,14 +363,30 @@ def fail(model, what, detail):
     sys.exit(1)
 
 
-def check_model(driver, m, rng, tmp, n):
+def model_files(m, tmp, n):
+    """The oracle of m, its paths, m written to tmp/m<n>.smv, its reachable
+    states and its latches as atoms: (oracle, paths, path, reach, atoms)."""
     o = Oracle(m)
     paths = Paths(o)
     path = os.path.join(tmp, "m%d.smv" % n)
     with open(path, "w") as f:
         f.write(m.smv())
     reach, _ = o.reachable()
-    cur = [("var", v) for v in m.latches]
+    return o, paths, path, reach, [("var", v) for v in m.latches]
+
+
+def small_models(args, program, prefix, check_model):
+    """check_model(program, m, rng, tmp, n) on args.models small models
+    drawn from args.seed, written to the --keep folder (if any) or a
+    temporary one, which is left after a failure."""
+    rng = random.Random(args.seed)
+    with Scratch(getattr(args, "keep", None), prefix, keep_failed=True) as work:
+        for n in range(args.models):
+            check_model(program, small_model(rng), rng, work.path, n)
+
+
+def check_model(driver, m, rng, tmp, n):
+    o, paths, path, reach, cur = model_files(m, tmp, n)
 
     # Shortest distance from the initial states to every state.
     dist = {a: 0 for a in o.init}
@@ -443,12 +469,12 @@ def check_model(driver, m, rng, tmp, n):
             if loop not in ("*", "X") and not (0 <= loops[0] < k):
                 continue
             want = any(paths.witness_on(p, nnf(f, True), loops) for p in paths.paths(k))
-            res = subprocess.run(SOLVER + [dump], capture_output=True, text=True)
-            if res.returncode not in (10, 20):
-                fail(m, label, "%s failed on the dump: %s" % (SOLVER[0], res.stdout[-500:] + res.stderr[-500:]))
-            if (res.returncode == 10) != want:
+            sat = explicit.solve_dimacs(SOLVER, dump)
+            if sat is None:
+                fail(m, label, "%s gave no answer on the dump %s" % (SOLVER[0], dump))
+            if sat != want:
                 fail(m, label, "%s finds the dump of bound %d %s" % (
-                    SOLVER[0], k, "satisfiable" if res.returncode == 10 else "unsatisfiable"))
+                    SOLVER[0], k, "satisfiable" if sat else "unsatisfiable"))
             continue
         got = r["status"]
         if kind == "dual" and arg == "backward" and m.inputs:
@@ -488,13 +514,7 @@ def check_model(driver, m, rng, tmp, n):
             fail(m, label, "counterexample of %d states, the shortest has %d" % (r["len"], shortest))
 
 
-def dimacs_solver():
-    """The command of the first DIMACS solver installed (CaDiCaL, then
-    picosat), or None."""
-    for name in ("cadical", "picosat"):
-        if shutil.which(name):
-            return [name, "-q"] if name == "cadical" else [name]
-    return None
+dimacs_solver = explicit.dimacs_solver
 
 
 def small_model(rng):
@@ -537,11 +557,7 @@ def main():
     SOLVER = dimacs_solver()
     if SOLVER is None:
         print("no cadical or picosat: DIMACS dumps are not cross-checked")
-    rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="check_enum_")
-    for n in range(args.models):
-        m = small_model(rng)
-        check_model(args.driver, m, rng, tmp, n)
+    small_models(args, args.driver, "check_enum_", check_model)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
     return 0

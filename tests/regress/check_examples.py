@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+
 COUNTER = """MODULE main
 VAR x : 0..7;
 ASSIGN init(x) := 0; next(x) := case x < 3 : x + 1; TRUE : 0; esac;
@@ -211,17 +214,13 @@ def main():
     expect(r.results[3][2] == "ERROR" and "DIMACS dumping aborted." in r.err, "unwritable dump is an error", r)
     base = os.path.join(tmp, "een_base.dimacs")
     expect(os.path.exists(base) and "c @@@@@ Time 1\n" in open(base).read(), "temporal induction dumps every k", r)
-    solver = None
-    for name in ("cadical", "picosat"):
-        if shutil.which(name):
-            solver = [name, "-q"] if name == "cadical" else [name]
-            break
+    solver = explicit.dimacs_solver()
     if solver is None:
         print("no cadical or picosat: dumps not solved")
     else:
-        for name, want in (("deadlock_invar_n0.dimacs", 10), ("const.dimacs", 20), ("@k5.dimacs", 20)):
-            p = subprocess.run(solver + [os.path.join(tmp, name)], capture_output=True, text=True)
-            expect(p.returncode == want, "%s on %s answered %d" % (solver[0], name, p.returncode), r)
+        for name, want in (("deadlock_invar_n0.dimacs", True), ("const.dimacs", False), ("@k5.dimacs", False)):
+            sat = explicit.solve_dimacs(solver, os.path.join(tmp, name))
+            expect(sat == want, "%s on %s answered %s" % (solver[0], name, sat), r)
 
     if FAILURES:
         print("\n\n".join(FAILURES))

@@ -19,50 +19,30 @@ import os
 import random
 import re
 import shutil
-import subprocess
+import sys
 import tempfile
 
-FAIL = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+import qorvy_session  # noqa: E402
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def run(qorvy, cmds, cwd, args=("-int",)):
-    p = subprocess.run([qorvy, *args], input="\n".join(cmds) + "\nquit\n", capture_output=True,
-                       text=True, cwd=cwd, timeout=600)
-    check("Sanitizer" not in p.stderr and "internal error" not in p.stderr,
-          "sanitizer or internal error\n" + p.stderr[-3000:])
-    return p.stdout, p.stderr
-
-
-def formula(rng, names, depth):
-    if depth == 0 or rng.random() < 0.3:
-        v = rng.choice(names)
-        return v if rng.random() < 0.6 else "!%s" % v
-    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
-    if op in ("G", "F", "X"):
-        return "%s (%s)" % (op, formula(rng, names, depth - 1))
-    return "((%s) %s (%s))" % (formula(rng, names, depth - 1), op, formula(rng, names, depth - 1))
+    return FAIL.session(qorvy, cmds, cwd, args)
 
 
 def model(rng):
     names = ["a", "b", "c"]
-    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
-    for n in names:
-        if rng.random() < 0.7:
-            s += "  next(%s) := %s;\n" % (n, rng.choice([rng.choice(names), "!%s" % rng.choice(names),
-                                                        "{TRUE, FALSE}",
-                                                        "%s & %s" % (rng.choice(names), rng.choice(names))]))
+    s = explicit.free_latches(rng, names)
     n = rng.randint(2, 4)
     for _ in range(n):
         if rng.random() < 0.3:
             s += "INVARSPEC %s | %s\n" % (rng.choice(names), rng.choice(["!a", "!b", "c", "b"]))
         else:
-            s += "LTLSPEC %s\n" % formula(rng, names, 2)
+            s += "LTLSPEC %s\n" % explicit.ltl_formula_text(rng, names, 2)
     s += "CTLSPEC AG (a | !a)\n"
     return s, n
 
@@ -182,8 +162,7 @@ def main():
         check("LTL_" not in inv and "(a | b)" in inv and "AF FALSE" in inv, "invariant-only product\n" + inv)
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    print("%d passed, %d failed" % (0 if FAIL else 1, len(FAIL)))
-    return 1 if FAIL else 0
+    return FAIL.result()
 
 
 if __name__ == "__main__":

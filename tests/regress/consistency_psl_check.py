@@ -27,25 +27,19 @@ import os
 import random
 import re
 import shutil
-import subprocess
+import sys
 import tempfile
 
-FAIL = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+import qorvy_session  # noqa: E402
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def run(qorvy, cmds, cwd, tempdir):
-    env = dict(os.environ, TEMPDIR=tempdir)
-    p = subprocess.run([qorvy, "-int"], input="\n".join(cmds) + "\nquit\n", capture_output=True,
-                       text=True, cwd=cwd, timeout=600, env=env)
-    check("Sanitizer" not in p.stderr and "internal error" not in p.stderr,
-          "sanitizer or internal error\n" + p.stderr[-3000:])
-    return p.stdout, p.stderr
+    return FAIL.session(qorvy, cmds, cwd, env=dict(os.environ, TEMPDIR=tempdir))
 
 
 NAMES = ["a", "b", "c"]
@@ -145,13 +139,7 @@ def fl(rng, depth, sere):
 
 
 def model_head(rng):
-    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in NAMES) + "ASSIGN\n"
-    for n in NAMES:
-        if rng.random() < 0.6:
-            s += "  next(%s) := %s;\n" % (n, rng.choice([rng.choice(NAMES), "!%s" % rng.choice(NAMES),
-                                                        "{TRUE, FALSE}",
-                                                        "%s | %s" % (rng.choice(NAMES), rng.choice(NAMES))]))
-    return s
+    return explicit.free_latches(rng, NAMES, 0.6, "|")
 
 
 def requirements(rng):
@@ -354,8 +342,7 @@ def main():
         fixed_part(a, d, tmp)
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    print("%d passed, %d failed" % (0 if FAIL else 1, len(FAIL)))
-    return 1 if FAIL else 0
+    return FAIL.result()
 
 
 if __name__ == "__main__":

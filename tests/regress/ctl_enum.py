@@ -19,20 +19,18 @@ Exits 1 on the first disagreement, after printing the model and both
 answers; 77 (skipped) when the binary cannot check CTL properties.
 """
 
-import argparse
 import os
 import random
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
+import qorvy_session  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 from explicit import FairCtl, fair_states  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 
 # ---- Formulas ---------------------------------------------------------------
 # ("atom", expr) a propositional fsm_enum expression over the latches,
@@ -65,20 +63,7 @@ def rand_formula(rng, atoms, depth):
 
 
 def ftext(f):
-    k = f[0]
-    if k == "atom":
-        return "(%s)" % fsm_enum.text(f[1])
-    if k == "not":
-        return "!(%s)" % ftext(f[1])
-    if k in ("and", "or", "imp"):
-        return "(%s %s %s)" % (ftext(f[1]), {"and": "&", "or": "|", "imp": "->"}[k], ftext(f[2]))
-    if k in UNARY:
-        return "%s %s" % (k, ftext(f[1]))
-    if k in ("EU", "AU"):
-        return "%s [ %s U %s ]" % (k[0], ftext(f[1]), ftext(f[2]))
-    if k in ("EBF", "ABF", "EBG", "ABG"):
-        return "%s %d..%d %s" % (k, f[1], f[2], ftext(f[3]))
-    return "%s [ %s BU %d..%d %s ]" % (k[0], ftext(f[3]), f[1], f[2], ftext(f[4]))
+    return explicit.ftext(f, fsm_enum.text, "%s %s")
 
 
 # ---- Explicit fair CTL ------------------------------------------------------
@@ -119,59 +104,15 @@ class Graph(FairCtl):
 
 # ---- Running qorvy and reading its answers ----------------------------------
 
-VERDICT = re.compile(r"^-- specification (.*) is (true|false)$")
-STEP = re.compile(r"^  -> (State|Input): (\d+)\.(\d+) <-$")
-ASSIGN = re.compile(r"^    (\S+) = (TRUE|FALSE)$")
-
-
 def parse(out):
-    """The verdicts in order, each with its trace (a list of ("state" or
-    "input", the values printed at that step)) or None."""
-    results = []
-    cur = None
-    for line in out.splitlines():
-        m = VERDICT.match(line)
-        if m:
-            cur = {"verdict": m.group(2) == "true", "trace": None}
-            results.append(cur)
-            continue
-        if cur is None:
-            continue
-        m = STEP.match(line)
-        if m:
-            if cur["trace"] is None:
-                cur["trace"] = []
-            cur["trace"].append(("state" if m.group(1) == "State" else "input", {}))
-            continue
-        m = ASSIGN.match(line)
-        if m and cur["trace"]:
-            cur["trace"][-1][1][m.group(1)] = m.group(2) == "TRUE"
+    """The verdicts in order, each with its trace: None or (inputs, state)
+    per step, the input None at the first step and every value filled in."""
+    results = explicit.read_traces(out)
+    for r in results:
+        if r["trace"] is not None:
+            states, inputs, _ = r["trace"]
+            r["trace"] = list(zip(inputs, states))
     return results
-
-
-def steps_of(trace, model):
-    """(inputs, state) per step, with the unchanged values filled in."""
-    out = []
-    state = {}
-    inputs = {}
-    for kind, vals in trace:
-        if kind == "input":
-            inputs = dict(inputs)
-            inputs.update(vals)
-            out.append(["input", dict(inputs)])
-        else:
-            state = dict(state)
-            state.update(vals)
-            out.append(["state", dict(state)])
-    steps = []
-    pending = None
-    for kind, vals in out:
-        if kind == "input":
-            pending = vals
-        else:
-            steps.append((pending, vals))
-            pending = None
-    return steps
 
 
 def replay(graph, model, f, steps):
@@ -240,39 +181,23 @@ def replay(graph, model, f, steps):
 
 
 def run_batch(qorvy, path, flags=()):
-    p = subprocess.run([qorvy, "-quiet"] + list(flags) + [path], capture_output=True, text=True, timeout=120)
+    p = qorvy_session.batch(qorvy, path, flags)
     return p.returncode, p.stdout, p.stderr
 
 
 def available(qorvy):
-    with tempfile.NamedTemporaryFile("w", suffix=".smv", delete=False) as f:
-        f.write("MODULE main\nVAR b : boolean;\nSPEC AG (b | !b)\n")
-    try:
-        rc, out, err = run_batch(qorvy, f.name)
-    finally:
-        os.unlink(f.name)
-    return "is true" in out
+    with qorvy_session.model_file("MODULE main\nVAR b : boolean;\nSPEC AG (b | !b)\n") as path:
+        return "is true" in run_batch(qorvy, path)[1]
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=30)
-    ap.add_argument("--formulas", type=int, default=12)
-    ap.add_argument("--seed", type=int, default=20261215)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(30, 20261215, [(("--formulas",), dict(type=int, default=12))])
     if not available(args.qorvy):
         print("skipped: this qorvy does not check CTL properties")
         return 77
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="ctl_enum_")
-    os.makedirs(tmp, exist_ok=True)
-    try:
-        return check_models(args, rng, tmp)
-    finally:
-        if not args.keep:
-            shutil.rmtree(tmp, ignore_errors=True)
+    with Scratch(args.keep, "ctl_enum_") as work:
+        return check_models(args, rng, work.path)
 
 
 def check_models(args, rng, tmp):
@@ -318,7 +243,7 @@ def check_models(args, rng, tmp):
             if "-coi" in flags:
                 # The trace shows the cone's variables only.
                 continue
-            for p in replay(graph, m, f, steps_of(r["trace"], m)):
+            for p in replay(graph, m, f, r["trace"]):
                 problems.append("SPEC %d %s: %s" % (k, ftext(f), p))
         if problems:
             print("MODEL %s (options %s):\n%s" % (path, " ".join(flags), text))

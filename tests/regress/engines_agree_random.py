@@ -39,17 +39,18 @@ ones with execute_partial_traces).
 QORVY_SWEEPS set: ten times as many models.
 """
 
-import argparse
 import itertools
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 
 import road_enum as R  # noqa: E402  its tableau product and fair-cycle search
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
+import qorvy_session  # noqa: E402
 
 B = ("b",)
 ENUM = ("idle", "busy", "done")
@@ -488,14 +489,7 @@ class Explicit:
                         out.append((ii, b))
             self.tsucc[a] = out
         self.succ = {a: {b for _, b in o} for a, o in self.tsucc.items()}
-        reach, todo = set(self.init), list(self.init)
-        while todo:
-            a = todo.pop()
-            for b in self.succ[a]:
-                if b not in reach:
-                    reach.add(b)
-                    todo.append(b)
-        self.reach = reach
+        self.reach = explicit.forward(self.init, self.succ.__getitem__)
         self.m = m
 
     def cur(self, a, ii):
@@ -552,34 +546,11 @@ def fatoms(f, out):
                 fatoms(y, out)
 
 
-def rand_temporal(rng, atom, depth, ops):
-    if depth == 0 or rng.random() < 0.25:
-        return ("atom", atom())
-    x = rng.random()
-    if x < 0.1:
-        return ("not", rand_temporal(rng, atom, depth - 1, ops))
-    if x < 0.25:
-        return (rng.choice(("and", "or", "imp")), rand_temporal(rng, atom, depth - 1, ops),
-                rand_temporal(rng, atom, depth - 1, ops))
-    op = rng.choice(ops)
-    if op in ("U", "V", "S", "T", "EU", "AU"):
-        return (op, rand_temporal(rng, atom, depth - 1, ops), rand_temporal(rng, atom, depth - 1, ops))
-    return (op, rand_temporal(rng, atom, depth - 1, ops))
+rand_temporal = explicit.rand_temporal
 
 
 def ftext(f):
-    k = f[0]
-    if k == "atom":
-        return "(%s)" % f[1][0]
-    if k == "not":
-        return "!(%s)" % ftext(f[1])
-    if k in ("and", "or", "imp"):
-        return "(%s %s %s)" % (ftext(f[1]), {"and": "&", "or": "|", "imp": "->"}[k], ftext(f[2]))
-    if k in ("EU", "AU"):
-        return "%s [ %s U %s ]" % (k[0], ftext(f[1]), ftext(f[2]))
-    if k in ("U", "V", "S", "T"):
-        return "(%s %s %s)" % (ftext(f[1]), k, ftext(f[2]))
-    return "(%s %s)" % (k, ftext(f[1]))
+    return explicit.ftext(f, lambda e: e[0])
 
 
 def rand_props(rng, m):
@@ -637,15 +608,8 @@ VERD = re.compile(r"^-- (?:specification|invariant|LTL specification)\s+(.*?)\s+
 
 
 def session(qorvy, path, cmds, timeout=120):
-    script = path + ".cmd"
-    with open(script, "w") as fh:
-        fh.write("set on_failure_script_quits 1\n" + "\n".join(cmds) + "\nquit\n")
-    try:
-        p = subprocess.run([qorvy, "-int", "-quiet", "-source", script, path], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, "timeout"
-    return p, None
+    p = qorvy_session.sourced(qorvy, path, cmds, timeout)
+    return (p, None) if p is not None else (None, "timeout")
 
 
 def answers(out):
@@ -816,23 +780,16 @@ def fail(path, src, engine, why):
 def run_models(check, models, seed, prefix, tally):
     """The command line shared by the random cross-checks: `check(qorvy, rng,
     tmp, index)` per model, ten times as many under QORVY_SWEEPS."""
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=models)
-    ap.add_argument("--seed", type=int, default=seed)
-    ap.add_argument("--keep")
-    a = ap.parse_args()
+    a = model_args(models, seed)
     if os.environ.get("QORVY_SWEEPS"):
         a.models *= 10
     rng = random.Random(a.seed)
-    tmp = a.keep or tempfile.mkdtemp(prefix=prefix)
-    os.makedirs(tmp, exist_ok=True)
-    for i in range(a.models):
-        if check(a.qorvy, rng, tmp, i) == "fail":
-            print("models kept in %s" % tmp)
-            return 1
-    if not a.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with Scratch(a.keep, prefix, keep_failed=True) as work:
+        for i in range(a.models):
+            if check(a.qorvy, rng, work.path, i) == "fail":
+                work.failed = True
+                print("models kept in %s" % work.path)
+                return 1
     print("%d models agree (%s)" % (a.models, ", ".join("%s %d" % kv for kv in sorted(tally.items()))))
     return 0
 

@@ -28,13 +28,10 @@ import subprocess
 import sys
 import tempfile
 
-FAIL = []
+import qorvy_session
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def run(qorvy, d, cmd):
@@ -42,11 +39,7 @@ def run(qorvy, d, cmd):
     for f in os.listdir(d):
         if f.startswith("tmp_erc_"):
             os.remove(os.path.join(d, f))
-    with open(os.path.join(d, "one.cmd"), "w") as f:
-        f.write("set on_failure_script_quits 1\n%s\nquit\n" % cmd)
-    env = dict(os.environ, TEMPDIR=d, TMPDIR=d)
-    p = subprocess.run([qorvy, "-source", "one.cmd"], stdin=subprocess.DEVNULL, capture_output=True,
-                       text=True, cwd=d, env=env, timeout=600)
+    p = qorvy_session.one_command(qorvy, cmd, d, env=dict(os.environ, TEMPDIR=d, TMPDIR=d))
     check("Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
           "bad end of %s:\n%s" % (cmd, p.stderr[-2000:]))
     smv = None
@@ -331,8 +324,7 @@ def main():
         language(a.qorvy, d)
         random_formulas(a.qorvy, d, n, a.seed)
         urlo(a.qorvy, d)
-    print("%d passed, %d failed" % (0 if FAIL else 1, len(FAIL)))
-    return 1 if FAIL else 0
+    return FAIL.result()
 
 
 if __name__ == "__main__":

@@ -15,18 +15,17 @@ Exits 1 on the first disagreement, after printing the model and both
 answers; 77 (skipped) when the binary has no build_model command.
 """
 
-import argparse
 import itertools
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 from explicit import fair_states  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qorvy_session  # noqa: E402
 
 METHODS = ("Monolithic", "Threshold", "Iwls95CP")
 
@@ -192,9 +191,8 @@ class Oracle:
 # ---- Running qorvy ------------------------------------------------------------
 
 def run(qorvy, model_path, commands):
-    script = "\n".join(["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables"]
-                       + commands + ["quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=120)
+    p = qorvy_session.typed(qorvy, ["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables"]
+                            + commands, timeout=120)
     return p.stdout, p.stderr
 
 
@@ -257,45 +255,34 @@ def check(qorvy, oracle, path, n, rng):
 
 def available(qorvy):
     """Whether the binary has the commands that build the BDD machine."""
-    with tempfile.NamedTemporaryFile("w", suffix=".smv", delete=False) as f:
-        f.write("MODULE main\nVAR b : boolean;\n")
-    try:
-        out, err = run(qorvy, f.name, ["build_model"])
-    finally:
-        os.unlink(f.name)
+    with qorvy_session.model_file("MODULE main\nVAR b : boolean;\n") as path:
+        out, err = run(qorvy, path, ["build_model"])
     return "unknown command" not in err
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=40)
-    ap.add_argument("--seed", type=int, default=20240611)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(40, 20240611)
     if not available(args.qorvy):
         print("skipped: this qorvy has no build_model command")
         return 77
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="fsm_enum_")
-    os.makedirs(tmp, exist_ok=True)
     failures = 0
-    for n in range(args.models):
-        m = Model(rng)
-        path = os.path.join(tmp, "m%03d.smv" % n)
-        with open(path, "w") as f:
-            f.write(m.smv())
-        problems, log = check(args.qorvy, Oracle(m), path, n, rng)
-        if problems:
-            failures += 1
-            print("MODEL %s:\n%s" % (path, m.smv()))
-            for p in problems:
-                print("  " + p)
-            print(log)
-            break
-    print("%d models, %d failed" % (args.models, failures))
-    if not failures and not args.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with Scratch(args.keep, "fsm_enum_", keep_failed=True) as work:
+        for n in range(args.models):
+            m = Model(rng)
+            path = os.path.join(work.path, "m%03d.smv" % n)
+            with open(path, "w") as f:
+                f.write(m.smv())
+            problems, log = check(args.qorvy, Oracle(m), path, n, rng)
+            if problems:
+                failures += 1
+                work.failed = True
+                print("MODEL %s:\n%s" % (path, m.smv()))
+                for p in problems:
+                    print("  " + p)
+                print(log)
+                break
+        print("%d models, %d failed" % (args.models, failures))
     return 1 if failures else 0
 
 

@@ -11,15 +11,15 @@ after a command fails, as every `-h` does). Exits 1 listing the commands
 whose page lacks their usage line.
 """
 import argparse
-import subprocess
 import sys
+
+import qorvy_session
 
 MARK = "@@@"
 
 
 def session(qorvy, lines):
-    p = subprocess.run([qorvy, "-int", "-quiet"], input="\n".join(lines + ["quit"]) + "\n",
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=600)
+    p = qorvy_session.typed(qorvy, lines, timeout=600)
     return p.stdout, p.stderr
 
 

@@ -37,19 +37,14 @@ import subprocess
 import sys
 import tempfile
 
-FAIL = []
+import qorvy_session
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def session(qorvy, cmds, cwd, timeout=600):
-    text = "\n".join(cmds) + "\nquit\n"
-    p = subprocess.run([qorvy, "-int"], input=text, capture_output=True, text=True,
-                       cwd=cwd, timeout=timeout)
+    p = qorvy_session.typed(qorvy, cmds, ("-int",), cwd=cwd, timeout=timeout)
     check(p.returncode == 0 and "Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
           "session ended badly: rc=%d\n%s" % (p.returncode, p.stderr[-2000:]))
     return p.stdout, p.stderr
@@ -57,10 +52,7 @@ def session(qorvy, cmds, cwd, timeout=600):
 
 def one(qorvy, cmd, cwd, timeout=600):
     """Runs one command in batch mode; (rc, out, err)."""
-    with open(os.path.join(cwd, "one.cmd"), "w") as f:
-        f.write("set on_failure_script_quits 1\n%s\nquit\n" % cmd)
-    p = subprocess.run([qorvy, "-source", "one.cmd"], stdin=subprocess.DEVNULL,
-                       capture_output=True, text=True, cwd=cwd, timeout=timeout)
+    p = qorvy_session.one_command(qorvy, cmd, cwd, timeout)
     check("Sanitizer" not in p.stderr, "sanitizer report for %s:\n%s" % (cmd, p.stderr[-3000:]))
     return p.stdout + ("\nRC=0" if p.returncode == 0 else "\nRC=1"), p.stderr
 
@@ -963,8 +955,7 @@ def main():
         hybrid_random(a.qorvy, d, max(2, a.specs // 3), 4)
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    print("%d failed" % len(FAIL))
-    return 1 if FAIL else 0
+    return FAIL.result(passed=False)
 
 
 if __name__ == "__main__":

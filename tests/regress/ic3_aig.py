@@ -40,15 +40,10 @@ from shared_data import shared_data  # noqa: E402
 QORVY = None
 TIME_LIMIT = 30
 SWEEPS = bool(os.environ.get("QORVY_SWEEPS"))
-FAILS = []
-PASSES = [0]
+CHECKS = qorvy_session.Counted()
 
 
-def check(cond, what, detail=""):
-    if cond:
-        PASSES[0] += 1
-    else:
-        FAILS.append(what + ("\n" + detail if detail else ""))
+check = CHECKS.check
 
 
 def run(lines, cwd, stop=True, timeout=600):
@@ -803,10 +798,7 @@ def main():
             test_random_invariants(sub, args.models)
         if only is None or "ltl" in only:
             test_random_ltl(sub, args.models)
-    for f in FAILS:
-        print("FAIL:", f[:3000])
-    print(f"{PASSES[0]} passed, {len(FAILS)} failed")
-    return 1 if FAILS else 0
+    return CHECKS.result()
 
 
 if __name__ == "__main__":

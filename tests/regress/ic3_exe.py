@@ -40,15 +40,10 @@ PORTFOLIO = None
 FIX = os.path.join(os.path.dirname(HERE), "support", "pelkor_fakes")
 SWEEPS = bool(os.environ.get("QORVY_SWEEPS"))
 LIMIT = 60
-FAILS = []
-PASSES = [0]
+CHECKS = qorvy_session.Counted()
 
 
-def check(cond, what, detail=""):
-    if cond:
-        PASSES[0] += 1
-    else:
-        FAILS.append(what + ("\n" + detail if detail else ""))
+check = CHECKS.check
 
 
 def run(lines, cwd, env=None, stop=True, timeout=600):
@@ -650,10 +645,7 @@ def main():
             sub = os.path.join(tmp, name)
             os.makedirs(sub)
             fn(sub)
-    for f in FAILS:
-        print("FAIL:", f[:3000])
-    print(f"{PASSES[0]} passed, {len(FAILS)} failed")
-    return 1 if FAILS else 0
+    return CHECKS.result()
 
 
 if __name__ == "__main__":

@@ -36,18 +36,13 @@ import qorvy_session  # noqa: E402
 QORVY = None
 PORTFOLIO = None
 DRIVER = None
-FAILS = []
-PASSES = [0]
+CHECKS = qorvy_session.Counted(cut=3000, shown=None)
 Z3 = shutil.which("z3")
 DONE = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)|"
                   r"Trace \d+ execution completed successfully\.\n(\d+) steps performed")
 
 
-def check(cond, what, detail=""):
-    if cond:
-        PASSES[0] += 1
-    else:
-        FAILS.append(what + ("\n" + detail[-3000:] if detail else ""))
+check = CHECKS.check
 
 
 def run(lines, cwd, stop=False):
@@ -347,13 +342,14 @@ def parse_sexps(text):
     return stack[0]
 
 
-def sexp_text(e):
-    # Iterative, so deep terms of the writer do not hit Python's recursion.
+def sexp_text(e, atom=None):
+    """The text of an S-expression, each atom written as atom(a) gives it.
+    Iterative, so deep terms of the writer do not hit Python's recursion."""
     parts, todo = [], [e]
     while todo:
         x = todo.pop()
         if isinstance(x, str):
-            parts.append(x)
+            parts.append(atom(x) if atom else x)
         elif isinstance(x, tuple):
             parts.append(x[0])
         else:
@@ -402,28 +398,14 @@ def chc_from_vmt(text):
         if name in memo:
             return memo[name]
         memo[name] = None
-        out = []
-        todo = [defs[name]]
-        while todo:
-            x = todo.pop()
-            if isinstance(x, str):
-                if x in defs:
-                    if memo.get(x, 0) is None:
-                        raise ValueError("cyclic definition " + x)
-                    out.append(inline(x))
-                else:
-                    out.append(x)
-            elif isinstance(x, tuple):
-                out.append(x[0])
-            else:
-                todo.append((")",))
-                for y in reversed(x):
-                    todo.append(y)
-                    todo.append((" ",))
-                if x:
-                    todo.pop()
-                todo.append(("(",))
-        memo[name] = "".join(out)
+
+        def atom(x):
+            if x not in defs:
+                return x
+            if memo.get(x, 0) is None:
+                raise ValueError("cyclic definition " + x)
+            return inline(x)
+        memo[name] = sexp_text(defs[name], atom)
         return memo[name]
 
     cur = [c for c, _ in nexts]
@@ -624,10 +606,7 @@ def main():
         portfolio_cases(d)
         random_vs_z3(d, a.models)
         random_finite(d, max(2, a.models // 2))
-    for f in FAILS:
-        print("FAIL:", f)
-    print("%d passed, %d failed" % (PASSES[0], len(FAILS)))
-    return 1 if FAILS else 0
+    return CHECKS.result()
 
 
 if __name__ == "__main__":

@@ -24,9 +24,10 @@ lies beyond 2^31) with its exact value worked out here in Python.
 import argparse
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+import qorvy_session
 
 MAXI = 2**31 - 1
 
@@ -72,15 +73,7 @@ def in_range(v):
 
 
 def run(qorvy, path, cmds, timeout=60):
-    script = path + ".cmd"
-    with open(script, "w") as fh:
-        fh.write("set on_failure_script_quits 1\n" + "\n".join(cmds) + "\nquit\n")
-    try:
-        p = subprocess.run([qorvy, "-int", "-quiet", "-source", script, path], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, input="", text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
-    return p
+    return qorvy_session.sourced(qorvy, path, cmds, timeout)
 
 
 def props(expr, value, other):

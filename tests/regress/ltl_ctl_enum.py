@@ -24,19 +24,17 @@ Exits 1 on the first disagreement, after printing the model and both
 answers; 77 (skipped) when the binary has no check_ltlspec.
 """
 
-import argparse
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ctl_enum  # noqa: E402
 import fsm_enum  # noqa: E402
+import qorvy_session  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 
 # (LTL text, CTL text, CTL formula for the evaluator) from two atoms.
 def pairs(p, q):
@@ -78,25 +76,19 @@ def sections(out):
 # ---- Running ----------------------------------------------------------------
 
 def session(qorvy, path):
-    script = "\n".join([
+    p = qorvy_session.typed(qorvy, [
         # Answers in the order of the file, not by cone size.
         "read_model -i %s" % path, "set use_coi_size_sorting 0", "go",
         "echo \"%s\"" % (MARK % "ctl"), "check_ctlspec",
         "echo \"%s\"" % (MARK % "ltl"), "check_ltlspec",
         "echo \"%s\"" % (MARK % "compute"), "check_compute",
-        "echo \"%s\"" % (MARK % "end"), "quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=300)
+        "echo \"%s\"" % (MARK % "end")])
     return p.returncode, p.stdout, p.stderr
 
 
 def available(qorvy):
-    with tempfile.NamedTemporaryFile("w", suffix=".smv", delete=False) as f:
-        f.write("MODULE main\nVAR b : boolean;\nLTLSPEC G (b | !b)\n")
-    try:
-        p = subprocess.run([qorvy, "-quiet", f.name], capture_output=True, text=True, timeout=60)
-    finally:
-        os.unlink(f.name)
-    return "is true" in p.stdout
+    with qorvy_session.model_file("MODULE main\nVAR b : boolean;\nLTLSPEC G (b | !b)\n") as path:
+        return "is true" in qorvy_session.batch(qorvy, path, timeout=60).stdout
 
 
 def state_expr(latches, bits):
@@ -187,7 +179,7 @@ def check_model(args, rng, tmp, n):
                 problems.append("LTLSPEC %s: no counterexample" % l)
                 continue
             problems.extend("LTLSPEC %s: %s" % (l, p)
-                            for p in ctl_enum.replay(graph, m, f, ctl_enum.steps_of(r["trace"], m)))
+                            for p in ctl_enum.replay(graph, m, f, r["trace"]))
     for (kind, p, q), g in zip(computes, got):
         start = {a for a in graph.reach if fsm_enum.value(p, graph.o.states[a], {})}
         final = {a for a in graph.reach if fsm_enum.value(q, graph.o.states[a], {})}
@@ -207,25 +199,15 @@ def check_model(args, rng, tmp, n):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=20)
-    ap.add_argument("--seed", type=int, default=20261216)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(20, 20261216)
     if not available(args.qorvy):
         print("skipped: this qorvy does not check LTL properties")
         return 77
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="ltl_ctl_enum_")
-    os.makedirs(tmp, exist_ok=True)
-    try:
+    with Scratch(args.keep, "ltl_ctl_enum_") as work:
         for n in range(args.models):
-            if not check_model(args, rng, tmp, n):
+            if not check_model(args, rng, work.path, n):
                 return 1
-    finally:
-        if not args.keep:
-            shutil.rmtree(tmp, ignore_errors=True)
     print("%d models: LTL, CTL and COMPUTE agree with the explicit graph (%s)"
           % (args.models, ", ".join("%s: %d" % kv for kv in sorted(SEEN.items()))))
     return 0

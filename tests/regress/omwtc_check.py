@@ -24,21 +24,16 @@ import subprocess
 import sys
 import tempfile
 
-FAIL = []
+import qorvy_session
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
-    return cond
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def session(qorvy, d, commands, timeout=600):
     """Commands in one interactive session; (rc, out, err)."""
     env = dict(os.environ, TEMPDIR=d, TMPDIR=d)
-    p = subprocess.run([qorvy, "-int"], input="\n".join(commands) + "\nquit\n", capture_output=True, text=True,
-                       cwd=d, env=env, timeout=timeout)
+    p = qorvy_session.typed(qorvy, commands, ("-int",), cwd=d, timeout=timeout, env=env)
     bad = "Sanitizer" in p.stderr or "internal error" in p.stderr.lower() or "terminated by a signal" in p.stdout + p.stderr
     check(not bad, "bad end of %s:\n%s" % (commands, p.stderr[-2000:]))
     return p.returncode, p.stdout, p.stderr
@@ -452,8 +447,7 @@ def main():
         translation(a.qorvy, d)
         reader(a.qorvy, d)
         random_specs(a.qorvy, d, count, a.seed)
-    print("%d failed" % len(FAIL))
-    sys.exit(1 if FAIL else 0)
+    sys.exit(FAIL.result(passed=False))
 
 
 if __name__ == "__main__":

@@ -25,26 +25,18 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import tempfile
 
-FAIL = []
+import qorvy_session
+
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIX = os.path.join(HERE, "pennox")
 
 
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
-
-
 def run(qorvy, cmds, cwd):
-    p = subprocess.run([qorvy, "-int"], input="\n".join(cmds) + "\nquit\n", capture_output=True,
-                       text=True, cwd=cwd, timeout=600)
-    check("Sanitizer" not in p.stderr and "internal error" not in p.stderr,
-          "sanitizer or internal error\n" + p.stderr[-3000:])
-    return p.stdout, p.stderr
+    return FAIL.session(qorvy, cmds, cwd)
 
 
 VERDICT = re.compile(r"^The Pennox specification (.*)$", re.M)
@@ -496,8 +488,7 @@ def main():
         random_specs(a.qorvy, d, a.specs, random.Random(a.seed))
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    print("%d passed, %d failed" % (0 if FAIL else 1, len(FAIL)))
-    return 1 if FAIL else 0
+    return FAIL.result()
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ import sys
 
 import engines_agree_random as A
 import psl_fair_agree_random as P
+import qorvy_session
 import road_enum as R
 
 # The SAT routes run under a one-second search limit: their completeness
@@ -42,8 +43,7 @@ def session(qorvy, path, cmds, timeout):
     in): a time-out makes check_pslspec_ba fail, and the runs after it still
     count."""
     try:
-        return subprocess.run([qorvy, "-int", "-quiet", path], input="\n".join(cmds) + "\nquit\n",
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=timeout), None
+        return qorvy_session.typed(qorvy, cmds, ("-int", "-quiet", path), timeout=timeout), None
     except subprocess.TimeoutExpired:
         return None, "timeout"
 

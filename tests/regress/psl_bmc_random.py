@@ -25,12 +25,14 @@ Usage: psl_bmc_random.py --qorvy PATH [--models N] [--seed S]
 import argparse
 import glob
 import os
-import shutil
 import random
 import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 
 K = 14
 
@@ -231,7 +233,7 @@ def verdict(lines):
 def dimacs_check(qorvy, text, n, work, failures):
     """Each DIMACS dump of a bound is satisfiable exactly when that bound
     reported a counterexample (a peer solver decides)."""
-    solver = shutil.which("cadical") or shutil.which("picosat")
+    solver = explicit.dimacs_solver()
     if solver is None:
         return 0
     checked = 0
@@ -247,12 +249,11 @@ def dimacs_check(qorvy, text, n, work, failures):
             if not os.path.exists(path):
                 failures.append("no DIMACS file for bound %d" % k)
                 continue
-            r = subprocess.run([solver, path], capture_output=True, text=True, timeout=120)
-            sat = r.returncode == 10
+            sat = explicit.solve_dimacs(solver, path)
             want = v == "false" and k == bound
             if sat != want:
                 failures.append("DIMACS of bound %d: %s says %s, the check said %s" %
-                                (k, os.path.basename(solver), "sat" if sat else "unsat",
+                                (k, solver[0], {True: "sat", False: "unsat", None: "nothing"}[sat],
                                  "counterexample" if want else "none"))
             checked += 1
     return checked

@@ -20,24 +20,16 @@ import itertools
 import os
 import random
 import shutil
-import subprocess
 import tempfile
 
-FAIL = []
+import qorvy_session
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def run(qorvy, cmds, cwd, args=("-int",)):
-    p = subprocess.run([qorvy, *args], input="\n".join(cmds) + "\nquit\n", capture_output=True,
-                       text=True, cwd=cwd, timeout=600)
-    check("Sanitizer" not in p.stderr and "internal error" not in p.stderr,
-          "sanitizer or internal error\n" + p.stderr[-3000:])
-    return p.stdout, p.stderr
+    return FAIL.session(qorvy, cmds, cwd, args)
 
 
 # Expressions as (text, python evaluator over a dict of values).
@@ -229,8 +221,7 @@ def main():
               "commands work after the errors\n" + out.split("==after")[1])
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    print("%d passed, %d failed" % (0 if FAIL else 1, len(FAIL)))
-    return 1 if FAIL else 0
+    return FAIL.result()
 
 
 if __name__ == "__main__":

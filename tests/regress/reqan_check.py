@@ -19,49 +19,30 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-FAIL = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+import qorvy_session  # noqa: E402
 
-
-def check(cond, what):
-    if not cond:
-        FAIL.append(what)
-        print("FAIL:", what)
+FAIL = qorvy_session.Failures()
+check = FAIL.check
 
 
 def run(qorvy, cmds, cwd):
-    p = subprocess.run([qorvy, "-int"], input="\n".join(cmds) + "\nquit\n", capture_output=True,
-                       text=True, cwd=cwd, timeout=600)
-    check("Sanitizer" not in p.stderr, "sanitizer report\n" + p.stderr[-3000:])
-    return p.stdout, p.stderr
-
-
-def formula(rng, names, depth):
-    if depth == 0 or rng.random() < 0.3:
-        v = rng.choice(names)
-        return v if rng.random() < 0.6 else "!%s" % v
-    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
-    if op in ("G", "F", "X"):
-        return "%s (%s)" % (op, formula(rng, names, depth - 1))
-    return "((%s) %s (%s))" % (formula(rng, names, depth - 1), op, formula(rng, names, depth - 1))
+    return FAIL.session(qorvy, cmds, cwd, internal=False)
 
 
 def model(rng):
     names = ["a", "b", "c"]
-    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
-    for n in names:
-        if rng.random() < 0.7:
-            s += "  next(%s) := %s;\n" % (n, rng.choice(["%s" % rng.choice(names), "!%s" % rng.choice(names),
-                                                        "{TRUE, FALSE}", "%s & %s" % (rng.choice(names), rng.choice(names))]))
+    s = explicit.free_latches(rng, names)
     props = []
     for k in range(4):
         if rng.random() < 0.25:
             props.append(("INVARSPEC", rng.choice(names) + " | " + rng.choice(names)))
         else:
-            props.append(("LTLSPEC", formula(rng, names, 2)))
+            props.append(("LTLSPEC", explicit.ltl_formula_text(rng, names, 2)))
     for kind, f in props:
         s += "%s %s\n" % (kind, f)
     return s, props
@@ -193,8 +174,7 @@ def main():
                   "no traces with %s: %s\n%s" % (e, got, err[-2000:]))
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    print("%d failed" % len(FAIL))
-    return 1 if FAIL else 0
+    return FAIL.result(passed=False)
 
 
 if __name__ == "__main__":

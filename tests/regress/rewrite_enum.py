@@ -35,20 +35,19 @@ Exits 1 on the first disagreement, after printing the model and the
 answers.
 """
 
-import argparse
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
+import qorvy_session  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 from explicit import tarjan  # noqa: E402
+from sweep import Scratch, model_args  # noqa: E402
 
 # ---- Formulas -----------------------------------------------------------------
 # Atoms are fsm_enum expressions over ("var", latch), ("var", input) and
@@ -80,16 +79,7 @@ def shape_formula(shape, p, q):
 
 
 def ftext(f):
-    k = f[0]
-    if k == "atom":
-        return "(%s)" % fsm_enum.text(f[1])
-    if k == "not":
-        return "!(%s)" % ftext(f[1])
-    if k in ("and", "or"):
-        return "(%s %s %s)" % (ftext(f[1]), "&" if k == "and" else "|", ftext(f[2]))
-    if k == "U":
-        return "(%s U %s)" % (ftext(f[1]), ftext(f[2]))
-    return "%s (%s)" % (k, ftext(f[1]))
+    return explicit.ftext(f, fsm_enum.text, "%s (%s)")
 
 
 def mentions_moves(e):
@@ -121,15 +111,7 @@ class Moves:
         self.reach = self._closure(self.init, lambda n: self.out[n])
 
     def _closure(self, start, step):
-        seen = set(start)
-        todo = list(start)
-        while todo:
-            n = todo.pop()
-            for w in step(n):
-                if w not in seen:
-                    seen.add(w)
-                    todo.append(w)
-        return seen
+        return explicit.forward(start, step)
 
     def value(self, e, n):
         a, b, c = n
@@ -239,66 +221,7 @@ class Moves:
 
 # ---- Traces -------------------------------------------------------------------------
 
-VERDICT = re.compile(r"^-- (specification|invariant) (.*?) +is (true|false)$")
-STEP = re.compile(r"^  -> (State|Input): (\d+)\.(\d+) <-$")
-ASSIGN = re.compile(r"^    (\S+) = (TRUE|FALSE)$")
-LOOP = "  -- Loop starts here"
-
-
-def parse(out):
-    """Verdicts in order: {"verdict", "trace": None or (states, inputs, loops)}
-    where states[k] and inputs[k] (the input into state k, None for k = 0)
-    are complete assignments and loops the indices of the states marked as
-    loop starts (every earlier state equal to the last one)."""
-    results = []
-    cur = None
-    for line in out.splitlines():
-        m = VERDICT.match(line)
-        if m:
-            cur = {"verdict": m.group(3) == "true", "raw": []}
-            results.append(cur)
-            continue
-        if cur is not None and line.startswith("-- ") and "execution sequence" not in line and \
-                not line.startswith("-- Loop"):
-            cur = None
-            continue
-        if cur is None:
-            continue
-        if line == LOOP:
-            cur["raw"].append(("loop", None))
-            continue
-        m = STEP.match(line)
-        if m:
-            cur["raw"].append(("state" if m.group(1) == "State" else "input", {}))
-            continue
-        m = ASSIGN.match(line)
-        if m and cur["raw"] and cur["raw"][-1][0] != "loop":
-            cur["raw"][-1][1][m.group(1)] = m.group(2) == "TRUE"
-    for r in results:
-        raw = r.pop("raw")
-        if not raw:
-            r["trace"] = None
-            continue
-        states, inputs, loops = [], [], []
-        st, ins, pending, loop_next = {}, {}, None, False
-        for kind, vals in raw:
-            if kind == "loop":
-                loop_next = True
-            elif kind == "input":
-                ins = dict(ins)
-                ins.update(vals)
-                pending = ins
-            else:
-                st = dict(st)
-                st.update(vals)
-                if loop_next:
-                    loops.append(len(states))
-                    loop_next = False
-                states.append(st)
-                inputs.append(pending)
-                pending = None
-        r["trace"] = (states, inputs, loops)
-    return results
+parse = explicit.read_traces
 
 
 def lasso_eval(f, word, loop):
@@ -424,8 +347,7 @@ def check_trace(moves, model, prop, trace):
 # ---- Running qorvy --------------------------------------------------------------------
 
 def session(qorvy, path, cmds, flags=()):
-    p = subprocess.run([qorvy, "-int", "-quiet"] + list(flags), input="\n".join(cmds + ["quit"]) + "\n",
-                       capture_output=True, text=True, timeout=300, cwd=os.path.dirname(path))
+    p = qorvy_session.typed(qorvy, cmds, ("-int", "-quiet", *flags), cwd=os.path.dirname(path))
     # The prompt precedes the first line each command prints. A session that
     # does not end normally (a crash, a sanitizer report) fails the model.
     err = p.stderr if p.returncode == 0 else "EXIT %d\n%s" % (p.returncode, p.stderr)
@@ -626,13 +548,8 @@ def check_model(args, rng, tmp, n):
 def solve_dimacs(path):
     """Satisfiability of a DIMACS file by CaDiCaL or picosat (None when
     neither is installed or the file is missing)."""
-    for name in ("cadical", "picosat"):
-        if shutil.which(name) and os.path.exists(path):
-            res = subprocess.run([name, "-q", path] if name == "cadical" else [name, path], capture_output=True)
-            if res.returncode in (10, 20):
-                return res.returncode == 10
-            return None
-    return None
+    solver = explicit.dimacs_solver()
+    return explicit.solve_dimacs(solver, path) if solver and os.path.exists(path) else None
 
 
 MARK = "==rewrite_enum=="
@@ -698,25 +615,15 @@ def compare(label, props, pairs, want, moves, m, done, complete, numbered=None, 
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=20)
-    ap.add_argument("--seed", type=int, default=20261216)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(20, 20261216)
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="rewrite_enum_")
-    os.makedirs(tmp, exist_ok=True)
     false_seen = 0
-    try:
+    with Scratch(args.keep, "rewrite_enum_") as work:
         for n in range(args.models):
-            ok, f = check_model(args, rng, tmp, n)
+            ok, f = check_model(args, rng, work.path, n)
             if not ok:
                 return 1
             false_seen += f
-    finally:
-        if not args.keep:
-            shutil.rmtree(tmp, ignore_errors=True)
     print("%d models, %d false properties; all agree (verdicts compared: %s)" %
           (args.models, false_seen, ", ".join("%s %d" % kv for kv in sorted(COMPARED.items()))))
     return 0

@@ -35,6 +35,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 from explicit import FairCtl, fair_cycle, fair_states  # noqa: E402
 
 TALLY = {}
@@ -688,15 +689,7 @@ class Graph(FairCtl):
                         out.add(b)
             self.succ[a] = out
         # Reachable part.
-        reach = set(self.init)
-        todo = list(reach)
-        while todo:
-            a = todo.pop()
-            for b in self.succ[a]:
-                if b not in reach:
-                    reach.add(b)
-                    todo.append(b)
-        self.reach = reach
+        self.reach = explicit.forward(self.init, self.succ.__getitem__)
 
     def holds_at(self, e, a):
         return bool(self.ev.val(e, self.states[a], None))
@@ -838,8 +831,12 @@ def elementary(f, out):
 
 # ---- Properties -------------------------------------------------------------
 
+def rand_bool(rng, scope):
+    return gen(rng, scope, BOOL, 2, ("var", "define"))
+
+
 def rand_atom(rng, scope):
-    return ("atom", gen(rng, scope, BOOL, 2, ("var", "define")))
+    return ("atom", rand_bool(rng, scope))
 
 
 def rand_ctl(rng, scope, depth):
@@ -856,19 +853,8 @@ def rand_ctl(rng, scope, depth):
 
 
 def rand_ltl(rng, scope, depth, past):
-    if depth == 0 or rng.random() < 0.2:
-        return rand_atom(rng, scope)
-    r = rng.random()
-    if r < 0.1:
-        return ("not", rand_ltl(rng, scope, depth - 1, past))
-    if r < 0.25:
-        return (rng.choice(("and", "or", "imp")), rand_ltl(rng, scope, depth - 1, past),
-                rand_ltl(rng, scope, depth - 1, past))
-    ops = ("X", "F", "G", "U", "V") + (("Y", "Z", "H", "O", "S", "T") if past else ())
-    op = rng.choice(ops)
-    if op in ("U", "V", "S", "T"):
-        return (op, rand_ltl(rng, scope, depth - 1, past), rand_ltl(rng, scope, depth - 1, past))
-    return (op, rand_ltl(rng, scope, depth - 1, past))
+    return explicit.rand_temporal(rng, lambda: rand_bool(rng, scope), depth,
+                                  ("X", "F", "G", "U", "V") + (("Y", "Z", "H", "O", "S", "T") if past else ()), 0.2)
 
 
 TRUE_ATOM = ("atom", ("const", BOOL, True))
@@ -903,18 +889,7 @@ def ltl_core(f):
 
 
 def ftext(f):
-    k = f[0]
-    if k == "atom":
-        return "(%s)" % etext(f[1])
-    if k == "not":
-        return "!(%s)" % ftext(f[1])
-    if k in ("and", "or", "imp"):
-        return "(%s %s %s)" % (ftext(f[1]), SYM[k], ftext(f[2]))
-    if k in ("EU", "AU"):
-        return "%s [ %s U %s ]" % (k[0], ftext(f[1]), ftext(f[2]))
-    if k in ("U", "V", "S", "T"):
-        return "(%s %s %s)" % (ftext(f[1]), k, ftext(f[2]))
-    return "(%s %s)" % (k, ftext(f[1]))
+    return explicit.ftext(f, etext)
 
 
 def fsubst(f, env):
@@ -986,19 +961,27 @@ def small_model(rng, most=256, compassion=True):
             return main, flat, env
 
 
+def small_ltl(rng, scope, env, count, past):
+    """Random LTL formulas over the scope whose tableau keeps to four
+    elementary formulas (the explicit product stays small), drawn while
+    there are fewer than count() (asked again before each draw), each with
+    past operators when past() says so."""
+    ltl = []
+    while len(ltl) < count():
+        f = rand_ltl(rng, scope, 3, past())
+        el = []
+        elementary(ltl_core(fsubst(f, env)), el)
+        if len(el) <= 4:
+            ltl.append(f)
+    return ltl
+
+
 def one_model(rng, qorvy, tmp, index, keep):
     main, flat, env = small_model(rng)
     text = []
     module_text(main, text, set())
     ctl = [rand_ctl(rng, main.scope, 2) for _ in range(rng.randint(1, 3))]
-    ltl = []
-    while len(ltl) < rng.randint(1, 3):
-        f = rand_ltl(rng, main.scope, 3, rng.random() < 0.5)
-        el = []
-        elementary(ltl_core(fsubst(f, env)), el)
-        # The product with the tableau stays small.
-        if len(el) <= 4:
-            ltl.append(f)
+    ltl = small_ltl(rng, main.scope, env, lambda: rng.randint(1, 3), lambda: rng.random() < 0.5)
     inv = [gen(rng, main.scope, BOOL, 2, ("var", "define")) for _ in range(rng.randint(1, 2))]
     text += ["CTLSPEC %s" % ftext(f) for f in ctl]
     text += ["LTLSPEC %s" % ftext(f) for f in ltl]

@@ -32,6 +32,12 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qorvy_session  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
+
 QORVY = None
 FAILS = []
 WORK = None
@@ -46,8 +52,7 @@ def check(cond, what, detail=""):
 
 
 def run(lines, args=(), cwd=None):
-    p = subprocess.run([QORVY, "-int", "-quiet"] + list(args), input="\n".join(lines + ["quit"]) + "\n",
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=600, cwd=cwd or WORK)
+    p = qorvy_session.typed(QORVY, lines, ("-int", "-quiet", *args), cwd=cwd or WORK, timeout=600)
     return p.stdout.replace("qorvy > ", ""), p.stderr, p.returncode
 
 
@@ -288,15 +293,7 @@ class Model:
 
 
 def exact_probability(model, mcs):
-    total = fractions.Fraction(0)
-    for bits in itertools.product([False, True], repeat=model.n):
-        active = {model.names[i] for i in range(model.n) if bits[i]}
-        if any(s <= active for s in mcs):
-            w = fractions.Fraction(1)
-            for i in range(model.n):
-                w *= model.probs[i] if bits[i] else 1 - model.probs[i]
-            total += w
-    return total
+    return explicit.exact_probability(model.names, model.probs, mcs)
 
 
 def printed_as(text, exact):
@@ -722,27 +719,40 @@ def test_traces():
               o2[-3000:] + "\nwant %s" % want)
 
 
-def main():
+def suite(prefix, models, seed, tests, options=(), out=True):
+    """The command line of the fault-tree scripts (--qorvy, --models, --seed
+    and options, (flags, keywords) each) and their run: tests(arguments) on a
+    fresh WORK folder (with its out/ folder), removed at the end. Prints the
+    failures' count; the exit status."""
     global QORVY, WORK
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=10)
-    ap.add_argument("--seed", type=int, default=119)
+    ap.add_argument("--models", type=int, default=models)
+    ap.add_argument("--seed", type=int, default=seed)
+    for flags, kw in options:
+        ap.add_argument(*flags, **kw)
     a = ap.parse_args()
     QORVY = os.path.abspath(a.qorvy)
-    WORK = tempfile.mkdtemp(prefix="sa_ft_")
-    os.makedirs(os.path.join(WORK, "out"), exist_ok=True)
+    WORK = tempfile.mkdtemp(prefix=prefix)
+    if out:
+        os.makedirs(os.path.join(WORK, "out"), exist_ok=True)
     try:
+        tests(a)
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    print("%d failed" % len(FAILS))
+    return 1 if FAILS else 0
+
+
+def main():
+    def tests(a):
         test_pump()
         test_frame()
         test_task_files()
         test_edges()
         test_traces()
         test_random(a.models, a.seed)
-    finally:
-        shutil.rmtree(WORK, ignore_errors=True)
-    print("%d failed" % len(FAILS))
-    return 1 if FAILS else 0
+    return suite("sa_ft_", 10, 119, tests)
 
 
 if __name__ == "__main__":

@@ -34,24 +34,16 @@ answers computed here.
   sa_fault_tree_bmc.py --qorvy PATH [--models N] [--seed S]
 """
 
-import argparse
 import importlib.util
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sa_fault_tree as base  # noqa: E402
+from sa_fault_tree import blocks, check, minimal, task_xml, write  # noqa: E402
 
-check = base.check
-blocks = base.blocks
-minimal = base.minimal
-write = base.write
-task_xml = base.task_xml
-FAILS = base.FAILS
 MARK = "==NEXT-COMMAND=="
 
 
@@ -987,15 +979,7 @@ def test_dcoi():
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=8)
-    ap.add_argument("--seed", type=int, default=120)
-    a = ap.parse_args()
-    base.QORVY = os.path.abspath(a.qorvy)
-    base.WORK = tempfile.mkdtemp(prefix="sa_bmc_")
-    os.makedirs(os.path.join(base.WORK, "out"), exist_ok=True)
-    try:
+    def tests(a):
         test_pump()
         test_boolean_only()
         test_boolean_rows(a.models, a.seed + 3)
@@ -1009,10 +993,7 @@ def main():
         test_primes(2 * a.models, a.seed + 1)
         test_ocas(a.models, a.seed + 2)
         test_dcoi()
-    finally:
-        shutil.rmtree(base.WORK, ignore_errors=True)
-    print("%d failed" % len(FAILS))
-    return 1 if FAILS else 0
+    return base.suite("sa_bmc_", 8, 120, tests)
 
 
 if __name__ == "__main__":

@@ -16,51 +16,27 @@ sets of four to six failures.
   sa_fault_tree_dyn.py --qorvy PATH [--models N] [--wide N] [--seed S]   (QORVY_SWEEPS: 40 wide rows, up to 6 modes)
 """
 
-import argparse
 import fractions
 import importlib.util
 import itertools
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sa_fault_tree as base  # noqa: E402
 from sa_fault_tree import PUMP  # noqa: E402
 
-QORVY = None
-FAILS = []
-WORK = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import explicit  # noqa: E402
 
-
-def check(cond, what, detail=""):
-    if not cond:
-        FAILS.append(what)
-        print("FAIL:", what)
-        if detail:
-            print(detail[-4000:])
-
-
-def run(lines, args=()):
-    p = subprocess.run([QORVY, "-int", "-quiet"] + list(args), input="\n".join(lines + ["quit"]) + "\n",
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=600, cwd=WORK)
-    return p.stdout.replace("qorvy > ", ""), p.stderr, p.returncode
-
-
-def write(name, text):
-    path = os.path.join(WORK, name)
-    with open(path, "w") as f:
-        f.write(text)
-    return path
-
-
-def task_xml(fms):
-    rows = "".join('    <fm name="%s" nominal_value="FALSE" probability="%s"/>\n' % (n, p) for n, p in fms)
-    return "<?xml version=\"1.0\"?>\n<tridex>\n  <fmlist>\n%s  </fmlist>\n</tridex>\n" % rows
+check = base.check
+run = base.run
+write = base.write
+task_xml = base.task_xml
+exact_probability = explicit.exact_probability
 
 
 # ---- Explicit orders -------------------------------------------------------------------
@@ -166,7 +142,7 @@ def subtree_orders(t, cut):
 
 
 def tree_of(prefix):
-    root = ET.parse(os.path.join(WORK, prefix + "ft.xml")).getroot()
+    root = ET.parse(os.path.join(base.WORK, prefix + "ft.xml")).getroot()
     return read_tree(root[0])
 
 
@@ -282,7 +258,7 @@ def test_bmc_needs_bdd():
                         "bmc_setup", 'compute_fault_tree_bmc_inc -k 3 -t -d -x nb_ "bad"', "echo still-here"],
                        ["-sa_tridex_task", "ab.xml"])
     check('A model must be built before. Use the "build_model" command.' in out + err and "still-here" in out
-          and not os.path.exists(os.path.join(WORK, "nb_ft.xml")), "BMC -d without the BDD model", out + err)
+          and not os.path.exists(os.path.join(base.WORK, "nb_ft.xml")), "BMC -d without the BDD model", out + err)
 
 
 THREE = """MODULE main
@@ -393,7 +369,7 @@ def test_long_names():
     check(rc == 0 and "Warning: no failure variables" not in err and
           mcs.count("_TRUE = TRUE") == 2 and "_hist_var_1_%s_TRUE = TRUE" % a in mcs and
           "_hist_var_2_%s_TRUE = TRUE" % b in mcs, "long names: one cut set of both failures", out[-3000:] + err)
-    path = os.path.join(WORK, "long_ft.xml")
+    path = os.path.join(base.WORK, "long_ft.xml")
     xml = open(path).read() if os.path.exists(path) else ""
     check(re.search(r'<gate type="PAND" name="fault_cfg_1"[^>]*>\s*<event name="E1"[^>]*/>\s*<event name="E2"', xml)
           is not None, "long names: PAND(a, b)", xml[:3000])
@@ -435,7 +411,7 @@ def test_five():
                         "echo still-here"], ["-sa_tridex_task", "five.xml"])
     check("reached invalid code" not in out + err and "still-here" in out and "rror" not in err,
           "five: input event", out + err)
-    if os.path.exists(os.path.join(WORK, "fivei_ft.xml")) and os.path.exists(os.path.join(WORK, "chain_ft.xml")):
+    if os.path.exists(os.path.join(base.WORK, "fivei_ft.xml")) and os.path.exists(os.path.join(base.WORK, "chain_ft.xml")):
         check(tree_of("fivei_") == tree_of("chain_"), "five: input event gives the chain's tree", out)
     else:
         check(False, "five: both trees written", out + err)
@@ -491,20 +467,8 @@ class Model:
                                lambda s: {n for n, v in zip(self.names, s[0]) if v}, lambda s: s in self.bad)
 
 
-def exact_probability(names, probs, mcs):
-    total = fractions.Fraction(0)
-    for bits in itertools.product((False, True), repeat=len(names)):
-        on = {n for n, b in zip(names, bits) if b}
-        if any(c <= on for c in mcs):
-            w = fractions.Fraction(1)
-            for b, p in zip(bits, probs):
-                w *= p if b else 1 - p
-            total += w
-    return total
-
-
 def check_probability(tag, names, probs, want, detail, idx):
-    pyfile = os.path.join(WORK, "fault_probability.py")
+    pyfile = os.path.join(base.WORK, "fault_probability.py")
     if not os.path.exists(pyfile):
         check(False, tag + ": -S wrote the python function", detail)
         return
@@ -573,16 +537,7 @@ def test_pump():
 
 
 def main():
-    global QORVY, WORK
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=16)
-    ap.add_argument("--seed", type=int, default=120)
-    ap.add_argument("--wide", type=int, default=int(os.environ.get("QORVY_SWEEPS") and 40 or 8))
-    a = ap.parse_args()
-    QORVY = os.path.abspath(a.qorvy)
-    WORK = tempfile.mkdtemp(prefix="sa_dyn_")
-    try:
+    def tests(a):
         test_fixtures()
         test_bmc_needs_bdd()
         test_three()
@@ -593,13 +548,9 @@ def main():
         test_random(a.models, a.seed)
         # Cut sets of four to six failures (the bound was four).
         test_random(a.wide, a.seed + 1, (4, 5, 6) if os.environ.get("QORVY_SWEEPS") else (4, 5), 2, "wide")
-    finally:
-        shutil.rmtree(WORK, ignore_errors=True)
-    if FAILS:
-        print("%d failures" % len(FAILS))
-        sys.exit(1)
-    print("all passed")
+    wide = int(os.environ.get("QORVY_SWEEPS") and 40 or 8)
+    return base.suite("sa_dyn_", 16, 120, tests, options=[(("--wide",), dict(type=int, default=wide))], out=False)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

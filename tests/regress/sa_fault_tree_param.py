@@ -21,24 +21,16 @@ end to end, against the BDD route and against answers computed here.
   sa_fault_tree_param.py --qorvy PATH [--models N] [--seed S]
 """
 
-import argparse
 import itertools
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sa_fault_tree as base  # noqa: E402
+from sa_fault_tree import blocks, check, minimal, task_xml, write  # noqa: E402
 
-check = base.check
-blocks = base.blocks
-minimal = base.minimal
-write = base.write
-task_xml = base.task_xml
-FAILS = base.FAILS
 
 
 def run(lines, args=()):
@@ -442,25 +434,14 @@ def test_edges():
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=8)
-    ap.add_argument("--seed", type=int, default=127)
-    a = ap.parse_args()
-    base.QORVY = os.path.abspath(a.qorvy)
-    base.WORK = tempfile.mkdtemp(prefix="sa_ftp_")
-    os.makedirs(os.path.join(base.WORK, "out"), exist_ok=True)
-    try:
+    def tests(a):
         test_pump()
         test_traces_and_prefixes()
         test_pump_int()
         test_edges()
         test_random(a.models, a.seed)
         test_redundancy()
-    finally:
-        shutil.rmtree(base.WORK, ignore_errors=True)
-    print("%d failed" % len(FAILS))
-    return 1 if FAILS else 0
+    return base.suite("sa_ftp_", 8, 127, tests)
 
 
 if __name__ == "__main__":

@@ -21,27 +21,18 @@ compute_fault_detection_zolv_bmc) end to end.
   sa_fault_tree_zolv.py --qorvy PATH [--models N] [--seed S]   (QORVY_SWEEPS: 40 rows of each kind)
 """
 
-import argparse
 import fractions
 import itertools
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sa_fault_tree as base  # noqa: E402
 import sa_fault_tree_bmc as bmc  # noqa: E402
-
-check = base.check
-blocks = base.blocks
-minimal = base.minimal
-write = base.write
-task_xml = base.task_xml
-run = bmc.run
-segments = bmc.segments
+from sa_fault_tree import blocks, check, minimal, task_xml, write  # noqa: E402
+from sa_fault_tree_bmc import run, segments  # noqa: E402
 
 
 def obs_xml(names):
@@ -649,16 +640,9 @@ def test_switches():
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=4)
-    ap.add_argument("--seed", type=int, default=122)
-    a = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
-        a.models = max(a.models, 40)
-    base.QORVY = os.path.abspath(a.qorvy)
-    base.WORK = tempfile.mkdtemp(prefix="sa_zolv_")
-    try:
+    def tests(a):
+        if os.environ.get("QORVY_SWEEPS"):
+            a.models = max(a.models, 40)
         test_pump_road()
         test_edges()
         test_large_and_several()
@@ -669,15 +653,7 @@ def main():
         test_switches()
         test_random(a.models, a.seed)
         test_integer(a.models, a.seed)
-    finally:
-        shutil.rmtree(base.WORK, ignore_errors=True)
-    n = len(FAILS())
-    print("%d failed" % n)
-    return 1 if n else 0
-
-
-def FAILS():
-    return base.FAILS
+    return base.suite("sa_zolv_", 4, 122, tests, out=False)
 
 
 if __name__ == "__main__":

@@ -25,20 +25,16 @@ answers computed here by other means.
   sa_fmea.py --qorvy PATH [--models N] [--seed S]
 """
 
-import argparse
 import fractions
 import itertools
 import os
 import random
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sa_fault_tree as ft  # noqa: E402
 
-FAILS = ft.FAILS
 check = ft.check
 
 
@@ -894,15 +890,7 @@ def test_allocations():
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=10)
-    ap.add_argument("--seed", type=int, default=121)
-    a = ap.parse_args()
-    ft.QORVY = os.path.abspath(a.qorvy)
-    ft.WORK = tempfile.mkdtemp(prefix="sa_fmea_")
-    os.makedirs(os.path.join(ft.WORK, "out"), exist_ok=True)
-    try:
+    def tests(a):
         test_pump()
         test_switches()
         test_isolation()
@@ -912,10 +900,7 @@ def main():
         test_dynamic(a.models // 2, a.seed + 2)
         test_allocations()
         test_random(a.models, a.seed)
-    finally:
-        shutil.rmtree(ft.WORK, ignore_errors=True)
-    print("%d failed" % len(FAILS))
-    return 1 if FAILS else 0
+    return ft.suite("sa_fmea_", 10, 121, tests)
 
 
 if __name__ == "__main__":

@@ -30,50 +30,17 @@ answers.
 
 import argparse
 import os
-import random
 import re
 import sys
-import tempfile
-import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmc_cmds  # noqa: E402
-from bmc_cmds import properties, session, solve_dump  # noqa: E402
-from check_enum import Paths, dimacs_solver, first_witness, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
-from fsm_enum import Oracle  # noqa: E402
-
-TALLY = {}
-
-
-def fail(model, what, detail):
-    print("DISAGREEMENT: %s\n%s\nmodel:\n%s" % (what, detail, model.smv() if model else ""))
-    sys.exit(1)
-
-
-def tally(kind, status):
-    TALLY[(kind, status)] = TALLY.get((kind, status), 0) + 1
-
+from bmc_cmds import TALLY, fail, replayed, solve_dump, tally  # noqa: E402
+from check_enum import PSL, dimacs_solver, first_witness, loops_for, ltl_text, model_files, nnf, rand_ltl, small_models  # noqa: E402
 
 def psl_text(f):
     """The formula in the PSL syntax of the LTL subset (future only)."""
-    k = f[0]
-    if k == "var":
-        return f[1]
-    if k == "const":
-        return "TRUE" if f[1] else "FALSE"
-    if k == "not":
-        return "!(%s)" % psl_text(f[1])
-    if k in ("and", "or"):
-        return "(%s %s %s)" % (psl_text(f[1]), "&" if k == "and" else "|", psl_text(f[2]))
-    if k == "X":
-        return "(next! %s)" % psl_text(f[1])
-    if k == "G":
-        return "(always %s)" % psl_text(f[1])
-    if k == "F":
-        return "(eventually! %s)" % psl_text(f[1])
-    if k == "U":
-        return "(%s until! %s)" % (psl_text(f[1]), psl_text(f[2]))
-    return None
+    return ltl_text(f, PSL)
 
 
 def future_only(f):
@@ -99,14 +66,8 @@ def deep_past(rng, atoms):
 
 
 def check_model(qorvy, m, rng, tmp, n):
-    o = Oracle(m)
-    paths = Paths(o)
-    path = os.path.join(tmp, "m%d.smv" % n)
-    with open(path, "w") as f:
-        f.write(m.smv())
-    reach, _ = o.reachable()
+    o, paths, path, reach, cur = model_files(m, tmp, n)
     total = not (o.without_successors() & reach)
-    cur = [("var", v) for v in m.latches]
     cmds, expect = [], []
     complete = 2 * len(o.states) + 6
 
@@ -147,13 +108,7 @@ def check_model(qorvy, m, rng, tmp, n):
     add('check_ltlspec_sbmc_inc -k %d -p "%s"' % (k, ft), ("exact", f, (k, "*")))
     add('check_ltlspec_sbmc_inc -N -k %d -p "%s"' % (k, ft), ("sound", f, (k, "*")))
 
-    replay = []
-    for t in range(1, len(expect) + 1):
-        replay += ["execute_traces -e bdd %d" % t, "execute_traces -e sat %d" % t]
-    out, err = session(qorvy, path, cmds + replay)
-    props = properties(out)
-    if len(props) != len(expect):
-        fail(m, "%d properties after %d commands" % (len(props), len(expect)), out[-3000:] + err[-2000:])
+    out, err, props = replayed(qorvy, m, path, cmds, len(expect))
     falses = []
     bdd = None
     for i, (kind, f, arg) in enumerate(expect):
@@ -218,12 +173,7 @@ def main():
     bmc_cmds.SOLVER = dimacs_solver()
     if bmc_cmds.SOLVER is None:
         print("no cadical or picosat: the dumps are not cross-checked")
-    rng = random.Random(args.seed)
-    tmp = tempfile.mkdtemp(prefix="sbmc_cmds_")
-    for n in range(args.models):
-        m = small_model(rng)
-        check_model(args.qorvy, m, rng, tmp, n)
-    shutil.rmtree(tmp, ignore_errors=True)
+    small_models(args, args.qorvy, "sbmc_cmds_", check_model)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
     return 0

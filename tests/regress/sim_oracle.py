@@ -21,18 +21,18 @@ fsm_enum.py) one qorvy session:
   sim_oracle.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 """
 
-import argparse
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from sweep import Scratch, model_args  # noqa: E402
+import qorvy_session  # noqa: E402
 
 MARK = "==sim_oracle=="
 
@@ -213,10 +213,8 @@ def has_constrained_successor(oracle, a, constraint):
 
 
 def session(qorvy, workdir, model_path, commands):
-    script = "\n".join(["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables", "build_model"]
-                       + commands + ["quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=120,
-                       cwd=workdir)
+    p = qorvy_session.typed(qorvy, ["read_model -i %s" % model_path, "flatten_hierarchy", "encode_variables",
+                                    "build_model"] + commands, cwd=workdir, timeout=120)
     return p.stdout, p.stderr
 
 
@@ -305,36 +303,30 @@ def check(qorvy, m, oracle, workdir, path, rng):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=25)
-    ap.add_argument("--seed", type=int, default=34)
-    ap.add_argument("--keep")
-    args = ap.parse_args()
+    args = model_args(25, 34)
     args.qorvy = os.path.abspath(args.qorvy)
     rng = random.Random(args.seed)
-    tmp = args.keep or tempfile.mkdtemp(prefix="sim_oracle_")
-    os.makedirs(tmp, exist_ok=True)
     failures = 0
-    for n in range(args.models):
-        m = Model(rng)
-        work = os.path.join(tmp, "m%03d" % n)
-        os.makedirs(work, exist_ok=True)
-        path = os.path.join(work, "m.smv")
-        with open(path, "w") as f:
-            f.write(m.smv())
-        problems, log = check(args.qorvy, m, Oracle(m), work, path, rng)
-        if problems:
-            failures += 1
-            print("model %d (%s):" % (n, path))
-            print(m.smv())
-            for p in problems:
-                print("  " + p)
-            print(log[-3000:])
-            break
-    print("%d models, %d failed" % (args.models, failures))
-    if not failures and not args.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with Scratch(args.keep, "sim_oracle_", keep_failed=True) as scratch:
+        tmp = scratch.path
+        for n in range(args.models):
+            m = Model(rng)
+            work = os.path.join(tmp, "m%03d" % n)
+            os.makedirs(work, exist_ok=True)
+            path = os.path.join(work, "m.smv")
+            with open(path, "w") as f:
+                f.write(m.smv())
+            problems, log = check(args.qorvy, m, Oracle(m), work, path, rng)
+            if problems:
+                failures += 1
+                print("model %d (%s):" % (n, path))
+                print(m.smv())
+                for p in problems:
+                    print("  " + p)
+                print(log[-3000:])
+                break
+        scratch.failed = bool(failures)
+        print("%d models, %d failed" % (args.models, failures))
     return 1 if failures else 0
 
 

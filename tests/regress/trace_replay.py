@@ -19,10 +19,10 @@ import argparse
 import glob
 import os
 import re
-import subprocess
 import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shared_data import shared_data  # noqa: E402
+import qorvy_session  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Falsified circuits that the BDD checkers decide in a few seconds, and
@@ -32,10 +32,9 @@ CIRCUITS = (("hwmcc08__bj08autg3f3", True), ("hwmcc08__viseisenberg", False), ("
 
 
 def session(qorvy, model, extra, timeout):
-    cmds = ["read_model -i %s" % model, "go", "check_ctlspec", "check_ltlspec", "unset use_coi_size_sorting",
-            "check_invar"] + extra + ["execute_traces -a", "show_traces -t", "quit"]
-    p = subprocess.run([qorvy, "-int", "-quiet"], input="\n".join(cmds) + "\n", capture_output=True, text=True,
-                       timeout=timeout, cwd=os.path.dirname(model))
+    p = qorvy_session.typed(qorvy, ["read_model -i %s" % model, "go", "check_ctlspec", "check_ltlspec",
+                                    "unset use_coi_size_sorting", "check_invar"] + extra
+                            + ["execute_traces -a", "show_traces -t"], cwd=os.path.dirname(model), timeout=timeout)
     return p.stdout, p.stderr
 
 

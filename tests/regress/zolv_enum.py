@@ -39,13 +39,7 @@ def model(rng):
     text = []
     R.module_text(main, text, set())
     inv = [R.gen(rng, main.scope, R.BOOL, 2, ("var", "define")) for _ in range(rng.randint(1, 3))]
-    ltl = []
-    while len(ltl) < rng.randint(1, 2):
-        f = R.rand_ltl(rng, main.scope, 3, False)
-        el = []
-        R.elementary(R.ltl_core(R.fsubst(f, env)), el)
-        if len(el) <= 4:  # the explicit product stays small
-            ltl.append(f)
+    ltl = R.small_ltl(rng, main.scope, env, lambda: rng.randint(1, 2), lambda: False)
     # Named: the database orders properties by kind.
     text += ["INVARSPEC NAME q%d := %s" % (i, R.etext(e)) for i, e in enumerate(inv)]
     text += ["LTLSPEC NAME l%d := %s" % (i, R.ftext(f)) for i, f in enumerate(ltl)]

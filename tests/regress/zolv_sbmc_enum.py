@@ -38,7 +38,6 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -46,6 +45,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_enum import Paths, eval_lasso, eval_no_loop, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
 from fsm_enum import Oracle  # noqa: E402
 import road_enum as R  # noqa: E402
+import qorvy_session  # noqa: E402
 
 TALLY = {}
 FALSE_AT = re.compile(r"-- terminating with bound (\d+)\.\n-- specification .*?is false", re.S)
@@ -69,8 +69,7 @@ def session(qorvy, path, commands, boolean=True):
     if boolean:
         setup += ["build_boolean_model", "bmc_setup"]
     setup += ["go_zolv"]
-    script = "\n".join(setup + commands + ["quit"]) + "\n"
-    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=600)
+    p = qorvy_session.typed(qorvy, setup + commands, timeout=600)
     # One segment per command, after its prompt.
     segs = p.stdout.split(PROMPT)[1:]
     return segs[len(setup):len(setup) + len(commands)], p
@@ -251,13 +250,7 @@ def road_model(qorvy, rng, tmp, n):
         return
     lines = []
     R.module_text(main, lines, set())
-    ltl = []
-    while len(ltl) < 2:
-        f = R.rand_ltl(rng, main.scope, 3, True)
-        el = []
-        R.elementary(R.ltl_core(R.fsubst(f, env)), el)
-        if len(el) <= 4:
-            ltl.append(f)
+    ltl = R.small_ltl(rng, main.scope, env, lambda: 2, lambda: True)
     lines += ["LTLSPEC NAME l%d := %s" % (i, R.ftext(f)) for i, f in enumerate(ltl)]
     text = "\n".join(lines) + "\n"
     path = os.path.join(tmp, "r%d.smv" % n)

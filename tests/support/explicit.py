@@ -1,10 +1,160 @@
-"""Explicit evaluators the random-model scripts check qorvy against.
+"""Explicit evaluators the random-model scripts check qorvy against, and
+the formula printer and trace reader they share.
 
 Graph algorithms over small explicit state graphs (strongly connected
 components, fair components under justice and compassion, the states that
 reach them) and fair CTL by explicit fixpoints, written once for every
 script. A graph is a list of nodes and a dict node -> list of successors.
 """
+
+import fractions
+import itertools
+import re
+import shutil
+import subprocess
+
+# ---- Formulas as SMV text --------------------------------------------------
+
+CONNECTIVES = {"and": "&", "or": "|", "xor": "xor", "iff": "<->", "imp": "->"}
+BOUNDED = ("EBF", "ABF", "EBG", "ABG")
+
+
+def ftext(f, atom, unary="(%s %s)"):
+    """The text of a CTL or LTL formula: ("atom", e) printed by atom(e),
+    ("not", f), (connective, f, g), ("EU"/"AU", f, g), (U/V/S/T, f, g),
+    ("EBF"/"ABF"/"EBG"/"ABG", m, n, f), ("EBU"/"ABU", m, n, f, g), and
+    (op, f) for the other unary operators, printed as unary % (op, f)."""
+    def text(g):
+        k = g[0]
+        if k == "atom":
+            return "(%s)" % atom(g[1])
+        if k == "not":
+            return "!(%s)" % text(g[1])
+        if k in CONNECTIVES:
+            return "(%s %s %s)" % (text(g[1]), CONNECTIVES[k], text(g[2]))
+        if k in ("EU", "AU"):
+            return "%s [ %s U %s ]" % (k[0], text(g[1]), text(g[2]))
+        if k in ("U", "V", "S", "T"):
+            return "(%s %s %s)" % (text(g[1]), k, text(g[2]))
+        if k in BOUNDED:
+            return "%s %d..%d %s" % (k, g[1], g[2], text(g[3]))
+        if k in ("EBU", "ABU"):
+            return "%s [ %s BU %d..%d %s ]" % (k[0], text(g[3]), g[1], g[2], text(g[4]))
+        return unary % (k, text(g[1]))
+    return text(f)
+
+
+# ---- Random texts ----------------------------------------------------------
+
+def ltl_formula_text(rng, names, depth):
+    """A random LTL formula over the Boolean names (G, F, X, U and the
+    connectives), as text."""
+    if depth == 0 or rng.random() < 0.3:
+        v = rng.choice(names)
+        return v if rng.random() < 0.6 else "!%s" % v
+    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
+    if op in ("G", "F", "X"):
+        return "%s (%s)" % (op, ltl_formula_text(rng, names, depth - 1))
+    return "((%s) %s (%s))" % (ltl_formula_text(rng, names, depth - 1), op, ltl_formula_text(rng, names, depth - 1))
+
+
+def free_latches(rng, names, assigned=0.7, op="&"):
+    """The main module up to its ASSIGN section: the names Boolean
+    variables, each with a random next value (a name, its negation, a
+    choice, or two names joined by op) with probability assigned, or free."""
+    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
+    for n in names:
+        if rng.random() < assigned:
+            s += "  next(%s) := %s;\n" % (n, rng.choice([rng.choice(names), "!%s" % rng.choice(names),
+                                                        "{TRUE, FALSE}",
+                                                        "%s %s %s" % (rng.choice(names), op, rng.choice(names))]))
+    return s
+
+
+def rand_temporal(rng, atom, depth, ops, leaf=0.25):
+    """A random CTL or LTL formula over the operators ops (those of U, V, S,
+    T, EU, AU binary, the others unary) and the connectives, its atoms
+    ("atom", atom()); a leaf with probability leaf at each level."""
+    if depth == 0 or rng.random() < leaf:
+        return ("atom", atom())
+    x = rng.random()
+    if x < 0.1:
+        return ("not", rand_temporal(rng, atom, depth - 1, ops, leaf))
+    if x < 0.25:
+        return (rng.choice(("and", "or", "imp")), rand_temporal(rng, atom, depth - 1, ops, leaf),
+                rand_temporal(rng, atom, depth - 1, ops, leaf))
+    op = rng.choice(ops)
+    if op in ("U", "V", "S", "T", "EU", "AU"):
+        return (op, rand_temporal(rng, atom, depth - 1, ops, leaf), rand_temporal(rng, atom, depth - 1, ops, leaf))
+    return (op, rand_temporal(rng, atom, depth - 1, ops, leaf))
+
+
+# ---- Verdicts and their traces, as qorvy prints them ----------------------
+
+VERDICT = re.compile(r"^-- (specification|invariant) (.*?) +is (true|false)$")
+STEP = re.compile(r"^  -> (State|Input): (\d+)\.(\d+) <-$")
+ASSIGN = re.compile(r"^    (\S+) = (TRUE|FALSE)$")
+LOOP = "  -- Loop starts here"
+
+
+def read_traces(out):
+    """Verdicts in order: {"verdict", "trace": None or (states, inputs, loops)}
+    where states[k] and inputs[k] (the input into state k, None for k = 0)
+    are complete assignments of Boolean variables and loops the indices of
+    the states marked as loop starts (every earlier state equal to the last
+    one)."""
+    results = []
+    cur = None
+    for line in out.splitlines():
+        m = VERDICT.match(line)
+        if m:
+            cur = {"verdict": m.group(3) == "true", "raw": []}
+            results.append(cur)
+            continue
+        if cur is not None and line.startswith("-- ") and "execution sequence" not in line and \
+                not line.startswith("-- Loop"):
+            cur = None
+            continue
+        if cur is None:
+            continue
+        if line == LOOP:
+            cur["raw"].append(("loop", None))
+            continue
+        m = STEP.match(line)
+        if m:
+            cur["raw"].append(("state" if m.group(1) == "State" else "input", {}))
+            continue
+        m = ASSIGN.match(line)
+        if m and cur["raw"] and cur["raw"][-1][0] != "loop":
+            cur["raw"][-1][1][m.group(1)] = m.group(2) == "TRUE"
+    for r in results:
+        raw = r.pop("raw")
+        if not raw:
+            r["trace"] = None
+            continue
+        states, inputs, loops = [], [], []
+        st, ins, pending, loop_next = {}, {}, None, False
+        for kind, vals in raw:
+            if kind == "loop":
+                loop_next = True
+            elif kind == "input":
+                ins = dict(ins)
+                ins.update(vals)
+                pending = ins
+            else:
+                st = dict(st)
+                st.update(vals)
+                if loop_next:
+                    loops.append(len(states))
+                    loop_next = False
+                states.append(st)
+                inputs.append(pending)
+                pending = None
+        r["trace"] = (states, inputs, loops)
+    return results
+
+
+# ---- Graphs ------------------------------------------------------------------
 
 
 def tarjan(nodes, edges):
@@ -72,6 +222,20 @@ def fair_nodes(nodes, edges, just, comp=()):
 def fair_cycle(nodes, edges, just, comp=()):
     """Whether some part of the graph carries a fair cycle."""
     return bool(fair_nodes(nodes, edges, just, comp))
+
+
+def forward(start, step):
+    """The nodes reachable from start (included), step(n) giving the
+    successors of n."""
+    seen = set(start)
+    todo = list(start)
+    while todo:
+        n = todo.pop()
+        for w in step(n):
+            if w not in seen:
+                seen.add(w)
+                todo.append(w)
+    return seen
 
 
 def reaching(targets, nodes, edges):
@@ -265,3 +429,38 @@ class FairCtl:
             if infinite:
                 return "infinity"
         return str(max((longest[a] for a in a_set & outside), default=0))
+
+
+# ---- Fault trees ---------------------------------------------------------------
+
+def exact_probability(names, probs, mcs):
+    """The probability that some cut set of mcs (sets of names) has failed
+    completely, each name failing on its own with its probability (exact
+    fractions), by enumeration of every assignment."""
+    total = fractions.Fraction(0)
+    for bits in itertools.product((False, True), repeat=len(names)):
+        on = {n for n, b in zip(names, bits) if b}
+        if any(c <= on for c in mcs):
+            w = fractions.Fraction(1)
+            for b, p in zip(bits, probs):
+                w *= p if b else 1 - p
+            total += w
+    return total
+
+
+# ---- The peer SAT solver -------------------------------------------------------
+
+def dimacs_solver():
+    """The command of the first DIMACS solver installed (CaDiCaL, then
+    picosat), or None."""
+    for name in ("cadical", "picosat"):
+        if shutil.which(name):
+            return [name, "-q"] if name == "cadical" else [name]
+    return None
+
+
+def solve_dimacs(solver, path, timeout=120):
+    """The solver's answer on a DIMACS file: True (satisfiable), False, or
+    None when it gives none (an error, a missing file)."""
+    res = subprocess.run(solver + [path], capture_output=True, text=True, timeout=timeout)
+    return res.returncode == 10 if res.returncode in (10, 20) else None

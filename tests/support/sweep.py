@@ -1,6 +1,7 @@
 """The command line and loop the random-model scripts share: a fixed seed,
 models checked one after the other until the first disagreement, the tally
-and the runner's closing line `N passed, N failed`."""
+and the runner's closing line `N passed, N failed`; and, for the scripts
+that print their own closing line, their command line and scratch folder."""
 
 import argparse
 import os
@@ -42,3 +43,39 @@ def sweep(prefix, tally, seed, routes, factor=8, options=(), configure=None):
     print(", ".join("%s %d" % kv for kv in sorted(tally.items())))
     print("%d passed, 0 failed" % sum(counts))
     return 0
+
+
+def model_args(models, seed, options=()):
+    """The command line of a script over random models: --qorvy, --models
+    (default models), --seed (default seed), --keep (a folder the models are
+    written to and left in) and options, (flags, keywords) each."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=models)
+    for flags, kw in options:
+        ap.add_argument(*flags, **kw)
+    ap.add_argument("--seed", type=int, default=seed)
+    ap.add_argument("--keep")
+    return ap.parse_args()
+
+
+class Scratch:
+    """The folder of a run's models: the --keep folder (made if missing) or
+    a fresh temporary one, removed at the end unless it was asked for or,
+    with keep_failed, the run failed (failed was set, or an exception or
+    exit left the block)."""
+
+    def __init__(self, keep, prefix, keep_failed=False):
+        self.keep = keep
+        self.keep_failed = keep_failed
+        self.failed = False
+        self.path = keep or tempfile.mkdtemp(prefix=prefix)
+        os.makedirs(self.path, exist_ok=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if not self.keep and not (self.keep_failed and (self.failed or kind is not None)):
+            shutil.rmtree(self.path, ignore_errors=True)
+        return False
