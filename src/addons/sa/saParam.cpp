@@ -544,17 +544,13 @@ int usage_param_klive(TamrixEnv_ptr env)
 int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
-  int last = 0;
-  uint32_t given = 0;
-  uint32_t accepted = SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP |
-                      SA_SW_PNAME | SA_SW_I | SA_SW_D | (klive ? SA_LTL_EXPR : SA_NEXT_EXPR);
-  if (!primes) accepted |= SA_SW_N;
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return klive ? usage_param_klive(env) : usage_param(env, primes);
-  if (outcome != SA_OPT_SUCCESS) return 1;
+  SaFrame frame;
+  frame.switches = SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP |
+                   SA_SW_PNAME | SA_SW_I | SA_SW_D | (klive ? SA_LTL_EXPR : SA_NEXT_EXPR);
+  if (!primes) frame.switches |= SA_SW_N;
+  frame.usage = [&] { return klive ? usage_param_klive(env) : usage_param(env, primes); };
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
   if (o.dynamic) {
     StreamMgr_print_error(streams, "Error: the parametric engines build static trees only (no -d)\n");
     return 1;
@@ -569,34 +565,13 @@ int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env
   bool smt = o.force_smt;
   BddEnc_ptr enc = bdd_of(env);
   if (!smt && SymbTable_contains_infinite_precision_variables(BaseEnc_get_symb_table(BASE_ENC(enc)))) smt = true;
-
-  SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection, !klive)) return 1;
-  std::vector<SaPropPair> &pairs = selection.pairs;
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
-    ft_ptr tree = nullptr;
-    int r = 1;
-    const bool ran = ErrorMgr_protect(errors, [&] {
-      r = primes ? ComputePrimeImplicantsParam(env, pairs[i].prop, o.gen_tree, o.print_traces, prefix, smt, &tree)
-                 : ComputeFaultTreeParam(env, pairs[i].prop, o.gen_tree, o.ordered, o.print_traces, o.max_failures,
-                                         prefix, smt, &tree);
-    });
-    if (!ran) StreamMgr_print_error(streams, klive ? "Internal error in ComputeFaultTreeParamKlive\n"
-                                                   : "Internal error in ComputeFaultTree\n");
-    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
-    if (!ran || r != 0) return 1;
-    if (o.gen_tree && tree != nullptr) {
-      int pr = 1;
-      if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability);
-          }) ||
-          pr != 0)
-        return 1;
-    }
-  }
-  return 0;
+  return sa_cmd_run_events(env, o, frame.given, !klive, klive ? "ComputeFaultTreeParamKlive" : "ComputeFaultTree",
+                           [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
+                             return primes ? ComputePrimeImplicantsParam(env, event, o.gen_tree, o.print_traces,
+                                                                         prefix, smt, tree)
+                                           : ComputeFaultTreeParam(env, event, o.gen_tree, o.ordered, o.print_traces,
+                                                                   o.max_failures, prefix, smt, tree);
+                           });
 }
 
 }  // namespace

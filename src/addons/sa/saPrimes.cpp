@@ -308,47 +308,21 @@ int usage_prime_implicants(TamrixEnv_ptr env)
 
 int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv)
 {
-  StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
   const bool dcoi = opt_sa_ft_dcoi(opts);
   const bool layering = opt_sa_ft_layering(opts);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
-  int last = 0;
-  uint32_t given = 0;
-  const uint32_t accepted = SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X |
-                            SA_SW_NPROP | SA_SW_PNAME | SA_NEXT_EXPR;
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return usage_prime_implicants(env);
+  SaFrame frame;
+  frame.switches = SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X |
+                   SA_SW_NPROP | SA_SW_PNAME | SA_NEXT_EXPR;
+  frame.usage = [env] { return usage_prime_implicants(env); };
   // A switch error stops the command, as in the other safety commands.
-  if (outcome != SA_OPT_SUCCESS) return 1;
-  if (CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
-  SaRedirect redirect{env};
-  if (!redirect.open(o)) return 1;
-  SaForwardSearchGuard fsg{opts};
-  if (dcoi) fsg.off();
-  SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
-  std::vector<SaPropPair> &pairs = selection.pairs;
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
-    ft_ptr tree = nullptr;
-    int r = 1;
-    const bool ran = ErrorMgr_protect(
-        errors, [&] { r = ComputePrimeImplicants(env, pairs[i].prop, dcoi, layering, o.gen_tree, o.print_traces, prefix, &tree); });
-    if (!ran) StreamMgr_print_error(streams, "Internal error in ComputePrimeImplicants\n");
-    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
-    if (!ran || r != 0) return 1;
-    if (o.gen_tree && tree != nullptr) {
-      int pr = 1;
-      if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability);
-          }) ||
-          pr != 0)
-        return 1;
-    }
-  }
-  return 0;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  const SaCmdOptions &o = frame.o;
+  return sa_bdd_run(env, o, dcoi, [&] {
+    return sa_cmd_run_events(env, o, frame.given, true, "ComputePrimeImplicants",
+                             [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
+                               return ComputePrimeImplicants(env, event, dcoi, layering, o.gen_tree, o.print_traces,
+                                                             prefix, tree);
+                             });
+  });
 }
