@@ -477,7 +477,7 @@ node_ptr parse_flat(TamrixEnv_ptr env, const std::string &text, const char *gram
   return flat;
 }
 
-int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_ptr detection, FILE *file)
+int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_ptr detection, const SaDetectionRow &row)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -511,10 +511,7 @@ int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_pt
     Bdd sb(dd, eval_ctl_spec(fsm, enc, sel, nullptr));
     Bdd rs(dd, bdd_and(dd, r.f, sb.f));
     Bdd imp(dd, bdd_imply(dd, rs.f, detection));
-    if (bdd_is_true(dd, imp.f)) {
-      StreamMgr_print_output(streams, "%s\n", obs[i].name.c_str());
-      if (file != nullptr) std::fprintf(file, "%s\n", obs[i].name.c_str());
-    }
+    if (bdd_is_true(dd, imp.f)) row(obs[i].name);
   }
   return 0;
 }
@@ -547,33 +544,10 @@ int ComputeFaultDetection(TamrixEnv_ptr env, node_ptr config, bool detection_fil
   }
   else
     d.f = bdd_true(dd);
-  const char *banner = "*********************************  FAULT DETECTION MEANS  *********************************\n";
-  StreamMgr_print_output(streams, "%s", banner);
-  FILE *file = nullptr;
-  const std::string file_name = prefix + "detection_means.txt";
-  if (detection_file) {
-    file = std::fopen(file_name.c_str(), "w");
-    if (file == nullptr) {
-      StreamMgr_print_error(streams, "\nError opening file %s in compute_fault_detection_means function\n",
-                            file_name.c_str());
-      return 1;
-    }
-    std::fprintf(file, "%s", banner);
-  }
-  const int r = compute_fault_detection_means_aux(env, config, d.f, file);
-  if (r != 0) {
-    // Keep what was written; the file is closed on every path.
-    if (file != nullptr) std::fclose(file);
-    return r;
-  }
-  StreamMgr_print_output(streams,
-                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
-  if (file != nullptr && std::fclose(file) != 0) {
-    StreamMgr_print_error(streams, "\nError closing file %s in compute_fault_detection_means function\n",
-                          file_name.c_str());
-    return 1;
-  }
-  return 0;
+  return sa_detection_table(env, detection_file, prefix, "compute_fault_detection_means",
+                            [&](const SaDetectionRow &row) {
+                              return compute_fault_detection_means_aux(env, config, d.f, row);
+                            });
 }
 
 }  // namespace
@@ -695,6 +669,48 @@ int sa_fmea_run_table(SaFmeaTable &t, int N, bool write_file, const std::string 
     t.file = nullptr;
     if (std::fclose(f) != 0) {
       StreamMgr_print_error(streams, "\nError closing file %s in generate_fmea_table function\n", file_name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int sa_detection_table(TamrixEnv_ptr env, bool write_file, const std::string &prefix, const char *who,
+                       const std::function<int(const SaDetectionRow &row)> &rows)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  const char *banner = "*********************************  FAULT DETECTION MEANS  *********************************\n";
+  StreamMgr_print_output(streams, "%s", banner);
+  const std::string file_name = prefix + "detection_means.txt";
+  FILE *file = nullptr;
+  if (write_file) {
+    file = std::fopen(file_name.c_str(), "w");
+    if (file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in %s function\n", file_name.c_str(), who);
+      return 1;
+    }
+    std::fprintf(file, "%s", banner);
+  }
+  // What was written is kept; the file is closed on every way out.
+  struct FileClose {
+    FILE *&f;
+    ~FileClose()
+    {
+      if (f != nullptr) std::fclose(f);
+    }
+  } close_guard{file};
+  const int r = rows([&](const std::string &name) {
+    StreamMgr_print_output(streams, "%s\n", name.c_str());
+    if (file != nullptr) std::fprintf(file, "%s\n", name.c_str());
+  });
+  if (r != 0) return r;
+  StreamMgr_print_output(streams,
+                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
+  if (file != nullptr) {
+    FILE *f = file;
+    file = nullptr;
+    if (std::fclose(f) != 0) {
+      StreamMgr_print_error(streams, "\nError closing file %s in %s function\n", file_name.c_str(), who);
       return 1;
     }
   }

@@ -482,6 +482,15 @@ int sa_fmea_run_table(SaFmeaTable &t, int N, bool write_file, const std::string 
 void sa_fmea_static_rows(SaFmeaTable &t, const std::vector<bool> &on, int order,
                          const std::function<bool(const std::string &whole)> &reachable,
                          const std::function<int(size_t j)> &effect, const std::function<bool(size_t j, int row)> &trace);
+// The table of fault detection means of any engine: the header, the file
+// <prefix>detection_means.txt with write_file (who names the function in
+// its errors), the rows the engine's step lists (a name each, printed and
+// written), the end line and the checked close. The step's status when it
+// fails (the end line is not printed), else 0 on success; the file is
+// closed on every way out.
+using SaDetectionRow = std::function<void(const std::string &name)>;
+int sa_detection_table(TamrixEnv_ptr env, bool write_file, const std::string &prefix, const char *who,
+                       const std::function<int(const SaDetectionRow &row)> &rows);
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);

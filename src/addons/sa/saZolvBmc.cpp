@@ -577,30 +577,10 @@ int check_ltl_text(TamrixEnv_ptr env, const std::string &text, int k, int l, Sex
 int ComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, node_ptr tle, int k, int l, bool write_file, double delay,
                                  const std::string &prefix, const std::string &counter)
 {
-  StreamMgr_ptr streams = streams_of(env);
   const TridexTaskInfo *task = SA_task_info(env);
-  StreamMgr_print_output(streams,
-                         "*********************************  FAULT DETECTION MEANS  *********************************\n");
-  FILE *file = nullptr;
-  const std::string name = prefix + "detection_means.txt";
-  if (write_file) {
-    file = std::fopen(name.c_str(), "w");
-    if (file == nullptr) {
-      StreamMgr_print_error(streams, "\nError opening file %s in compute_fault_detection_means_zolv_bmc function\n",
-                            name.c_str());
-      return 1;
-    }
-    std::fprintf(file, "*********************************  FAULT DETECTION MEANS  *********************************\n");
-  }
-  struct FileClose {
-    FILE *&f;
-    ~FileClose()
-    {
-      if (f != nullptr) std::fclose(f);
-    }
-  } close_guard{file};
-  const std::string event = tle != nullptr ? sa_print_node(env, tle) : std::string();
-  if (task != nullptr) {
+  auto rows = [&](const SaDetectionRow &row) {
+    const std::string event = tle != nullptr ? sa_print_node(env, tle) : std::string();
+    if (task == nullptr) return 0;
     const std::vector<TridexObservable> observables = task->observables;
     for (const TridexObservable &obs : observables) {
       std::string formula;
@@ -625,24 +605,11 @@ int ComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, node_ptr tle, int k, int l, 
       const int r = check_ltl_text(env, formula, k, l, nullptr, nullptr,
                                    "\nProperty adding error in compute_fault_detection_means_zolv_bmc_aux function \n");
       if (r < 0) return 1;
-      if (r == 0) {
-        StreamMgr_print_output(streams, "%s\n", obs.name.c_str());
-        if (file != nullptr) std::fprintf(file, "%s\n", obs.name.c_str());
-      }
+      if (r == 0) row(obs.name);
     }
-  }
-  StreamMgr_print_output(streams,
-                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
-  if (file != nullptr) {
-    FILE *f = file;
-    file = nullptr;
-    if (std::fclose(f) != 0) {
-      StreamMgr_print_error(streams, "\nError closing file %s in compute_fault_detection_means_zolv_bmc function\n",
-                            name.c_str());
-      return 1;
-    }
-  }
-  return 0;
+    return 0;
+  };
+  return sa_detection_table(env, write_file, prefix, "compute_fault_detection_means_zolv_bmc", rows);
 }
 
 // The SMT engine's step of an FMEA table: one bounded search per effect of
