@@ -940,52 +940,19 @@ namespace {
 
 int usage_compute_fault_tree(TamrixEnv_ptr env)
 {
-  static const char *const lines[] = {
-      "usage: compute_fault_tree [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -f \t\tBounds the number of faults (integer number)\n",
-      "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
-      "   -d \t\tGenerates a dynamic fault tree\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
-      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
-  return 1;
+  return sa_print_help(env, "compute_fault_tree",
+                       {"usage: %s [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] "
+                        "[-n index | -P name | \"next-expr\"]\n",
+                        "@h", "@m", "@o", "   -f \t\tBounds the number of faults (integer number)\n",
+                        "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
+                        "   -d \t\tGenerates a dynamic fault tree\n", "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p",
+                        "@S", "@x", "@tle"});
 }
 
 int usage_show_fault_variables(TamrixEnv_ptr env)
 {
-  static const char *const lines[] = {
-      "usage: show_fault_variables [-h] [-m| -o file] [-v]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -v \t\tPrints verbosely\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
-  return 1;
+  return sa_print_help(env, "show_fault_variables",
+                       {"usage: %s [-h] [-m| -o file] [-v]\n", "@h", "@m", "@o", "   -v \t\tPrints verbosely\n"});
 }
 
 

@@ -465,79 +465,31 @@ namespace {
 
 int usage_param(TamrixEnv_ptr env, bool primes)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  StreamMgr_print_error(streams,
-                        "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] %s[-x \"prefix_string\"] [-i] [-n index "
-                        "| -P name | \"next-expr\"]\n",
-                        primes ? "compute_prime_implicants_param" : "compute_fault_tree_param",
-                        primes ? "" : "[-N NR_FAIL] ");
-  static const char *const common[] = {
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-  };
-  for (const char *l : common) StreamMgr_print_error(streams, "%s", l);
-  if (!primes) StreamMgr_print_error(streams, "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n");
-  static const char *const tail[] = {
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -i \t\tForces the use of SMT for finite models\n",
-      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
-      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be "
-      "used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
-  };
-  for (const char *l : tail) StreamMgr_print_error(streams, "%s", l);
-  return 1;
+  std::vector<const char *> lines{
+      primes ? "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-i] [-n index | -P name | "
+               "\"next-expr\"]\n"
+             : "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-N NR_FAIL] [-x \"prefix_string\"] [-i] [-n index | "
+               "-P name | \"next-expr\"]\n",
+      "@h", "@m", "@o", "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p", "@S"};
+  if (!primes) lines.push_back("   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n");
+  for (const char *l : {"@x", "   -i \t\tForces the use of SMT for finite models\n", "@tle"}) lines.push_back(l);
+  return sa_print_help(env, primes ? "compute_prime_implicants_param" : "compute_fault_tree_param", lines);
 }
 
 int usage_param_klive(TamrixEnv_ptr env)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  StreamMgr_print_error(streams,
-                        "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] %s[-x \"prefix_string\"] [-i] [-n index "
-                        "| -P name | \"ltl-expr\"]\n",
-                        "compute_fault_tree_param_klive", "[-N NR_FAIL] ");
-  static const char *const lines[] = {
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -i \t\tForces the use of SMT for finite models\n",
-      "   -n index \tUse given ltl property as !TLE\n",
-      "   -P name \tUse given ltl property (from name) as !TLE\n",
-      "   ltl-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"ltl-expr\" are mutually exclusive.\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"ltl-expr\"\n",
-      "   represents a bad condition.\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams, "%s", l);
-  return 1;
+  return sa_print_help(
+      env, "compute_fault_tree_param_klive",
+      {"usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-N NR_FAIL] [-x \"prefix_string\"] [-i] [-n index | -P name "
+       "| \"ltl-expr\"]\n",
+       "@h", "@m", "@o", "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p", "@S", "@x",
+       "   -i \t\tForces the use of SMT for finite models\n", "   -n index \tUse given ltl property as !TLE\n",
+       "   -P name \tUse given ltl property (from name) as !TLE\n", "   ltl-expr \tUse given expression as TLE \n\n",
+       "   Options -n, -P and \"ltl-expr\" are mutually exclusive.\n",
+       "   Also notice that -n and -P take a property which is supposed to\n",
+       "   hold in the nominal model, i.e. that describes a good behaviour\n",
+       "   (\"the airplane can always fly\"). Instead the expression in \"ltl-expr\"\n",
+       "   represents a bad condition.\n"});
 }
 
 // The frame of the three commands; klive keeps LTL events LTL.

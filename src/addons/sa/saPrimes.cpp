@@ -275,33 +275,19 @@ int ComputePrimeImplicants(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool
 
 int usage_prime_implicants(TamrixEnv_ptr env)
 {
-  static const char *const lines[] = {
-      "usage: compute_prime_implicants [-h] [-f] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -f \t\tDeprecated (only for backward compatibility)\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n index \tUse given LTL property as !TLE\n",
-      "   -P name \tUse given LTL property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVAR properties will be used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
-  return 1;
+  return sa_print_help(
+      env, "compute_prime_implicants",
+      {"usage: %s [-h] [-f] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+       "@h", "   -f \t\tDeprecated (only for backward compatibility)\n", "@m", "@o", "   -t \t\tGenerates fault tree\n", "@e",
+       "@p", "@S", "@x", "   -n index \tUse given LTL property as !TLE\n",
+       "   -P name \tUse given LTL property (from name) as !TLE\n", "   next-expr \tUse given expression as TLE \n\n",
+       "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
+       "   If none is specified, all INVAR properties will be used to generate\n",
+       "   multiple fault trees. In this case, the index of each property will \n",
+       "   appear in the prefix of generated files.\n\n", "   Also notice that -n and -P take a property which is supposed to\n",
+       "   hold in the nominal model, i.e. that describes a good behaviour\n",
+       "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
+       "   represents a bad state, a failure TLE.\n"});
 }
 
 }  // namespace
