@@ -741,56 +741,51 @@ int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, SaSwitc
 bool SaFrame::open(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  const SaFrame &f = *this;
-  SaCmdOptions *o = &this->o;
-  SaSwitchSet *given = &this->given;
-  int *first_word = &first;
-  int *status = &this->status;
-  *given = 0;
-  *status = 1;
+  given = 0;
+  status = 1;
   if (CheckRuntimeOptions(env) != 0) return false;
-  if (f.ocas_name != nullptr && SA_ocas_mode(env)) {
-    StreamMgr_print_error(streams, "Command %s not enabled in OCAS mode\n", f.ocas_name);
+  if (ocas_name != nullptr && SA_ocas_mode(env)) {
+    StreamMgr_print_error(streams, "Command %s not enabled in OCAS mode\n", ocas_name);
     return false;
   }
-  if (f.before_switches && !f.before_switches()) return false;
-  sa_cmd_init_options(env, o);
-  const bool tables = (f.switches & SA_UNKNOWN_USAGE) != 0;
+  if (before_switches && !before_switches()) return false;
+  sa_cmd_init_options(env, &o);
+  const bool tables = (switches & SA_UNKNOWN_USAGE) != 0;
   int outcome = SA_OPT_ERROR;
   if (tables)
-    outcome = sa_cmd_read_switches(env, argc, argv, f.switches, o, given, first_word);
+    outcome = sa_cmd_read_switches(env, argc, argv, switches, &o, &given, &first);
   else {
     int last = 0;
-    outcome = sa_cmd_options_handling_ft(env, argc, argv, f.switches, &last, o, given);
-    *first_word = last + 1;
+    outcome = sa_cmd_options_handling_ft(env, argc, argv, switches, &last, &o, &given);
+    first = last + 1;
   }
   if (outcome == SA_OPT_USAGE) {
-    *status = f.usage();
+    status = usage();
     return false;
   }
   if (outcome != SA_OPT_SUCCESS) return false;
-  const bool words = *first_word < argc;
-  if ((f.words == SA_WORDS_NONE && words) || (f.words == SA_WORDS_REQUIRED && !words)) {
-    *status = f.usage();
+  const bool any = first < argc;
+  if ((words == SA_WORDS_NONE && any) || (words == SA_WORDS_REQUIRED && !any)) {
+    status = usage();
     return false;
   }
-  if (f.words == SA_WORDS_EFFECTS) {
-    if (words && o->has_prop_list) {
+  if (words == SA_WORDS_EFFECTS) {
+    if (any && o.has_prop_list) {
       StreamMgr_print_error(streams, "Option -n cannot be used with properties list\n");
       return false;
     }
-    if (!words && !o->has_prop_list) {
+    if (!any && !o.has_prop_list) {
       StreamMgr_print_error(streams, "List of properties is missing\n");
-      *status = f.usage();
+      status = usage();
       return false;
     }
   }
-  if (tables && o->symbolic_probability && !o->probability) {
+  if (tables && o.symbolic_probability && !o.probability) {
     StreamMgr_print_error(streams, "Option -S requires -p\n");
     return false;
   }
-  o->ordered = !o->quick_probability;
-  *status = 0;
+  o.ordered = !o.quick_probability;
+  status = 0;
   return true;
 }
 
