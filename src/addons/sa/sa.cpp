@@ -3,6 +3,7 @@
 // shares (switches, property selection, build-state and option checks).
 #include "addons/sa/sa.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "core/prop/PropRewriter.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
+#include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
@@ -408,86 +410,170 @@ void Sa_Cmd_quit(void) {}
 
 namespace {
 
-struct SwitchEntry {
-  uint32_t bit;
-  const char *spec;
-  int kind;  // 0 flag, 1 integer, 2 non-negative integer, 3 text, 4 setter
+enum SwitchKind {
+  KIND_FLAG,      // sets its flag to its value
+  KIND_COUNT,     // a number at least 0; a bad one is an error
+  KIND_TEXT,      // -o, -x
+  KIND_PROP,      // -l, -n index, -P name, read at once
+  KIND_BOUND,     // a number at least min; a bad one is a usage error
+  KIND_LOOP_K,    // -l, read after every switch
+  KIND_REDIRECT,  // -m or -o, each excluding the other
+  KIND_PROPS,     // -n index list, once
+  KIND_DELAY,     // -d bound of the detection delay
+  KIND_COUNTER,   // -c name of the delay counter
 };
+
+struct SwitchEntry {
+  SaSwitchSet bit;
+  const char *spec;
+  SwitchKind kind;
+  bool SaCmdOptions::*flag = nullptr;
+  bool value = true;
+  int32_t SaCmdOptions::*number = nullptr;
+  int min = 0;
+};
+
+constexpr SwitchEntry flag(SaSwitchSet bit, const char *spec, bool SaCmdOptions::*f, bool value = true)
+{
+  return {bit, spec, KIND_FLAG, f, value, nullptr, 0};
+}
+constexpr SwitchEntry number(SaSwitchSet bit, const char *spec, SwitchKind kind, int32_t SaCmdOptions::*n, int min = 0)
+{
+  return {bit, spec, kind, nullptr, true, n, min};
+}
+constexpr SwitchEntry other(SaSwitchSet bit, const char *spec, SwitchKind kind) { return {bit, spec, kind}; }
 
 const SwitchEntry kSwitches[] = {
-    {SA_SW_K, "k:", 2},      {SA_SW_L, "l:", 4},     {SA_SW_T, "T:", 2},     {SA_SW_N, "N:", 2},
-    {SA_SW_TREE, "t", 0},    {SA_SW_E, "e", 0},      {SA_SW_M, "m", 0},      {SA_SW_P, "p", 0},
-    {SA_SW_Q, "Q", 0},       {SA_SW_S, "S", 0},      {SA_SW_O, "o:", 3},     {SA_SW_X, "x:", 3},
-    {SA_SW_NPROP, "n:", 4},  {SA_SW_PNAME, "P:", 4}, {SA_SW_MONO, "M", 0},   {SA_SW_I, "i", 0},
-    {SA_SW_D, "d", 0},       {SA_SW_V, "v", 0},      {SA_SW_VIRT, "V", 0},   {SA_SW_B, "B", 0},
-    {SA_SW_C, "c", 0},
+    number(SA_SW_K, "k:", KIND_COUNT, &SaCmdOptions::bmc_length),
+    other(SA_SW_L, "l:", KIND_PROP),
+    number(SA_SW_T, "T:", KIND_COUNT, &SaCmdOptions::max_cut_sets),
+    number(SA_SW_N, "N:", KIND_COUNT, &SaCmdOptions::max_failures),
+    flag(SA_SW_TREE, "t", &SaCmdOptions::gen_tree),
+    flag(SA_SW_E, "e", &SaCmdOptions::print_traces),
+    flag(SA_SW_M, "m", &SaCmdOptions::use_pager),
+    flag(SA_SW_P, "p", &SaCmdOptions::probability),
+    flag(SA_SW_Q, "Q", &SaCmdOptions::quick_probability),
+    flag(SA_SW_S, "S", &SaCmdOptions::symbolic_probability),
+    other(SA_SW_O, "o:", KIND_TEXT),
+    other(SA_SW_X, "x:", KIND_TEXT),
+    other(SA_SW_NPROP, "n:", KIND_PROP),
+    other(SA_SW_PNAME, "P:", KIND_PROP),
+    flag(SA_SW_MONO, "M", &SaCmdOptions::monotonic, false),
+    flag(SA_SW_I, "i", &SaCmdOptions::force_smt),
+    flag(SA_SW_D, "d", &SaCmdOptions::dynamic),
+    flag(SA_SW_V, "v", &SaCmdOptions::verbose),
+    flag(SA_SW_VIRT, "V", &SaCmdOptions::virtual_unrolling, false),
+    flag(SA_SW_B, "B", &SaCmdOptions::blocking_clauses),
+    flag(SA_SW_C, "c", &SaCmdOptions::completeness_check),
+    number(SA_SW_BOUND_K, "k:", KIND_BOUND, &SaCmdOptions::bmc_length, INT_MIN),
+    number(SA_SW_BOUND_T, "T:", KIND_BOUND, &SaCmdOptions::max_cut_sets, 0),
+    number(SA_SW_ORDER, "N:", KIND_BOUND, &SaCmdOptions::fmea_order, 1),
+    other(SA_SW_LOOP_K, "l:", KIND_LOOP_K),
+    other(SA_SW_PAGER, "m", KIND_REDIRECT),
+    other(SA_SW_OUT, "o:", KIND_REDIRECT),
+    other(SA_SW_PROPS, "n:", KIND_PROPS),
+    flag(SA_SW_COMPACT, "c", &SaCmdOptions::compact),
+    flag(SA_SW_LTL_OBS, "L", &SaCmdOptions::ltl_observables),
+    other(SA_SW_DELAY, "d:", KIND_DELAY),
+    other(SA_SW_COUNTER, "c:", KIND_COUNTER),
 };
 
-bool *flag_of(SaCmdOptions *o, char c, bool *value)
-{
-  *value = true;
-  switch (c) {
-    case 't': return &o->gen_tree;
-    case 'e': return &o->print_traces;
-    case 'm': return &o->use_pager;
-    case 'p': return &o->probability;
-    case 'Q': return &o->quick_probability;
-    case 'S': return &o->symbolic_probability;
-    case 'M': *value = false; return &o->monotonic;
-    case 'i': return &o->force_smt;
-    case 'd': return &o->dynamic;
-    case 'v': return &o->verbose;
-    case 'V': *value = false; return &o->virtual_unrolling;
-    case 'B': return &o->blocking_clauses;
-    case 'c': return &o->completeness_check;
-    default: return nullptr;
-  }
-}
-
-int32_t *int_of(SaCmdOptions *o, char c)
-{
-  switch (c) {
-    case 'k': return &o->bmc_length;
-    case 'T': return &o->max_cut_sets;
-    case 'N': return &o->max_failures;
-    default: return nullptr;
-  }
-}
-
-// A switch error: the message is printed, the command stops.
-bool apply_switch(TamrixEnv_ptr env, const SwitchEntry &e, const char *arg, SaCmdOptions *o)
+// A switch's value into the options; the outcome, after a printed message
+// when it is not a success.
+int apply_switch(TamrixEnv_ptr env, const SwitchEntry &e, const char *arg, SaCmdOptions *o)
 {
   StreamMgr_ptr streams = streams_of(env);
   const char c = e.spec[0];
-  if (e.kind == 0) {
-    bool v = true;
-    bool *dest = flag_of(o, c, &v);
-    *dest = v;
-    return true;
-  }
-  if (e.kind == 1 || e.kind == 2) {
+  switch (e.kind) {
+  case KIND_FLAG: o->*e.flag = e.value; return SA_OPT_SUCCESS;
+  case KIND_COUNT: {
     int value = 0;
     if (util_str2int(arg, &value) != 0) {
       StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
-      return false;
+      return SA_OPT_ERROR;
     }
-    if (e.kind == 2 && value < 0) {
+    if (value < 0) {
       StreamMgr_print_error(streams, "Option -%c expects a positive value\n", c);
       StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
-      return false;
+      return SA_OPT_ERROR;
     }
-    *int_of(o, c) = value;
-    return true;
+    o->*e.number = value;
+    return SA_OPT_SUCCESS;
   }
-  if (e.kind == 3) {
+  case KIND_BOUND: {
+    int value = 0;
+    if (util_str2int(arg, &value) != 0) {
+      StreamMgr_print_error(streams, "Option -%c: invalid number error\n", c);
+      return SA_OPT_USAGE;
+    }
+    o->*e.number = value;
+    if (value < e.min) {
+      StreamMgr_print_error(streams, "Option -%c: number must be positive\n", c);
+      return SA_OPT_USAGE;
+    }
+    return SA_OPT_SUCCESS;
+  }
+  case KIND_TEXT:
     if (c == 'o') {
       o->output_file = arg;
       o->has_output_file = true;
     }
-    else {
+    else
       o->prefix = arg;
+    return SA_OPT_SUCCESS;
+  case KIND_REDIRECT:
+    if (c == 'm') {
+      if (o->has_output_file) return SA_OPT_USAGE;
+      o->use_pager = true;
+      return SA_OPT_SUCCESS;
     }
-    return true;
+    if (o->use_pager) return SA_OPT_USAGE;
+    o->has_output_file = true;
+    o->output_file = arg;
+    StreamMgr_print_output(streams, "Output to file: %s\n", arg);
+    return SA_OPT_SUCCESS;
+  case KIND_LOOP_K: o->loop_text = arg; return SA_OPT_SUCCESS;
+  case KIND_PROPS:
+    if (o->has_prop_list) return SA_OPT_USAGE;
+    o->has_prop_list = true;
+    o->prop_list = arg;
+    return SA_OPT_SUCCESS;
+  case KIND_DELAY: {
+    if (o->has_delay) {
+      StreamMgr_print_error(streams, "Error: parameter '-d' defined more than once.\n");
+      return SA_OPT_ERROR;
+    }
+    char *end = nullptr;
+    const double v = std::strtod(arg, &end);
+    if (end == arg || *end != '\0') {
+      StreamMgr_print_error(streams, "Error: \"%s\" is not a valid value (must be a number).\n", arg);
+      return SA_OPT_ERROR;
+    }
+    if (v < 0) {
+      StreamMgr_print_error(streams, "Error: detection delay bound must be non-negative.\n");
+      return SA_OPT_ERROR;
+    }
+    o->has_delay = true;
+    o->delay = v;
+    return SA_OPT_SUCCESS;
+  }
+  case KIND_COUNTER:
+    if (o->has_counter) {
+      StreamMgr_print_error(streams, "Error: parameter '-c' defined more than once.\n");
+      return SA_OPT_ERROR;
+    }
+    if (arg[0] == '\0') {
+      StreamMgr_print_error(streams, "Error: empty delay counter name.\n");
+      return SA_OPT_ERROR;
+    }
+    if (std::strlen(arg) > 1023) {
+      StreamMgr_print_error(streams, "Error: delay counter name too long.\n");
+      return SA_OPT_ERROR;
+    }
+    o->has_counter = true;
+    o->counter = arg;
+    return SA_OPT_SUCCESS;
+  case KIND_PROP: break;
   }
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   if (c == 'l') {
@@ -495,58 +581,88 @@ bool apply_switch(TamrixEnv_ptr env, const SwitchEntry &e, const char *arg, SaCm
     const int l = Bmc_Utils_ConvertLoopFromString(arg, &outcome);
     if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
       StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
-      return false;
+      return SA_OPT_ERROR;
     }
     o->loopback = l;
-    return true;
+    return SA_OPT_SUCCESS;
   }
   if (c == 'n') {
     const int i = db != nullptr ? PropDb_get_prop_index_from_string(db, arg) : -1;
-    if (i == -1) return false;
+    if (i == -1) return SA_OPT_ERROR;
     o->prop_index = i;
-    return true;
+    return SA_OPT_SUCCESS;
   }
   // -P
   const int i = db != nullptr ? PropDb_prop_parse_name(db, arg) : -1;
   if (i == -1) {
     StreamMgr_print_error(streams, "No property named \"%s\"\n", arg);
-    return false;
+    return SA_OPT_ERROR;
   }
   o->prop_index = i;
   o->prop_name = arg;
   o->has_prop_name = true;
-  return true;
+  return SA_OPT_SUCCESS;
 }
 
-int sa_cmd_otions_handling_aux(TamrixEnv_ptr env, int argc, char **argv, uint32_t accepted, int *last_word,
-                               SaCmdOptions *o, uint32_t *given)
+}  // namespace
+
+int sa_cmd_read_switches(TamrixEnv_ptr env, int argc, char **argv, SaSwitchSet accepted, SaCmdOptions *o,
+                         SaSwitchSet *given, int *first_word)
 {
   StreamMgr_ptr streams = streams_of(env);
-  std::string spec = "h";
+  const bool quiet = (accepted & SA_QUIET) != 0;
+  std::string spec = quiet ? ":h" : "h";
   for (const SwitchEntry &e : kSwitches)
     if ((accepted & e.bit) != 0) spec += e.spec;
   util_getopt_reset();
-  int c;
-  while ((c = util_getopt(argc, argv, spec.c_str())) != EOF) {
-    if (c == 'h') return SA_OPT_USAGE;
-    bool matched = false;
-    for (const SwitchEntry &e : kSwitches) {
-      if ((accepted & e.bit) == 0 || e.spec[0] != c) continue;
-      matched = true;
-      *given |= e.bit;
-      if (!apply_switch(env, e, util_optarg, o)) return SA_OPT_ERROR;
+  for (;;) {
+    const int before = std::max(util_optind, 1);
+    const int c = util_getopt(argc, argv, spec.c_str());
+    if (c == EOF) {
+      if (quiet && util_optind > before && std::strcmp(argv[util_optind - 1], "--") == 0) return SA_OPT_USAGE;
+      break;
     }
-    if (!matched) {
+    if (c == 'h') return SA_OPT_USAGE;
+    const SwitchEntry *row = nullptr;
+    for (const SwitchEntry &e : kSwitches)
+      if ((accepted & e.bit) != 0 && e.spec[0] == c && row == nullptr) row = &e;
+    if (row == nullptr) {
+      if ((accepted & SA_UNKNOWN_USAGE) != 0) return SA_OPT_USAGE;
       StreamMgr_print_error(streams, "Option -%c: not handled\n", c);
       return SA_OPT_ERROR;
     }
+    *given |= row->bit;
+    const int outcome = apply_switch(env, *row, util_optarg, o);
+    if (outcome != SA_OPT_SUCCESS) return outcome;
   }
-  // The scanner's index, not a count of words: "-tQ" and "-N2" are one word.
-  *last_word = util_optind - 1;
+  *first_word = util_optind;
+  if ((*given & SA_SW_LOOP_K) != 0) {
+    int outcome = BMC_UTILS_OUTCOME_FAILURE;
+    o->loopback = Bmc_Utils_ConvertLoopFromString(o->loop_text.c_str(), &outcome);
+    if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
+      StreamMgr_print_error(streams, "Option -l: invalid number error\n");
+      return SA_OPT_ERROR;
+    }
+    if (Bmc_Utils_Check_k_l(o->bmc_length, Bmc_Utils_RelLoop2AbsLoop(o->loopback, o->bmc_length)) !=
+        BMC_UTILS_OUTCOME_SUCCESS) {
+      StreamMgr_print_error(streams, "Options -k -l: invalid numbers error\n");
+      return SA_OPT_ERROR;
+    }
+  }
+  return SA_OPT_SUCCESS;
+}
+
+namespace {
+
+// The fault-tree commands' expression words after the switches.
+int read_expression(TamrixEnv_ptr env, int argc, char **argv, SaSwitchSet accepted, int first, SaCmdOptions *o,
+                    SaSwitchSet *given)
+{
+  StreamMgr_ptr streams = streams_of(env);
   o->tle_expr = nullptr;
   const bool next = (accepted & SA_NEXT_EXPR) != 0;
   const bool ltl = !next && (accepted & SA_LTL_EXPR) != 0;
-  if ((!next && !ltl) || argc <= util_optind) return SA_OPT_SUCCESS;
+  if ((!next && !ltl) || argc <= first) return SA_OPT_SUCCESS;
   const char *kind = next ? "next-expr" : "ltl-expr";
   if ((*given & (SA_SW_NPROP | SA_SW_PNAME)) != 0) {
     StreamMgr_print_error(streams, "Options -n, -P and \"%s\" are mutually exclusive\n", kind);
@@ -557,7 +673,7 @@ int sa_cmd_otions_handling_aux(TamrixEnv_ptr env, int argc, char **argv, uint32_
   if (Compile_check_if_flattening_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return SA_OPT_ERROR;
   std::vector<const char *> words;
   words.push_back(argv[0]);
-  for (int i = util_optind; i < argc; ++i) words.push_back(argv[i]);
+  for (int i = first; i < argc; ++i) words.push_back(argv[i]);
   node_ptr parsed = nullptr;
   int failed = 1;
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
@@ -589,11 +705,17 @@ void sa_cmd_init_options(TamrixEnv_ptr env, SaCmdOptions *o)
   }
 }
 
-int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_t accepted, int *last_word,
-                               SaCmdOptions *o, uint32_t *given)
+int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, SaSwitchSet accepted, int *last_word,
+                               SaCmdOptions *o, SaSwitchSet *given)
 {
   StreamMgr_ptr streams = streams_of(env);
-  int outcome = sa_cmd_otions_handling_aux(env, argc, argv, accepted, last_word, o, given);
+  int first = 1;
+  int outcome = sa_cmd_read_switches(env, argc, argv, accepted, o, given, &first);
+  if (outcome == SA_OPT_SUCCESS) {
+    // The scanner's index, not a count of words: "-tQ" and "-N2" are one word.
+    *last_word = first - 1;
+    outcome = read_expression(env, argc, argv, accepted, first, o, given);
+  }
   if (outcome == SA_OPT_SUCCESS) {
     if ((*given & SA_SW_L) != 0) {
       const int l = Bmc_Utils_RelLoop2AbsLoop(o->loopback, o->bmc_length);
@@ -614,6 +736,146 @@ int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_
   }
   o->ordered = !o->quick_probability;
   return outcome;
+}
+
+bool SaFrame::open(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  given = 0;
+  status = 1;
+  if (CheckRuntimeOptions(env) != 0) return false;
+  if (ocas_name != nullptr && SA_ocas_mode(env)) {
+    StreamMgr_print_error(streams, "Command %s not enabled in OCAS mode\n", ocas_name);
+    return false;
+  }
+  if (before_switches && !before_switches()) return false;
+  sa_cmd_init_options(env, &o);
+  const bool tables = (switches & SA_UNKNOWN_USAGE) != 0;
+  int outcome = SA_OPT_ERROR;
+  if (tables)
+    outcome = sa_cmd_read_switches(env, argc, argv, switches, &o, &given, &first);
+  else {
+    int last = 0;
+    outcome = sa_cmd_options_handling_ft(env, argc, argv, switches, &last, &o, &given);
+    first = last + 1;
+  }
+  if (outcome == SA_OPT_USAGE) {
+    status = usage();
+    return false;
+  }
+  if (outcome != SA_OPT_SUCCESS) return false;
+  const bool any = first < argc;
+  if ((words == SA_WORDS_NONE && any) || (words == SA_WORDS_REQUIRED && !any)) {
+    status = usage();
+    return false;
+  }
+  if (words == SA_WORDS_EFFECTS) {
+    if (any && o.has_prop_list) {
+      StreamMgr_print_error(streams, "Option -n cannot be used with properties list\n");
+      return false;
+    }
+    if (!any && !o.has_prop_list) {
+      StreamMgr_print_error(streams, "List of properties is missing\n");
+      status = usage();
+      return false;
+    }
+  }
+  if (tables && o.symbolic_probability && !o.probability) {
+    StreamMgr_print_error(streams, "Option -S requires -p\n");
+    return false;
+  }
+  o.ordered = !o.quick_probability;
+  status = 0;
+  return true;
+}
+
+bool sa_frame_effects(TamrixEnv_ptr env, int argc, char **argv, int first_word, const SaCmdOptions &o,
+                      const char *parse_error, std::vector<node_ptr> *effects)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  if (!o.has_prop_list) {
+    for (int i = first_word; i < argc; ++i) {
+      const char *w[] = {argv[0], argv[i]};
+      node_ptr parsed = nullptr;
+      int failed = 1;
+      const bool ran =
+          ErrorMgr_protect(errors, [&] { failed = Parser_ReadCmdFromString(env, 2, w, "NEXTWFF ", ";\n", &parsed); });
+      if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != NEXTWFF) {
+        StreamMgr_print_error(streams, "%s", parse_error);
+        return false;
+      }
+      effects->push_back(car(parsed));
+    }
+    return true;
+  }
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  Set_t props = nullptr;
+  if (!ErrorMgr_protect(errors, [&] { props = PropDb_get_props_at_indices(db, errors, o.prop_list.c_str()); }) ||
+      props == nullptr)
+    return false;
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  bool ok = true;
+  for (Set_Iterator_t it = Set_GetFirstIter(props); ok && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_ptr p = reinterpret_cast<Prop_ptr>(Set_GetMember(props, it));
+    if (Prop_check_type(p, Prop_Invar) != 0)
+      ok = false;
+    else
+      effects->push_back(ExprMgr_not(exprs, Prop_get_expr_core(p)));
+  }
+  Set_ReleaseSet(props);
+  return ok;
+}
+
+bool sa_run_protected(TamrixEnv_ptr env, const char *what, const std::function<void()> &f)
+{
+  if (ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), f)) return true;
+  StreamMgr_print_error(streams_of(env), "Internal error in %s\n", what);
+  return false;
+}
+
+int sa_frame_run(TamrixEnv_ptr env, const SaCmdOptions &o, const char *what, const std::function<int()> &engine)
+{
+  SaRedirect redirect{env};
+  if (!redirect.open(o)) return 1;
+  int r = 1;
+  if (!sa_run_protected(env, what, [&] { r = engine(); })) return 1;
+  return r != 0 ? 1 : 0;
+}
+
+int sa_cmd_run_events(TamrixEnv_ptr env, const SaCmdOptions &o, SaSwitchSet given, bool rewrite_ltl, const char *what,
+                      const SaEventEngine &engine)
+{
+  SaPropPairs selection;
+  if (!sa_cmd_select_properties(env, o, given, &selection, rewrite_ltl)) return 1;
+  std::vector<SaPropPair> &pairs = selection.pairs;
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
+    ft_ptr tree = nullptr;
+    bdd_ptr top = nullptr;
+    int r = 1;
+    const bool ran = sa_run_protected(env, what, [&] { r = engine(pairs[i].prop, prefix, &tree, &top); });
+    struct TopHold {
+      TamrixEnv_ptr env;
+      bdd_ptr f;
+      ~TopHold()
+      {
+        if (f != nullptr) bdd_free(BddEnc_get_dd_manager(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER))), f);
+      }
+    } top_hold{env, top};
+    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
+    if (!ran || r != 0) return 1;
+    if (o.gen_tree && tree != nullptr) {
+      int pr = 1;
+      if (!ErrorMgr_protect(errors, [&] {
+            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability, top);
+          }) ||
+          pr != 0)
+        return 1;
+    }
+  }
+  return 0;
 }
 
 namespace {
@@ -684,7 +946,7 @@ bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool ne
 
 }  // namespace
 
-bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out,
+bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given, SaPropPairs *out,
                               bool rewrite_ltl)
 {
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
@@ -702,7 +964,7 @@ std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n
   return prefix + num;
 }
 
-bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o, uint32_t given, bool rewrite_ltl,
+bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o, SaSwitchSet given, bool rewrite_ltl,
                                         std::vector<SaPropPair> *out)
 {
   int mask = 1;

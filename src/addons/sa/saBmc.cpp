@@ -1016,17 +1016,13 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
   const int which = sbmc ? 4 + (bdd_completion ? 1 : 0) : (incremental ? 1 : 0) + (bdd_completion ? 2 : 0);
   const char *name = kNames[which];
   const bool dcoi = bdd_completion && opt_sa_ft_dcoi(opts);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
-  int last = 0;
-  uint32_t given = 0;
-  const uint32_t accepted = SA_SW_K | SA_SW_T | SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q |
-                            SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP | SA_SW_PNAME | SA_SW_D | SA_NEXT_EXPR |
-                            (sbmc ? (SA_SW_VIRT | SA_SW_B | SA_SW_C) : SA_SW_L);
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return usage_bmc(env, name, sbmc);
-  if (outcome != SA_OPT_SUCCESS) return 1;
+  SaFrame frame;
+  frame.switches = SA_SW_K | SA_SW_T | SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S |
+                   SA_SW_O | SA_SW_X | SA_SW_NPROP | SA_SW_PNAME | SA_SW_D | SA_NEXT_EXPR |
+                   (sbmc ? (SA_SW_VIRT | SA_SW_B | SA_SW_C) : SA_SW_L);
+  frame.usage = [&] { return usage_bmc(env, name, sbmc); };
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
   if (bdd_completion && !opt_sa_ft_layering(opts)) {
     StreamMgr_print_output(streams, "Error: command requires option \"sa_ft_layering\"\n");
     return 1;
@@ -1039,41 +1035,23 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
   if (!redirect.open(o)) return 1;
   SaForwardSearchGuard fsg{opts};
   if (dcoi) fsg.off();
-
-  SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
-  std::vector<SaPropPair> &pairs = selection.pairs;
-  ErrorMgr_ptr errors = errors_of(env);
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    BmcRequest rq;
-    static_cast<SaBoundedRequest &>(rq) = sa_bounded_request(o);
-    rq.property = pairs[i].prop;
-    rq.incremental = incremental;
-    rq.sbmc = sbmc;
-    rq.virtual_unrolling = o.virtual_unrolling;
-    rq.blocking_all_steps = o.blocking_clauses;
-    rq.completeness = o.completeness_check;
-    rq.bdd_completion = bdd_completion;
-    rq.dcoi = dcoi;
-    rq.dynamic = o.dynamic;
-    rq.name = kEngines[which];
-    rq.prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
-    ft_ptr tree = nullptr;
-    int r = 1;
-    const bool ran = ErrorMgr_protect(errors, [&] { r = ComputeFaultTreeBmcEngine(env, rq, &tree); });
-    if (!ran) StreamMgr_print_error(streams, "Internal error in command\n");
-    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
-    if (!ran || r != 0) return 1;
-    if (o.gen_tree && tree != nullptr) {
-      int pr = 1;
-      if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, rq.prefix, o.probability, o.quick_probability, o.symbolic_probability);
-          }) ||
-          pr != 0)
-        return 1;
-    }
-  }
-  return 0;
+  return sa_cmd_run_events(env, o, frame.given, true, "command",
+                           [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
+                             BmcRequest rq;
+                             static_cast<SaBoundedRequest &>(rq) = sa_bounded_request(o);
+                             rq.property = event;
+                             rq.incremental = incremental;
+                             rq.sbmc = sbmc;
+                             rq.virtual_unrolling = o.virtual_unrolling;
+                             rq.blocking_all_steps = o.blocking_clauses;
+                             rq.completeness = o.completeness_check;
+                             rq.bdd_completion = bdd_completion;
+                             rq.dcoi = dcoi;
+                             rq.dynamic = o.dynamic;
+                             rq.name = kEngines[which];
+                             rq.prefix = prefix;
+                             return ComputeFaultTreeBmcEngine(env, rq, tree);
+                           });
 }
 
 }  // namespace

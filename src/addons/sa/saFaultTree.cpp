@@ -940,52 +940,19 @@ namespace {
 
 int usage_compute_fault_tree(TamrixEnv_ptr env)
 {
-  static const char *const lines[] = {
-      "usage: compute_fault_tree [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -f \t\tBounds the number of faults (integer number)\n",
-      "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
-      "   -d \t\tGenerates a dynamic fault tree\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
-      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
-  return 1;
+  return sa_print_help(env, "compute_fault_tree",
+                       {"usage: %s [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] "
+                        "[-n index | -P name | \"next-expr\"]\n",
+                        "@h", "@m", "@o", "   -f \t\tBounds the number of faults (integer number)\n",
+                        "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
+                        "   -d \t\tGenerates a dynamic fault tree\n", "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p",
+                        "@S", "@x", "@tle"});
 }
 
 int usage_show_fault_variables(TamrixEnv_ptr env)
 {
-  static const char *const lines[] = {
-      "usage: show_fault_variables [-h] [-m| -o file] [-v]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -v \t\tPrints verbosely\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
-  return 1;
+  return sa_print_help(env, "show_fault_variables",
+                       {"usage: %s [-h] [-m| -o file] [-v]\n", "@h", "@m", "@o", "   -v \t\tPrints verbosely\n"});
 }
 
 
@@ -1011,69 +978,45 @@ SaRedirect::~SaRedirect()
 
 int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv)
 {
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
-  int last = 0;
-  uint32_t given = 0;
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, SA_SW_M | SA_SW_O | SA_SW_V, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE || (outcome == SA_OPT_SUCCESS && last + 1 < argc)) return usage_show_fault_variables(env);
-  if (outcome != SA_OPT_SUCCESS) return 1;
+  SaFrame frame;
+  frame.switches = SA_SW_M | SA_SW_O | SA_SW_V;
+  frame.usage = [env] { return usage_show_fault_variables(env); };
+  frame.words = SA_WORDS_NONE;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
   if (CheckModelBuilt(env, 3, false, false, false, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
   return ShowFaultVariables(env, o.verbose);
 }
 
-int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
+int sa_bdd_run(TamrixEnv_ptr env, const SaCmdOptions &o, bool dcoi, const std::function<int()> &run)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  OptsHandler_ptr opts = opts_of(env);
-  const bool dcoi = opt_sa_ft_dcoi(opts);
-  const bool layering = opt_sa_ft_layering(opts);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
-  int last = 0;
-  uint32_t given = 0;
-  const uint32_t accepted = SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X |
-                            SA_SW_NPROP | SA_SW_PNAME | SA_SW_D | SA_NEXT_EXPR;
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return usage_compute_fault_tree(env);
-  // A switch error stops the command: going on would analyse other events.
-  if (outcome != SA_OPT_SUCCESS) return 1;
   if (CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
-  SaForwardSearchGuard fsg{opts};
+  SaForwardSearchGuard fsg{opts_of(env)};
   if (dcoi) fsg.off();
+  return run();
+}
 
-  SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
-  std::vector<SaPropPair> &pairs = selection.pairs;
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
-    ft_ptr tree = nullptr;
-    bdd_ptr top = nullptr;
-    int r = 1;
-    const bool ran = ErrorMgr_protect(errors, [&] {
-      r = ComputeFaultTree(env, pairs[i].prop, dcoi, layering, o.gen_tree, o.ordered, o.print_traces, o.max_failures, prefix,
-                           &tree, o.dynamic, &top);
-    });
-    Bdd top_function(BddEnc_get_dd_manager(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER))), top);
-    if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultTree\n");
-    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
-    if (!ran || r != 0) return 1;
-    if (o.gen_tree && tree != nullptr) {
-      int pr = 1;
-      if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability,
-                                   top_function.f);
-          }) ||
-          pr != 0)
-        return 1;
-    }
-  }
-  return 0;
+int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  const bool dcoi = opt_sa_ft_dcoi(opts);
+  const bool layering = opt_sa_ft_layering(opts);
+  SaFrame frame;
+  frame.switches = SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X |
+                   SA_SW_NPROP | SA_SW_PNAME | SA_SW_D | SA_NEXT_EXPR;
+  frame.usage = [env] { return usage_compute_fault_tree(env); };
+  // A switch error stops the command: going on would analyse other events.
+  if (!frame.open(env, argc, argv)) return frame.status;
+  const SaCmdOptions &o = frame.o;
+  return sa_bdd_run(env, o, dcoi, [&] {
+    return sa_cmd_run_events(env, o, frame.given, true, "ComputeFaultTree",
+                             [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *top) {
+                               return ComputeFaultTree(env, event, dcoi, layering, o.gen_tree, o.ordered,
+                                                       o.print_traces, o.max_failures, prefix, tree, o.dynamic, top);
+                             });
+  });
 }

@@ -43,105 +43,6 @@ ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value
 
 using Bdd = SaBdd;
 
-// ---- Switches ---------------------------------------------------------------------
-
-struct FrameSwitches {
-  bool t = false, m = false, c = false, d = false, e = false, p = false, S = false, noorder = false;
-  int N = 1;
-  bool has_o = false;
-  std::string o;
-  std::string prefix;
-  int n_count = 0;
-  std::string n;
-  int first_word = 1;
-};
-
-enum { SW_OK = 0, SW_USAGE = 1, SW_FAIL = 2 };
-
-// Flags may be joined ("-te") and an argument may follow its switch in the
-// same word ("-N2"); the first word that is no switch starts the expressions.
-int read_switches(TamrixEnv_ptr env, int argc, char **argv, const char *flags, const char *with_arg, FrameSwitches *s)
-{
-  StreamMgr_ptr streams = streams_of(env);
-  int i = 1;
-  for (; i < argc; ++i) {
-    const char *w = argv[i];
-    if (w[0] != '-' || w[1] == '\0') break;
-    for (const char *c = w + 1; *c != '\0'; ++c) {
-      if (std::strchr(with_arg, *c) != nullptr) {
-        const char *arg = nullptr;
-        if (c[1] != '\0')
-          arg = c + 1;
-        else if (i + 1 < argc)
-          arg = argv[++i];
-        else
-          return SW_USAGE;
-        switch (*c) {
-        case 'N': {
-          int v = 0;
-          if (util_str2int(arg, &v) != 0) {
-            StreamMgr_print_error(streams, "Option -N: invalid number error\n");
-            return SW_USAGE;
-          }
-          if (v < 1) {
-            StreamMgr_print_error(streams, "Option -N: number must be positive\n");
-            return SW_USAGE;
-          }
-          s->N = v;
-          break;
-        }
-        case 'o':
-          if (s->m) return SW_USAGE;
-          s->has_o = true;
-          s->o = arg;
-          StreamMgr_print_output(streams, "Output to file: %s\n", arg);
-          break;
-        case 'x': s->prefix = arg; break;
-        case 'n':
-          if (++s->n_count > 1) return SW_USAGE;
-          s->n = arg;
-          break;
-        default: return SW_USAGE;
-        }
-        break;  // the argument took the rest of the word
-      }
-      if (std::strchr(flags, *c) == nullptr) return SW_USAGE;
-      switch (*c) {
-      case 't': s->t = true; break;
-      case 'm':
-        if (s->has_o) return SW_USAGE;
-        s->m = true;
-        break;
-      case 'c': s->c = true; break;
-      case 'd': s->d = true; break;
-      case 'e': s->e = true; break;
-      case 'p': s->p = true; break;
-      case 'S': s->S = true; break;
-      case 'Q': s->noorder = true; break;
-      default: return SW_USAGE;  // -h
-      }
-    }
-  }
-  s->first_word = i;
-  return SW_OK;
-}
-
-SaCmdOptions redirect_options(const FrameSwitches &s)
-{
-  SaCmdOptions o;
-  o.has_output_file = s.has_o;
-  o.output_file = s.o;
-  o.use_pager = s.m;
-  return o;
-}
-
-bool ocas_refused(TamrixEnv_ptr env, const char *name)
-{
-  if (!opt_sa_ocas(opts_of(env))) return false;
-  StreamMgr_print_error(streams_of(env), "Command %s not enabled in OCAS mode\n", name);
-  return true;
-}
-
 // ---- FMEA tables ------------------------------------------------------------------
 
 int usage_fmea(TamrixEnv_ptr env)
@@ -538,14 +439,12 @@ int Sa_compute_fault_isolation(TamrixEnv_ptr env, bool dcoi, bool layering, bool
     Prop_ptr prop = Prop_create_partial(env, car(parsed), Prop_Invar);
     ft_ptr tree = nullptr;
     int r = 1;
-    if (!ErrorMgr_protect(errors_of(env), [&] {
+    if (!sa_run_protected(env, command, [&] {
           r = ComputeFaultTree(env, prop, dcoi, layering, gen_tree, ordered, traces, -1, obs_prefix, &tree);
           if (r == 0 && gen_tree && tree != nullptr)
             r = sa_cmd_present_ft(env, tree, obs_prefix, probability, quick, symbolic);
-        })) {
-      StreamMgr_print_error(streams, "Internal error in %s\n", command);
+        }))
       r = 1;
-    }
     Prop_destroy(prop);
     if (r != 0) result = 1;
   }
@@ -578,7 +477,7 @@ node_ptr parse_flat(TamrixEnv_ptr env, const std::string &text, const char *gram
   return flat;
 }
 
-int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_ptr detection, FILE *file)
+int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_ptr detection, const SaDetectionRow &row)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -612,10 +511,7 @@ int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_pt
     Bdd sb(dd, eval_ctl_spec(fsm, enc, sel, nullptr));
     Bdd rs(dd, bdd_and(dd, r.f, sb.f));
     Bdd imp(dd, bdd_imply(dd, rs.f, detection));
-    if (bdd_is_true(dd, imp.f)) {
-      StreamMgr_print_output(streams, "%s\n", obs[i].name.c_str());
-      if (file != nullptr) std::fprintf(file, "%s\n", obs[i].name.c_str());
-    }
+    if (bdd_is_true(dd, imp.f)) row(obs[i].name);
   }
   return 0;
 }
@@ -648,33 +544,10 @@ int ComputeFaultDetection(TamrixEnv_ptr env, node_ptr config, bool detection_fil
   }
   else
     d.f = bdd_true(dd);
-  const char *banner = "*********************************  FAULT DETECTION MEANS  *********************************\n";
-  StreamMgr_print_output(streams, "%s", banner);
-  FILE *file = nullptr;
-  const std::string file_name = prefix + "detection_means.txt";
-  if (detection_file) {
-    file = std::fopen(file_name.c_str(), "w");
-    if (file == nullptr) {
-      StreamMgr_print_error(streams, "\nError opening file %s in compute_fault_detection_means function\n",
-                            file_name.c_str());
-      return 1;
-    }
-    std::fprintf(file, "%s", banner);
-  }
-  const int r = compute_fault_detection_means_aux(env, config, d.f, file);
-  if (r != 0) {
-    // Keep what was written; the file is closed on every path.
-    if (file != nullptr) std::fclose(file);
-    return r;
-  }
-  StreamMgr_print_output(streams,
-                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
-  if (file != nullptr && std::fclose(file) != 0) {
-    StreamMgr_print_error(streams, "\nError closing file %s in compute_fault_detection_means function\n",
-                          file_name.c_str());
-    return 1;
-  }
-  return 0;
+  return sa_detection_table(env, detection_file, prefix, "compute_fault_detection_means",
+                            [&](const SaDetectionRow &row) {
+                              return compute_fault_detection_means_aux(env, config, d.f, row);
+                            });
 }
 
 }  // namespace
@@ -802,16 +675,61 @@ int sa_fmea_run_table(SaFmeaTable &t, int N, bool write_file, const std::string 
   return 0;
 }
 
+int sa_detection_table(TamrixEnv_ptr env, bool write_file, const std::string &prefix, const char *who,
+                       const std::function<int(const SaDetectionRow &row)> &rows)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  const char *banner = "*********************************  FAULT DETECTION MEANS  *********************************\n";
+  StreamMgr_print_output(streams, "%s", banner);
+  const std::string file_name = prefix + "detection_means.txt";
+  FILE *file = nullptr;
+  if (write_file) {
+    file = std::fopen(file_name.c_str(), "w");
+    if (file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in %s function\n", file_name.c_str(), who);
+      return 1;
+    }
+    std::fprintf(file, "%s", banner);
+  }
+  // What was written is kept; the file is closed on every way out.
+  struct FileClose {
+    FILE *&f;
+    ~FileClose()
+    {
+      if (f != nullptr) std::fclose(f);
+    }
+  } close_guard{file};
+  const int r = rows([&](const std::string &name) {
+    StreamMgr_print_output(streams, "%s\n", name.c_str());
+    if (file != nullptr) std::fprintf(file, "%s\n", name.c_str());
+  });
+  if (r != 0) return r;
+  StreamMgr_print_output(streams,
+                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
+  if (file != nullptr) {
+    FILE *f = file;
+    file = nullptr;
+    if (std::fclose(f) != 0) {
+      StreamMgr_print_error(streams, "\nError closing file %s in %s function\n", file_name.c_str(), who);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  if (ocas_refused(env, "compute_fault_detection")) return 1;
-  FrameSwitches s;
-  if (read_switches(env, argc, argv, "htm", "ox", &s) != SW_OK || s.first_word >= argc) return usage_detection(env);
+  SaFrame frame;
+  frame.ocas_name = "compute_fault_detection";
+  frame.switches = SA_SW_TREE | SA_SW_PAGER | SA_SW_OUT | SA_SW_X | SA_UNKNOWN_USAGE | SA_QUIET;
+  frame.usage = [env] { return usage_detection(env); };
+  frame.words = SA_WORDS_REQUIRED;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
   if (CheckModelBuilt(env, 0, true, true, false, true) != 0) return 1;
   std::vector<const char *> words{argv[0]};
-  for (int i = s.first_word; i < argc; ++i) words.push_back(argv[i]);
+  for (int i = frame.first; i < argc; ++i) words.push_back(argv[i]);
   node_ptr parsed = nullptr;
   int failed = 1;
   const bool ran = ErrorMgr_protect(errors_of(env), [&] {
@@ -821,106 +739,48 @@ int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "Parsing error: expected \"compute_fault_detection next-expr\"\n");
     return 1;
   }
-  SaCmdOptions ro = redirect_options(s);
-  SaRedirect redirect{env};
-  if (!redirect.open(ro)) return 1;
-  int r = 1;
-  if (!ErrorMgr_protect(errors_of(env), [&] { r = ComputeFaultDetection(env, car(parsed), s.t, s.prefix); })) {
-    StreamMgr_print_error(streams, "Internal error in ComputeFaultDetection\n");
-    return 1;
-  }
-  return r != 0 ? 1 : 0;
+  return sa_frame_run(env, o, "ComputeFaultDetection",
+                      [&] { return ComputeFaultDetection(env, car(parsed), o.gen_tree, o.prefix); });
 }
-
 
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  if (ocas_refused(env, "compute_fmea_table")) return 1;
-  FrameSwitches s;
-  if (read_switches(env, argc, argv, "htmcde", "Nxon", &s) != SW_OK) return usage_fmea(env);
-  const bool words = s.first_word < argc;
-  if (words && s.n_count > 0) {
-    StreamMgr_print_error(streams, "Option -n cannot be used with properties list\n");
-    return 1;
-  }
-  if (!words && s.n_count == 0) {
-    StreamMgr_print_error(streams, "List of properties is missing\n");
-    return usage_fmea(env);
-  }
-  if (s.d && s.c) {
+  SaFrame frame;
+  frame.ocas_name = "compute_fmea_table";
+  frame.switches = SA_SW_TREE | SA_SW_PAGER | SA_SW_COMPACT | SA_SW_D | SA_SW_E | SA_SW_ORDER | SA_SW_X | SA_SW_OUT |
+                   SA_SW_PROPS | SA_UNKNOWN_USAGE | SA_QUIET;
+  frame.usage = [env] { return usage_fmea(env); };
+  frame.words = SA_WORDS_EFFECTS;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
+  if (o.dynamic && o.compact) {
     StreamMgr_print_output(streams, "Error: options -d and -c are mutually incompatible\n");
     return 1;
   }
   if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
-
   std::vector<node_ptr> effects;
-  ErrorMgr_ptr errors = errors_of(env);
-  if (words) {
-    for (int i = s.first_word; i < argc; ++i) {
-      const char *w[] = {argv[0], argv[i]};
-      node_ptr parsed = nullptr;
-      int failed = 1;
-      const bool ran =
-          ErrorMgr_protect(errors, [&] { failed = Parser_ReadCmdFromString(env, 2, w, "NEXTWFF ", ";\n", &parsed); });
-      if (!ran || failed != 0 || parsed == nullptr) {
-        StreamMgr_print_error(streams, "Parsing error: \"next-expr\" was expected\n");
-        return 1;
-      }
-      effects.push_back(car(parsed));
-    }
-  }
-  else {
-    PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
-    Set_t props = nullptr;
-    if (!ErrorMgr_protect(errors, [&] { props = PropDb_get_props_at_indices(db, errors, s.n.c_str()); }) ||
-        props == nullptr)
-      return 1;
-    ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
-    bool ok = true;
-    for (Set_Iterator_t it = Set_GetFirstIter(props); ok && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      Prop_ptr p = reinterpret_cast<Prop_ptr>(Set_GetMember(props, it));
-      if (Prop_check_type(p, Prop_Invar) != 0)
-        ok = false;
-      else
-        effects.push_back(ExprMgr_not(exprs, Prop_get_expr_core(p)));
-    }
-    Set_ReleaseSet(props);
-    if (!ok) return 1;
-  }
-
-  SaCmdOptions ro = redirect_options(s);
-  SaRedirect redirect{env};
-  if (!redirect.open(ro)) return 1;
-  int r = 1;
-  if (!ErrorMgr_protect(errors, [&] { r = ComputeFmeaTable(env, effects, s.N, s.t, s.c, s.d, s.e, s.prefix); })) {
-    StreamMgr_print_error(streams, "Internal error in ComputeFmeaTable\n");
-    return 1;
-  }
-  return r != 0 ? 1 : 0;
+  if (!sa_frame_effects(env, argc, argv, frame.first, o, "Parsing error: \"next-expr\" was expected\n", &effects)) return 1;
+  return sa_frame_run(env, o, "ComputeFmeaTable", [&] {
+    return ComputeFmeaTable(env, effects, o.fmea_order, o.gen_tree, o.compact, o.dynamic, o.print_traces, o.prefix);
+  });
 }
 
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv)
 {
-  StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = opts_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  if (ocas_refused(env, "compute_fault_isolation")) return 1;
+  SaFrame frame;
+  frame.ocas_name = "compute_fault_isolation";
+  frame.switches = SA_SW_TREE | SA_SW_Q | SA_SW_E | SA_SW_PAGER | SA_SW_P | SA_SW_S | SA_SW_OUT | SA_SW_X |
+                   SA_UNKNOWN_USAGE | SA_QUIET;
+  frame.usage = [env] { return usage_isolation(env); };
+  frame.words = SA_WORDS_NONE;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
   const bool dcoi = opt_sa_ft_dcoi(opts);
   const bool layering = opt_sa_ft_layering(opts);
-  FrameSwitches s;
-  if (read_switches(env, argc, argv, "htQempS", "ox", &s) != SW_OK || s.first_word < argc) return usage_isolation(env);
-  if (s.S && !s.p) {
-    StreamMgr_print_error(streams, "Option -S requires -p\n");
-    return 1;
-  }
-  if (CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
-  SaCmdOptions ro = redirect_options(s);
-  SaRedirect redirect{env};
-  if (!redirect.open(ro)) return 1;
-  SaForwardSearchGuard fsg{opts};
-  if (dcoi) fsg.off();
-  return Sa_compute_fault_isolation(env, dcoi, layering, s.t, !s.noorder, s.e, s.p, false, s.S, s.prefix,
-                                    "compute_fault_isolation");
+  return sa_bdd_run(env, o, dcoi, [&] {
+    return Sa_compute_fault_isolation(env, dcoi, layering, o.gen_tree, o.ordered, o.print_traces, o.probability, false,
+                                      o.symbolic_probability, o.prefix, "compute_fault_isolation");
+  });
 }

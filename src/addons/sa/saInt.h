@@ -63,6 +63,17 @@ struct SaCmdOptions {
   bool blocking_clauses = false;
   bool completeness_check = false;
   node_ptr tle_expr = nullptr;
+  // The FMEA, isolation and detection commands' own switches.
+  int32_t fmea_order = 1;  // -N of the FMEA tables
+  bool compact = false;
+  bool has_prop_list = false;  // -n of the FMEA tables: a list of indices
+  std::string prop_list;
+  std::string loop_text;  // -l, read after every switch
+  bool ltl_observables = false;
+  bool has_delay = false;
+  double delay = -1.0;
+  bool has_counter = false;
+  std::string counter;
 };
 
 // What the bounded cut-set searches (SAT and SMT) take from a command's
@@ -78,20 +89,85 @@ struct SaBoundedRequest {
 };
 SaBoundedRequest sa_bounded_request(const SaCmdOptions &o);
 
-enum : uint32_t {
-  SA_SW_K = 0x1, SA_SW_L = 0x2, SA_SW_T = 0x4, SA_SW_N = 0x8, SA_SW_TREE = 0x10, SA_SW_E = 0x20, SA_SW_M = 0x40,
-  SA_SW_P = 0x80, SA_SW_Q = 0x100, SA_SW_S = 0x200, SA_SW_O = 0x400, SA_SW_X = 0x800, SA_SW_NPROP = 0x1000,
-  SA_SW_PNAME = 0x2000, SA_SW_MONO = 0x4000, SA_SW_I = 0x8000, SA_SW_D = 0x10000, SA_SW_V = 0x20000,
-  SA_SW_VIRT = 0x40000, SA_SW_B = 0x80000, SA_SW_C = 0x100000,
-  SA_NEXT_EXPR = 0x40000000u, SA_LTL_EXPR = 0x80000000u
+// The switches a command accepts. A letter may have several forms (a row
+// each); a command takes one form of each letter. The forms of the
+// FMEA, isolation and detection commands follow the fault-tree ones.
+enum : uint64_t {
+  SA_SW_K = 1ull << 0, SA_SW_L = 1ull << 1, SA_SW_T = 1ull << 2, SA_SW_N = 1ull << 3, SA_SW_TREE = 1ull << 4,
+  SA_SW_E = 1ull << 5, SA_SW_M = 1ull << 6, SA_SW_P = 1ull << 7, SA_SW_Q = 1ull << 8, SA_SW_S = 1ull << 9,
+  SA_SW_O = 1ull << 10, SA_SW_X = 1ull << 11, SA_SW_NPROP = 1ull << 12, SA_SW_PNAME = 1ull << 13,
+  SA_SW_MONO = 1ull << 14, SA_SW_I = 1ull << 15, SA_SW_D = 1ull << 16, SA_SW_V = 1ull << 17,
+  SA_SW_VIRT = 1ull << 18, SA_SW_B = 1ull << 19, SA_SW_C = 1ull << 20,
+  // -k, -T and -N whose bad number is a usage error ("Option -k: invalid
+  // number error"); -k may be negative, -T not, -N at least 1.
+  SA_SW_BOUND_K = 1ull << 21, SA_SW_BOUND_T = 1ull << 22, SA_SW_ORDER = 1ull << 23,
+  // -l checked against -k after every switch.
+  SA_SW_LOOP_K = 1ull << 24,
+  // -m and -o that exclude each other; -o says where the output goes.
+  SA_SW_PAGER = 1ull << 25, SA_SW_OUT = 1ull << 26,
+  // -n: a list of property indices, given once.
+  SA_SW_PROPS = 1ull << 27, SA_SW_COMPACT = 1ull << 28, SA_SW_LTL_OBS = 1ull << 29,
+  SA_SW_DELAY = 1ull << 30, SA_SW_COUNTER = 1ull << 31,
+  // Not switches: what the words after them are, and how they are read.
+  SA_NEXT_EXPR = 1ull << 40, SA_LTL_EXPR = 1ull << 41,
+  // An unknown switch or a missing argument shows the usage; else it is
+  // an error ("Option -?: not handled").
+  SA_UNKNOWN_USAGE = 1ull << 42,
+  // No report of an unknown switch or a missing argument, and a "--" shows
+  // the usage instead of ending the switches.
+  SA_QUIET = 1ull << 43,
 };
+typedef uint64_t SaSwitchSet;
 
 enum { SA_OPT_ERROR = 0, SA_OPT_USAGE = 4, SA_OPT_SUCCESS = 5 };
 
 void sa_cmd_init_options(TamrixEnv_ptr env, SaCmdOptions *options);
-// The common switch parser with its post checks; the outcome above.
-int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_t accepted, int *last_word,
-                               SaCmdOptions *options, uint32_t *given);
+// The switch reader of every safety command: the accepted rows, the given
+// ones added to *given, *first_word the first word after them; the
+// outcome above.
+int sa_cmd_read_switches(TamrixEnv_ptr env, int argc, char **argv, SaSwitchSet accepted, SaCmdOptions *options,
+                         SaSwitchSet *given, int *first_word);
+// The reader with the fault-tree commands' checks after it (-l against -k,
+// -S needs -p, -Q needs -t) and their expression words; *last_word is the
+// index of the last switch word.
+int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, SaSwitchSet accepted, int *last_word,
+                               SaCmdOptions *options, SaSwitchSet *given);
+
+// How a command takes the words after its switches: as they come (the
+// fault-tree commands' expressions, read with the switches), none, at
+// least one, or the effects of an FMEA table (words, or -n, not both).
+enum SaWords { SA_WORDS_ANY, SA_WORDS_NONE, SA_WORDS_REQUIRED, SA_WORDS_EFFECTS };
+// The front end of a safety command, up to its own checks: the runtime
+// options, the OCAS refusal (when ocas_name is given), before_switches
+// (false ends the command), the switches (SA_UNKNOWN_USAGE: the bare
+// reader; else with the fault-tree checks), the rule of the words, and
+// with SA_UNKNOWN_USAGE "-S requires -p".
+struct SaFrame {
+  const char *ocas_name = nullptr;
+  SaSwitchSet switches = 0;
+  std::function<int()> usage;
+  SaWords words = SA_WORDS_ANY;
+  std::function<bool()> before_switches;
+  // What open gives: the options, the switches given, the first word
+  // after them, and the command's result when it ends there.
+  SaCmdOptions o;
+  SaSwitchSet given = 0;
+  int first = 1;
+  int status = 1;
+  // true when the command goes on.
+  bool open(TamrixEnv_ptr env, int argc, char **argv);
+};
+// The effects of an FMEA table: each word from first_word a next-expr
+// (parse_error printed at the first that does not parse), or the negated
+// INVAR properties of -n's list. False after a printed error.
+bool sa_frame_effects(TamrixEnv_ptr env, int argc, char **argv, int first_word, const SaCmdOptions &options,
+                      const char *parse_error, std::vector<node_ptr> *effects);
+// Runs f under the error manager; false, after "Internal error in <what>",
+// when it raised an error.
+bool sa_run_protected(TamrixEnv_ptr env, const char *what, const std::function<void()> &f);
+// The output redirected as -o / -m ask, then the engine by
+// sa_run_protected: its status, 1 on an error.
+int sa_frame_run(TamrixEnv_ptr env, const SaCmdOptions &options, const char *what, const std::function<int()> &engine);
 
 // Owns one BDD reference.
 struct SaBdd {
@@ -123,7 +199,7 @@ struct SaPropPair {
   Prop_ptr original = nullptr;
 };
 // The top-level events selected by the options; false on error.
-bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given,
+bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given,
                                         bool rewrite_ltl, std::vector<SaPropPair> *out);
 void sa_cmd_destroy_prop_pair(SaPropPair &pair);
 // The selected events, released with their owner.
@@ -139,7 +215,7 @@ struct SaPropPairs {
 };
 // sa_cmd_get_properties_from_options under the error manager; false on error.
 // Without rewrite_ltl the events of LTL properties stay LTL formulas.
-bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out,
+bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given, SaPropPairs *out,
                               bool rewrite_ltl = true);
 // The prefix of tree i of n: "_%03d" appended when there are several.
 std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n);
@@ -147,6 +223,14 @@ std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n
 // compute_ft_probability).
 int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix, bool probability, bool quick,
                       bool symbolic, bdd_ptr top = nullptr);
+// The engine of one selected event: 0 on success, the tree in *tree and,
+// when known, its top function in *top (a new reference).
+using SaEventEngine = std::function<int(Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *top)>;
+// The fault-tree commands' loop over the selected events: each one's
+// engine by sa_run_protected, the original property updated from its
+// rewriter, and with -t the tree presented. 0, or 1 at the first failure.
+int sa_cmd_run_events(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given, bool rewrite_ltl,
+                      const char *what, const SaEventEngine &engine);
 int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool history, bool future, bool guess);
 int CheckRuntimeOptions(TamrixEnv_ptr env);
 // prefix, "fault_cfg" (kind 0) or "fmea_trace" (kind 1), "_index" when index >= 0, ".trc".
@@ -318,6 +402,10 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
 // flat model.
 bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node_ptr> &failures, bool layered,
                          bdd_ptr start, bool prune = true, FlatHierarchy_ptr hierarchy = nullptr);
+// The BDD commands' part after their front end: the BDD model (with the
+// future monitors of the DCOI, and forward_search off during the run, when
+// dcoi), the output redirected, then run; its status.
+int sa_bdd_run(TamrixEnv_ptr env, const SaCmdOptions &options, bool dcoi, const std::function<int()> &run);
 // Switches forward_search off for a DCOI run and gives its value back.
 struct SaForwardSearchGuard {
   OptsHandler_ptr opts;
@@ -394,6 +482,15 @@ int sa_fmea_run_table(SaFmeaTable &t, int N, bool write_file, const std::string 
 void sa_fmea_static_rows(SaFmeaTable &t, const std::vector<bool> &on, int order,
                          const std::function<bool(const std::string &whole)> &reachable,
                          const std::function<int(size_t j)> &effect, const std::function<bool(size_t j, int row)> &trace);
+// The table of fault detection means of any engine: the header, the file
+// <prefix>detection_means.txt with write_file (who names the function in
+// its errors), the rows the engine's step lists (a name each, printed and
+// written), the end line and the checked close. The step's status when it
+// fails (the end line is not printed), else 0 on success; the file is
+// closed on every way out.
+using SaDetectionRow = std::function<void(const std::string &name)>;
+int sa_detection_table(TamrixEnv_ptr env, bool write_file, const std::string &prefix, const char *who,
+                       const std::function<int(const SaDetectionRow &row)> &rows);
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);

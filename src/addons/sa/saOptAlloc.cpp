@@ -482,7 +482,6 @@ int GenerateOptimizeAllocations(TamrixEnv_ptr env, const std::vector<std::string
 
 int CommandOptimizeAllocation(TamrixEnv_ptr env, int argc, char **argv)
 {
-  StreamMgr_ptr streams = streams_of(env);
   int kind = ALLOC_NONE;
   std::string user_text, prefix;
   util_getopt_reset();
@@ -501,10 +500,8 @@ int CommandOptimizeAllocation(TamrixEnv_ptr env, int argc, char **argv)
   if (CheckRuntimeOptions(env) != 0) return 1;
   std::vector<std::string> files(argv + util_optind, argv + argc);
   int r = 1;
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  if (!ErrorMgr_protect(errors, [&] { r = GenerateOptimizeAllocations(env, files, prefix, kind, user_text); })) {
-    StreamMgr_print_error(streams, "Internal error in GenerateOptimizeAllocations\n");
+  if (!sa_run_protected(env, "GenerateOptimizeAllocations",
+                        [&] { r = GenerateOptimizeAllocations(env, files, prefix, kind, user_text); }))
     return 1;
-  }
   return r;
 }

@@ -465,96 +465,44 @@ namespace {
 
 int usage_param(TamrixEnv_ptr env, bool primes)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  StreamMgr_print_error(streams,
-                        "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] %s[-x \"prefix_string\"] [-i] [-n index "
-                        "| -P name | \"next-expr\"]\n",
-                        primes ? "compute_prime_implicants_param" : "compute_fault_tree_param",
-                        primes ? "" : "[-N NR_FAIL] ");
-  static const char *const common[] = {
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-  };
-  for (const char *l : common) StreamMgr_print_error(streams, "%s", l);
-  if (!primes) StreamMgr_print_error(streams, "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n");
-  static const char *const tail[] = {
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -i \t\tForces the use of SMT for finite models\n",
-      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
-      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be "
-      "used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
-  };
-  for (const char *l : tail) StreamMgr_print_error(streams, "%s", l);
-  return 1;
+  std::vector<const char *> lines{
+      primes ? "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-i] [-n index | -P name | "
+               "\"next-expr\"]\n"
+             : "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-N NR_FAIL] [-x \"prefix_string\"] [-i] [-n index | "
+               "-P name | \"next-expr\"]\n",
+      "@h", "@m", "@o", "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p", "@S"};
+  if (!primes) lines.push_back("   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n");
+  for (const char *l : {"@x", "   -i \t\tForces the use of SMT for finite models\n", "@tle"}) lines.push_back(l);
+  return sa_print_help(env, primes ? "compute_prime_implicants_param" : "compute_fault_tree_param", lines);
 }
 
 int usage_param_klive(TamrixEnv_ptr env)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  StreamMgr_print_error(streams,
-                        "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] %s[-x \"prefix_string\"] [-i] [-n index "
-                        "| -P name | \"ltl-expr\"]\n",
-                        "compute_fault_tree_param_klive", "[-N NR_FAIL] ");
-  static const char *const lines[] = {
-      "   -h \t\tPrints the command usage\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
-      "      \t\t only for the top level event (to speedup computation)\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -i \t\tForces the use of SMT for finite models\n",
-      "   -n index \tUse given ltl property as !TLE\n",
-      "   -P name \tUse given ltl property (from name) as !TLE\n",
-      "   ltl-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"ltl-expr\" are mutually exclusive.\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"ltl-expr\"\n",
-      "   represents a bad condition.\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams, "%s", l);
-  return 1;
+  return sa_print_help(
+      env, "compute_fault_tree_param_klive",
+      {"usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-N NR_FAIL] [-x \"prefix_string\"] [-i] [-n index | -P name "
+       "| \"ltl-expr\"]\n",
+       "@h", "@m", "@o", "   -t \t\tGenerates fault tree\n", "@Q", "@e", "@p", "@S", "@x",
+       "   -i \t\tForces the use of SMT for finite models\n", "   -n index \tUse given ltl property as !TLE\n",
+       "   -P name \tUse given ltl property (from name) as !TLE\n", "   ltl-expr \tUse given expression as TLE \n\n",
+       "   Options -n, -P and \"ltl-expr\" are mutually exclusive.\n",
+       "   Also notice that -n and -P take a property which is supposed to\n",
+       "   hold in the nominal model, i.e. that describes a good behaviour\n",
+       "   (\"the airplane can always fly\"). Instead the expression in \"ltl-expr\"\n",
+       "   represents a bad condition.\n"});
 }
 
 // The frame of the three commands; klive keeps LTL events LTL.
 int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
-  int last = 0;
-  uint32_t given = 0;
-  uint32_t accepted = SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP |
-                      SA_SW_PNAME | SA_SW_I | SA_SW_D | (klive ? SA_LTL_EXPR : SA_NEXT_EXPR);
-  if (!primes) accepted |= SA_SW_N;
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return klive ? usage_param_klive(env) : usage_param(env, primes);
-  if (outcome != SA_OPT_SUCCESS) return 1;
+  SaFrame frame;
+  frame.switches = SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP |
+                   SA_SW_PNAME | SA_SW_I | SA_SW_D | (klive ? SA_LTL_EXPR : SA_NEXT_EXPR);
+  if (!primes) frame.switches |= SA_SW_N;
+  frame.usage = [&] { return klive ? usage_param_klive(env) : usage_param(env, primes); };
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
   if (o.dynamic) {
     StreamMgr_print_error(streams, "Error: the parametric engines build static trees only (no -d)\n");
     return 1;
@@ -569,34 +517,13 @@ int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env
   bool smt = o.force_smt;
   BddEnc_ptr enc = bdd_of(env);
   if (!smt && SymbTable_contains_infinite_precision_variables(BaseEnc_get_symb_table(BASE_ENC(enc)))) smt = true;
-
-  SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection, !klive)) return 1;
-  std::vector<SaPropPair> &pairs = selection.pairs;
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
-    ft_ptr tree = nullptr;
-    int r = 1;
-    const bool ran = ErrorMgr_protect(errors, [&] {
-      r = primes ? ComputePrimeImplicantsParam(env, pairs[i].prop, o.gen_tree, o.print_traces, prefix, smt, &tree)
-                 : ComputeFaultTreeParam(env, pairs[i].prop, o.gen_tree, o.ordered, o.print_traces, o.max_failures,
-                                         prefix, smt, &tree);
-    });
-    if (!ran) StreamMgr_print_error(streams, klive ? "Internal error in ComputeFaultTreeParamKlive\n"
-                                                   : "Internal error in ComputeFaultTree\n");
-    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
-    if (!ran || r != 0) return 1;
-    if (o.gen_tree && tree != nullptr) {
-      int pr = 1;
-      if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability);
-          }) ||
-          pr != 0)
-        return 1;
-    }
-  }
-  return 0;
+  return sa_cmd_run_events(env, o, frame.given, !klive, klive ? "ComputeFaultTreeParamKlive" : "ComputeFaultTree",
+                           [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
+                             return primes ? ComputePrimeImplicantsParam(env, event, o.gen_tree, o.print_traces,
+                                                                         prefix, smt, tree)
+                                           : ComputeFaultTreeParam(env, event, o.gen_tree, o.ordered, o.print_traces,
+                                                                   o.max_failures, prefix, smt, tree);
+                           });
 }
 
 }  // namespace

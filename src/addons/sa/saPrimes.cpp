@@ -275,80 +275,40 @@ int ComputePrimeImplicants(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool
 
 int usage_prime_implicants(TamrixEnv_ptr env)
 {
-  static const char *const lines[] = {
-      "usage: compute_prime_implicants [-h] [-f] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-      "   -h \t\tPrints the command usage\n",
-      "   -f \t\tDeprecated (only for backward compatibility)\n",
-      "   -m \t\tPipes output through the program specified by\n",
-      "      \t\tthe \"PAGER\" shell variable if defined,\n",
-      "      \t\t else through UNIX \"more\"\n",
-      "   -o file\tWrites the generated output to \"file\"\n",
-      "   -t \t\tGenerates fault tree\n",
-      "   -e \t\tPrints counterexample traces\n",
-      "   -p \t\tComputes probability\n",
-      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
-      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
-      "   -n index \tUse given LTL property as !TLE\n",
-      "   -P name \tUse given LTL property (from name) as !TLE\n",
-      "   next-expr \tUse given expression as TLE \n\n",
-      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
-      "   If none is specified, all INVAR properties will be used to generate\n",
-      "   multiple fault trees. In this case, the index of each property will \n",
-      "   appear in the prefix of generated files.\n\n",
-      "   Also notice that -n and -P take a property which is supposed to\n",
-      "   hold in the nominal model, i.e. that describes a good behaviour\n",
-      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
-      "   represents a bad state, a failure TLE.\n",
-  };
-  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
-  return 1;
+  return sa_print_help(
+      env, "compute_prime_implicants",
+      {"usage: %s [-h] [-f] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+       "@h", "   -f \t\tDeprecated (only for backward compatibility)\n", "@m", "@o", "   -t \t\tGenerates fault tree\n", "@e",
+       "@p", "@S", "@x", "   -n index \tUse given LTL property as !TLE\n",
+       "   -P name \tUse given LTL property (from name) as !TLE\n", "   next-expr \tUse given expression as TLE \n\n",
+       "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
+       "   If none is specified, all INVAR properties will be used to generate\n",
+       "   multiple fault trees. In this case, the index of each property will \n",
+       "   appear in the prefix of generated files.\n\n", "   Also notice that -n and -P take a property which is supposed to\n",
+       "   hold in the nominal model, i.e. that describes a good behaviour\n",
+       "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
+       "   represents a bad state, a failure TLE.\n"});
 }
 
 }  // namespace
 
 int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv)
 {
-  StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
   const bool dcoi = opt_sa_ft_dcoi(opts);
   const bool layering = opt_sa_ft_layering(opts);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
-  int last = 0;
-  uint32_t given = 0;
-  const uint32_t accepted = SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X |
-                            SA_SW_NPROP | SA_SW_PNAME | SA_NEXT_EXPR;
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return usage_prime_implicants(env);
+  SaFrame frame;
+  frame.switches = SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X |
+                   SA_SW_NPROP | SA_SW_PNAME | SA_NEXT_EXPR;
+  frame.usage = [env] { return usage_prime_implicants(env); };
   // A switch error stops the command, as in the other safety commands.
-  if (outcome != SA_OPT_SUCCESS) return 1;
-  if (CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
-  SaRedirect redirect{env};
-  if (!redirect.open(o)) return 1;
-  SaForwardSearchGuard fsg{opts};
-  if (dcoi) fsg.off();
-  SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
-  std::vector<SaPropPair> &pairs = selection.pairs;
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
-    ft_ptr tree = nullptr;
-    int r = 1;
-    const bool ran = ErrorMgr_protect(
-        errors, [&] { r = ComputePrimeImplicants(env, pairs[i].prop, dcoi, layering, o.gen_tree, o.print_traces, prefix, &tree); });
-    if (!ran) StreamMgr_print_error(streams, "Internal error in ComputePrimeImplicants\n");
-    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
-    if (!ran || r != 0) return 1;
-    if (o.gen_tree && tree != nullptr) {
-      int pr = 1;
-      if (!ErrorMgr_protect(errors, [&] {
-            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability);
-          }) ||
-          pr != 0)
-        return 1;
-    }
-  }
-  return 0;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  const SaCmdOptions &o = frame.o;
+  return sa_bdd_run(env, o, dcoi, [&] {
+    return sa_cmd_run_events(env, o, frame.given, true, "ComputePrimeImplicants",
+                             [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
+                               return ComputePrimeImplicants(env, event, dcoi, layering, o.gen_tree, o.print_traces,
+                                                             prefix, tree);
+                             });
+  });
 }

@@ -466,13 +466,6 @@ int ComputeFaultTreeZolvBmcLTL(TamrixEnv_ptr env, node_ptr tle_text_expr, const 
   return s.present(f, rq, tree);
 }
 
-bool ocas_refused(TamrixEnv_ptr env, const char *name)
-{
-  if (!SA_ocas_mode(env)) return false;
-  StreamMgr_print_error(streams_of(env), "Command %s not enabled in OCAS mode\n", name);
-  return true;
-}
-
 bool bound_refused(TamrixEnv_ptr env, int k)
 {
   if (k >= 0) return false;
@@ -499,167 +492,6 @@ ZolvRequest request_of(const SaCmdOptions &o)
   rq.monotonic = o.monotonic;
   rq.prefix = o.prefix;
   return rq;
-}
-
-// ---- The switches of isolation, FMEA and detection --------------------------------
-
-struct ZolvSwitches {
-  bool t = false, m = false, c = false, e = false, p = false, S = false, Q = false, M = false, L = false;
-  int k = 10;
-  bool has_l = false;
-  std::string l;
-  int loopback = 0;
-  int T = 0;
-  int N = 1;
-  bool has_o = false;
-  std::string o;
-  std::string prefix;
-  int n_count = 0;
-  std::string n;
-  bool has_d = false;
-  double d = -1.0;
-  bool has_counter = false;
-  std::string counter;
-  int first_word = 1;
-};
-
-enum { SW_OK = 0, SW_USAGE = 1, SW_FAIL = 2 };
-
-bool parse_int(const char *arg, int *v) { return util_str2int(arg, v) == 0; }
-
-// The framework's option reader: flags may be joined, an argument may
-// follow its switch in the same word; -l is checked after all switches.
-int read_switches(TamrixEnv_ptr env, int argc, char **argv, const char *spec, ZolvSwitches *s)
-{
-  StreamMgr_ptr streams = streams_of(env);
-  util_getopt_reset();
-  int c;
-  while ((c = util_getopt(argc, argv, spec)) != EOF) {
-    const char *arg = util_optarg;
-    switch (c) {
-    case 't': s->t = true; break;
-    case 'c':
-      if (std::strchr(spec, 'c')[1] == ':') {
-        if (s->has_counter) {
-          StreamMgr_print_error(streams, "Error: parameter '-c' defined more than once.\n");
-          return SW_FAIL;
-        }
-        if (arg[0] == '\0') {
-          StreamMgr_print_error(streams, "Error: empty delay counter name.\n");
-          return SW_FAIL;
-        }
-        if (std::strlen(arg) > 1023) {
-          StreamMgr_print_error(streams, "Error: delay counter name too long.\n");
-          return SW_FAIL;
-        }
-        s->has_counter = true;
-        s->counter = arg;
-      }
-      else
-        s->c = true;
-      break;
-    case 'd': {
-      if (s->has_d) {
-        StreamMgr_print_error(streams, "Error: parameter '-d' defined more than once.\n");
-        return SW_FAIL;
-      }
-      char *end = nullptr;
-      const double v = std::strtod(arg, &end);
-      if (end == arg || *end != '\0') {
-        StreamMgr_print_error(streams, "Error: \"%s\" is not a valid value (must be a number).\n", arg);
-        return SW_FAIL;
-      }
-      if (v < 0) {
-        StreamMgr_print_error(streams, "Error: detection delay bound must be non-negative.\n");
-        return SW_FAIL;
-      }
-      s->has_d = true;
-      s->d = v;
-      break;
-    }
-    case 'm':
-      if (s->has_o) return SW_USAGE;
-      s->m = true;
-      break;
-    case 'o':
-      if (s->m) return SW_USAGE;
-      s->has_o = true;
-      s->o = arg;
-      StreamMgr_print_output(streams, "Output to file: %s\n", arg);
-      break;
-    case 'k':
-      if (!parse_int(arg, &s->k)) {
-        StreamMgr_print_error(streams, "Option -k: invalid number error\n");
-        return SW_USAGE;
-      }
-      break;
-    case 'l':
-      s->has_l = true;
-      s->l = arg;
-      break;
-    case 'T':
-      if (!parse_int(arg, &s->T)) {
-        StreamMgr_print_error(streams, "Option -T: invalid number error\n");
-        return SW_USAGE;
-      }
-      if (s->T < 0) {
-        StreamMgr_print_error(streams, "Option -T: number must be positive\n");
-        return SW_USAGE;
-      }
-      break;
-    case 'N':
-      if (!parse_int(arg, &s->N)) {
-        StreamMgr_print_error(streams, "Option -N: invalid number error\n");
-        return SW_USAGE;
-      }
-      if (s->N < 1) {
-        StreamMgr_print_error(streams, "Option -N: number must be positive\n");
-        return SW_USAGE;
-      }
-      break;
-    case 'x': s->prefix = arg; break;
-    case 'n':
-      if (++s->n_count > 1) return SW_USAGE;
-      s->n = arg;
-      break;
-    case 'e': s->e = true; break;
-    case 'p': s->p = true; break;
-    case 'S': s->S = true; break;
-    case 'Q': s->Q = true; break;
-    case 'M': s->M = true; break;
-    case 'L': s->L = true; break;
-    default: return SW_USAGE;
-    }
-  }
-  s->first_word = util_optind;
-  if (s->has_l) {
-    int outcome = BMC_UTILS_OUTCOME_FAILURE;
-    s->loopback = Bmc_Utils_ConvertLoopFromString(s->l.c_str(), &outcome);
-    if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
-      StreamMgr_print_error(streams, "Option -l: invalid number error\n");
-      return SW_FAIL;
-    }
-    if (Bmc_Utils_Check_k_l(s->k, Bmc_Utils_RelLoop2AbsLoop(s->loopback, s->k)) != BMC_UTILS_OUTCOME_SUCCESS) {
-      StreamMgr_print_error(streams, "Options -k -l: invalid numbers error\n");
-      return SW_FAIL;
-    }
-  }
-  return SW_OK;
-}
-
-SaCmdOptions redirect_options(const ZolvSwitches &s)
-{
-  SaCmdOptions o;
-  o.has_output_file = s.has_o;
-  o.output_file = s.o;
-  o.use_pager = s.m;
-  return o;
-}
-
-void init_bmc_defaults(TamrixEnv_ptr env, ZolvSwitches *s)
-{
-  s->k = get_bmc_pb_length(opts_of(env));
-  s->loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts_of(env)), nullptr);
 }
 
 int usage_isolation(TamrixEnv_ptr env)
@@ -745,30 +577,10 @@ int check_ltl_text(TamrixEnv_ptr env, const std::string &text, int k, int l, Sex
 int ComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, node_ptr tle, int k, int l, bool write_file, double delay,
                                  const std::string &prefix, const std::string &counter)
 {
-  StreamMgr_ptr streams = streams_of(env);
   const TridexTaskInfo *task = SA_task_info(env);
-  StreamMgr_print_output(streams,
-                         "*********************************  FAULT DETECTION MEANS  *********************************\n");
-  FILE *file = nullptr;
-  const std::string name = prefix + "detection_means.txt";
-  if (write_file) {
-    file = std::fopen(name.c_str(), "w");
-    if (file == nullptr) {
-      StreamMgr_print_error(streams, "\nError opening file %s in compute_fault_detection_means_zolv_bmc function\n",
-                            name.c_str());
-      return 1;
-    }
-    std::fprintf(file, "*********************************  FAULT DETECTION MEANS  *********************************\n");
-  }
-  struct FileClose {
-    FILE *&f;
-    ~FileClose()
-    {
-      if (f != nullptr) std::fclose(f);
-    }
-  } close_guard{file};
-  const std::string event = tle != nullptr ? sa_print_node(env, tle) : std::string();
-  if (task != nullptr) {
+  auto rows = [&](const SaDetectionRow &row) {
+    const std::string event = tle != nullptr ? sa_print_node(env, tle) : std::string();
+    if (task == nullptr) return 0;
     const std::vector<TridexObservable> observables = task->observables;
     for (const TridexObservable &obs : observables) {
       std::string formula;
@@ -793,24 +605,11 @@ int ComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, node_ptr tle, int k, int l, 
       const int r = check_ltl_text(env, formula, k, l, nullptr, nullptr,
                                    "\nProperty adding error in compute_fault_detection_means_zolv_bmc_aux function \n");
       if (r < 0) return 1;
-      if (r == 0) {
-        StreamMgr_print_output(streams, "%s\n", obs.name.c_str());
-        if (file != nullptr) std::fprintf(file, "%s\n", obs.name.c_str());
-      }
+      if (r == 0) row(obs.name);
     }
-  }
-  StreamMgr_print_output(streams,
-                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
-  if (file != nullptr) {
-    FILE *f = file;
-    file = nullptr;
-    if (std::fclose(f) != 0) {
-      StreamMgr_print_error(streams, "\nError closing file %s in compute_fault_detection_means_zolv_bmc function\n",
-                            name.c_str());
-      return 1;
-    }
-  }
-  return 0;
+    return 0;
+  };
+  return sa_detection_table(env, write_file, prefix, "compute_fault_detection_means_zolv_bmc", rows);
 }
 
 // The SMT engine's step of an FMEA table: one bounded search per effect of
@@ -889,13 +688,6 @@ int ComputeFmeaTableZolvBmc(TamrixEnv_ptr env, const std::vector<node_ptr> &tles
   r.t.compact = opt_sa_tridex_or_default(opts_of(env)) && (opt_sa_fmea_compact(opts_of(env)) || compact);
   return sa_fmea_run_table(r.t, N, write_file, prefix, "FMEA TABLE",
                            [&](SaFmeaTable &, const std::vector<bool> &on, int d) { fmea_zolv_config(r, on, d); });
-}
-
-// The common start of the four commands: option check, OCAS refusal.
-bool refused_at_start(TamrixEnv_ptr env, const char *name)
-{
-  if (CheckRuntimeOptions(env) != 0) return true;
-  return ocas_refused(env, name);
 }
 
 }  // namespace
@@ -1052,27 +844,26 @@ int sa_zolv_trace_for_ltl_event(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, 
 int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (refused_at_start(env, "compute_fault_tree_zolv_bmc")) return 1;
+  SaFrame frame;
+  frame.ocas_name = "compute_fault_tree_zolv_bmc";
   // Before the switches (unless the usage is asked for): reading the event
   // before the hierarchy is flattened would replace the model's parse tree.
-  bool help = false;
-  for (int i = 1; i < argc; ++i) help = help || std::strcmp(argv[i], "-h") == 0;
-  if (!help && Zolvane_check_if_model_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
-  SaCmdOptions o;
-  sa_cmd_init_options(env, &o);
+  frame.before_switches = [&] {
+    bool help = false;
+    for (int i = 1; i < argc; ++i) help = help || std::strcmp(argv[i], "-h") == 0;
+    return help || Zolvane_check_if_model_was_built(env, StreamMgr_get_error_stream(streams)) == 0;
+  };
+  frame.switches = SA_SW_K | SA_SW_L | SA_SW_T | SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q |
+                   SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP | SA_SW_PNAME | SA_SW_MONO | SA_NEXT_EXPR;
+  frame.usage = [env] { return usage_fault_tree(env); };
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
   o.force_smt = true;
-  int last = 0;
-  uint32_t given = 0;
-  const uint32_t accepted = SA_SW_K | SA_SW_L | SA_SW_T | SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P |
-                            SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP | SA_SW_PNAME | SA_SW_MONO |
-                            SA_NEXT_EXPR;
-  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return usage_fault_tree(env);
-  if (outcome != SA_OPT_SUCCESS) return 1;
   if (bound_refused(env, o.bmc_length)) return 1;
   if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;  // reported there
+  const char *const what = "CommandComputeFaultTreeZolvBmc";
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   if (o.prop_index >= 0 && o.prop_index < PropDb_get_size(db) &&
       Prop_get_type(PropDb_get_prop_at_index(db, o.prop_index)) == Prop_Ltl) {
@@ -1082,85 +873,55 @@ int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
     ZolvRequest rq = request_of(o);
     ft_ptr tree = nullptr;
     int r = 1;
-    const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+    const bool ran = sa_run_protected(env, what, [&] {
       node_ptr flat = Compile_FlattenSexp(st_of(env), Prop_get_expr_core(prop), nullptr);
       r = ComputeFaultTreeZolvBmcLTL(env, ExprMgr_not(exprs_of(env), flat), rq, &tree);
       if (r == 0 && o.gen_tree && tree != nullptr)
         r = sa_cmd_present_ft(env, tree, rq.prefix, o.probability, o.quick_probability, o.symbolic_probability);
     });
-    if (!ran) StreamMgr_print_error(streams, "Internal error in %s\n", "CommandComputeFaultTreeZolvBmc");
     return ran && r == 0 ? 0 : 1;
   }
-  SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
-  std::vector<SaPropPair> &pairs = selection.pairs;
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    ZolvRequest rq = request_of(o);
-    rq.prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
-    ft_ptr tree = nullptr;
-    int r = 1;
-    const bool ran = ErrorMgr_protect(errors_of(env), [&] { r = ComputeFaultTreeZolvBmc(env, pairs[i].prop, rq, &tree); });
-    if (!ran) StreamMgr_print_error(streams, "Internal error in %s\n", "CommandComputeFaultTreeZolvBmc");
-    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
-    if (!ran || r != 0) return 1;
-    if (o.gen_tree && tree != nullptr) {
-      int pr = 1;
-      if (!ErrorMgr_protect(errors_of(env), [&] {
-            pr = sa_cmd_present_ft(env, tree, rq.prefix, o.probability, o.quick_probability, o.symbolic_probability);
-          }) ||
-          pr != 0)
-        return 1;
-    }
-  }
-  return 0;
+  return sa_cmd_run_events(env, o, frame.given, true, what,
+                           [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
+                             ZolvRequest rq = request_of(o);
+                             rq.prefix = prefix;
+                             return ComputeFaultTreeZolvBmc(env, event, rq, tree);
+                           });
 }
 
 int CommandComputeFaultIsolationZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  if (SA_ocas_mode(env)) {
-    StreamMgr_print_error(streams, "Command compute_fault_isolation_zolv_bmc not enabled in OCAS mode\n");
-    return 1;
-  }
-  ZolvSwitches s;
-  init_bmc_defaults(env, &s);
-  const int sw = read_switches(env, argc, argv, "hk:l:T:tQLMempSo:x:", &s);
-  if (sw == SW_USAGE || (sw == SW_OK && s.first_word < argc)) return usage_isolation(env);
-  if (sw != SW_OK) return 1;
-  if (s.S && !s.p) {
-    StreamMgr_print_error(streams, "Option -S requires -p\n");
-    return 1;
-  }
-  if (bound_refused(env, s.k)) return 1;
+  SaFrame frame;
+  frame.ocas_name = "compute_fault_isolation_zolv_bmc";
+  frame.switches = SA_SW_BOUND_K | SA_SW_LOOP_K | SA_SW_BOUND_T | SA_SW_TREE | SA_SW_Q | SA_SW_LTL_OBS | SA_SW_MONO |
+                   SA_SW_E | SA_SW_PAGER | SA_SW_P | SA_SW_S | SA_SW_OUT | SA_SW_X | SA_UNKNOWN_USAGE;
+  frame.usage = [env] { return usage_isolation(env); };
+  frame.words = SA_WORDS_NONE;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
+  if (bound_refused(env, o.bmc_length)) return 1;
   if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
   SaRedirect redirect{env};
-  if (!redirect.open(redirect_options(s))) return 1;
+  if (!redirect.open(o)) return 1;
   const TridexTaskInfo *task = SA_task_info(env);
   if (task == nullptr) return 0;
   const std::vector<TridexObservable> observables = task->observables;
   for (size_t n = 0; n < observables.size(); ++n) {
-    ZolvRequest rq;
-    rq.monotonic = !s.M;
-    rq.k = s.k;
-    rq.loopback = s.loopback;
-    rq.max_cut_sets = s.T;
-    rq.gen_tree = s.t;
-    rq.ordered = !s.Q;
-    rq.print_traces = s.e;
-    rq.prefix = s.prefix + "_" + std::to_string(n + 1) + "_";
+    ZolvRequest rq = request_of(o);
+    rq.prefix = o.prefix + "_" + std::to_string(n + 1) + "_";
     ft_ptr tree = nullptr;
     int r = 1;
-    const bool ran = ErrorMgr_protect(errors_of(env), [&] {
-      const char *grammar = s.L ? "LTLWFF " : "SIMPWFF ";
-      node_ptr expr = parse_as(env, "compute_fault_isolation_zolv_bmc", observables[n].name, grammar,
-                               s.L ? LTLWFF : SIMPWFF);
+    const bool ran = sa_run_protected(env, "ComputeFaultIsolationZolvBmc", [&] {
+      const bool ltl = o.ltl_observables;
+      node_ptr expr = parse_as(env, "compute_fault_isolation_zolv_bmc", observables[n].name,
+                               ltl ? "LTLWFF " : "SIMPWFF ", ltl ? LTLWFF : SIMPWFF);
       if (expr == nullptr) {
         StreamMgr_print_error(streams, "\nInternal Parsing Error in ComputeFaultTreeZolvBmc function\n");
         r = 1;
         return;
       }
-      if (s.L) {
+      if (ltl) {
         r = ComputeFaultTreeZolvBmcLTL(env, expr, rq, &tree);
       }
       else {
@@ -1169,9 +930,9 @@ int CommandComputeFaultIsolationZolvBmc(TamrixEnv_ptr env, int argc, char **argv
         r = ComputeFaultTreeZolvBmc(env, prop, rq, &tree);
         Prop_destroy(prop);
       }
-      if (r == 0 && s.t && tree != nullptr) r = sa_cmd_present_ft(env, tree, rq.prefix, s.p, false, s.S);
+      if (r == 0 && o.gen_tree && tree != nullptr)
+        r = sa_cmd_present_ft(env, tree, rq.prefix, o.probability, false, o.symbolic_probability);
     });
-    if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultIsolationZolvBmc\n");
     if (!ran || r != 0) return 1;
   }
   return 0;
@@ -1179,103 +940,58 @@ int CommandComputeFaultIsolationZolvBmc(TamrixEnv_ptr env, int argc, char **argv
 
 int CommandComputeFmeaTableZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  if (SA_ocas_mode(env)) {
-    StreamMgr_print_error(streams, "Command compute_fmea_table_zolv_bmc not enabled in OCAS mode\n");
-    return 1;
-  }
-  ZolvSwitches s;
-  init_bmc_defaults(env, &s);
-  const int sw = read_switches(env, argc, argv, "hk:l:tmceN:o:x:n:", &s);
-  if (sw == SW_USAGE) return usage_fmea(env);
-  if (sw != SW_OK) return 1;
-  const bool words = s.first_word < argc;
-  if (words && s.n_count > 0) {
-    StreamMgr_print_error(streams, "Option -n cannot be used with properties list\n");
-    return 1;
-  }
-  if (!words && s.n_count == 0) {
-    StreamMgr_print_error(streams, "List of properties is missing\n");
-    return usage_fmea(env);
-  }
-  if (bound_refused(env, s.k)) return 1;
+  SaFrame frame;
+  frame.ocas_name = "compute_fmea_table_zolv_bmc";
+  frame.switches = SA_SW_BOUND_K | SA_SW_LOOP_K | SA_SW_TREE | SA_SW_PAGER | SA_SW_COMPACT | SA_SW_E | SA_SW_ORDER |
+                   SA_SW_OUT | SA_SW_X | SA_SW_PROPS | SA_UNKNOWN_USAGE;
+  frame.usage = [env] { return usage_fmea(env); };
+  frame.words = SA_WORDS_EFFECTS;
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
+  if (bound_refused(env, o.bmc_length)) return 1;
   if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
   std::vector<node_ptr> tles;
-  if (words) {
-    for (int i = s.first_word; i < argc; ++i) {
-      node_ptr e = parse_as(env, "compute_fmea_table_zolv_bmc", argv[i], "NEXTWFF ", NEXTWFF);
-      if (e == nullptr) {
-        StreamMgr_print_error(streams, "Parsing error: expected \"%s next-expr-list\"\n", "compute_fmea_table_zolv_bmc");
-        return 1;
-      }
-      tles.push_back(e);
-    }
-  }
-  else {
-    PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
-    Set_t props = nullptr;
-    if (!ErrorMgr_protect(errors_of(env), [&] { props = PropDb_get_props_at_indices(db, errors_of(env), s.n.c_str()); }) ||
-        props == nullptr)
-      return 1;
-    bool ok = true;
-    for (Set_Iterator_t it = Set_GetFirstIter(props); ok && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      Prop_ptr p = reinterpret_cast<Prop_ptr>(Set_GetMember(props, it));
-      if (Prop_check_type(p, Prop_Invar) != 0)
-        ok = false;
-      else
-        tles.push_back(ExprMgr_not(exprs_of(env), Prop_get_expr_core(p)));
-    }
-    Set_ReleaseSet(props);
-    if (!ok) return 1;
-  }
-  SaRedirect redirect{env};
-  if (!redirect.open(redirect_options(s))) return 1;
-  int r = 1;
-  if (!ErrorMgr_protect(errors_of(env), [&] {
-        r = ComputeFmeaTableZolvBmc(env, tles, s.k, s.loopback, s.N, s.t, s.c, s.e, s.prefix);
-      })) {
-    StreamMgr_print_error(streams, "Internal error in ComputeFmeaTableZolvBmc\n");
+  if (!sa_frame_effects(env, argc, argv, frame.first, o,
+                        "Parsing error: expected \"compute_fmea_table_zolv_bmc next-expr-list\"\n", &tles))
     return 1;
-  }
-  return r != 0 ? 1 : 0;
+  return sa_frame_run(env, o, "ComputeFmeaTableZolvBmc", [&] {
+    return ComputeFmeaTableZolvBmc(env, tles, o.bmc_length, o.loopback, o.fmea_order, o.gen_tree, o.compact,
+                                   o.print_traces, o.prefix);
+  });
 }
 
 int CommandComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (CheckRuntimeOptions(env) != 0) return 1;
-  if (SA_ocas_mode(env)) {
-    StreamMgr_print_error(streams, "Command compute_fault_detection_zolv_bmc not enabled in OCAS mode\n");
-    return 1;
-  }
-  ZolvSwitches s;
-  init_bmc_defaults(env, &s);
-  const int sw = read_switches(env, argc, argv, "hd:c:k:l:tmo:x:", &s);
-  if (sw == SW_USAGE) return usage_detection(env);
-  if (sw != SW_OK) return 1;
-  const bool words = s.first_word < argc;
-  if (s.has_d && !s.has_counter) {
+  SaFrame frame;
+  frame.ocas_name = "compute_fault_detection_zolv_bmc";
+  frame.switches = SA_SW_DELAY | SA_SW_COUNTER | SA_SW_BOUND_K | SA_SW_LOOP_K | SA_SW_TREE | SA_SW_PAGER | SA_SW_OUT |
+                   SA_SW_X | SA_UNKNOWN_USAGE;
+  frame.usage = [env] { return usage_detection(env); };
+  if (!frame.open(env, argc, argv)) return frame.status;
+  SaCmdOptions &o = frame.o;
+  const bool words = frame.first < argc;
+  if (o.has_delay && !o.has_counter) {
     StreamMgr_print_error(streams, "Error: A detection delay was specified but no delay counter variable.\n");
     return 1;
   }
-  if (s.has_counter && !s.has_d) {
+  if (o.has_counter && !o.has_delay) {
     StreamMgr_print_error(streams,
                           "Error: A delay counter variable was specified but no bound for the detection delay.\n");
     return 1;
   }
-  if (s.has_counter && words) {
+  if (o.has_counter && words) {
     StreamMgr_print_error(streams,
                           "Error: Either a delay counter or a \"next-expr\" have to be specified, but not both.\n");
     return 1;
   }
-  if (!s.has_counter && !words) return usage_detection(env);
-  if (bound_refused(env, s.k)) return 1;
+  if (!o.has_counter && !words) return usage_detection(env);
+  if (bound_refused(env, o.bmc_length)) return 1;
   if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
   node_ptr tle = nullptr;
   if (words) {
     std::string text;
-    for (int i = s.first_word; i < argc; ++i) {
+    for (int i = frame.first; i < argc; ++i) {
       if (!text.empty()) text += " ";
       text += argv[i];
     }
@@ -1286,15 +1002,8 @@ int CommandComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, int argc, char **argv
     }
     tle = Compile_FlattenSexp(st_of(env), tle, nullptr);
   }
-  SaRedirect redirect{env};
-  if (!redirect.open(redirect_options(s))) return 1;
-  int r = 1;
-  if (!ErrorMgr_protect(errors_of(env), [&] {
-        r = ComputeFaultDetectionZolvBmc(env, tle, s.k, s.loopback, s.t, s.has_d ? s.d : -1.0, s.prefix,
-                                         s.has_counter ? s.counter : std::string());
-      })) {
-    StreamMgr_print_error(streams, "Internal error in ComputeFaultDetectionZolvBmc\n");
-    return 1;
-  }
-  return r != 0 ? 1 : 0;
+  return sa_frame_run(env, o, "ComputeFaultDetectionZolvBmc", [&] {
+    return ComputeFaultDetectionZolvBmc(env, tle, o.bmc_length, o.loopback, o.gen_tree, o.has_delay ? o.delay : -1.0,
+                                        o.prefix, o.has_counter ? o.counter : std::string());
+  });
 }

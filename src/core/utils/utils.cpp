@@ -51,10 +51,12 @@ int util_getopt(int argc, char **argv, const char *optstring)
   }
 
   const char *name = (argc > 0 && argv[0] != nullptr) ? argv[0] : "";
+  // A leading ':' asks for no report: the caller tells its own errors.
+  const bool quiet = optstring[0] == ':';
   int c = (unsigned char)*getopt_scan++;
   const char *place = std::strchr(optstring, c);
   if (c == ':' || place == nullptr) {
-    std::fprintf(stderr, "%s: unknown option %c\n", name, c);
+    if (!quiet) std::fprintf(stderr, "%s: unknown option %c\n", name, c);
     return '?';
   }
   if (place[1] == ':') {
@@ -63,6 +65,7 @@ int util_getopt(int argc, char **argv, const char *optstring)
       getopt_scan = nullptr;
     }
     else if (util_optind >= argc || argv[util_optind] == nullptr) {
+      if (quiet) return ':';
       std::fprintf(stderr, "%s: %c requires an argument\n", name, c);
       return '?';
     }

@@ -56,7 +56,9 @@ extern char *util_optarg;  /* argument of the last switch that takes one */
 void util_getopt_reset(void);
 /* Next switch letter of argv (argv[0] is the command name), '?' on an
    error (reported on standard error), -1 when the switches are over; then
-   util_optind is the index of the first word that is not a switch. */
+   util_optind is the index of the first word that is not a switch. An
+   optstring that starts with ':' reports nothing and gives ':' for a
+   missing argument. */
 int util_getopt(int argc, char **argv, const char *optstring);
 
 /* ---------------------------------------------------------------------- */

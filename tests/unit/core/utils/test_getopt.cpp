@@ -70,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                    4, ""},
         // an argument word may itself begin with "-"
         GetoptCase{{"cmd", "-o", "-h", "x"}, "ho:",
-                   {{'o', "-h"}, {-1, nullptr}}, 3, ""}));
+                   {{'o', "-h"}, {-1, nullptr}}, 3, ""},
+        // a leading ':' reports nothing; a missing argument gives ':'
+        GetoptCase{{"cmd", "-hx"}, ":h",
+                   {{'h', nullptr}, {'?', nullptr}, {-1, nullptr}}, 2, ""},
+        GetoptCase{{"cmd", "-i"}, ":i:", {{':', nullptr}}, 2, ""},
+        GetoptCase{{"cmd", "-:"}, ":i:", {{'?', nullptr}, {-1, nullptr}}, 2, ""},
+        GetoptCase{{"cmd", "-ix", "w"}, ":i:", {{'i', "x"}, {-1, nullptr}}, 2, ""}));
 
 TEST(Getopt, ResetStartsAgainMidGroup)
 {
