@@ -439,17 +439,21 @@ class RandomGraph : public Graph {
     }
     return order;
   }
-  // Every word over the four letters of a and b up to max_len.
-  std::vector<std::vector<unsigned>> words(size_t max_len)
+  // Whether r accepts each word over the four letters of a and b up to
+  // max_len, shortest first and by letters within a length (word k's
+  // configurations are its prefix's stepped once).
+  std::vector<bool> accepts_words(const Runner &r, size_t max_len)
   {
-    std::vector<std::vector<unsigned>> out{{}};
-    for (size_t k = 0; k < out.size(); ++k)
-      if (out[k].size() < max_len)
+    std::vector<std::set<std::vector<int>>> configs{r.start};
+    std::vector<size_t> length{0};
+    for (size_t k = 0; k < configs.size(); ++k)
+      if (length[k] < max_len)
         for (unsigned x = 0; x < 4; ++x) {
-          std::vector<unsigned> w = out[k];
-          w.push_back(x);
-          out.push_back(w);
+          configs.push_back(step(r, configs[k], x));
+          length.push_back(length[k] + 1);
         }
+    std::vector<bool> out;
+    for (const auto &c : configs) out.push_back(accepts(r, c));
     return out;
   }
 };
@@ -457,7 +461,6 @@ class RandomGraph : public Graph {
 TEST_F(RandomGraph, SimulationIsTheLeastFixpointAndSound)
 {
   std::mt19937 rng(1111);
-  const auto all_words = words(3);
   for (int round = 0; round < 200; ++round) {
     Sugar_Automaton_ptr a = random_automaton(rng, 2 + round % 9);
     const SugarSimRel rel = SugarAutomatonComputeSimRel(a);
@@ -470,9 +473,10 @@ TEST_F(RandomGraph, SimulationIsTheLeastFixpointAndSound)
       Runner from_x = r, from_y = r;
       from_x.start = {{r.index.at(x)}};
       from_y.start = {{r.index.at(y)}};
-      for (const auto &w : all_words)
-        if (accepts_word(from_y, w)) {
-          ASSERT_TRUE(accepts_word(from_x, w)) << "round " << round;
+      const std::vector<bool> by_x = accepts_words(from_x, 3), by_y = accepts_words(from_y, 3);
+      for (size_t k = 0; k < by_y.size(); ++k)
+        if (by_y[k]) {
+          ASSERT_TRUE(by_x[k]) << "round " << round << ", word " << k;
         }
     }
     Sugar_AutomatonFree(a);
@@ -482,12 +486,9 @@ TEST_F(RandomGraph, SimulationIsTheLeastFixpointAndSound)
 TEST_F(RandomGraph, ReductionKeepsTheWords)
 {
   std::mt19937 rng(1112);
-  const auto all_words = words(4);
   for (int round = 0; round < 200; ++round) {
     Sugar_Automaton_ptr a = random_automaton(rng, 2 + round % 9);
-    std::vector<bool> before;
-    Runner r = runner(a);
-    for (const auto &w : all_words) before.push_back(accepts_word(r, w));
+    const std::vector<bool> before = accepts_words(runner(a), 4);
     const size_t nodes = a->nodes.size();
     SugarAutomatonPruneLocs(a);
     const bool empty = std::find(before.begin(), before.end(), true) == before.end();
@@ -495,9 +496,9 @@ TEST_F(RandomGraph, ReductionKeepsTheWords)
     if (!(empty && a->accepting.empty() && a->nodes.size() == 2)) {
       EXPECT_LE(a->nodes.size(), nodes);
     }
-    r = runner(a);
-    for (size_t k = 0; k < all_words.size(); ++k)
-      ASSERT_EQ(accepts_word(r, all_words[k]), before[k]) << "round " << round << ", word " << k;
+    const std::vector<bool> after = accepts_words(runner(a), 4);
+    for (size_t k = 0; k < after.size(); ++k)
+      ASSERT_EQ(after[k], before[k]) << "round " << round << ", word " << k;
     Sugar_AutomatonFree(a);
   }
 }
@@ -508,7 +509,6 @@ TEST_F(RandomGraph, ReductionKeepsTheWords)
 TEST_F(RandomGraph, SimulationStoppedByItsBudgetIsAPrefixAndKeepsTheWords)
 {
   std::mt19937 rng(1113);
-  const auto all_words = words(4);
   size_t proper = 0;  // budgets that stopped the search after some pair
   for (int round = 0; round < 150; ++round) {
     for (size_t budget : {0, 1, 2, 3, 5, 8, 13, 40, 200}) {
@@ -520,14 +520,11 @@ TEST_F(RandomGraph, SimulationStoppedByItsBudgetIsAPrefixAndKeepsTheWords)
       ASSERT_LE(part.size(), full.size()) << "round " << round << ", budget " << budget;
       ASSERT_TRUE(std::equal(part.begin(), part.end(), full.begin())) << "round " << round << ", budget " << budget;
       if (!part.empty() && part.size() < full.size()) ++proper;
-      std::vector<bool> before;
-      Runner r = runner(a);
-      for (const auto &w : all_words) before.push_back(accepts_word(r, w));
+      const std::vector<bool> before = accepts_words(runner(a), 4);
       SugarAutomatonPruneLocsWithin(a, budget);
-      r = runner(a);
-      for (size_t k = 0; k < all_words.size(); ++k)
-        ASSERT_EQ(accepts_word(r, all_words[k]), before[k])
-            << "round " << round << ", budget " << budget << ", word " << k;
+      const std::vector<bool> after = accepts_words(runner(a), 4);
+      for (size_t k = 0; k < after.size(); ++k)
+        ASSERT_EQ(after[k], before[k]) << "round " << round << ", budget " << budget << ", word " << k;
       Sugar_AutomatonFree(a);
     }
   }

@@ -450,24 +450,33 @@ TEST_F(CountedSeres, LongCountsThroughTheTranslator)
     Matcher m = matcher(s);
     Runner r = runner(aut);
     int reported = 0;
-    // Letters: bit 0 is a, bit 1 is b. One walk per changed letter (none
-    // for the last), both sides extended a letter at a time.
-    for (size_t flip = 0; flip <= 63; ++flip)
+    // Letters: bit 0 is a, bit 1 is b. The word of a's (after an empty
+    // first letter), then one walk per changed letter (none for the last),
+    // both sides extended a letter at a time. A changed walk starts from
+    // the a-word's state before its change: the prefix is the same.
+    std::vector<Column> cols, ever;
+    std::vector<std::set<std::vector<int>>> configs_at;
+    auto extend = [&](std::vector<Column> &cs, std::vector<Column> &evs, std::set<std::vector<int>> &configs,
+                      size_t j, unsigned x, size_t flip, unsigned other) {
+      if (j > 0) configs = step(r, configs, x);
+      Column ev;
+      cs.push_back(column(m, cs, evs, x, j, &ev));
+      evs.push_back(ev);
+      const bool want = (cs.back()[m.root] & 1u) != 0, got = accepts(r, configs);
+      if (want != got && reported++ < 3)
+        ADD_FAILURE() << text(s) << " on a word of " << j << " letters, letter " << flip << " = " << other
+                      << ": matcher " << want << ", automaton " << got;
+    };
+    std::set<std::vector<int>> configs = r.start;
+    for (size_t j = 0; j <= 63; ++j) {
+      extend(cols, ever, configs, j, j == 0 ? 0u : 1u, 63, 0u);
+      configs_at.push_back(configs);
+    }
+    for (size_t flip = 0; flip < 63; ++flip)
       for (unsigned other : {0u, 2u}) {
-        if (flip == 63 && other != 0u) continue;
-        std::vector<Column> cols, ever;
-        std::set<std::vector<int>> configs = r.start;
-        for (size_t j = 0; j <= 63; ++j) {
-          const unsigned x = j == 0 ? 0u : j - 1 == flip ? other : 1u;
-          if (j > 0) configs = step(r, configs, x);
-          Column ev;
-          cols.push_back(column(m, cols, ever, x, j, &ev));
-          ever.push_back(ev);
-          const bool want = (cols.back()[m.root] & 1u) != 0, got = accepts(r, configs);
-          if (want != got && reported++ < 3)
-            ADD_FAILURE() << text(s) << " on a word of " << j << " letters, letter " << flip << " = " << other
-                          << ": matcher " << want << ", automaton " << got;
-        }
+        std::vector<Column> cs(cols.begin(), cols.begin() + flip + 1), evs(ever.begin(), ever.begin() + flip + 1);
+        std::set<std::vector<int>> cf = configs_at[flip];
+        for (size_t j = flip + 1; j <= 63; ++j) extend(cs, evs, cf, j, j - 1 == flip ? other : 1u, flip, other);
       }
     Sugar_AutomatonFree(aut);
   }

@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "unit/zolv/terms/peer_run.h"
@@ -135,12 +137,20 @@ inline std::string take(char* s)
   return r;
 }
 
-// z3's output lines on a script; empty when z3 is absent.
+// z3's output lines on a script; empty when z3 is absent. Each script is
+// asked once per process and limit: several tests check the same system's
+// twin (one undecided twin cost its whole limit each time).
 inline std::vector<std::string> z3(const std::string& script, int seconds = 60)
 {
   static const std::string path = zolv_test::find_program("z3");
   if (path.empty()) return {};
-  return zolv_test::run_script(path, {"-smt2", "-T:" + std::to_string(seconds)}, script);
+  static std::map<std::pair<std::string, int>, std::vector<std::string>> asked;
+  const auto key = std::make_pair(script, seconds);
+  auto hit = asked.find(key);
+  if (hit != asked.end()) return hit->second;
+  std::vector<std::string> lines = zolv_test::run_script(path, {"-smt2", "-T:" + std::to_string(seconds)}, script);
+  asked.emplace(key, lines);
+  return lines;
 }
 
 // z3's Horn engine as a second opinion: it never decides some of the
