@@ -690,6 +690,30 @@ ASSIGN init(a) := FALSE; next(a) := a ? TRUE : {FALSE, TRUE};
           "edge: layering after reachability uses the plain evaluation", out)
 
 
+def test_selected_ltl():
+    """The properties selected (no event given) with an LTLSPEC among them,
+    after go, go_bmc, or both in either order: each run exits clean under
+    the leak checker and finds the pump's minimal cut sets (and primes) for
+    both the INVARSPEC and the LTLSPEC."""
+    write("pump_ltl.smv", PUMP + "LTLSPEC G flow\n")
+    write("pump_ltl.xml", task_xml([("p1_stuck", "0.001"), ("p2_stuck", "0.002"), ("v_open", "0.0001")]))
+    want = {frozenset(["v_open"]), frozenset(["p1_stuck", "p2_stuck"])}
+    for build in (["go"], ["go", "go_bmc"], ["go_bmc", "go"]):
+        for cmd, title in (("compute_fault_tree -x out/sel_", "MINIMAL CUT SETS"),
+                           ("compute_prime_implicants -x out/selp_", "PRIME IMPLICANTS")):
+            what = "selected LTLSPEC after %s: %s" % (" ".join(build), cmd.split()[0])
+            out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump_ltl.smv"] + build +
+                               [cmd, "echo REACHED"], ["-sa_tridex_task", "pump_ltl.xml"])
+            check(rc == 0 and "REACHED" in out and "LeakSanitizer" not in err and "internal error" not in err,
+                  what + ": clean exit", out + err)
+            got = []
+            for body in re.split(r"\n\*+  %s  \*+\n" % title, out)[1:]:
+                body = body.split("***************  STATISTICS")[0]
+                got.append({frozenset(re.findall(r"_hist_var_\d+_(\w+?)_TRUE = TRUE", e))
+                            for e in re.split(r"\n\d+\) -+\n", "\n" + body)[1:]})
+            check(got == [want, want], what + ": both events' sets", out)
+
+
 def test_traces():
     write("tr.smv", MULTI)
     out, err, _ = run(["set sa_tridex 1", "read_model -i tr.smv", "go", 'compute_fault_tree -e -x out/tr_ "x = 2 | b"'],
@@ -750,6 +774,7 @@ def main():
         test_frame()
         test_task_files()
         test_edges()
+        test_selected_ltl()
         test_traces()
         test_random(a.models, a.seed)
     return suite("sa_ft_", 10, 119, tests)

@@ -843,11 +843,11 @@ int sa_frame_run(TamrixEnv_ptr env, const SaCmdOptions &o, const char *what, con
   return r != 0 ? 1 : 0;
 }
 
-int sa_cmd_run_events(TamrixEnv_ptr env, const SaCmdOptions &o, SaSwitchSet given, bool rewrite_ltl, const char *what,
-                      const SaEventEngine &engine)
+int sa_cmd_run_events(TamrixEnv_ptr env, const SaCmdOptions &o, SaSwitchSet given, bool rewrite_ltl,
+                      SaEventFsms fsms, const char *what, const SaEventEngine &engine)
 {
   SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection, rewrite_ltl)) return 1;
+  if (!sa_cmd_select_properties(env, o, given, &selection, rewrite_ltl, fsms)) return 1;
   std::vector<SaPropPair> &pairs = selection.pairs;
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
   for (size_t i = 0; i < pairs.size(); ++i) {
@@ -914,22 +914,21 @@ bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool ne
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   node_ptr expr = nullptr;
   Prop_ptr source = prop;
-  Prop_Rewriter_ptr rewriter = nullptr;
-  if (Prop_get_type(prop) == Prop_Invar) {
+  const bool invar = Prop_get_type(prop) == Prop_Invar;
+  // Released here, on an error too, until the pair takes it.
+  PropRewriterGuard rewriter{
+      invar ? nullptr
+            : Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_LTL_TO_INVAR, mask, enc)};
+  if (invar) {
     expr = Prop_get_expr_core(prop);
     if (negate) expr = ExprMgr_not(exprs, expr);
   }
   else {
-    rewriter = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_LTL_TO_INVAR, mask, enc);
-    Prop_Rewriter_make_monitor_vars_visible(rewriter);
-    Prop_Rewriter_initialize_monitor_vars_to_false(rewriter);
-    if (negate) Prop_Rewriter_ltl2invar_negate_property_to_true(rewriter);
-    Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
-    if (rewritten == nullptr || Prop_get_type(rewritten) != Prop_Invar) {
-      Prop_Rewriter_update_original_property(rewriter);
-      Prop_Rewriter_destroy(rewriter);
-      return false;
-    }
+    Prop_Rewriter_make_monitor_vars_visible(rewriter.get());
+    Prop_Rewriter_initialize_monitor_vars_to_false(rewriter.get());
+    if (negate) Prop_Rewriter_ltl2invar_negate_property_to_true(rewriter.get());
+    Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter.get());
+    if (rewritten == nullptr || Prop_get_type(rewritten) != Prop_Invar) return false;
     source = rewritten;
     expr = Prop_get_expr_core(rewritten);
   }
@@ -939,7 +938,7 @@ bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool ne
   Prop_set_bdd_fsm(partial, Prop_get_bdd_fsm(source));
   Prop_set_be_fsm(partial, Prop_get_be_fsm(source));
   out->prop = partial;
-  out->rewriter = rewriter;
+  out->rewriter = rewriter.take();
   out->original = prop;
   return true;
 }
@@ -947,12 +946,13 @@ bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool ne
 }  // namespace
 
 bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given, SaPropPairs *out,
-                              bool rewrite_ltl)
+                              bool rewrite_ltl, SaEventFsms fsms)
 {
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
   bool selected = false;
-  const bool ok = ErrorMgr_protect(
-      errors, [&] { selected = sa_cmd_get_properties_from_options(env, options, given, rewrite_ltl, &out->pairs); });
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    selected = sa_cmd_get_properties_from_options(env, options, given, rewrite_ltl, fsms, &out->pairs);
+  });
   return ok && selected;
 }
 
@@ -965,13 +965,13 @@ std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n
 }
 
 bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o, SaSwitchSet given, bool rewrite_ltl,
-                                        std::vector<SaPropPair> *out)
+                                        SaEventFsms fsms, std::vector<SaPropPair> *out)
 {
   int mask = 1;
   if (!o.force_smt) {
     if (TamrixEnv_has_value(env, "+6_bool_fsm")) mask |= 2;
     if (TamrixEnv_has_value(env, "+7_bdd_fsm")) mask |= 4;
-    if (TamrixEnv_has_value(env, "+8_be_fsm")) mask |= 8;
+    if (fsms == SaEventFsms::all && TamrixEnv_has_value(env, "+8_be_fsm")) mask |= 8;
   }
   if ((given & (SA_NEXT_EXPR | SA_LTL_EXPR)) != 0 && o.tle_expr != nullptr) {
     SaPropPair p;
@@ -996,6 +996,10 @@ bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o
   }
   for (Prop_Type type : {Prop_Invar, Prop_Ltl}) {
     NodeList_ptr props = PropDb_get_props_of_type(db, type);
+    struct ListRelease {
+      NodeList_ptr l;
+      ~ListRelease() { NodeList_destroy(l); }
+    } list_release{props};
     for (ListIter_ptr it = NodeList_get_first_iter(props); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       Prop_ptr prop = reinterpret_cast<Prop_ptr>(NodeList_get_elem_at(props, it));
       Prop_set_environment_fsms(env, prop);
@@ -1005,14 +1009,15 @@ bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o
       else
         report_skipped(env, prop);
     }
-    NodeList_destroy(props);
   }
   return true;
 }
 
 void sa_cmd_destroy_prop_pair(SaPropPair &pair)
 {
-  if (pair.rewriter != nullptr) Prop_Rewriter_destroy(pair.rewriter);
+  // A pair whose engine never ran (an earlier one failed, or the selection
+  // stopped at an error) still has its original to update.
+  PropRewriterGuard{pair.rewriter}.release();
   pair.rewriter = nullptr;
   if (pair.prop != nullptr) Prop_destroy(pair.prop);
   pair.prop = nullptr;

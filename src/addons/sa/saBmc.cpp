@@ -1035,7 +1035,7 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
   if (!redirect.open(o)) return 1;
   SaForwardSearchGuard fsg{opts};
   if (dcoi) fsg.off();
-  return sa_cmd_run_events(env, o, frame.given, true, "command",
+  return sa_cmd_run_events(env, o, frame.given, true, SaEventFsms::all, "command",
                            [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
                              BmcRequest rq;
                              static_cast<SaBoundedRequest &>(rq) = sa_bounded_request(o);

@@ -1013,7 +1013,7 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
   if (!frame.open(env, argc, argv)) return frame.status;
   const SaCmdOptions &o = frame.o;
   return sa_bdd_run(env, o, dcoi, [&] {
-    return sa_cmd_run_events(env, o, frame.given, true, "ComputeFaultTree",
+    return sa_cmd_run_events(env, o, frame.given, true, SaEventFsms::bdd, "ComputeFaultTree",
                              [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *top) {
                                return ComputeFaultTree(env, event, dcoi, layering, o.gen_tree, o.ordered,
                                                        o.print_traces, o.max_failures, prefix, tree, o.dynamic, top);

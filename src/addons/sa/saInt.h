@@ -198,9 +198,13 @@ struct SaPropPair {
   Prop_Rewriter_ptr rewriter = nullptr;
   Prop_ptr original = nullptr;
 };
+// The machines given to a rewritten event. The BDD commands leave out the
+// BE machine: the failure monitors join the BE encoding only when a SAT
+// command builds them, and a BE machine over them fails before that.
+enum class SaEventFsms { bdd, all };
 // The top-level events selected by the options; false on error.
 bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given,
-                                        bool rewrite_ltl, std::vector<SaPropPair> *out);
+                                        bool rewrite_ltl, SaEventFsms fsms, std::vector<SaPropPair> *out);
 void sa_cmd_destroy_prop_pair(SaPropPair &pair);
 // The selected events, released with their owner.
 struct SaPropPairs {
@@ -216,7 +220,7 @@ struct SaPropPairs {
 // sa_cmd_get_properties_from_options under the error manager; false on error.
 // Without rewrite_ltl the events of LTL properties stay LTL formulas.
 bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given, SaPropPairs *out,
-                              bool rewrite_ltl = true);
+                              bool rewrite_ltl, SaEventFsms fsms);
 // The prefix of tree i of n: "_%03d" appended when there are several.
 std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n);
 // top, when given, is the function of the tree's top gate (see
@@ -230,7 +234,7 @@ using SaEventEngine = std::function<int(Prop_ptr event, const std::string &prefi
 // engine by sa_run_protected, the original property updated from its
 // rewriter, and with -t the tree presented. 0, or 1 at the first failure.
 int sa_cmd_run_events(TamrixEnv_ptr env, const SaCmdOptions &options, SaSwitchSet given, bool rewrite_ltl,
-                      const char *what, const SaEventEngine &engine);
+                      SaEventFsms fsms, const char *what, const SaEventEngine &engine);
 int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool history, bool future, bool guess);
 int CheckRuntimeOptions(TamrixEnv_ptr env);
 // prefix, "fault_cfg" (kind 0) or "fmea_trace" (kind 1), "_index" when index >= 0, ".trc".

@@ -517,7 +517,8 @@ int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env
   bool smt = o.force_smt;
   BddEnc_ptr enc = bdd_of(env);
   if (!smt && SymbTable_contains_infinite_precision_variables(BaseEnc_get_symb_table(BASE_ENC(enc)))) smt = true;
-  return sa_cmd_run_events(env, o, frame.given, !klive, klive ? "ComputeFaultTreeParamKlive" : "ComputeFaultTree",
+  return sa_cmd_run_events(env, o, frame.given, !klive, SaEventFsms::all,
+                           klive ? "ComputeFaultTreeParamKlive" : "ComputeFaultTree",
                            [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
                              return primes ? ComputePrimeImplicantsParam(env, event, o.gen_tree, o.print_traces,
                                                                          prefix, smt, tree)

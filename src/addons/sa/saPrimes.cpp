@@ -305,7 +305,7 @@ int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv)
   if (!frame.open(env, argc, argv)) return frame.status;
   const SaCmdOptions &o = frame.o;
   return sa_bdd_run(env, o, dcoi, [&] {
-    return sa_cmd_run_events(env, o, frame.given, true, "ComputePrimeImplicants",
+    return sa_cmd_run_events(env, o, frame.given, true, SaEventFsms::bdd, "ComputePrimeImplicants",
                              [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
                                return ComputePrimeImplicants(env, event, dcoi, layering, o.gen_tree, o.print_traces,
                                                              prefix, tree);

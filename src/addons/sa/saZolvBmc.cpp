@@ -881,7 +881,7 @@ int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
     });
     return ran && r == 0 ? 0 : 1;
   }
-  return sa_cmd_run_events(env, o, frame.given, true, what,
+  return sa_cmd_run_events(env, o, frame.given, true, SaEventFsms::all, what,
                            [&](Prop_ptr event, const std::string &prefix, ft_ptr *tree, bdd_ptr *) {
                              ZolvRequest rq = request_of(o);
                              rq.prefix = prefix;

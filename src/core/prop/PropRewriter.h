@@ -62,6 +62,13 @@ class PropRewriterGuard {
   PropRewriterGuard(const PropRewriterGuard &) = delete;
   PropRewriterGuard &operator=(const PropRewriterGuard &) = delete;
   Prop_Rewriter_ptr get() const { return d_rewriter; }
+  // Hands the rewriter over to the caller, who releases it from now on.
+  Prop_Rewriter_ptr take()
+  {
+    Prop_Rewriter_ptr r = d_rewriter;
+    d_rewriter = nullptr;
+    return r;
+  }
   // Copies the verdict back and destroys the rewriter now.
   void release();
 
