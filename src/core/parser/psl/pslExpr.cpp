@@ -76,7 +76,9 @@ static bool klass_accepted(int klass, PslNode_ptr node, int required)
 {
   const bool boolean_like = psl_expr_is_boolean(klass, node);
   switch (required) {
-    case KLASS_NUMERIC: return in(klass, {KLASS_NUMERIC, KLASS_IDENTIFIER});
+    // An arithmetic result is 'Numeric or Word' (-4, n + 1) until the type
+    // checker sees its operands, as an identifier is: both pass here.
+    case KLASS_NUMERIC: return in(klass, {KLASS_NUMERIC, KLASS_IDENTIFIER, KLASS_NUMERIC_WORD});
     case KLASS_BOOLEAN: return boolean_like;
     case KLASS_WORD: return in(klass, {KLASS_WORD, KLASS_IDENTIFIER, KLASS_NUMERIC_WORD});
     case KLASS_IDENTIFIER: return klass == KLASS_IDENTIFIER;
@@ -84,7 +86,7 @@ static bool klass_accepted(int klass, PslNode_ptr node, int required)
       return boolean_like || in(klass, {KLASS_NUMERIC, KLASS_WORD, KLASS_NUMERIC_BOOLEAN,
                                         KLASS_NUMERIC_WORD});
     case KLASS_NUMERIC_BOOLEAN:
-      return boolean_like || in(klass, {KLASS_NUMERIC, KLASS_BOOLEAN_WORD});
+      return boolean_like || in(klass, {KLASS_NUMERIC, KLASS_BOOLEAN_WORD, KLASS_NUMERIC_WORD});
     case KLASS_BOOLEAN_WORD:
       return boolean_like || in(klass, {KLASS_WORD, KLASS_NUMERIC_WORD});
     case KLASS_NUMERIC_WORD:
