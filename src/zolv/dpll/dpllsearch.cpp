@@ -522,7 +522,7 @@ DpllSolver::Lit DpllSolver::pick_branch_lit()
   double r = rng.real();
   if (config->branching_random_frequency > r && !order_heap.empty()) {
     int cand = order_heap[rng.index(static_cast<std::uint32_t>(order_heap.size()))];
-    if (cand < num_vars() && valid(cand)) {
+    if (cand < num_vars() && valid(cand) && !random_exempt[static_cast<std::size_t>(cand)]) {
       ++stats.random_decisions;
       random_phase = config->branching_random_ignore_polarity;
       if (config->branching_random_invalidate_phase_cache) {

@@ -113,6 +113,7 @@ int DpllSolver::new_var()
   repoint_heap();
   seen.push_back(0);
   forced_phase.push_back(l_Undef);
+  random_exempt.push_back(0);
   decision.push_back(1);
   trail_pos.push_back(-1);
   problem_vars.push_back(false);
@@ -146,6 +147,7 @@ int DpllSolver::pop_var()
   activity.pop_back();
   seen.pop_back();
   forced_phase.pop_back();
+  random_exempt.pop_back();
   decision.pop_back();
   trail_pos.pop_back();
   problem_vars.pop_back();

@@ -167,6 +167,12 @@ class DpllSolver {
   bool is_decision_var(int var) const { return decision[static_cast<std::size_t>(var)]; }
   void set_saved_phase(int var, bool value) { saved_phase[static_cast<std::size_t>(var)] = value ? l_True : l_False; }
   lbool get_saved_phase(int var) const { return static_cast<lbool>(saved_phase[static_cast<std::size_t>(var)]); }
+  // Random decisions pass over var: a theory's lemma made it with a fresh
+  // term whose value only propagation should set (a random value there
+  // forces the lemma's other literals, index equalities the formula keeps
+  // apart, and phase saving keeps it).
+  void set_random_exempt(int var) { random_exempt[static_cast<std::size_t>(var)] = 1; }
+  bool is_random_exempt(int var) const { return random_exempt[static_cast<std::size_t>(var)] != 0; }
   const hsh::HashMap<int, hsh::HashSet<int>>& get_decision_deps() const { return decision_deps; }
   const std::vector<int>& get_preferred() const { return preferred; }
   void add_preferred_for_branching(int var) { preferred.push_back(var); }
@@ -391,6 +397,8 @@ class DpllSolver {
   // Some saved phase was invalidated (4) by a random decision.
   bool phase_invalidated = false;
   std::vector<lbool> forced_phase;
+  // Variables a random decision passes over (see set_random_exempt).
+  std::vector<std::uint8_t> random_exempt;
   std::vector<std::uint8_t> decision;
   std::vector<int> preferred;
   std::vector<Lit> trail;

@@ -529,6 +529,7 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
     if (d_polarity) d_polarity->add_literal(l.atom(), l.is_negated());
     int var;
     bool created;
+    const int first_new = d_dpll->num_vars();
     try {
       created = d_dpll->make_proxy(l.atom(), &var);
     } catch (...) {
@@ -536,6 +537,11 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
       throw;
     }
     d_collection_suspended = false;
+    // An array lemma's atom over a fresh read brings that read's encoding
+    // with it; left to random decisions, its values falsify the read
+    // equality and force index equalities, and phase saving keeps them.
+    if (d_lemma_solver && d_lemma_solver == d_solvers[ARR])
+      for (int v = first_new; v < d_dpll->num_vars(); ++v) d_dpll->set_random_exempt(v);
     if (created) {
       if (info.flags & LI::NO_INTERFACE_TERMS) d_manager_made.insert(var);
       if (dep >= 0) {

@@ -671,6 +671,29 @@ TEST(DpllDecisions, PhasesAndPreferredVariables)
   }
 }
 
+TEST(DpllDecisions, RandomDecisionsPassOverExemptVariables)
+{
+  // Every decision would be random with a random polarity; the exempt
+  // variables are still decided, by activity, in their saved phase.
+  Configuration cfg;
+  cfg.dpll.branching_random_frequency = 1.0;
+  cfg.dpll.branching_initial_phase = 0;
+  int exempt_true = 0, other_true = 0;
+  for (int seed = 1; seed <= 8; ++seed) {
+    cfg.random_seed = seed;
+    DpllSolver e(&cfg.dpll, nullptr);
+    for (int i = 0; i < 64; ++i) e.new_var();
+    for (int i = 0; i < 64; i += 2) e.set_random_exempt(i);
+    ASSERT_TRUE(e.solve());
+    for (int i = 0; i < 64; ++i) {
+      ASSERT_NE(e.get_model_value(i), l_Undef) << i;
+      if (e.get_model_value(i) == l_True) ++(i % 2 ? other_true : exempt_true);
+    }
+  }
+  EXPECT_EQ(exempt_true, 0) << "a random decision took an exempt variable";
+  EXPECT_GT(other_true, 32) << "the other variables are decided at random";
+}
+
 TEST(DpllDecisions, GhostsAreSkippedAndComeBack)
 {
   Configuration cfg;

@@ -1378,6 +1378,46 @@ TEST(ArrFront, ReadEqualityOfASymbolicWriteIndexIsOnlyPropagated)
   }
 }
 
+// The atoms of array lemmas, and the bit-vector encoding of the fresh reads
+// they bring, are passed over by random decisions (a random value of a
+// fresh read falsified its read equality and forced the index equality;
+// on memory-model files that took the search from 1 s to over 100 s). The
+// input's own atoms stay candidates.
+TEST(ArrFront, LemmaVariablesArePassedOverByRandomDecisions)
+{
+  for (int mode : {0, 1}) {
+    Configuration cfg;
+    cfg.theory.arr.mode = mode;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const DataType* I = m->get_bv_type(4);
+    const DataType* E = m->get_bv_type(8);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    const Term *a = var("a", m->get_array_type(I, E)), *i = var("i", I), *j = var("j", I), *x = var("x", E),
+               *y = var("y", E);
+    const Term* w = m->make_array_write(a, i, x);
+    const Term* input = m->make_bv_ult(y, m->make_array_read(w, j));
+    env.assert_formula(m->make_and(m->make_and(input, m->make_bv_ult(x, y)),
+                                   m->make_not(m->make_equal(m->make_array_read(a, j), m->make_bv_number(7, 8)))));
+    ASSERT_EQ(env.check(), 1) << mode;
+    zolv::DpllSolver* dpll = env.get_dpll_solver();
+    int exempt = 0;
+    for (int v = 0; v < dpll->num_vars(); ++v) exempt += dpll->is_random_exempt(v);
+    EXPECT_GT(exempt, 0) << "mode " << mode << ": no lemma variable is exempt";
+    const int in = dpll->proxy_for_term(input);
+    ASSERT_GE(in, 0) << mode;
+    EXPECT_FALSE(dpll->is_random_exempt(in)) << mode;
+    EXPECT_LT(exempt, dpll->num_vars()) << mode;
+    if (mode != 0) continue;
+    // The write lemma's atom over the new read at i, with that read's bits.
+    const Term* wl = m->make_equal(m->make_array_read(w, i), x);
+    const int v = dpll->proxy_for_term(wl);
+    ASSERT_GE(v, 0);
+    EXPECT_TRUE(dpll->is_random_exempt(v));
+    EXPECT_GE(exempt, 9) << "the atom and the 8 bits of its fresh read";
+  }
+}
+
 // A read-over-write lemma the engine dropped comes back over the read's own
 // index when that index has since been merged with a numeral, not over the
 // numeral: that would make new reads (and with them new atoms) each time
