@@ -2,8 +2,9 @@
 // engine (definitional clauses in both directions for every labelled
 // connective, not polarity-aware), with top-level conjunctions split,
 // formulas that already are clauses asserted without labels, unshared
-// chains of one connective collapsed into one n-ary definition, and undo
-// trails for backtrack points. The clause sink decides the labels and where
+// chains of one connective collapsed into one n-ary definition, unshared
+// negated chains of the same connective folded into it unlabelled (not
+// with interpolation), and undo trails for backtrack points. The clause sink decides the labels and where
 // the clauses go; CnfHelper gives the parent counts and clause checks.
 #pragma once
 
