@@ -2,8 +2,9 @@
 // engine (definitional clauses in both directions for every labelled
 // connective, not polarity-aware), with top-level conjunctions split,
 // formulas that already are clauses asserted without labels, unshared
-// chains of one connective collapsed into one n-ary definition, and undo
-// trails for backtrack points. The clause sink decides the labels and where
+// chains of one connective collapsed into one n-ary definition, unshared
+// negated chains of the same connective folded into it unlabelled (not
+// with interpolation), and undo trails for backtrack points. The clause sink decides the labels and where
 // the clauses go; CnfHelper gives the parent counts and clause checks.
 #pragma once
 
@@ -208,6 +209,11 @@ class TseitinCNFGenerator : public CNFGenerator {
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
 
+  // Whether an unshared negated chain of a connective's own kind is folded
+  // into the connective's definition instead of being labelled (off with
+  // interpolation, whose proofs are read over the labelled form).
+  void set_negated_chains(bool on) { d_negated_chains = on; }
+
   bool is_shared(const Term* t) const { return parent_count(t) > 1; }
   int parent_count(const Term* t) const { return d_parents.get(t); }
 
@@ -221,6 +227,12 @@ class TseitinCNFGenerator : public CNFGenerator {
 
  private:
   void handle_connective(const Term* t, bool is_and);
+  void collect_children(const Term* t, std::vector<const Term*>& children);
+  void define(const Term* t, bool is_and, const std::vector<const Term*>& children);
+  // u when x is ~u with u an unconverted chain of s that nothing else uses.
+  const Term* negated_chain(const Term* x, const Symbol* s) const;
+  // Pushes the unconverted leaves of u's chain; true when there were none.
+  bool push_chain_leaves(const Term* u, std::vector<const Term*>& stack);
   void mark_converted(const Term* t);
   SymbolTag::tag tag_of(const Term* t) const { return d_mgr->get_tag(t->symbol); }
   bool is_connective(SymbolTag::tag tag) const
@@ -236,7 +248,10 @@ class TseitinCNFGenerator : public CNFGenerator {
   CnfHelper d_helper;
   TermBits d_converted;
   TermBits d_asserted;
-  std::vector<const Term*> d_work, d_split, d_collapse, d_children;
+  static constexpr std::size_t kChainProduct = 16;
+  bool d_negated_chains = false;
+  std::vector<const Term*> d_work, d_split, d_collapse, d_children, d_plain, d_leaves, d_chain_leaves, d_chain_walk;
+  std::vector<std::size_t> d_chain_ends, d_choice;
   std::vector<std::pair<const Term*, bool>> d_lits;
   hsh::HashSet<std::uintptr_t> d_seen_lits;
   // Null entries mark backtrack points; nothing is recorded while no point

@@ -285,7 +285,9 @@ void Environment::init()
   }
   if (config.unsat_core_generation != 0) core_store = new UnsatCoreStore(dpll);
   classifier_sink = new ClassifierSink(term_manager, classifier, core_store, dpll_sink);
-  cnf_generator = new TseitinCNFGenerator<ClassifierSink>(term_manager, classifier_sink);
+  auto* tseitin = new TseitinCNFGenerator<ClassifierSink>(term_manager, classifier_sink);
+  tseitin->set_negated_chains(!config.interpolation);
+  cnf_generator = tseitin;
   label_counter = 1;
   // A test installed before this rebuild keeps stopping every part.
   dpll->set_termination_test(termination_test);

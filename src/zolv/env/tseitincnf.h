@@ -102,6 +102,40 @@ bool TseitinCNFGenerator<Sink>::do_collapse(const Term* t, std::vector<const Ter
       d_collapse.push_back(x->get_child(1));
       continue;
     }
+    if (const Term* u = negated_chain(x, s)) {
+      none = push_chain_leaves(u, stack) && none;
+      continue;
+    }
+    stack.push_back(x);
+    none = false;
+  }
+  return none;
+}
+
+template <class Sink>
+const Term* TseitinCNFGenerator<Sink>::negated_chain(const Term* x, const Symbol* s) const
+{
+  if (!d_negated_chains || tag_of(x) != SymbolTag::NOT || parent_count(x) > 1 || d_converted.get(x)) return nullptr;
+  const Term* u = x->get_child(0);
+  if (u->symbol != s || parent_count(u) > 1 || d_converted.get(u)) return nullptr;
+  return u;
+}
+
+template <class Sink>
+bool TseitinCNFGenerator<Sink>::push_chain_leaves(const Term* u, std::vector<const Term*>& stack)
+{
+  bool none = true;
+  d_chain_walk.clear();
+  d_chain_walk.push_back(u);
+  while (!d_chain_walk.empty()) {
+    const Term* x = d_chain_walk.back();
+    d_chain_walk.pop_back();
+    if (x->symbol == u->symbol && !d_converted.get(x) && (x == u || !is_shared(x))) {
+      d_chain_walk.push_back(x->get_child(0));
+      d_chain_walk.push_back(x->get_child(1));
+      continue;
+    }
+    if (d_converted.get(x)) continue;
     stack.push_back(x);
     none = false;
   }
@@ -132,8 +166,14 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term* formula)
       ready = do_collapse(s, d_work);
     } else {
       std::size_t before = d_work.size();
-      for (std::uint64_t i = 0; i < s->get_arity(); ++i)
-        if (!d_converted.get(s->get_child(i))) d_work.push_back(s->get_child(i));
+      const bool chains = tag == SymbolTag::AND || tag == SymbolTag::OR;
+      for (std::uint64_t i = 0; i < s->get_arity(); ++i) {
+        const Term* x = s->get_child(i);
+        if (const Term* u = chains ? negated_chain(x, s->symbol) : nullptr)
+          push_chain_leaves(u, d_work);
+        else if (!d_converted.get(x))
+          d_work.push_back(x);
+      }
       ready = d_work.size() == before;
     }
     if (!ready) continue;
@@ -153,29 +193,98 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term* formula)
 }
 
 template <class Sink>
-void TseitinCNFGenerator<Sink>::handle_connective(const Term* t, bool is_and)
+void TseitinCNFGenerator<Sink>::collect_children(const Term* t, std::vector<const Term*>& children)
 {
-  d_sink->create_label(t);
   const Symbol* s = t->symbol;
-  d_children.clear();
+  children.clear();
   d_collapse.clear();
   d_collapse.push_back(t);
   while (!d_collapse.empty()) {
     const Term* x = d_collapse.back();
     d_collapse.pop_back();
     if (x->symbol != s || d_converted.get(x) || (x != t && is_shared(x))) {
-      d_children.push_back(x);
+      children.push_back(x);
       continue;
     }
     d_collapse.push_back(x->get_child(0));
     d_collapse.push_back(x->get_child(1));
   }
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::define(const Term* t, bool is_and, const std::vector<const Term*>& children)
+{
   // and: (~t | c) per child, (t | ~c1 | ... | ~cn); or: the duals.
-  for (const Term* c : d_children) clause2(t, is_and, c, !is_and);
+  for (const Term* c : children) clause2(t, is_and, c, !is_and);
   d_sink->begin_clause(true);
   d_sink->add_literal(t, !is_and);
-  for (const Term* c : d_children) d_sink->add_literal(c, is_and);
+  for (const Term* c : children) d_sink->add_literal(c, is_and);
   d_sink->end_clause();
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::handle_connective(const Term* t, bool is_and)
+{
+  d_sink->create_label(t);
+  collect_children(t, d_children);
+  // A child ~u whose u is an unshared chain of t's own connective gets no
+  // label: ~u is the clause over u's leaves, so t's definition takes one
+  // clause of them where the label stood and, the other way, one clause
+  // per choice of a leaf from each such chain. Past kChainProduct choices
+  // a chain is labelled after all (its leaves are converted already).
+  d_plain.clear();
+  d_chain_leaves.clear();
+  d_chain_ends.clear();
+  std::size_t product = 1;
+  for (const Term* c : d_children) {
+    const Term* u = negated_chain(c, t->symbol);
+    if (u) {
+      const std::size_t start = d_chain_leaves.size();
+      collect_children(u, d_leaves);
+      if (product * d_leaves.size() <= kChainProduct) {
+        product *= d_leaves.size();
+        d_chain_leaves.insert(d_chain_leaves.end(), d_leaves.begin(), d_leaves.end());
+        d_chain_ends.push_back(d_chain_leaves.size());
+        continue;
+      }
+      d_chain_leaves.resize(start);
+      d_sink->create_label(u);
+      define(u, is_and, d_leaves);
+      mark_converted(u);
+      mark_converted(c);
+    }
+    d_plain.push_back(c);
+  }
+  if (d_chain_ends.empty()) {
+    define(t, is_and, d_plain);
+    return;
+  }
+  for (const Term* c : d_plain) clause2(t, is_and, c, !is_and);
+  std::size_t begin = 0;
+  for (std::size_t end : d_chain_ends) {
+    d_sink->begin_clause(true);
+    d_sink->add_literal(t, is_and);
+    for (std::size_t i = begin; i < end; ++i) d_sink->add_literal(d_chain_leaves[i], is_and);
+    d_sink->end_clause();
+    begin = end;
+  }
+  // One clause per choice, the choices counted like the digits of a number.
+  d_choice.assign(d_chain_ends.size(), 0);
+  for (;;) {
+    d_sink->begin_clause(true);
+    d_sink->add_literal(t, !is_and);
+    for (const Term* c : d_plain) d_sink->add_literal(c, is_and);
+    for (std::size_t k = 0; k < d_choice.size(); ++k)
+      d_sink->add_literal(d_chain_leaves[(k == 0 ? 0 : d_chain_ends[k - 1]) + d_choice[k]], !is_and);
+    d_sink->end_clause();
+    std::size_t k = 0;
+    for (; k < d_choice.size(); ++k) {
+      const std::size_t size = d_chain_ends[k] - (k == 0 ? 0 : d_chain_ends[k - 1]);
+      if (++d_choice[k] < size) break;
+      d_choice[k] = 0;
+    }
+    if (k == d_choice.size()) break;
+  }
 }
 
 template <class Sink>

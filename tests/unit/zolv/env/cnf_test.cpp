@@ -198,10 +198,12 @@ TEST_F(CnfFixture, PoppedPointsLeaveNoTraceInLaterConversions)
     }
     return pool.back();
   };
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     NamedSink s1, s2;
     s1.m = s2.m = m;
     zolv::TseitinCNFGenerator<NamedSink> popped(m, &s1), fresh(m, &s2);
+    popped.set_negated_chains(round % 2 == 1);
+    fresh.set_negated_chains(round % 2 == 1);
     for (int i = 0; i < 3; ++i) {
       const Term* f = formula();
       popped(f);
@@ -224,6 +226,179 @@ TEST_F(CnfFixture, PoppedPointsLeaveNoTraceInLaterConversions)
     }
     ASSERT_EQ(sorted(s1.clauses), sorted(s2.clauses)) << "round " << round;
   }
+}
+
+TEST_F(CnfFixture, UnsharedNegatedChainsGetNoLabel)
+{
+  typedef std::vector<std::string> Clauses;
+  gen.set_negated_chains(true);
+  m->enable_simplifications(false);
+  // t = a & ~(b & c): ~(b & c) is the clause over b and c, and the other
+  // way one clause per leaf of the chain.
+  const Term* inner = m->make_and(b, c);
+  const Term* t = m->make_and(a, m->make_not(inner));
+  gen(m->make_iff(q, t));
+  EXPECT_EQ(sink.label_names.count(inner), 0u);
+  const std::string L = sink.label_names[t];
+  Clauses got = take(), defs;
+  for (const std::string& x : got)
+    if (x.find(L) != std::string::npos && x.find(sink.label_names[m->make_iff(q, t)]) == std::string::npos)
+      defs.push_back(x);
+  EXPECT_EQ(defs, (Clauses{L + " ~x0 x1", L + " ~x0 x2", "~" + L + " x0", "~" + L + " ~x2 ~x1"}));
+
+  // Two chains: one clause per pair of leaves.
+  const Term* u1 = m->make_and(a, b);
+  const Term* u2 = m->make_and(c, m->make_and(d, q));
+  const Term* t2 = m->make_and(m->make_not(u1), m->make_not(u2));
+  gen(m->make_iff(r, t2));
+  EXPECT_EQ(sink.label_names.count(u1) + sink.label_names.count(u2), 0u);
+  const std::string L2 = sink.label_names[t2];
+  int pairs = 0;
+  for (const std::string& x : take()) pairs += x.rfind(L2 + " ", 0) == 0;
+  EXPECT_EQ(pairs, 6);
+
+  // Three chains of three leaves are 27 choices: past the bound of 16 the
+  // last one is labelled.
+  std::vector<const Term*> three;
+  for (int i = 0; i < 3; ++i) three.push_back(m->make_and(v[i], m->make_and(v[i + 1], v[i + 2])));
+  const Term* t3 = m->make_and(m->make_not(three[0]), m->make_and(m->make_not(three[1]), m->make_not(three[2])));
+  gen(m->make_iff(r, t3));
+  EXPECT_EQ(sink.label_names.count(three[0]) + sink.label_names.count(three[1]) + sink.label_names.count(three[2]), 1u);
+  take();
+
+  // A chain used elsewhere too, or a negation used twice, keeps its label.
+  const Term* w = m->make_and(c, d);
+  gen(m->make_or(q, w));
+  gen(m->make_iff(r, m->make_and(a, m->make_not(w))));
+  EXPECT_EQ(sink.label_names.count(w), 1u);
+  const Term* nw = m->make_not(m->make_and(a, d));
+  gen(m->make_iff(q, m->make_and(b, nw)));
+  gen(m->make_iff(r, m->make_and(c, nw)));
+  EXPECT_EQ(sink.label_names.count(nw->get_child(0)), 1u);
+  m->enable_simplifications(true);
+}
+
+// The conversion with and without negated chains, checked by enumeration:
+// the clauses hold under some values of the labels exactly where the
+// formula holds, and the labels' own values (each label its subformula's
+// value) are such values. Random formulas of and, or and not, where
+// unshared negated chains are common, some of many chains (past the
+// product bound) and some shared; and and or over six atoms.
+TEST_F(CnfFixture, ClausesHoldExactlyWhereTheFormulaHolds)
+{
+  struct Sink : RecordingSink {
+    std::map<const Term*, int> index;  // atoms first, then labels
+    std::vector<std::vector<std::pair<int, bool>>> lits;
+    std::vector<const Term*> terms;
+    int id(const Term* t)
+    {
+      auto it = index.find(t);
+      if (it != index.end()) return it->second;
+      index[t] = static_cast<int>(terms.size());
+      terms.push_back(t);
+      return static_cast<int>(terms.size()) - 1;
+    }
+    int create_label(const Term* t) { return id(t); }
+    void begin_clause(bool) { lits.emplace_back(); }
+    void add_literal(const Term* t, bool negated)
+    {
+      while (m->get_tag(t->symbol) == zolv::SymbolTag::NOT) t = t->get_child(0), negated = !negated;
+      lits.back().emplace_back(id(t), negated);
+    }
+    zolv::dpll::Clause* end_clause() { return nullptr; }
+  };
+  m->enable_simplifications(false);
+  // A term's truth table over the 64 values of the atoms.
+  std::map<const Term*, std::uint64_t> tables;
+  std::function<std::uint64_t(const Term*)> table = [&](const Term* x) -> std::uint64_t {
+    auto it = tables.find(x);
+    if (it != tables.end()) return it->second;
+    std::uint64_t out = 0;
+    switch (m->get_tag(x->symbol)) {
+      case zolv::SymbolTag::AND: out = table(x->get_child(0)) & table(x->get_child(1)); break;
+      case zolv::SymbolTag::OR: out = table(x->get_child(0)) | table(x->get_child(1)); break;
+      case zolv::SymbolTag::NOT: out = ~table(x->get_child(0)); break;
+      case zolv::SymbolTag::IFF: out = ~(table(x->get_child(0)) ^ table(x->get_child(1))); break;
+      default:
+        for (unsigned values = 0; values < 64; ++values)
+          if ((values >> (std::find(v.begin(), v.end(), x) - v.begin())) & 1) out |= std::uint64_t(1) << values;
+    }
+    return tables[x] = out;
+  };
+  std::mt19937 rng(11);
+  int chained = 0, searched = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool chains = round % 4 != 0;
+    std::vector<const Term*> pool(v.begin(), v.end()), made, negated;
+    auto pick = [&]() { return pool[rng() % pool.size()]; };
+    // Negated chains of and or or of three to five operands.
+    auto chain = [&](bool is_and) {
+      const Term* x = pick();
+      for (int i = 0, n = 2 + static_cast<int>(rng() % 3); i < n; ++i)
+        x = is_and ? m->make_and(x, pick()) : m->make_or(x, pick());
+      negated.push_back(x);
+      return m->make_not(x);
+    };
+    for (int i = 0; i < 4; ++i) {
+      const bool is_and = rng() % 3 != 0;
+      const Term* x = rng() % 2 ? chain(is_and) : pick();
+      const Term* y = rng() % 3 ? chain(is_and) : pick();
+      const Term* z = is_and ? m->make_and(x, y) : m->make_or(x, y);
+      if (rng() % 3 == 0) z = is_and ? m->make_and(z, chain(true)) : m->make_or(z, chain(false));
+      made.push_back(rng() % 4 == 0 ? m->make_not(z) : z);
+      if (rng() % 4 == 0) pool.push_back(z);  // shared by a later one
+    }
+    const Term* f = m->make_and(m->make_iff(m->make_or(made[0], made[1]), made[2]), m->make_or(made[3], pick()));
+    Sink sink;
+    sink.m = m;
+    for (const Term* x : v) sink.id(x);
+    zolv::TseitinCNFGenerator<Sink> g(m, &sink);
+    g.set_negated_chains(chains);
+    g(f);
+    const int n = static_cast<int>(sink.terms.size());
+    ASSERT_LE(n, 64);
+    // Clauses by their last variable: a search over the labels in order
+    // tests each clause once all its variables have values.
+    std::vector<std::vector<const std::vector<std::pair<int, bool>>*>> by_last(n);
+    for (const auto& c : sink.lits) {
+      int last = 0;
+      for (auto [x, neg] : c) last = std::max(last, x);
+      by_last[last].push_back(&c);
+    }
+    auto falsified = [&](int i, std::uint64_t values) {
+      for (const auto* c : by_last[i]) {
+        bool sat = false;
+        for (auto [x, neg] : *c) sat |= (((values >> x) & 1) != 0) != neg;
+        if (!sat) return true;
+      }
+      return false;
+    };
+    std::function<bool(int, std::uint64_t)> extend = [&](int i, std::uint64_t values) {
+      if (i == n) return true;
+      for (std::uint64_t bit : {std::uint64_t(0), std::uint64_t(1)}) {
+        const std::uint64_t w = values | (bit << i);
+        if (!falsified(i, w) && extend(i + 1, w)) return true;
+      }
+      return false;
+    };
+    for (unsigned atoms = 0; atoms < 64; ++atoms) {
+      const bool want = (table(f) >> atoms) & 1;
+      std::uint64_t own = atoms;
+      for (int i = 6; i < n; ++i) own |= ((table(sink.terms[i]) >> atoms) & 1) << i;
+      bool holds = true;
+      for (int i = 0; i < n; ++i) holds = holds && !falsified(i, own);
+      ASSERT_EQ(holds, want) << "round " << round << " atoms " << atoms << " " << f->to_str();
+      bool prefix = true;
+      for (int i = 0; i < 6; ++i) prefix = prefix && !falsified(i, atoms);
+      ASSERT_EQ(prefix && extend(6, atoms), want) << "round " << round << " atoms " << atoms << " " << f->to_str();
+    }
+    if (!chains) continue;
+    ++searched;
+    for (const Term* u : negated) chained += sink.index.count(u) == 0;
+  }
+  EXPECT_GT(searched, 250);
+  EXPECT_GT(chained, 300) << "unlabelled negated chains in those rounds";
+  m->enable_simplifications(true);
 }
 
 TEST_F(CnfFixture, TrueOrFalseInsideAFormulaIsRefused)
