@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/terms/peer_enumeration.h"
+
 extern char** environ;
 
 namespace zolv_test {
@@ -114,8 +116,10 @@ inline std::vector<std::string> peer_answers(const std::string& program, const s
 
 // Judges each verdict by the peer (peer_answers). Per question, "" when the
 // verdict stands, otherwise why not. A model given must be confirmed. A
-// problem the peer leaves undecided stands only on a sat verdict whose
-// model the peer confirms; an unsat one there has no witness and fails.
+// problem the peer leaves undecided is decided by explicit enumeration
+// where that applies (enumeration_answer); otherwise it stands only on a
+// sat verdict whose model the peer confirms, and an unsat one there has no
+// witness and fails.
 inline std::vector<std::string> peer_disagreements(const std::string& program,
                                                    const std::vector<PeerQuestion>& questions, int seconds)
 {
@@ -139,10 +143,12 @@ inline std::vector<std::string> peer_disagreements(const std::string& program,
       out.push_back("the peer does not confirm our model (it answers " + m + ")");
     else if (decided(a))
       out.push_back(a == q.ours ? "" : "the peer answers " + a + ", we answer " + q.ours);
-    else if (q.ours != "sat" || q.with_model.empty())
-      out.push_back("the peer answers " + a + " and our " + q.ours + " has no witness it confirms");
+    else if (!q.with_model.empty())
+      out.push_back(q.ours == "sat" ? "" : "the peer answers " + a + " and our " + q.ours + " comes with a model");
+    else if (const std::string e = enumeration_answer(q.body); !e.empty())
+      out.push_back(e == q.ours ? "" : "the peer answers " + a + ", enumeration " + e + ", we answer " + q.ours);
     else
-      out.push_back("");
+      out.push_back("the peer answers " + a + " and our " + q.ours + " has no witness it confirms");
   }
   return out;
 }
