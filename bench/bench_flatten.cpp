@@ -2,8 +2,9 @@
 // hierarchies (chains of instances, many defines) and of the translated
 // hardware benchmarks when the shared data folder is present. Each run
 // checks the number of variables the flat model declares; a wrong count
-// fails the run. Also the cone of influence of an input that every
-// variable of a chain reads, with constrained variables along the chain.
+// fails the run. Also chains of defines, each extending the one before,
+// and the cone of influence of an input that every variable of a chain
+// reads, with constrained variables along the chain.
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/big_stack.h"
 #include "support/framework_env.h"
 
 namespace {
@@ -88,10 +90,19 @@ int read_and_flatten(const std::string &path)
   return ok ? vars : -1;
 }
 
-void run(benchmark::State &state, const std::string &path, int expected_vars)
+// The same on a big stack, as the shell runs its commands: the checks of
+// the flat model recurse through chains of names.
+int read_and_flatten_on_big_stack(const std::string &path)
+{
+  int vars = -1;
+  Utils_run_on_big_stack([&] { vars = read_and_flatten(path); });
+  return vars;
+}
+
+void run(benchmark::State &state, const std::string &path, int expected_vars, bool big_stack = false)
 {
   for (auto _ : state) {
-    const int vars = read_and_flatten(path);
+    const int vars = big_stack ? read_and_flatten_on_big_stack(path) : read_and_flatten(path);
     if (vars != expected_vars) {
       state.SkipWithError(("variable count " + std::to_string(vars) + " instead of " +
                            std::to_string(expected_vars)).c_str());
@@ -120,6 +131,31 @@ void BM_Defines(benchmark::State &state)
   std::remove(path.c_str());
 }
 BENCHMARK(BM_Defines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A chain of N defines, each the one before and a variable: every flat
+// body holds the one before it, so the checks of the flat model must stop
+// at what they have already seen. Per-define time is the counter to read.
+std::string define_chain_model(int n)
+{
+  std::string t = "MODULE main\nVAR\n  x : boolean;\n  y : boolean;\nDEFINE\n  d0 := x;\n";
+  for (int k = 1; k < n; ++k) t += "  d" + std::to_string(k) + " := d" + std::to_string(k - 1) + " & y;\n";
+  t += "ASSIGN\n  next(x) := y;\n  next(y) := d" + std::to_string(n - 1) + ";\n";
+  t += "INVARSPEC d" + std::to_string(n - 1) + " -> x\n";
+  return t;
+}
+
+void BM_DefineChain(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = write_model("chain_" + std::to_string(n) + ".smv", define_chain_model(n));
+  run(state, path, 2, true);
+  // Time per define, printed in seconds with an SI prefix.
+  state.counters["per_define"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetComplexityN(n);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_DefineChain)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity();
 
 // N variables in a chain, each reading its left neighbour and the input i;
 // every tenth has an INVAR of its own. The cone of i is then the whole

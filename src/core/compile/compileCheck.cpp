@@ -210,10 +210,13 @@ class InputNextCheck : Checker {
         }
         node_ptr key = find(CONTEXT, ctx, e);
         if (marked(key)) return;
-        // Chains on the left walked with a loop.
+        // Chains on the left walked with a loop, down to the first link
+        // already checked (defines that extend one another share their
+        // chains: descending past it again would cost the chain per define).
         std::vector<node_ptr> rights;
         node_ptr n = e;
-        while (n != nullptr && node_get_type(n) == type && (type == AND || type == CONS)) {
+        while (n != nullptr && node_get_type(n) == type && (type == AND || type == CONS) &&
+               (n == e || !marked(find(CONTEXT, ctx, n)))) {
           rights.push_back(cdr(n));
           n = car(n);
         }
