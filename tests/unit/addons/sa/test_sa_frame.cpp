@@ -154,6 +154,7 @@ TEST_F(SaImplicants, InsertTree)
 #include <vector>
 
 #include "addons/sa/tridex/tridex.h"
+#include "support/framework_env.h"
 
 namespace {
 
@@ -164,32 +165,15 @@ class SaSwitchReader : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
+    fw.up<qorvy_test::kCoreLayer>();
+    env = fw.env();
     Sa_init_opt(env);
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    out = std::tmpfile();
-    err = std::tmpfile();
-    StreamMgr_set_output_stream(streams, out);
-    StreamMgr_set_error_stream(streams, err);
+    out = fw.capture_output(qorvy_test::FrameworkEnv::Release::detach_and_close);
+    err = fw.capture_errors(qorvy_test::FrameworkEnv::Release::detach_and_close);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
   }
-  void TearDown() override
-  {
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_reset_error_stream(streams);
-    std::fclose(out);
-    std::fclose(err);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
-  }
+  void TearDown() override { fw.down(); }
   static std::string drain(FILE *f)
   {
     std::fflush(f);
@@ -221,8 +205,8 @@ class SaSwitchReader : public ::testing::Test {
     std::fclose(cap);
     return r;
   }
+  qorvy_test::FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
-  StreamMgr_ptr streams = nullptr;
   FILE *out = nullptr, *err = nullptr;
 };
 
