@@ -191,7 +191,10 @@ TEST(EnvBvInterpolation, RandomPairsEveryModeBothProofSettings)
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
   int pairs = 0;
-  for (unsigned seed = 1; pairs < wanted && seed < 40u * static_cast<unsigned>(wanted); ++seed) {
+  // Past the wanted count, pairs are drawn until one needs a bit-vector
+  // conflict interpolated: some seeds give only pairs decided without one.
+  const auto dumped = [&] { return !files_with_prefix(dir, "a_implies_itp.").empty(); };
+  for (unsigned seed = 1; (pairs < wanted || !dumped()) && seed < 40u * static_cast<unsigned>(wanted); ++seed) {
     PairGen gen(m, env_test::sweep_seed(4400 + seed), max_w);
     std::vector<const Term*> a, b;
     if (!gen.pair(a, b)) continue;
