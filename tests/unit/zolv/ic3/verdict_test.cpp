@@ -626,6 +626,64 @@ TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
   EXPECT_GT(decided, 0);
 }
 
+// A real counter of half steps from the random sweep (seed 56), violated at
+// step 16, and its Horn twin in CTIGAR. Refined with the bounds of the
+// cube's own interpolant, each through the concrete point it refutes
+// (i >= 415/64 where the frame has i <= 0), the abstraction took one
+// predicate per point, with denominators up to 2^76, some 110 in all, and
+// the twin did not end within the sweep's limit; bounds at what the frames
+// reach take about two per step. Each run in a child under a limit; the
+// trace is replayed by z3.
+TEST(Ic3Verdicts, CtigarOnRealHalfStepCounterRefinesAtTheFrameBounds)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  const System s = system_of(
+      "half-steps",
+      "(declare-fun i () Real)(declare-fun i.next () Real)(declare-fun j () Real)(declare-fun j.next () Real)\n"
+      "(declare-fun d () Real)\n(define-fun si () Real (! i :next i.next))\n(define-fun sj () Real (! j :next j.next))\n"
+      "(define-fun I () Bool (! (and (= i (- 1.0)) (<= 0.0 j) (<= j 0.5)) :init true))\n"
+      "(define-fun T () Bool (! (and (<= 0.0 d) (<= d 1.0) (= i.next (+ i 0.5)) (= j.next (+ j d))) :trans true))\n"
+      "(define-fun P () Bool (! (<= i 6.5) :invar-property 0))\n");
+  std::string twin;
+  {
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+    twin = horn_script(s, z3_form(e, h, s), 0);
+  }
+  for (const std::string* text : {&s.text, static_cast<const std::string*>(&twin)}) {
+    SCOPED_TRACE(text == &twin ? "Horn twin" : "system");
+    // Lines: the answer, its reason, the predicate count, z3's check.
+    const std::string out = in_child(
+        [&] {
+          Env e;
+          Handle h(e);
+          if (zolv_ic3_from_smtlib2(h, text->c_str()) != 0) return "read\n" + h.error() + "\n";
+          zolv_ic3_setopt(h, "bmc.max_k", "8");
+          zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+          if (zolv_ic3_init(h, 5) != 0) return "init\n" + h.error() + "\n";
+          const Outcome o = run(e, h, 0);
+          const auto n = o.stats.find("num_predicates");
+          std::string r = std::to_string(o.rc) + "\n" + o.error + "\n" +
+                          (n == o.stats.end() ? std::string("none") : n->second) + "\n";
+          return o.rc == 1 ? r + witness_check(e.env, h, 1, 8) + "\n" : r;
+        },
+        120);
+    ASSERT_NE(out, "timeout");
+    ASSERT_NE(out, "crash");
+    std::istringstream lines(out);
+    std::string rc, error, preds, check;
+    std::getline(lines, rc);
+    std::getline(lines, error);
+    std::getline(lines, preds);
+    std::getline(lines, check);
+    ASSERT_EQ(rc, "1") << error;
+    EXPECT_EQ(check, "ok");
+    ASSERT_NE(preds, "none");
+    EXPECT_LE(std::stoi(preds), 60);
+  }
+}
+
 // Array systems whose refinement queries are refuted by an array lemma
 // that is false as soon as the frame is asserted, before any decision.
 TEST(Ic3Verdicts, ArrayRefinementQueriesKeepTheirRefutation)
