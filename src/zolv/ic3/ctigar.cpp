@@ -2,6 +2,7 @@
 #include "zolv/ic3/ctigar.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "zolv/ic3/smtabsrefiner.h"
@@ -55,6 +56,32 @@ Expr value_literal(SmtModelManager* model, const Term* var, const Term* value)
     return model->expr(tm->make_iff(var, value));
   }
   return model->expr(tm->make_equal(var, value));
+}
+
+// The rational of least denominator (then least magnitude) strictly
+// between lo and hi, lo < hi; a missing end is unbounded.
+mpq_class simplest_between(const mpq_class* lo, const mpq_class* hi)
+{
+  auto floor_of = [](const mpq_class& q) {
+    mpz_class f;
+    mpz_fdiv_q(f.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
+    return f;
+  };
+  if (!lo) return *hi > 0 ? mpq_class(0) : mpq_class(floor_of(*hi) - (floor_of(*hi) == *hi ? 1 : 0));
+  if (!hi) return *lo < 0 ? mpq_class(0) : mpq_class(floor_of(*lo) + 1);
+  if (*lo < 0 && *hi > 0) return 0;
+  if (*hi <= 0) {
+    const mpq_class l = -*hi, h = -*lo;
+    return -simplest_between(&l, &h);
+  }
+  // 0 <= lo < hi: the first integer past lo, or the next step of the
+  // continued fraction inside [n, n + 1].
+  const mpz_class n = floor_of(*lo);
+  if (n + 1 < *hi) return mpq_class(n + 1);
+  const mpq_class h = 1 / (*hi - n);
+  if (*lo == n) return n + 1 / mpq_class(floor_of(h) + 1);
+  const mpq_class l = 1 / (*lo - n);
+  return n + 1 / simplest_between(&h, &l);
 }
 
 void clausify_with_next(IC3State* s, Expr l)
@@ -460,7 +487,8 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
   TimeKeeper tk(&refinement_time);
   SmtModelManager* model = smt_of(state);
   TermManager* tm = model->get_term_manager();
-  SmtGeneralizer g(model, state->options);
+  // Models show the frame states a simpler bound lets through.
+  SmtGeneralizer g(model, state->options, true);
   g.begin_compute();
   struct Close {
     SmtGeneralizer& g;
@@ -475,12 +503,21 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
   }
   g.add_frame_cube(cc);
   Environment* env = g.get_environment();
+  // The cube goes on a level of its own: the checks that move the bounds
+  // are of the frame and the transition alone.
+  env->push_backtrack_point();
   const int a = env->new_interpolation_group();
   env->set_interpolation_group(a);
   env->assert_formula(g.cube2term(cc, false, true));
-  if (env->check() != 0) return false;
-  const Term* itp = env->get_interpolant({a});
+  const Term* itp = env->check() == 0 ? env->get_interpolant({a}) : nullptr;
+  std::vector<int> frame_side;
+  for (int k = 0; k < a; ++k) frame_side.push_back(k);
+  const Term* reach = itp && extra && state->options->ctigar.refine_add_extra_preds
+                          ? env->get_interpolant(frame_side)
+                          : nullptr;
+  env->pop_backtrack_point();
   if (!itp) return false;
+  itp = simpler_bounds(env, itp);
   auto to_cur = [&](Expr e) {
     const Expr c = model->cur(e & ~Expr(1));
     return c ? negate_if(c, (e & 1) != 0) : Expr(0);
@@ -509,11 +546,9 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
     // an unreachable limit for ever. The interpolant of the other side
     // bounds what the frame reaches instead (say x >= 2 against points
     // 2 - 2^-k); its atoms come from the same proof.
-    std::vector<int> frame_side;
-    for (int g = 0; g < a; ++g) frame_side.push_back(g);
     hsh::HashSet<Expr> atoms;
     PredExtractor(model, &atoms)(itp);
-    if (const Term* reach = env->get_interpolant(frame_side)) PredExtractor(model, &atoms)(reach);
+    if (reach) PredExtractor(model, &atoms)(reach);
     for (Expr e : atoms) {
       if (model->has_preprocessed_terms(model->term(e))) continue;
       if (names_model_array(model->term(e))) {
@@ -526,6 +561,86 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
   }
   zolv::sort(*preds, expr_lt);
   return true;
+}
+
+const Term* CTIGARCexHandler::simpler_bounds(Environment* env, const Term* itp)
+{
+  TermManager* tm = smt_of(state)->get_term_manager();
+  std::vector<const Term*> conj, stack{itp};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (tm->get_tag(t->get_symbol()) == SymbolTag::AND)
+      for (std::size_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_child(i));
+    else
+      conj.push_back(t);
+  }
+  // A check of the frame and transition with the conjuncts of itp, the
+  // k-th replaced by lit (none: dropped): 0 when they still contradict,
+  // else 1 with the value of t in the frame state found, or -1.
+  auto check_with = [&](std::size_t k, const Term* lit, const Term* t, QNumber* value) {
+    const Term* all = tm->make_true();
+    for (std::size_t i = 0; i < conj.size(); ++i)
+      if (i != k || lit) all = tm->make_and(all, i == k ? lit : conj[i]);
+    env->push_backtrack_point();
+    int r = -1;
+    try {
+      env->set_interpolation_group(env->new_interpolation_group());
+      env->assert_formula(all);
+      r = env->check();
+      if (r == 1 && !tm->is_number(env->get_model_value(t)->get_symbol(), value)) r = -1;
+    } catch (const Exception&) {
+      // The bound stays as the proof gave it.
+      r = -1;
+    }
+    env->pop_backtrack_point();
+    return r;
+  };
+  // Checks per bound; each satisfiable one shows a frame state the next
+  // candidate must cut off.
+  constexpr int k_tries = 4;
+  bool changed = false;
+  for (std::size_t k = 0; k < conj.size(); ++k) {
+    const bool neg = tm->get_tag(conj[k]->get_symbol()) == SymbolTag::NOT;
+    const Term* atom = neg ? conj[k]->get_child(0) : conj[k];
+    if (tm->get_tag(atom->get_symbol()) != SymbolTag::LEQ || atom->get_arity() != 2) continue;
+    QNumber value;
+    const bool num_left = tm->is_number(atom->get_child(0)->get_symbol(), &value);
+    if (!num_left && !tm->is_number(atom->get_child(1)->get_symbol(), &value)) continue;
+    if (value.is_integer()) continue;
+    const Term* t = atom->get_child(num_left ? 1 : 0);
+    if (tm->is_number(t->get_symbol(), nullptr)) continue;
+    // Weaker bounds stay true of the point: c <= t and not (t <= c) lower
+    // c, the other two raise it.
+    const bool lower = num_left != neg;
+    const mpq_class c = value.to_mpq();
+    // Best is the frame's own bound, strict at the extreme value of t the
+    // frame reaches, which leaves no gap for the next concrete point; the
+    // simplest rational between a frame state and c when that is not found.
+    auto simplest = [&](const mpq_class* seen) {
+      const Term* n = tm->make_number(QNumber(lower ? simplest_between(seen, &c) : simplest_between(&c, seen)));
+      const Term* b = num_left ? tm->make_leq(n, t) : tm->make_leq(t, n);
+      return neg ? tm->make_not(b) : b;
+    };
+    QNumber v;
+    int r = check_with(k, nullptr, t, &v);
+    const Term* lit = r == 0 ? simplest(nullptr) : nullptr;
+    for (int tries = 1; r == 1 && tries < k_tries; ++tries) {
+      const mpq_class w = v.to_mpq();
+      if (lower ? !(w < c) : !(c < w)) break;
+      const Term* n = tm->make_number(v);
+      lit = tries + 1 < k_tries ? tm->make_not(lower ? tm->make_leq(t, n) : tm->make_leq(n, t)) : simplest(&w);
+      r = check_with(k, lit, t, &v);
+    }
+    if (r == 0 && lit) {
+      conj[k] = lit;
+      changed = true;
+    }
+  }
+  if (!changed) return itp;
+  const Term* r = tm->make_true();
+  for (const Term* t : conj) r = tm->make_and(r, t);
+  return r;
 }
 
 bool CTIGARCexHandler::is_ground_array(const Term* root)

@@ -18,6 +18,10 @@
 #include "zolv/ic3/ic3satprover.h"
 #include "zolv/ic3/ic3smt.h"
 
+namespace zolv {
+class Environment;
+}
+
 namespace zolv::ic3 {
 
 class CTIGARProofObligationManager;
@@ -100,6 +104,15 @@ class CTIGARCexHandler : public IC3SmtCexHandler {
   // system has: a model's value from a concrete state.
   bool names_model_array(const Term* t);
   bool is_ground_array(const Term* t);
+  // The interpolant itp, which env's frame and transition contradict, with
+  // each rational bound moved towards the frame while the contradiction
+  // stays: to the frame's own extreme value where the checks find it, else
+  // to the simplest rational between a frame state and the old bound. The
+  // cube's interpolant passes through the concrete point, so over the
+  // reals its constants are the point's (x >= 415/64 where the frame has
+  // x <= 0), and each refinement would cut off one point a little closer
+  // to what the frame reaches, with ever larger denominators.
+  const Term* simpler_bounds(Environment* env, const Term* itp);
 
   // What a spurious counterexample's refinement found last time: the same
   // predicates and frames again would repeat the same search for ever.

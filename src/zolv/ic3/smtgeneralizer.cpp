@@ -9,9 +9,11 @@
 
 namespace zolv::ic3 {
 
-SmtGeneralizer::SmtGeneralizer(SmtModelManager* model, OptionsManager* options) : d_model(model), d_options(options)
+SmtGeneralizer::SmtGeneralizer(SmtModelManager* model, OptionsManager* options, bool with_models)
+    : d_model(model), d_options(options)
 {
   options->zolvaneopts(OptionsManager::ZOLVANE_ITPGEN)->config.copy_to(&d_config);
+  if (with_models) d_config.model_generation = true;
   // The role's settings ask for the lazy bit-vector solver, which interpolating
   // environments lack; a model without bit-vectors needs no such solver.
   if (!(model->get_features() & SmtModelManager::BV)) d_config.theory.bv.eager = true;

@@ -17,8 +17,9 @@ namespace zolv::ic3 {
 class SmtGeneralizer {
  public:
   // Loads the transition relation into an environment of the
-  // "zolvane-itpgen" role; environment errors pass out.
-  SmtGeneralizer(SmtModelManager* model, OptionsManager* options);
+  // "zolvane-itpgen" role, with models of satisfiable checks when asked;
+  // environment errors pass out.
+  SmtGeneralizer(SmtModelManager* model, OptionsManager* options, bool with_models = false);
   virtual ~SmtGeneralizer();
   SmtGeneralizer(const SmtGeneralizer&) = delete;
   SmtGeneralizer& operator=(const SmtGeneralizer&) = delete;

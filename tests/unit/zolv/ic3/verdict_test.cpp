@@ -3,6 +3,7 @@
 // conjunction of heads, parameters declared on inputs, ill-sorted next-state
 // copies; and the rule that no verdict leaves a prove without evidence that
 // was checked on the system.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +54,53 @@ ModeRun run_mode(const System& s, int mode, int bmc_bound = 4)
   // Parameter synthesis hands out a region, not an invariant.
   if (mode != 2 && mode != 3) check_answer(e, h, s, 0, m.o, s.name + " mode " + std::to_string(mode));
   return m;
+}
+
+// run_mode in a child under a limit of seconds, so that an engine that
+// does not end fails its own case. The child's failed checks come back as
+// text; a child that does not end or dies gives "timeout" or "crash".
+struct LimitedRun {
+  std::string end;
+  ModeRun m;
+  std::string failures;
+};
+
+LimitedRun run_mode_limited(const System& s, int mode, int bmc_bound, int seconds)
+{
+  auto one_line = [](std::string t) {
+    for (char& c : t)
+      if (c == '\n') c = ' ';
+    return t;
+  };
+  const std::string out = in_child(
+      [&] {
+        testing::TestPartResultArray results;
+        ModeRun m;
+        {
+          testing::ScopedFakeTestPartResultReporter reporter(
+              testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+          m = run_mode(s, mode, bmc_bound);
+        }
+        std::string r = std::to_string(m.init) + "\n" + std::to_string(m.o.rc) + "\n" + one_line(m.o.error) + "\n";
+        for (int i = 0; i < results.size(); ++i)
+          if (results.GetTestPartResult(i).failed()) r += std::string(results.GetTestPartResult(i).message()) + "\n";
+        return r;
+      },
+      seconds);
+  LimitedRun r;
+  if (out == "timeout" || out == "crash") {
+    r.end = out;
+    return r;
+  }
+  std::istringstream lines(out);
+  std::string init, rc;
+  std::getline(lines, init);
+  std::getline(lines, rc);
+  std::getline(lines, r.m.o.error);
+  r.m.init = std::stoi(init);
+  r.m.o.rc = std::stoi(rc);
+  r.failures.assign(std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>());
+  return r;
 }
 
 System system_of(const std::string& name, const std::string& text)
@@ -520,6 +569,9 @@ int check_every_mode(const System& s, bool arrays)
 {
   int decided = 0;
   int z3_verdict = -1;
+  // Each engine run's limit: one that does not end fails its own case.
+  constexpr int limit = 120;
+  const std::string no_end = "no end within " + std::to_string(limit) + " s";
   // The Horn twin: the same system as clauses over one relation, which
   // the engines read through the Horn front end.
   std::string twin;
@@ -556,7 +608,13 @@ int check_every_mode(const System& s, bool arrays)
   };
   for (int mode : {0, 1, 4, 5}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
-    const ModeRun m = run_mode(s, mode, 8);
+    const LimitedRun r = run_mode_limited(s, mode, 8, limit);
+    if (!r.end.empty()) {
+      ADD_FAILURE() << (r.end == "crash" ? "the child did not end normally" : no_end);
+      continue;
+    }
+    if (!r.failures.empty()) ADD_FAILURE() << r.failures;
+    const ModeRun& m = r.m;
     if (m.init != 0) {
       // Concrete IC3 takes no arrays.
       EXPECT_TRUE(arrays && mode == 0) << m.o.error;
@@ -581,9 +639,9 @@ int check_every_mode(const System& s, bool arrays)
           const std::string r = std::to_string(rc) + "\n" + (rc < 0 ? h.error() : "") + "\n";
           return rc == 0 || rc == 1 ? r + witness_check(e.env, h, rc, 8) + "\n" : r;
         },
-        120);
+        limit);
     if (out == "crash" || out == "timeout") {
-      ADD_FAILURE() << (out == "crash" ? "the child did not end normally" : "no end within 120 s") << "\n" << twin;
+      ADD_FAILURE() << (out == "crash" ? "the child did not end normally" : no_end) << "\n" << twin;
       continue;
     }
     std::istringstream lines(out);
@@ -613,9 +671,14 @@ int check_every_mode(const System& s, bool arrays)
 TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
 {
   if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
-  const unsigned count = std::getenv("QORVY_SWEEPS") ? 60 : 4;
+  // QORVY_IC3_SEEDS=first-last runs that range instead (one shard of a
+  // wider sweep).
+  unsigned first = 1, last = std::getenv("QORVY_SWEEPS") ? 60 : 4;
+  if (const char* r = std::getenv("QORVY_IC3_SEEDS")) {
+    ASSERT_EQ(std::sscanf(r, "%u-%u", &first, &last), 2) << "QORVY_IC3_SEEDS is first-last, not " << r;
+  }
   int decided = 0;
-  for (unsigned seed = 1; seed <= count; ++seed)
+  for (unsigned seed = first; seed <= last; ++seed)
     for (int kind : {0, 1, 2}) {
       const bool arrays = kind == 1, reals = kind == 2;
       const System s = system_of("random" + std::to_string(seed) + (arrays ? "a" : reals ? "r" : ""),
@@ -624,6 +687,86 @@ TEST(Ic3Verdicts, RandomSystemsAgreeWithZ3InEveryMode)
       decided += check_every_mode(s, arrays);
     }
   EXPECT_GT(decided, 0);
+}
+
+// The sweep's engine runs end at their limit, on the system side as on the
+// Horn twin: a bounded search to a million steps of a counter that never
+// fails is cut off and reported as that run's own end, not left to the
+// test runner's limit.
+TEST(Ic3Verdicts, SweepRunThatDoesNotEndIsCutOffAtItsLimit)
+{
+  const System s = system_of("unbounded-count",
+                             "(declare-fun i () Int)(declare-fun i.next () Int)\n"
+                             "(define-fun si () Int (! i :next i.next))\n"
+                             "(define-fun I () Bool (! (= i 0) :init true))\n"
+                             "(define-fun T () Bool (! (= i.next (+ i 1)) :trans true))\n"
+                             "(define-fun P () Bool (! (>= i 0) :invar-property 0))\n");
+  const LimitedRun r = run_mode_limited(s, 4, 1000000, 2);
+  EXPECT_EQ(r.end, "timeout") << r.m.o.rc << " " << r.m.o.error;
+  // A run that ends gives its answer and the failures of its checks.
+  const LimitedRun ended = run_mode_limited(s, 4, 3, 60);
+  EXPECT_EQ(ended.end, "");
+  EXPECT_EQ(ended.m.init, 0);
+  EXPECT_EQ(ended.m.o.rc, -4) << ended.m.o.error;
+  EXPECT_EQ(ended.failures, "");
+}
+
+// A real counter of half steps from the random sweep (seed 56), violated at
+// step 16, and its Horn twin in CTIGAR. Refined with the bounds of the
+// cube's own interpolant, each through the concrete point it refutes
+// (i >= 415/64 where the frame has i <= 0), the abstraction took one
+// predicate per point, with denominators up to 2^76, some 110 in all, and
+// the twin did not end within the sweep's limit; bounds at what the frames
+// reach take about two per step. Each run in a child under a limit; the
+// trace is replayed by z3.
+TEST(Ic3Verdicts, CtigarOnRealHalfStepCounterRefinesAtTheFrameBounds)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  const System s = system_of(
+      "half-steps",
+      "(declare-fun i () Real)(declare-fun i.next () Real)(declare-fun j () Real)(declare-fun j.next () Real)\n"
+      "(declare-fun d () Real)\n(define-fun si () Real (! i :next i.next))\n(define-fun sj () Real (! j :next j.next))\n"
+      "(define-fun I () Bool (! (and (= i (- 1.0)) (<= 0.0 j) (<= j 0.5)) :init true))\n"
+      "(define-fun T () Bool (! (and (<= 0.0 d) (<= d 1.0) (= i.next (+ i 0.5)) (= j.next (+ j d))) :trans true))\n"
+      "(define-fun P () Bool (! (<= i 6.5) :invar-property 0))\n");
+  std::string twin;
+  {
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+    twin = horn_script(s, z3_form(e, h, s), 0);
+  }
+  for (const std::string* text : {&s.text, static_cast<const std::string*>(&twin)}) {
+    SCOPED_TRACE(text == &twin ? "Horn twin" : "system");
+    // Lines: the answer, its reason, the predicate count, z3's check.
+    const std::string out = in_child(
+        [&] {
+          Env e;
+          Handle h(e);
+          if (zolv_ic3_from_smtlib2(h, text->c_str()) != 0) return "read\n" + h.error() + "\n";
+          zolv_ic3_setopt(h, "bmc.max_k", "8");
+          zolv_ic3_setopt(h, "ic3core.max_frames", "30");
+          if (zolv_ic3_init(h, 5) != 0) return "init\n" + h.error() + "\n";
+          const Outcome o = run(e, h, 0);
+          const auto n = o.stats.find("num_predicates");
+          std::string r = std::to_string(o.rc) + "\n" + o.error + "\n" +
+                          (n == o.stats.end() ? std::string("none") : n->second) + "\n";
+          return o.rc == 1 ? r + witness_check(e.env, h, 1, 8) + "\n" : r;
+        },
+        120);
+    ASSERT_NE(out, "timeout");
+    ASSERT_NE(out, "crash");
+    std::istringstream lines(out);
+    std::string rc, error, preds, check;
+    std::getline(lines, rc);
+    std::getline(lines, error);
+    std::getline(lines, preds);
+    std::getline(lines, check);
+    ASSERT_EQ(rc, "1") << error;
+    EXPECT_EQ(check, "ok");
+    ASSERT_NE(preds, "none");
+    EXPECT_LE(std::stoi(preds), 60);
+  }
 }
 
 // Array systems whose refinement queries are refuted by an array lemma
