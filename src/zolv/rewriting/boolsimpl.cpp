@@ -108,21 +108,21 @@ bool is_index_value(TermManager* tm, const Term* t)
 int eval_writes_over_one_array(TermManager* tm, const Term* a, const Term* b)
 {
   typedef hsh::HashMap<const Term*, const Term*> IndexMap;
-  IndexMap maps[2];
-  const Term* bases[2];
   const Term* sides[2] = {a, b};
+  auto base_of = [tm](const Term* t) {
+    while (is_write(tm, t) && is_index_value(tm, t->get_child(1))) t = t->get_child(0);
+    return t;
+  };
+  // The walk alone first: most pairs of writes stand on different arrays.
+  const Term* base = base_of(a);
+  if (base_of(b) != base) return 0;
+  IndexMap maps[2];
   std::vector<const Term*> chain;
   for (int k = 0; k < 2; ++k) {
     chain.clear();
-    const Term* t = sides[k];
-    while (is_write(tm, t) && is_index_value(tm, t->get_child(1))) {
-      chain.push_back(t);
-      t = t->get_child(0);
-    }
-    bases[k] = t;
+    for (const Term* t = sides[k]; t != base; t = t->get_child(0)) chain.push_back(t);
     for (std::size_t i = chain.size(); i-- > 0;) maps[k][chain[i]->get_child(1)] = chain[i]->get_child(2);
   }
-  if (bases[0] != bases[1]) return 0;
   bool same = maps[0].size() == maps[1].size();
   for (auto& entry : maps[0]) {
     auto other = maps[1].find(entry.first);
