@@ -92,6 +92,51 @@ int eval_array_values(TermManager* tm, const Term* a, const Term* b)
   return 1;
 }
 
+// An index whose term is its value: two different such terms of one type
+// are different indices. Floating-point literals are left out (several
+// terms may stand for one NaN).
+bool is_index_value(TermManager* tm, const Term* t)
+{
+  if (!is_number(tm, t)) return false;
+  const DataType* T = type_of(t);
+  return T == tm->get_int_type() || T == tm->get_real_type() || tm->is_bv_type(T, nullptr);
+}
+
+// -1 different arrays, 1 the same, 0 undecided: both sides are writes at
+// value indices over one array (the writes' order may differ). Only the
+// written indices can tell them apart.
+int eval_writes_over_one_array(TermManager* tm, const Term* a, const Term* b)
+{
+  typedef hsh::HashMap<const Term*, const Term*> IndexMap;
+  const Term* sides[2] = {a, b};
+  auto base_of = [tm](const Term* t) {
+    while (is_write(tm, t) && is_index_value(tm, t->get_child(1))) t = t->get_child(0);
+    return t;
+  };
+  // The walk alone first: most pairs of writes stand on different arrays.
+  const Term* base = base_of(a);
+  if (base_of(b) != base) return 0;
+  IndexMap maps[2];
+  std::vector<const Term*> chain;
+  for (int k = 0; k < 2; ++k) {
+    chain.clear();
+    for (const Term* t = sides[k]; t != base; t = t->get_child(0)) chain.push_back(t);
+    for (std::size_t i = chain.size(); i-- > 0;) maps[k][chain[i]->get_child(1)] = chain[i]->get_child(2);
+  }
+  bool same = maps[0].size() == maps[1].size();
+  for (auto& entry : maps[0]) {
+    auto other = maps[1].find(entry.first);
+    if (other == maps[1].end()) {
+      same = false;
+      continue;
+    }
+    const Term* e = tm->make_equal(entry.second, other->second);
+    if (e == tm->make_false()) return -1;
+    if (e != tm->make_true()) same = false;
+  }
+  return same ? 1 : 0;
+}
+
 }  // namespace
 
 bool is_value(const TermManager* tm, const Term* t, bool allow_named)
@@ -181,6 +226,10 @@ const Term* GenericEqSimpl::operator()(TermManager* tm, const Symbol* symbol, co
     if (is_const_array(tm, a) && is_const_array(tm, b)) return tm->make_equal(a->get_child(0), b->get_child(0));
     if (is_value(tm, a, true) && is_value(tm, b, true)) {
       int r = eval_array_values(tm, a, b);
+      if (r == -1) return tm->make_false();
+      if (r == 1) return tm->make_true();
+    } else if (is_write(tm, a) && is_write(tm, b)) {
+      int r = eval_writes_over_one_array(tm, a, b);
       if (r == -1) return tm->make_false();
       if (r == 1) return tm->make_true();
     }

@@ -123,6 +123,53 @@ TEST_F(BoolArraySimpl, ArrayValuesCompareByContents)
   EXPECT_EQ(m.get_tag(e->symbol), SymbolTag::EQ);
 }
 
+TEST_F(BoolArraySimpl, WritesAtLiteralIndicesOverOneArrayCompareByContents)
+{
+  const Term* v = var("v", I);
+  const Term* w = var("w", I);
+  auto write = [&](const Term* a, const Term* idx, const Term* val) { return m.make_array_write(a, idx, val); };
+  const Term* bi = write(b, i, v);  // the walk stops at a symbolic index
+  const Term* c2 = var("c2", AII);
+  const DataType* R = m.get_real_type();
+  const DataType* ARI = m.get_array_type(R, I);
+  const Term* br = var("br", ARI);
+  enum Verdict { SAME, APART, OPEN };
+  struct Case {
+    const char* what;
+    std::function<const Term*()> lhs, rhs;
+    Verdict verdict;
+  };
+  const std::vector<Case> cases = {
+      {"two orders over b", [&] { return write(write(b, num(1), v), num(2), w); },
+       [&] { return write(write(b, num(2), w), num(1), v); }, SAME},
+      {"two orders over a symbolic write", [&] { return write(write(write(bi, num(0), v), num(1), w), num(2), v); },
+       [&] { return write(write(write(bi, num(2), v), num(0), v), num(1), w); }, SAME},
+      {"an overwritten inner write", [&] { return write(write(write(b, num(1), w), num(2), w), num(1), v); },
+       [&] { return write(write(b, num(1), v), num(2), w); }, SAME},
+      {"literal values apart at one index", [&] { return write(write(b, num(1), num(3)), num(2), v); },
+       [&] { return write(write(b, num(2), v), num(1), num(4)); }, APART},
+      {"values not known apart", [&] { return write(write(b, num(1), v), num(2), w); },
+       [&] { return write(write(b, num(2), w), num(1), w); }, OPEN},
+      {"an index written on one side only", [&] { return write(write(b, num(1), v), num(2), w); },
+       [&] { return write(b, num(2), w); }, OPEN},
+      {"other arrays below", [&] { return write(write(b, num(1), v), num(2), w); },
+       [&] { return write(write(c2, num(2), w), num(1), v); }, OPEN},
+      {"a symbolic index above the literal ones", [&] { return write(write(write(b, num(1), v), num(2), w), j, v); },
+       [&] { return write(write(write(b, num(2), w), num(1), v), j, v); }, OPEN},
+      {"real literal indices", [&] { return write(write(br, num(1, 2), v), num(3), w); },
+       [&] { return write(write(br, num(3), w), num(1, 2), v); }, SAME},
+  };
+  for (const Case& k : cases) {
+    const Term* e = m.make_equal(k.lhs(), k.rhs());
+    if (k.verdict == SAME)
+      EXPECT_EQ(e, T) << k.what;
+    else if (k.verdict == APART)
+      EXPECT_EQ(e, F) << k.what;
+    else
+      EXPECT_EQ(m.get_tag(e->symbol), SymbolTag::EQ) << k.what;
+  }
+}
+
 TEST_F(BoolArraySimpl, IsValueByType)
 {
   const DataType* U = m.get_simple_type("U", false);

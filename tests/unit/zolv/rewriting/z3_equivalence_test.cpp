@@ -6,7 +6,9 @@
 // there is the test's), all of them under QORVY_SWEEPS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 
 #include "random_terms.h"
@@ -26,13 +28,38 @@ struct SimplZ3Equivalence : ::testing::Test {
   SimplZ3Equivalence() { m.set_simplifier(&simp); }
   ~SimplZ3Equivalence() override { m.set_simplifier(nullptr); }
 
+  // Adds the check that raw and simple differ nowhere (unsat) to the script.
+  void add_pair(std::string& script, std::vector<std::string>& what, const Term* raw, const Term* simple,
+                const std::string& label)
+  {
+    m.enable_simplifications(false);
+    const Term* diff = raw->symbol->get_output_type() == m.get_bool_type() ? m.make_not(m.make_iff(raw, simple))
+                                                         : m.make_not(m.make_equal(raw, simple));
+    m.enable_simplifications(true);
+    zolv::Configuration::Printer settings;
+    std::ostringstream out;
+    zolv::SmtLib2TermPrinterNoDefines(&m, &settings, "", "").print_formula(out, diff);
+    std::istringstream lines(out.str());
+    std::string body;
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("(set-info", 0) != 0) body += l + "\n";
+    script += "(push 1)\n" + z3_spelling(body) + "(check-sat)\n(pop 1)\n";
+    what.push_back(label + ": " + raw->to_str() + "\n  vs " + simple->to_str());
+  }
+
+  void expect_all_unsat(const std::string& script, const std::vector<std::string>& what)
+  {
+    std::vector<std::string> answers = run_script(z3, {"-smt2", "-T:300"}, script);
+    ASSERT_EQ(answers.size(), what.size()) << (answers.empty() ? std::string("no answer") : answers.back());
+    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << what[i];
+  }
+
   // Builds `count` pairs and has z3 check them in batches; every answer must
   // be unsat.
   void run(GenConfig cfg, int count, unsigned seed0)
   {
     TermGen gen(m, cfg);
     std::vector<Sort> sorts = gen.sorts();
-    zolv::Configuration::Printer settings;
     std::string script = "(set-option :print-success false)\n";
     std::vector<std::string> what;
     int changed = 0;
@@ -45,22 +72,10 @@ struct SimplZ3Equivalence : ::testing::Test {
       const Term* simple = gen.build(seed, s);
       if (raw == simple) continue;
       ++changed;
-      m.enable_simplifications(false);
-      const Term* diff = s.k == Sort::BOOL ? m.make_not(m.make_iff(raw, simple)) : m.make_not(m.make_equal(raw, simple));
-      m.enable_simplifications(true);
-      std::ostringstream out;
-      zolv::SmtLib2TermPrinterNoDefines(&m, &settings, "", "").print_formula(out, diff);
-      std::istringstream lines(out.str());
-      std::string body;
-      for (std::string l; std::getline(lines, l);)
-        if (l.rfind("(set-info", 0) != 0) body += l + "\n";
-      script += "(push 1)\n" + z3_spelling(body) + "(check-sat)\n(pop 1)\n";
-      what.push_back("seed " + std::to_string(seed) + ": " + raw->to_str() + "\n  vs " + simple->to_str());
+      add_pair(script, what, raw, simple, "seed " + std::to_string(seed));
     }
     ASSERT_GT(changed, count / 4) << "the simplifier changed too few terms for the check to mean anything";
-    std::vector<std::string> answers = run_script(z3, {"-smt2", "-T:300"}, script);
-    ASSERT_EQ(answers.size(), what.size()) << (answers.empty() ? std::string("no answer") : answers.back());
-    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << what[i];
+    expect_all_unsat(script, what);
   }
 };
 
@@ -72,6 +87,75 @@ TEST_F(SimplZ3Equivalence, ArithmeticFunctionsAndArrays)
   cfg.arith = cfg.uf = cfg.arrays = cfg.z3 = true;
   cfg.depth = 4;
   run(cfg, 600, 1);
+}
+
+// Two chains of writes at literal indices over one array, the second a
+// shuffle of the first with at times one value changed, one write dropped
+// or one index written twice: every equality the simplifier decides, z3
+// finds decided alike. Over 3-bit indices the writes may cover every index.
+TEST_F(SimplZ3Equivalence, WritesAtLiteralIndicesInAnyOrder)
+{
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  m.enable_simplifications(true);
+  const DataType* I = m.get_int_type();
+  std::string script = "(set-option :print-success false)\n";
+  std::vector<std::string> what;
+  int decided[2] = {0, 0};
+  const int count = 300;
+  for (unsigned seed = 1; seed <= static_cast<unsigned>(count); ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    const bool bits = seed % 3 == 0;
+    const DataType* X = bits ? m.get_bv_type(3) : I;
+    const DataType* A = m.get_array_type(X, I);
+    auto index = [&](unsigned k) { return bits ? m.make_bv_number(static_cast<int>(k), 3) : m.make_number(static_cast<int>(k)); };
+    auto var = [&](const char* name, const DataType* t) { return m.make_constant(m.make_symbol(name, t)); };
+    const Term* b = var(bits ? "bb" : "b", A);
+    const Term* c = var(bits ? "cb" : "c", A);
+    const Term* i = var(bits ? "ib" : "i", X);
+    const Term* pool[] = {m.make_number(0), m.make_number(1), m.make_number(2), var("x", I), m.make_array_read(b, index(0))};
+    // The base: the array, a write at a symbolic index over it, or (rarely)
+    // another array on one side.
+    const Term* base = pick(3) == 0 ? m.make_array_write(b, i, pool[pick(5)]) : b;
+    const Term* other_base = pick(8) == 0 ? c : base;
+    std::vector<std::pair<const Term*, const Term*>> writes;
+    unsigned n = 1 + pick(bits ? 8 : 5);
+    for (unsigned k = 0; k < n; ++k) writes.emplace_back(index(pick(bits ? 8 : 6)), pool[pick(5)]);
+    std::vector<std::pair<const Term*, const Term*>> shuffled = writes;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    switch (pick(4)) {
+      case 0: {
+        // A literal value becomes another literal; a term, any value.
+        const Term*& value = shuffled[pick(static_cast<unsigned>(shuffled.size()))].second;
+        auto at = std::find(pool, pool + 3, value);
+        value = at != pool + 3 ? pool[(at - pool + 1) % 3] : pool[pick(5)];
+        break;
+      }
+      case 1:
+        shuffled.erase(shuffled.begin() + pick(static_cast<unsigned>(shuffled.size())));
+        break;
+      case 2:
+        shuffled.insert(shuffled.begin(), {shuffled.back().first, pool[pick(5)]});
+        break;
+      default:
+        break;
+    }
+    const Term* lhs = base;
+    for (auto& w : writes) lhs = m.make_array_write(lhs, w.first, w.second);
+    const Term* rhs = other_base;
+    for (auto& w : shuffled) rhs = m.make_array_write(rhs, w.first, w.second);
+    const Term* simple = m.make_equal(lhs, rhs);
+    if (simple != m.make_true() && simple != m.make_false()) continue;
+    ++decided[simple == m.make_true() ? 1 : 0];
+    m.enable_simplifications(false);
+    const Term* raw = m.make_equal(lhs, rhs);
+    m.enable_simplifications(true);
+    add_pair(script, what, raw, simple, "seed " + std::to_string(seed));
+  }
+  // Both verdicts must occur often, or the check says little.
+  ASSERT_GT(decided[0], count / 20);
+  ASSERT_GT(decided[1], count / 10);
+  expect_all_unsat(script, what);
 }
 
 TEST_F(SimplZ3Equivalence, WideBitVectors)
