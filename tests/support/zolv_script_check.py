@@ -46,7 +46,8 @@ REFUSAL = 'no model of the arrays could be built'
 OPTION_SETS = [
     [],
     ['shallow_incrementality=true', 'preprocessor.free_input_propagation=true', 'preprocessor.simplification=7'],
-    ['preprocessor.simplification=0', 'preprocessor.toplevel_propagation=false', 'theory.arr.mode=1'],
+    ['preprocessor.simplification=0', 'preprocessor.toplevel_propagation=false', 'theory.arr.mode=1',
+     'dpll.branching_initial_phase=2'],
     ['theory.bv.eager=false', 'theory.bv.bit_blast_mode=1', 'theory.arr.mode=1',
      'theory.la.laz_cuts_from_proofs_mode=0', 'theory.la.laz_equality_elimination=false'],
     ['dpll.preprocessor.mode=1'],
