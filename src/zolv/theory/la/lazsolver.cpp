@@ -131,6 +131,7 @@ void Solver::pop_backtrack_point()
   // the popped point go with it, so the next search starts afresh.
   mixed_split_sums_.clear();
   split_walks_.clear();
+  bb_timeouts_in_a_row_ = 0;
   if (lemma_memo_marks_.empty()) return;
   std::size_t mark = lemma_memo_marks_.back();
   lemma_memo_marks_.pop_back();
@@ -1448,6 +1449,7 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
 {
   if (!allow || !config_->laz_internal_branch_and_bound) return l_Undef;
   int r = internal_bb(split_atoms, internal_bb_limit());
+  bb_timeouts_in_a_row_ = r == 0 ? bb_timeouts_in_a_row_ + 1 : 0;
   if (r > 0) {
     model_state_ = 3;
     bb_model_kept_ = true;

@@ -327,7 +327,13 @@ unsigned Solver::internal_bb_limit() const
   if (l == 0 && !implied_equations_) l = 1;
   if (l != 1) return static_cast<unsigned>(std::max(0, l));
   std::size_t n = constraint_mapper_->get_all_vars().size();
-  return static_cast<unsigned>(std::min<std::size_t>(1000, std::max<std::size_t>(100, n)));
+  std::size_t b = std::min<std::size_t>(1000, std::max<std::size_t>(100, n));
+  // A search that ran out of branches again and again is not closing in:
+  // the splits of the main search take over sooner, each with half the
+  // branches of the one before, and every eighth has them all again.
+  unsigned t = bb_timeouts_in_a_row_;
+  unsigned k = t < 8 || t % 8 == 0 ? 0 : std::min(t - 7, 4u);
+  return static_cast<unsigned>(std::max<std::size_t>(10, b >> k));
 }
 
 bool Solver::is_integer_constraint(int c)

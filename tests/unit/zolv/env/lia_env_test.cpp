@@ -385,7 +385,9 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // 2), and, with proofs, a parameter's sum whose short direction is one
 // variable (225, 13), and a private search whose splits on single variables
 // step a parameter by a fraction each, where with proofs the parameter is
-// not split itself (312, 6; 478, 4). Every variant must end within the limit;
+// not split itself (312, 6; 478, 4); private searches that ran out of
+// branches call after call while the main search's splits were what closed
+// in (77, 23; 944, 6). Every variant must end within the limit;
 // verdicts and models by z3 (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -395,7 +397,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   };
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
                                  {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2},  {225, 13}, {312, 6},
-                                 {478, 4}};
+                                 {478, 4},  {77, 23},  {944, 6}};
   // Per variant: where, its verdict and model for z3.
   std::vector<std::string> wheres;
   std::vector<zolv_test::PeerQuestion> questions;
