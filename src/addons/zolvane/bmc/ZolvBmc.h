@@ -43,8 +43,9 @@ node_ptr ZolvBmc_Model_GetInitI(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t);
 node_ptr ZolvBmc_Model_GetInvarAtTime(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t);
 // The bounds lo <= next(x) - x <= hi that TRANS implies for each integer x
 // it assigns (next(x) = e at its top level), derived from the guards and
-// values of e's branches; TRUE when there are none. GetTrans: TRANS (TRUE
-// when absent) with them.
+// values of e's branches and kept only where a solver of their own proves
+// the assignment implies them; TRUE when there are none. GetTrans: TRANS
+// (TRUE when absent) with them.
 node_ptr ZolvBmc_Model_GetStepBounds(ZolvEnc_ptr enc, SexpFsm_ptr fsm);
 node_ptr ZolvBmc_Model_GetTrans(ZolvEnc_ptr enc, SexpFsm_ptr fsm);
 node_ptr ZolvBmc_Model_GetUnrolling(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int j, int k);

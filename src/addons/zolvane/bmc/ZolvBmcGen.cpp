@@ -302,11 +302,45 @@ struct Bounds {
   }
 };
 
+// A solver of its own for the bounds: nothing the check's encoder holds can
+// make a bound look implied. Opened on first need.
+class Prover {
+ public:
+  explicit Prover(ZolvEnc_ptr enc) : d_bdd(ZolvEnc_get_bdd_enc(enc)) {}
+  ~Prover()
+  {
+    if (d_enc != nullptr) ZolvEnc_destroy(d_enc);
+  }
+  Prover(const Prover &) = delete;
+  Prover &operator=(const Prover &) = delete;
+
+  // Whether premise => claim holds for all values (both untimed): premise
+  // and not claim are unsatisfiable. An unknown answer proves nothing.
+  bool implies(Gen &g, node_ptr premise, node_ptr claim)
+  {
+    if (d_enc == nullptr) d_enc = zolv_bmc_new_encoder(d_bdd);
+    ZolvEnc_push_backtrack_point(d_enc);
+    const zolv_term t = ZolvEnc_expr_to_term(d_enc, g.at(g.and_(premise, g.not_(claim)), 0));
+    const bool proved = !ZOLV_ERROR_TERM(t) && ZolvEnc_assert_term(d_enc, t) == 0 &&
+                        zolv_solve(ZolvEnc_get_environment(d_enc)) == ZOLV_UNSAT;
+    ZolvEnc_pop_backtrack_point(d_enc);
+    return proved;
+  }
+
+ private:
+  BddEnc_ptr d_bdd;
+  ZolvEnc_ptr d_enc = nullptr;
+};
+
 // The conjunction of the per-step bounds of the transition relation's
 // top-level assignments to integer variables; TRUE when there are none.
+// Each assignment's bounds are kept only once the solver proves that the
+// assignment alone implies them: a slip of the derivation above costs a
+// lemma, never a model.
 node_ptr step_bounds(Gen &g, node_ptr trans)
 {
   node_ptr r = g.tt();
+  Prover prover(g.enc);
   std::vector<node_ptr> todo{trans};
   while (!todo.empty()) {
     node_ptr n = todo.back();
@@ -328,10 +362,12 @@ node_ptr step_bounds(Gen &g, node_ptr trans)
     if (!b.integer_name(x)) continue;
     const Span s = b.span(rhs, x, Facts(), 0);
     node_ptr d = ExprMgr_minus(g.e, lhs, x);
+    node_ptr lemma = g.tt();
     if (s.lo_ok && s.lo >= INT32_MIN && s.lo <= INT32_MAX)
-      r = g.and_(r, ExprMgr_ge(g.e, d, ExprMgr_number(g.e, (int32_t)s.lo), g.st));
+      lemma = g.and_(lemma, ExprMgr_ge(g.e, d, ExprMgr_number(g.e, (int32_t)s.lo), g.st));
     if (s.hi_ok && s.hi >= INT32_MIN && s.hi <= INT32_MAX)
-      r = g.and_(r, ExprMgr_le(g.e, d, ExprMgr_number(g.e, (int32_t)s.hi), g.st));
+      lemma = g.and_(lemma, ExprMgr_le(g.e, d, ExprMgr_number(g.e, (int32_t)s.hi), g.st));
+    if (!ExprMgr_is_true(g.e, lemma) && prover.implies(g, n, lemma)) r = g.and_(r, lemma);
   }
   return r;
 }
@@ -361,7 +397,13 @@ node_ptr ZolvBmc_Model_GetStepBounds(ZolvEnc_ptr enc, SexpFsm_ptr fsm)
 {
   Gen g(enc, fsm);
   node_ptr trans = SexpFsm_get_trans(fsm);
-  return trans == nullptr ? g.tt() : step_bounds(g, trans);
+  if (trans == nullptr) return g.tt();
+  // Proved once per encoder: every bound of a check asks again.
+  node_ptr known = ZolvEnc_get_proved_lemma(enc, trans);
+  if (known != nullptr) return known;
+  node_ptr bounds = step_bounds(g, trans);
+  ZolvEnc_set_proved_lemma(enc, trans, bounds);
+  return bounds;
 }
 
 node_ptr ZolvBmc_Model_GetTrans(ZolvEnc_ptr enc, SexpFsm_ptr fsm)

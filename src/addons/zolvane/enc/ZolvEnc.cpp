@@ -189,6 +189,28 @@ void zolv_bmc_set_new_encoder_hook(ZolvNewEncoderHook hook) { s_new_encoder_hook
 
 ZolvEnc_ptr zolv_bmc_new_encoder(BddEnc_ptr bdd_enc) { return zolv_bmc_new_encoder_ext(bdd_enc, false, nullptr); }
 
+// Entries made under another stamp may name symbols since removed or retyped.
+static void proved_lemmas_check_stamp(ZolvEnc_ptr self)
+{
+  const uint64_t stamp = SymbTable_get_stamp(zolv_enc_st(self));
+  if (self->proved_lemmas_stamp == stamp) return;
+  self->proved_lemmas.clear();
+  self->proved_lemmas_stamp = stamp;
+}
+
+node_ptr ZolvEnc_get_proved_lemma(ZolvEnc_ptr self, node_ptr key)
+{
+  proved_lemmas_check_stamp(self);
+  const auto it = self->proved_lemmas.find(key);
+  return it == self->proved_lemmas.end() ? nullptr : it->second;
+}
+
+void ZolvEnc_set_proved_lemma(ZolvEnc_ptr self, node_ptr key, node_ptr lemma)
+{
+  proved_lemmas_check_stamp(self);
+  self->proved_lemmas[key] = lemma;
+}
+
 zolv_env ZolvEnc_get_environment(const ZolvEnc_ptr self) { return self->env; }
 BddEnc_ptr ZolvEnc_get_bdd_enc(const ZolvEnc_ptr self) { return self->bdd_enc; }
 int ZolvEnc_get_max_time(const ZolvEnc_ptr self) { return self->max_time; }

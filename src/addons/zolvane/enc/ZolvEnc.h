@@ -46,6 +46,12 @@ ZolvEnc_ptr zolv_bmc_new_encoder(BddEnc_ptr bdd_enc);
 typedef void (*ZolvNewEncoderHook)(ZolvEnc_ptr enc);
 void zolv_bmc_set_new_encoder_hook(ZolvNewEncoderHook hook);
 
+// Lemmas a BMC generator proved of a machine expression (the step bounds of
+// a transition relation), kept for the encoder's life so that each is proved
+// once; a change of the symbol table drops them all. Null when absent.
+node_ptr ZolvEnc_get_proved_lemma(ZolvEnc_ptr self, node_ptr key);
+void ZolvEnc_set_proved_lemma(ZolvEnc_ptr self, node_ptr key, node_ptr lemma);
+
 zolv_env ZolvEnc_get_environment(const ZolvEnc_ptr self);
 BddEnc_ptr ZolvEnc_get_bdd_enc(const ZolvEnc_ptr self);
 int ZolvEnc_get_max_time(const ZolvEnc_ptr self);

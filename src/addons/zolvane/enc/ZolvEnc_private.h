@@ -112,6 +112,10 @@ struct ZolvEnc_TAG {
   SymbTable_ptr enum_vars_table = nullptr;
   uint64_t enum_vars_stamp = 0;
   bool enum_vars = false;
+  // Lemmas the BMC generators proved of machine expressions, valid while
+  // the table's stamp is proved_lemmas_stamp.
+  std::unordered_map<node_ptr, node_ptr> proved_lemmas;
+  uint64_t proved_lemmas_stamp = 0;
 };
 
 // Declares var at frame t (frame 0 for frozen variables under the

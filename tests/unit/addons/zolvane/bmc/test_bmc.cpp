@@ -36,6 +36,7 @@ class ZolvBmcTest : public ZolvEncEnv {
   void TearDown() override
   {
     zolv_bmc_set_solve_hook(nullptr);
+    zolv_bmc_set_new_encoder_hook(nullptr);
     Zolvane_quit(env);
     ZolvEncEnv::TearDown();
   }
@@ -204,6 +205,35 @@ TEST_F(ZolvStepBoundsTest, BoundsAreImpliedTightAndOnlyWhereDerived)
       EXPECT_EQ(solve_at0(enc, {trans, parse(d + " = " + v)}), ZOLV_SAT) << row.var << " = " << v;
     }
   }
+}
+
+int stop_always(void *) { return 1; }
+void stop_the_solver(ZolvEnc_ptr enc)
+{
+  (void)zolv_set_termination_test(ZolvEnc_get_environment(enc), stop_always, nullptr);
+}
+
+// A bound enters the unrolling only once a solver proves it: with every new
+// solver told to stop, an encoder made then states none and its transition
+// relation is TRANS alone. The proof is made once per encoder: the first
+// encoder, asked again under the same stop, keeps its bounds.
+TEST_F(ZolvStepBoundsTest, UnprovedBoundsAreLeftOut)
+{
+  ZolvEnc_ptr enc = encoder();
+  node_ptr trans = SexpFsm_get_trans(fsm());
+  node_ptr proved = ZolvBmc_Model_GetStepBounds(enc, fsm());
+  ASSERT_NE(proved, T());
+  zolv_bmc_set_new_encoder_hook(stop_the_solver);
+  ZolvEnc_ptr other = zolv_bmc_new_encoder(ZolvEnc_get_bdd_enc(enc));
+  node_ptr unproved = ZolvBmc_Model_GetStepBounds(other, fsm());
+  node_ptr alone = ZolvBmc_Model_GetTrans(other, fsm());
+  node_ptr again = ZolvBmc_Model_GetStepBounds(enc, fsm());
+  zolv_bmc_set_new_encoder_hook(nullptr);
+  ZolvEnc_destroy(other);
+  EXPECT_EQ(unproved, T());
+  EXPECT_EQ(alone, trans);
+  EXPECT_EQ(again, proved);
+  EXPECT_EQ(ZolvBmc_Model_GetTrans(enc, fsm()), ExprMgr_and(exprs, trans, proved));
 }
 
 // Boolean state variables beside an input and a frozen variable (neither
