@@ -430,6 +430,92 @@ TEST_F(CountedSeres, NeverOfLongOccurrenceCounts)
   }
 }
 
+// never over a long chain of one Boolean is built at once: it prints as the
+// steps it stands for build it (the chain's complement, the node that starts
+// a run at every letter, the clean-up), and on words where the Boolean holds
+// in long stretches a prefix is accepted exactly while no stretch (runs) or
+// no count of it (occurrences) has reached the SERE's shortest one.
+TEST_F(CountedSeres, NeverOfOneBooleanChainsAsTheStepsBuildThem)
+{
+  node_ptr a = atom("a"), b = atom("b"), na = mk(NOT, a), ab = mk(AND, a, b);
+  auto star = [&](node_ptr x, node_ptr count) { return rep(PSL_REP_STAR, braces(x), count); };
+  auto go = [&](int n) { return rep(PSL_REP_GOTO, b, num(n)); };
+  auto eq = [&](int n) { return rep(PSL_REP_EQUAL, b, num(n)); };
+  // Letters: bit 0 is a, bit 1 is b.
+  auto is_a = [](unsigned x) { return (x & 1u) != 0; };
+  auto is_b = [](unsigned x) { return (x & 2u) != 0; };
+  struct Row {
+    node_ptr sere;
+    std::function<bool(unsigned)> holds;  // the Boolean counted
+    int n;                                // its shortest stretch or count
+    bool stretch;                         // runs (else occurrences)
+  };
+  const std::vector<Row> rows = {
+      {star(na, num(70)), [&](unsigned x) { return !is_a(x); }, 70, true},
+      {star(star(ab, num(9)), range(8, 12)), [&](unsigned x) { return is_a(x) && is_b(x); }, 72, true},
+      {seq(star(a, num(40)), star(star(a, num(5)), range(6, 9))), is_a, 70, true},
+      {star(star(b, num(3)), num(22)), is_b, 66, true},
+      {go(70), is_b, 70, false},
+      {star(eq(3), num(30)), is_b, 90, false},
+      {seq(go(40), rep(PSL_REP_EQUAL, b, range(30, 45))), is_b, 70, false},
+  };
+  auto printed = [](Sugar_Automaton_ptr x) {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    Sugar_AutomatonTamrixPrint(f, x);
+    fclose(f);
+    std::string t(buf, len);
+    free(buf);
+    return t;
+  };
+  std::mt19937 rng(2417);
+  for (const Row &row : rows) {
+    Sugar_Automaton_ptr aut = gen(mk(PSL_OP_NEVER, row.sere));
+    ASSERT_NE(aut, nullptr) << text(row.sere);
+    // The steps, one by one.
+    Sugar_Automaton_ptr chain = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+      chain = Sugar_SereCountedAutomaton(env, Sugar_SereForPrefixes(env, row.sere));
+    })) << text(row.sere);
+    ASSERT_NE(chain, nullptr) << text(row.sere);
+    SugarTerm acc = chain->accepting;
+    for (SugarNode *x : acc) SugarAutomatonNewEdgeLoop(chain, x);
+    Sugar_Automaton_ptr steps = SugarAutomatonNegateNFA(env, chain);
+    SugarAutomatonFlush(steps);
+    steps = SugarAutomatonAlways(steps);
+    SugarAutomatonFlush(steps);
+    SugarAutomatonPruneLocsWithin(steps, 0);
+    EXPECT_EQ(printed(aut), printed(steps)) << "never " << text(row.sere);
+    Sugar_AutomatonFree(steps);
+    Sugar_AutomatonFree(chain);
+
+    Runner r = runner(aut);
+    int reported = 0;
+    for (int w = 0; w < 6; ++w) {
+      std::set<std::vector<int>> configs = r.start;
+      int stretch = 0, count = 0;
+      // Some words break the Boolean more often than others.
+      const unsigned breaks = 1u + (unsigned)w * 2u;
+      for (int j = 1; j <= row.n * 2 + 12; ++j) {
+        unsigned x = rng() % 4u;
+        const bool keep = rng() % 64u >= breaks;
+        for (int tries = 0; tries < 16 && row.holds(x) != keep; ++tries) x = rng() % 4u;
+        const bool h = row.holds(x);
+        stretch = h ? stretch + 1 : 0;
+        count += h ? 1 : 0;
+        configs = step(r, configs, x);
+        const bool want = row.stretch ? stretch < row.n : count < row.n, got = accepts(r, configs);
+        if (want != got && reported++ < 3)
+          ADD_FAILURE() << "never " << text(row.sere) << " after " << j << " letters: expected " << want
+                        << ", automaton " << got;
+        if (!got && !want) break;
+      }
+    }
+    Sugar_AutomatonFree(aut);
+  }
+}
+
 // Long counts go the direct way through the translator: on runs of a with
 // one letter changed anywhere, up to the matcher's longest word, it accepts
 // what the matcher matches.
