@@ -960,6 +960,8 @@ bool power_of(Ctx &c, node_ptr e, node_ptr &b, long &shortest)
   }
 }
 
+bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least);
+
 node_ptr for_prefixes(Ctx &c, node_ptr e)
 {
   if (e == nullptr || !psl_node_is_sere(e)) return e;
@@ -976,6 +978,18 @@ node_ptr for_prefixes(Ctx &c, node_ptr e)
   long shortest = 0;
   if (e->type != PSL_SERE_BLOCK && power_of(c, e, b, shortest) && shortest >= 1 && shortest <= kMaxCount) {
     node_ptr t = repeat(PSL_REP_STAR, node(PSL_SERE_BLOCK, b, nullptr), (int)shortest);
+    return t == e ? e : t;
+  }
+  // Counts of one Boolean's occurrences: a matched prefix is there exactly
+  // once the word holds the least count of a match (its prefix up to that
+  // occurrence matches, as membership depends only on the count and on
+  // ending with the Boolean), so b[->least] serves. The counts themselves
+  // may be too many to list (ranges of nested counts).
+  long least = 0;
+  b = nullptr;
+  if (e->type != PSL_SERE_BLOCK && least_occurrences(c, e, b, least) && b != nullptr && least >= 1 &&
+      least <= kMaxCount) {
+    node_ptr t = node(PSL_SERE_REPEAT, node(PSL_REP_GOTO, b, nullptr), psl_node_make_number(nm, (int)least));
     return t == e ? e : t;
   }
   switch (e->type) {
@@ -1512,6 +1526,58 @@ bool occurrences(Ctx &c, node_ptr e, node_ptr &b, Occurrences &s, size_t &budget
   }
   s = concat_occurrences(first, rest, budget, ok);
   return ok;
+}
+
+// The least count of b among the words of a SERE of one Boolean's
+// occurrences (the SEREs occurrences reads), without listing the counts.
+bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least)
+{
+  if (e == nullptr || !psl_node_is_sere(e)) return false;
+  DepthGuard guard(c);
+  long x = 0, y = 0;
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return least_occurrences(c, e->left, b, least);
+    case PSL_SERE_SEQUENCE:
+      if (!least_occurrences(c, e->left, b, x) || !least_occurrences(c, e->right, b, y)) return false;
+      least = add_lengths(x, y);
+      return true;
+    case PSL_SERE_COMBINE:
+    case OR: {
+      node_ptr l = e->left, r = e->right;
+      if (e->type == PSL_SERE_COMBINE) {
+        if (e->left == nullptr || e->left->type != OR) return false;
+        l = e->left->left;
+        r = e->left->right;
+      }
+      if (!least_occurrences(c, l, b, x) || !least_occurrences(c, r, b, y)) return false;
+      least = std::min(x, y);
+      return true;
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return false;
+  }
+  const int rop = psl_node_sere_repeated_get_op(e);
+  long low = 0, high = 0;
+  if (!count_range(e, low, high)) return false;
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
+    node_ptr bool_expr = operand != nullptr ? psl_node_sere_repeated_get_expr(e) : nullptr;
+    if (bool_expr == nullptr || !psl_node_is_propositional(bool_expr, false)) return false;
+    if (bool_expr->type == TRUE || bool_expr->type == FALSE) return false;
+    if (b == nullptr) b = bool_expr;
+    if (b != bool_expr) return false;
+    // b[->0] and b[->] read as b[->1].
+    least = rop == PSL_REP_GOTO ? std::max(low, 1L) : low;
+    return true;
+  }
+  if (rop != PSL_REP_STAR && rop != PSL_REP_PLUS) return false;
+  if (high == 0) {
+    least = 0;
+    return true;
+  }
+  if (operand == nullptr || !least_occurrences(c, operand, b, x)) return false;
+  least = times_length(x, low);
+  return true;
 }
 
 // The least t from which membership in each set no longer changes, and

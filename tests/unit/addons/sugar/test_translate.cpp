@@ -140,6 +140,12 @@ TEST_F(ShorterSeres, KeepTheWordsWithAMatchedPrefix)
       comp(OR, seq(a, rep(PSL_REP_STAR, b, range(1, 3))), rep(PSL_REP_STAR, a, num(3))),
       fuse(rep(PSL_REP_STAR, a, range(1, 2)), rep(PSL_REP_STAR, b, range(0, 2))),
       comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, nullptr, nullptr)),
+      seq(rep(PSL_REP_EQUAL, atom("b"), num(1)), rep(PSL_REP_GOTO, atom("b"), range(1, 2))),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), range(1, 2))), range(2, 3)),
+      comp(OR, rep(PSL_REP_GOTO, atom("b"), num(3)), seq(rep(PSL_REP_EQUAL, atom("b"), num(1)), rep(PSL_REP_EQUAL, atom("b"), num(1)))),
+      rep(PSL_REP_PLUS, braces(rep(PSL_REP_EQUAL, atom("b"), num(1))), nullptr),
+      seq(rep(PSL_REP_EQUAL, atom("b"), num(0)), rep(PSL_REP_GOTO, atom("b"), num(2))),
+      seq(rep(PSL_REP_GOTO, atom("b"), range(2, 3)), rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), num(1))), num(2))),
   };
   std::mt19937 rng(149);
   for (int i = 0, n = generated(150, 600); i < n; ++i) table.push_back(counted(rng, 1 + i % 4));
@@ -230,6 +236,19 @@ TEST_F(ShorterSeres, Examples)
       {comp(PSL_OP_MATCH_AND, a, rep(PSL_REP_STAR, b, range(1, 3))),
        text(comp(PSL_OP_MATCH_AND, a, rep(PSL_REP_STAR, b, range(1, 3))))},
       {rep(PSL_REP_STAR, a, range(3, 1)), text(rep(PSL_REP_STAR, a, range(3, 1)))},  // left to the translator
+      // Counts of occurrences: their least count, however many counts there are.
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), num(12))), range(4, 18))),
+           num(21)),
+       text(rep(PSL_REP_GOTO, atom("b"), num(1008)))},
+      {seq(rep(PSL_REP_GOTO, atom("b"), range(5, 9)), rep(PSL_REP_EQUAL, atom("b"), num(3))),
+       text(rep(PSL_REP_GOTO, atom("b"), num(8)))},
+      {comp(OR, rep(PSL_REP_GOTO, atom("b"), num(7)), rep(PSL_REP_PLUS, braces(rep(PSL_REP_EQUAL, atom("b"), num(2))), nullptr)),
+       text(rep(PSL_REP_GOTO, atom("b"), num(2)))},
+      {seq(rep(PSL_REP_EQUAL, atom("b"), num(0)), rep(PSL_REP_GOTO, atom("b"), num(0))),
+       text(rep(PSL_REP_GOTO, atom("b"), num(1)))},
+      // Two Booleans: not one count.
+      {seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))),
+       text(seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))))},
   };
   for (const auto &[s, want] : rows) {
     node_ptr t = nullptr;
