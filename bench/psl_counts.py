@@ -14,8 +14,9 @@ fails the run; one past --limit ends its rows.
 Then nested counts: for each seed of --seeds, 60 random SEREs of depth 4
 with counts, ranges, [=n] and [->n] up to 50, each through abw_psl_to_aut
 in a process of its own, timed by the shell's time command (0.01 s steps);
-prints those over 50 ms, how many and the slowest, per seed and over all
-seeds.
+prints those over 50 ms with the edges of the printed automaton (a run whose
+automaton is that large is bound by its size, one with few edges by its
+construction), how many and the slowest, per seed and over all seeds.
 
 Usage: psl_counts.py QORVY [--max 100000] [--limit 120] [--seeds 1,2]
 """
@@ -111,9 +112,10 @@ def nested(qorvy, work, seeds, limit):
             else:
                 most = max(most, (spent[1], sere))
                 if spent[1] > 0.05:
-                    slow.append((spent[1], sere))
+                    edges = len(re.findall(r"^q[0-9]+ -> ", p.stdout, re.M))
+                    slow.append((spent[1], "%8d edges  %s" % (edges, sere)))
         for t, sere in slow:
-            print("nested counts, seed %d: %7.2f s  %s" % (seed, t, sere))
+            print("nested counts, seed %d: %7.2f s %s" % (seed, t, sere))
         print("nested counts, seed %d: %d of 60 over 50 ms, the slowest %.2f s  %s" % (seed, len(slow), most[0], most[1]))
         sys.stdout.flush()
         total_slow, total, worst = total_slow + len(slow), total + 60, max(worst, most)

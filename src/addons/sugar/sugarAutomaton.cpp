@@ -3,6 +3,7 @@
 #include "addons/sugar/sugarAutomaton.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -421,27 +422,53 @@ void Sugar_AutomatonPrint(Sugar_Automaton_ptr a, StreamMgr_ptr streams, int leve
 void Sugar_AutomatonTamrixPrint(FILE *file, Sugar_Automaton_ptr a)
 {
   if (a == nullptr) return;
-  fprintf(file, "\n");
+  // Composed in a buffer written in large pieces: a formatted call per
+  // item was a fifth of the time of a long chain's translation.
+  std::string out;
+  auto flush = [&](size_t above) {
+    if (out.size() <= above) return;
+    fwrite(out.data(), 1, out.size(), file);
+    out.clear();
+  };
+  auto node = [&](const SugarNode *n) {
+    char digits[16];
+    out += 'q';
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n->id).ptr);
+  };
+  out += "\n";
   for (const SugarTerm &t : a->initial) {
-    for (size_t i = 0; i < t.size(); ++i) fprintf(file, " %s q%d", i == 0 ? "->" : " & ", t[i]->id);
-    fprintf(file, "\n");
+    for (size_t i = 0; i < t.size(); ++i) {
+      out += i == 0 ? " -> " : "  &  ";
+      node(t[i]);
+    }
+    out += "\n";
   }
   for (SugarEdge *e : a->edges) {
-    fprintf(file, "q%d", e->source->id);
-    for (size_t i = 0; i < e->targets.size(); ++i)
-      fprintf(file, "%sq%d", i == 0 ? " -> " : ",", e->targets[i]->id);
-    fprintf(file, "\t\t Label \"");
+    node(e->source);
+    for (size_t i = 0; i < e->targets.size(); ++i) {
+      out += i == 0 ? " -> " : ",";
+      node(e->targets[i]);
+    }
+    out += "\t\t Label \"";
     for (size_t i = 0; i < e->label.size(); ++i) {
       const SugarLiteral &l = e->label[i];
-      if (l.atom == nullptr)
-        fprintf(file, "%s", l.negated ? "FALSE" : "TRUE");
-      else
-        fprintf(file, "%s%s%s", i == 0 ? "" : " & ", l.negated ? "!" : "", l.atom);
+      if (l.atom == nullptr) {
+        out += l.negated ? "FALSE" : "TRUE";
+        continue;
+      }
+      if (i != 0) out += " & ";
+      if (l.negated) out += '!';
+      out += l.atom;
     }
-    fprintf(file, "\"\n");
+    out += "\"\n";
+    flush(1 << 16);
   }
-  fprintf(file, "AcceptStates  ");
-  for (size_t i = 0; i < a->accepting.size(); ++i)
-    fprintf(file, "%sq%d", i == 0 ? "" : ",", a->accepting[i]->id);
-  fprintf(file, "\n");
+  out += "AcceptStates  ";
+  for (size_t i = 0; i < a->accepting.size(); ++i) {
+    if (i != 0) out += ',';
+    node(a->accepting[i]);
+    flush(1 << 16);
+  }
+  out += "\n";
+  flush(0);
 }

@@ -6,6 +6,7 @@
 #include "addons/sugar/sugarTranslate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -141,10 +142,195 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr);
 // Shorter SEREs unroll as before (their automata are small either way).
 const long kDirectFrom = 64;
 
+// never over a chain of one Boolean (its edges lead to one node each, on
+// that Boolean, its negation or TRUE; one start node), built at once: the
+// automaton the complement, the node starting a run at every letter and the
+// clean-up give, with the same nodes, ids, edges and orders, but without
+// building and walking the intermediate automata (on long chains they cost
+// more than the result). None for any other automaton, or where the
+// clean-up would find nothing accepted.
+Sugar_Automaton_ptr never_of_chain(Sugar_Automaton_ptr a)
+{
+  if (a->initial.size() != 1 || a->initial[0].size() != 1) return nullptr;
+  // Literal kinds: the Boolean, its negation, TRUE, FALSE (only made here).
+  enum Kind : unsigned char { kPos, kNeg, kTrue, kFalse };
+  const char *atom = nullptr;
+  const size_t n = a->nodes.size();
+  std::vector<SugarNode *> nodes(a->nodes.begin(), a->nodes.end());
+  for (size_t i = 0; i < n; ++i) nodes[i]->work_set = reinterpret_cast<void *>(i);
+  auto index = [](const SugarNode *x) { return reinterpret_cast<size_t>(x->work_set); };
+  for (SugarEdge *e : a->edges) {
+    if (e->targets.size() != 1 || e->label.size() != 1) return nullptr;
+    const SugarLiteral &l = e->label[0];
+    if (l.atom == nullptr) {
+      if (l.negated != 0) return nullptr;
+      continue;
+    }
+    if (atom == nullptr) atom = l.atom;
+    if (strcmp(atom, l.atom) != 0) return nullptr;
+  }
+  std::vector<char> accepting_a(n, 0);
+  for (SugarNode *x : a->accepting) accepting_a[index(x)] = 1;
+  // The complement: node i reads as node i of the chain, a sink accepts
+  // anything, r (added for never) starts a run at every letter.
+  const size_t sink = n, r = n + 1, all = n + 2;
+  struct Edge {
+    size_t source;
+    Kind kind;
+    size_t targets[3];
+    size_t count;
+    bool alive;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(2 * n + 2);
+  edges.push_back({sink, kTrue, {sink}, 1, true});
+  auto conflicts = [](Kind letter, Kind edge) {
+    if (letter == kFalse) return true;
+    return (letter == kPos && edge == kNeg) || (letter == kNeg && edge == kPos);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const std::vector<SugarEdge *> &outs = nodes[i]->out_edges;
+    if (outs.empty()) {
+      edges.push_back({i, kTrue, {sink}, 1, true});
+      continue;
+    }
+    if (outs.size() > 3) return nullptr;
+    bool on_atom = false;
+    for (SugarEdge *e : outs) on_atom = on_atom || e->label[0].atom != nullptr;
+    // Both letters of the one variable: its negation first.
+    for (int bit = 0; bit < 2; ++bit) {
+      const Kind letter = on_atom ? (bit == 0 ? kNeg : kPos) : (bit == 0 ? kFalse : kTrue);
+      Edge made{i, letter, {0, 0, 0}, 0, true};
+      for (SugarEdge *e : outs) {
+        const SugarLiteral &l = e->label[0];
+        const Kind k = l.atom == nullptr ? kTrue : l.negated != 0 ? kNeg : kPos;
+        if (conflicts(letter, k)) continue;
+        const size_t t = index(e->targets[0]);
+        if (std::find(made.targets, made.targets + made.count, t) == made.targets + made.count)
+          made.targets[made.count++] = t;
+      }
+      if (made.count == 0) made.targets[made.count++] = sink;
+      edges.push_back(made);
+    }
+  }
+  const size_t start = index(a->initial[0][0]);
+  std::vector<char> alive(all, 1);
+  // FALSE edges go; the nodes no run reaches go last (the steps between
+  // them keep what the start reaches).
+  for (Edge &e : edges) e.alive = e.kind != kFalse;
+  std::vector<std::vector<size_t>> outs(all);
+  auto reach = [&](std::vector<size_t> from) {
+    std::vector<char> seen(all, 0);
+    for (size_t x : from) seen[x] = 1;
+    while (!from.empty()) {
+      const size_t x = from.back();
+      from.pop_back();
+      for (size_t k : outs[x])
+        for (size_t u = 0; u < edges[k].count; ++u)
+          if (!seen[edges[k].targets[u]]) {
+            seen[edges[k].targets[u]] = 1;
+            from.push_back(edges[k].targets[u]);
+          }
+    }
+    return seen;
+  };
+  auto drop_unmarked = [&](const std::vector<char> &keep) {
+    for (size_t x = 0; x < all; ++x)
+      if (alive[x] && !keep[x]) alive[x] = 0;
+    for (Edge &e : edges) {
+      if (!e.alive) continue;
+      bool ok = alive[e.source] != 0;
+      for (size_t u = 0; u < e.count; ++u) ok = ok && alive[e.targets[u]] != 0;
+      e.alive = ok;
+    }
+    for (auto &o : outs) o.clear();
+    for (size_t k = 0; k < edges.size(); ++k)
+      if (edges[k].alive) outs[edges[k].source].push_back(k);
+  };
+  edges.push_back({r, kTrue, {start, r}, 2, true});
+  for (size_t k = 0; k < edges.size(); ++k)
+    if (edges[k].alive) outs[edges[k].source].push_back(k);
+  // Accepting: the sink, the nodes the chain does not accept, r.
+  std::vector<char> accepting(all, 0);
+  accepting[sink] = 1;
+  accepting[r] = 1;
+  for (size_t i = 0; i < n; ++i) accepting[i] = !accepting_a[i];
+  // Nodes from which nothing accepting is reached go (every edge here has a
+  // target).
+  {
+    std::vector<std::vector<size_t>> ins(all);
+    for (const Edge &e : edges)
+      if (e.alive)
+        for (size_t u = 0; u < e.count; ++u) ins[e.targets[u]].push_back(e.source);
+    std::vector<char> seen(all, 0);
+    std::vector<size_t> work;
+    for (size_t x = 0; x < all; ++x)
+      if (alive[x] && accepting[x]) {
+        seen[x] = 1;
+        work.push_back(x);
+      }
+    while (!work.empty()) {
+      const size_t x = work.back();
+      work.pop_back();
+      for (size_t p : ins[x])
+        if (!seen[p]) {
+          seen[p] = 1;
+          work.push_back(p);
+        }
+    }
+    // The start dropped leaves no initial term: the clean-up's own answer.
+    if (!seen[start]) return nullptr;
+    drop_unmarked(seen);
+  }
+  drop_unmarked(reach({start, r}));
+  // Targets in id order without repeats, as the clean-up leaves them. Two
+  // edges of a node to one target set would be merged there: such chains
+  // take the steps.
+  for (size_t x = 0; x < all; ++x) {
+    if (!alive[x]) continue;
+    for (size_t k : outs[x]) {
+      Edge &e = edges[k];
+      std::sort(e.targets, e.targets + e.count);
+      e.count = (size_t)(std::unique(e.targets, e.targets + e.count) - e.targets);
+    }
+    for (size_t u = 0; u < outs[x].size(); ++u)
+      for (size_t v = u + 1; v < outs[x].size(); ++v) {
+        const Edge &e1 = edges[outs[x][u]], &e2 = edges[outs[x][v]];
+        if (e1.count == e2.count && std::equal(e1.targets, e1.targets + e1.count, e2.targets)) return nullptr;
+      }
+  }
+
+  Sugar_Automaton_ptr out = Sugar_AutomatonCreate();
+  const char *text = atom != nullptr ? SugarAutomatonInternSymbol(out, atom) : nullptr;
+  std::vector<SugarNode *> q(all, nullptr);
+  for (size_t x = 0; x < all; ++x) {
+    if (!alive[x]) continue;
+    out->next_id = (int32_t)x;
+    q[x] = SugarAutomatonNewNode(out);
+  }
+  out->next_id = (int32_t)all;
+  SugarTerm targets;
+  for (const Edge &e : edges) {
+    if (!e.alive) continue;
+    targets.clear();
+    for (size_t u = 0; u < e.count; ++u) targets.push_back(q[e.targets[u]]);
+    const SugarLiteral l = e.kind == kTrue ? SugarLiteral{nullptr, 0} : SugarLiteral{text, e.kind == kNeg ? 1 : 0};
+    SugarAutomatonNewEdge(out, q[e.source], targets, SugarLabel{l}, 0);
+  }
+  out->initial.push_back(SugarTerm{q[start], q[r]});
+  if (alive[sink]) out->accepting.push_back(q[sink]);
+  for (size_t i = 0; i < n; ++i)
+    if (alive[i] && accepting[i]) out->accepting.push_back(q[i]);
+  out->accepting.push_back(q[r]);
+  return out;
+}
+
 // The universal automaton of the words no prefix of which matches the SERE
 // (with reduce, the operand and the result are pruned first); *chain tells
-// whether it is the complement of a run chain, which is left unreduced.
-Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr)
+// whether it is the complement of a run chain, which is left unreduced. With
+// never, the result is never's automaton where it is built at once (*never
+// then true).
+Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr, bool *never = nullptr)
 {
   node_ptr t = for_prefixes(c, s);
   // The chain of one Boolean's runs has no two states of one future, nor has
@@ -156,6 +342,15 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr)
   if (a == nullptr) a = sere(c, t);
   if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
   true_loops(a.get());
+  if (never != nullptr) *never = false;
+  if (runs && never != nullptr) {
+    Aut d = mk(never_of_chain(a.get()));
+    if (d != nullptr) {
+      if (chain != nullptr) *chain = true;
+      *never = true;
+      return d;
+    }
+  }
   Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
   if (reduce && !runs) SugarAutomatonPruneLocs(n.get());
   adopt_texts(n.get());
@@ -175,8 +370,10 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr)
 // long chains the simulation took a third of the time.
 Aut never_sere(Ctx &c, node_ptr s)
 {
-  bool chain = false;
-  Aut a = mk(SugarAutomatonAlways(completed_complement(c, s, false, &chain).release()));
+  bool chain = false, built = false;
+  Aut n = completed_complement(c, s, false, &chain, &built);
+  if (built) return n;
+  Aut a = mk(SugarAutomatonAlways(n.release()));
   SugarAutomatonFlush(a.get());
   if (chain) {
     SugarAutomatonPruneLocsWithin(a.get(), 0);
@@ -763,6 +960,8 @@ bool power_of(Ctx &c, node_ptr e, node_ptr &b, long &shortest)
   }
 }
 
+bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least);
+
 node_ptr for_prefixes(Ctx &c, node_ptr e)
 {
   if (e == nullptr || !psl_node_is_sere(e)) return e;
@@ -779,6 +978,18 @@ node_ptr for_prefixes(Ctx &c, node_ptr e)
   long shortest = 0;
   if (e->type != PSL_SERE_BLOCK && power_of(c, e, b, shortest) && shortest >= 1 && shortest <= kMaxCount) {
     node_ptr t = repeat(PSL_REP_STAR, node(PSL_SERE_BLOCK, b, nullptr), (int)shortest);
+    return t == e ? e : t;
+  }
+  // Counts of one Boolean's occurrences: a matched prefix is there exactly
+  // once the word holds the least count of a match (its prefix up to that
+  // occurrence matches, as membership depends only on the count and on
+  // ending with the Boolean), so b[->least] serves. The counts themselves
+  // may be too many to list (ranges of nested counts).
+  long least = 0;
+  b = nullptr;
+  if (e->type != PSL_SERE_BLOCK && least_occurrences(c, e, b, least) && b != nullptr && least >= 1 &&
+      least <= kMaxCount) {
+    node_ptr t = node(PSL_SERE_REPEAT, node(PSL_REP_GOTO, b, nullptr), psl_node_make_number(nm, (int)least));
     return t == e ? e : t;
   }
   switch (e->type) {
@@ -1315,6 +1526,58 @@ bool occurrences(Ctx &c, node_ptr e, node_ptr &b, Occurrences &s, size_t &budget
   }
   s = concat_occurrences(first, rest, budget, ok);
   return ok;
+}
+
+// The least count of b among the words of a SERE of one Boolean's
+// occurrences (the SEREs occurrences reads), without listing the counts.
+bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least)
+{
+  if (e == nullptr || !psl_node_is_sere(e)) return false;
+  DepthGuard guard(c);
+  long x = 0, y = 0;
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return least_occurrences(c, e->left, b, least);
+    case PSL_SERE_SEQUENCE:
+      if (!least_occurrences(c, e->left, b, x) || !least_occurrences(c, e->right, b, y)) return false;
+      least = add_lengths(x, y);
+      return true;
+    case PSL_SERE_COMBINE:
+    case OR: {
+      node_ptr l = e->left, r = e->right;
+      if (e->type == PSL_SERE_COMBINE) {
+        if (e->left == nullptr || e->left->type != OR) return false;
+        l = e->left->left;
+        r = e->left->right;
+      }
+      if (!least_occurrences(c, l, b, x) || !least_occurrences(c, r, b, y)) return false;
+      least = std::min(x, y);
+      return true;
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return false;
+  }
+  const int rop = psl_node_sere_repeated_get_op(e);
+  long low = 0, high = 0;
+  if (!count_range(e, low, high)) return false;
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
+    node_ptr bool_expr = operand != nullptr ? psl_node_sere_repeated_get_expr(e) : nullptr;
+    if (bool_expr == nullptr || !psl_node_is_propositional(bool_expr, false)) return false;
+    if (bool_expr->type == TRUE || bool_expr->type == FALSE) return false;
+    if (b == nullptr) b = bool_expr;
+    if (b != bool_expr) return false;
+    // b[->0] and b[->] read as b[->1].
+    least = rop == PSL_REP_GOTO ? std::max(low, 1L) : low;
+    return true;
+  }
+  if (rop != PSL_REP_STAR && rop != PSL_REP_PLUS) return false;
+  if (high == 0) {
+    least = 0;
+    return true;
+  }
+  if (operand == nullptr || !least_occurrences(c, operand, b, x)) return false;
+  least = times_length(x, low);
+  return true;
 }
 
 // The least t from which membership in each set no longer changes, and

@@ -140,6 +140,12 @@ TEST_F(ShorterSeres, KeepTheWordsWithAMatchedPrefix)
       comp(OR, seq(a, rep(PSL_REP_STAR, b, range(1, 3))), rep(PSL_REP_STAR, a, num(3))),
       fuse(rep(PSL_REP_STAR, a, range(1, 2)), rep(PSL_REP_STAR, b, range(0, 2))),
       comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, nullptr, nullptr)),
+      seq(rep(PSL_REP_EQUAL, atom("b"), num(1)), rep(PSL_REP_GOTO, atom("b"), range(1, 2))),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), range(1, 2))), range(2, 3)),
+      comp(OR, rep(PSL_REP_GOTO, atom("b"), num(3)), seq(rep(PSL_REP_EQUAL, atom("b"), num(1)), rep(PSL_REP_EQUAL, atom("b"), num(1)))),
+      rep(PSL_REP_PLUS, braces(rep(PSL_REP_EQUAL, atom("b"), num(1))), nullptr),
+      seq(rep(PSL_REP_EQUAL, atom("b"), num(0)), rep(PSL_REP_GOTO, atom("b"), num(2))),
+      seq(rep(PSL_REP_GOTO, atom("b"), range(2, 3)), rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), num(1))), num(2))),
   };
   std::mt19937 rng(149);
   for (int i = 0, n = generated(150, 600); i < n; ++i) table.push_back(counted(rng, 1 + i % 4));
@@ -230,6 +236,19 @@ TEST_F(ShorterSeres, Examples)
       {comp(PSL_OP_MATCH_AND, a, rep(PSL_REP_STAR, b, range(1, 3))),
        text(comp(PSL_OP_MATCH_AND, a, rep(PSL_REP_STAR, b, range(1, 3))))},
       {rep(PSL_REP_STAR, a, range(3, 1)), text(rep(PSL_REP_STAR, a, range(3, 1)))},  // left to the translator
+      // Counts of occurrences: their least count, however many counts there are.
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), num(12))), range(4, 18))),
+           num(21)),
+       text(rep(PSL_REP_GOTO, atom("b"), num(1008)))},
+      {seq(rep(PSL_REP_GOTO, atom("b"), range(5, 9)), rep(PSL_REP_EQUAL, atom("b"), num(3))),
+       text(rep(PSL_REP_GOTO, atom("b"), num(8)))},
+      {comp(OR, rep(PSL_REP_GOTO, atom("b"), num(7)), rep(PSL_REP_PLUS, braces(rep(PSL_REP_EQUAL, atom("b"), num(2))), nullptr)),
+       text(rep(PSL_REP_GOTO, atom("b"), num(2)))},
+      {seq(rep(PSL_REP_EQUAL, atom("b"), num(0)), rep(PSL_REP_GOTO, atom("b"), num(0))),
+       text(rep(PSL_REP_GOTO, atom("b"), num(1)))},
+      // Two Booleans: not one count.
+      {seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))),
+       text(seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))))},
   };
   for (const auto &[s, want] : rows) {
     node_ptr t = nullptr;
@@ -426,6 +445,92 @@ TEST_F(CountedSeres, NeverOfLongOccurrenceCounts)
     SugarAutomatonPruneLocs(reduced);
     EXPECT_EQ(reduced->nodes.size(), built) << "never " << text(s);
     Sugar_AutomatonFree(reduced);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+// never over a long chain of one Boolean is built at once: it prints as the
+// steps it stands for build it (the chain's complement, the node that starts
+// a run at every letter, the clean-up), and on words where the Boolean holds
+// in long stretches a prefix is accepted exactly while no stretch (runs) or
+// no count of it (occurrences) has reached the SERE's shortest one.
+TEST_F(CountedSeres, NeverOfOneBooleanChainsAsTheStepsBuildThem)
+{
+  node_ptr a = atom("a"), b = atom("b"), na = mk(NOT, a), ab = mk(AND, a, b);
+  auto star = [&](node_ptr x, node_ptr count) { return rep(PSL_REP_STAR, braces(x), count); };
+  auto go = [&](int n) { return rep(PSL_REP_GOTO, b, num(n)); };
+  auto eq = [&](int n) { return rep(PSL_REP_EQUAL, b, num(n)); };
+  // Letters: bit 0 is a, bit 1 is b.
+  auto is_a = [](unsigned x) { return (x & 1u) != 0; };
+  auto is_b = [](unsigned x) { return (x & 2u) != 0; };
+  struct Row {
+    node_ptr sere;
+    std::function<bool(unsigned)> holds;  // the Boolean counted
+    int n;                                // its shortest stretch or count
+    bool stretch;                         // runs (else occurrences)
+  };
+  const std::vector<Row> rows = {
+      {star(na, num(70)), [&](unsigned x) { return !is_a(x); }, 70, true},
+      {star(star(ab, num(9)), range(8, 12)), [&](unsigned x) { return is_a(x) && is_b(x); }, 72, true},
+      {seq(star(a, num(40)), star(star(a, num(5)), range(6, 9))), is_a, 70, true},
+      {star(star(b, num(3)), num(22)), is_b, 66, true},
+      {go(70), is_b, 70, false},
+      {star(eq(3), num(30)), is_b, 90, false},
+      {seq(go(40), rep(PSL_REP_EQUAL, b, range(30, 45))), is_b, 70, false},
+  };
+  auto printed = [](Sugar_Automaton_ptr x) {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    Sugar_AutomatonTamrixPrint(f, x);
+    fclose(f);
+    std::string t(buf, len);
+    free(buf);
+    return t;
+  };
+  std::mt19937 rng(2417);
+  for (const Row &row : rows) {
+    Sugar_Automaton_ptr aut = gen(mk(PSL_OP_NEVER, row.sere));
+    ASSERT_NE(aut, nullptr) << text(row.sere);
+    // The steps, one by one.
+    Sugar_Automaton_ptr chain = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+      chain = Sugar_SereCountedAutomaton(env, Sugar_SereForPrefixes(env, row.sere));
+    })) << text(row.sere);
+    ASSERT_NE(chain, nullptr) << text(row.sere);
+    SugarTerm acc = chain->accepting;
+    for (SugarNode *x : acc) SugarAutomatonNewEdgeLoop(chain, x);
+    Sugar_Automaton_ptr steps = SugarAutomatonNegateNFA(env, chain);
+    SugarAutomatonFlush(steps);
+    steps = SugarAutomatonAlways(steps);
+    SugarAutomatonFlush(steps);
+    SugarAutomatonPruneLocsWithin(steps, 0);
+    EXPECT_EQ(printed(aut), printed(steps)) << "never " << text(row.sere);
+    Sugar_AutomatonFree(steps);
+    Sugar_AutomatonFree(chain);
+
+    Runner r = runner(aut);
+    int reported = 0;
+    for (int w = 0; w < 6; ++w) {
+      std::set<std::vector<int>> configs = r.start;
+      int stretch = 0, count = 0;
+      // Some words break the Boolean more often than others.
+      const unsigned breaks = 1u + (unsigned)w * 2u;
+      for (int j = 1; j <= row.n * 2 + 12; ++j) {
+        unsigned x = rng() % 4u;
+        const bool keep = rng() % 64u >= breaks;
+        for (int tries = 0; tries < 16 && row.holds(x) != keep; ++tries) x = rng() % 4u;
+        const bool h = row.holds(x);
+        stretch = h ? stretch + 1 : 0;
+        count += h ? 1 : 0;
+        configs = step(r, configs, x);
+        const bool want = row.stretch ? stretch < row.n : count < row.n, got = accepts(r, configs);
+        if (want != got && reported++ < 3)
+          ADD_FAILURE() << "never " << text(row.sere) << " after " << j << " letters: expected " << want
+                        << ", automaton " << got;
+        if (!got && !want) break;
+      }
+    }
     Sugar_AutomatonFree(aut);
   }
 }
