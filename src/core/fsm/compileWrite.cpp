@@ -405,9 +405,11 @@ void write_assigns(WriteContext &c)
   }
 }
 
-void write_section(WriteContext &c, const char *keyword, node_ptr expr)
+// True when it wrote anything.
+bool write_section(WriteContext &c, const char *keyword, node_ptr expr)
 {
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.env, ENV_EXPR_MANAGER));
+  bool any = false;
   for (node_ptr e : node_conjuncts(expr, true)) {
     if (ExprMgr_is_true(exprs, e) && node_get_type(e) == TRUE) continue;
     node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, e));
@@ -415,7 +417,9 @@ void write_section(WriteContext &c, const char *keyword, node_ptr expr)
     std::fprintf(c.out, "%s\n ", keyword);
     print_expr(c, flat);
     std::fprintf(c.out, "\n\n");
+    any = true;
   }
+  return any;
 }
 
 void write_constraints(WriteContext &c)
@@ -427,8 +431,9 @@ void write_constraints(WriteContext &c)
                   {"INVAR", FlatHierarchy_get_invar(c.hierarchy)},
                   {"TRANS", FlatHierarchy_get_trans(c.hierarchy)}};
   for (const auto &s : sections) {
-    if (s.expr == nullptr) continue;
-    write_section(c, s.keyword, s.expr);
+    // A section of TRUE alone is not written, nor its blank line: read
+    // back, the model has no such section.
+    if (s.expr == nullptr || !write_section(c, s.keyword, s.expr)) continue;
     std::fprintf(c.out, "\n");
   }
 }
@@ -440,12 +445,11 @@ void write_fairness_lists(WriteContext &c, node_ptr justice, node_ptr compassion
   // back as GF a & GF b.
   for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
     node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, car(l)));
-    if (flat != nullptr && node_get_type(flat) != TRUE) {
-      std::fprintf(c.out, "%s\n ", keyword);
-      print_expr(c, flat);
-      std::fprintf(c.out, "\n\n");
-    }
-    std::fprintf(c.out, "\n");
+    // TRUE is no constraint: neither it nor its blank line is written.
+    if (flat == nullptr || node_get_type(flat) == TRUE) continue;
+    std::fprintf(c.out, "%s\n ", keyword);
+    print_expr(c, flat);
+    std::fprintf(c.out, "\n\n\n");
   }
   for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
     node_ptr pair = car(l);
