@@ -21,7 +21,8 @@ import road_enum
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODELS = [os.path.join(HERE, "build", "models", m)
           for m in ("hier.smv", "order.smv", "anon.smv", "enum.smv", "dag.smv", "anon_dag.smv", "dag_named.smv",
-                     "frozen_first.smv")]
+                     "frozen_first.smv", "named_body_fair.smv", "true_sections.smv",
+                     "negative_words.smv")]
 MODELS.append(os.path.join(HERE, "..", "..", "examples", "counter.smv"))
 INTRODUCED = "-- Symbols introduced by the dumper:"
 

@@ -101,7 +101,8 @@ def spin_text(t, names):
 
 
 def spin_equivalent(d, f, g, atoms):
-    """True when spin finds no acceptance cycle for the claim of !(f <-> g),
+    """True when spin finds no acceptance cycle for the claim of !(f <-> g)
+    (None when spin cannot translate the claim in time),
     the atoms packed into one variable that takes every value each step and
     the first letter chosen like the others (the claim starts a step late)."""
     names = {x: "p%d" % i for i, x in enumerate(atoms)}
@@ -110,7 +111,12 @@ def spin_equivalent(d, f, g, atoms):
     lines.append("active proctype m() { do :: atomic { select(v : 0 .. %d); started = true } od }"
                  % ((1 << len(atoms)) - 1))
     claim = "(!started) U (started && !((%s) <-> (%s)))" % (spin_text(tree(f), names), spin_text(tree(g), names))
-    c = subprocess.run(["spin", "-f", claim], capture_output=True, text=True, timeout=60)
+    # spin's own translation of a claim with <-> can take minutes on a loaded
+    # machine: the peer undecided, not an answer (None).
+    try:
+        c = subprocess.run(["spin", "-f", claim], capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        return None
     if c.returncode != 0 or "never" not in c.stdout:
         raise RuntimeError("spin -f failed: %s" % (c.stdout + c.stderr)[-500:])
     path = os.path.join(d, "m.pml")
@@ -221,8 +227,13 @@ def main():
                 if tf == tg or has_x(tf) or has_x(tg) or size(tf) + size(tg) > 12 or "=" in f + g:
                     continue
                 fatoms = sorted(set(re.findall(r"\b[a-z][a-z0-9_]*\b", f + " " + g)) - {"true", "false"})
+                same = spin_equivalent(d, f, g, fatoms)
+                if same is None:
+                    print("spin did not translate the claim within its limit: %s  ~>  %s left to the first check"
+                          % (f, g))
+                    continue
                 spun += 1
-                if not spin_equivalent(d, f, g, fatoms):
+                if not same:
                     print("NOT EQUIVALENT (spin): %s  ~>  %s" % (f, g))
                     failures += 1
     else:

@@ -235,7 +235,11 @@ def discrete_next(f):
 
 def random_specs(q, d, count, rng):
     tally = {"is consistent": 0, "is not consistent within given bounds": 0}
-    for _ in range(count):
+    # Past the count until both verdicts are seen (on some seeds the first
+    # specs are all consistent), ten times the count at most.
+    drawn = 0
+    while drawn < count or (min(tally.values()) == 0 and drawn < 10 * count):
+        drawn += 1
         pnx, smv, ltl, ids = random_spec(rng)
         with open(os.path.join(d, "r.pnx"), "w") as f:
             f.write(pnx)

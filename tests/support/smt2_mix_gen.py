@@ -32,7 +32,14 @@ class Gen:
         return self.r.choice(xs)
 
     # -- integers and reals -------------------------------------------------
+    # Past 2^31 and 2^63 now and then: the solver's numbers are exact, a
+    # fold or a coefficient in machine words is not.
+    BIG = ['2147483648', '(- 2147483649)', '4294967297', '9223372036854775808',
+           '(- 9223372036854775809)', '100000000000000000000']
+
     def int_const(self):
+        if self.r.random() < 0.08:
+            return self.pick(self.BIG)
         return self.pick(['0', '1', '2', '3', '7', '(- 1)', '(- 4)', '10'])
 
     def integer(self, d):
@@ -45,7 +52,8 @@ class Gen:
         if k == 2:
             return '(- %s %s)' % (self.integer(d - 1), self.integer(d - 1))
         if k == 3:
-            return '(* %s %s)' % (self.pick(['2', '3', '(- 1)', '(- 2)']), self.integer(d - 1))
+            coef = self.pick(['2', '3', '(- 1)', '(- 2)'] if r.random() < 0.9 else ['4294967296', '(- 3037000500)'])
+            return '(* %s %s)' % (coef, self.integer(d - 1))
         if k == 4 and self.reals:
             # The reader has no mod, div or abs: their values by constants
             # through to_int over reals.
@@ -67,6 +75,9 @@ class Gen:
         if d <= 0 or r.random() < 0.25:
             if r.random() < 0.7:
                 return self.pick(self.reals)
+            if r.random() < 0.08:
+                return self.pick(['4294967296.5', '(- 9223372036854775808.0)', '(/ 1 4294967296)',
+                                  '(/ 18446744073709551617 3)'])
             return self.pick(['0.0', '0.5', '1.5', '(- 2.5)', '(/ 1 3)', '(/ (- 7) 2)'])
         k = r.randrange(9)
         if k < 2:

@@ -263,7 +263,11 @@ node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash
       const Info i = unpack(rec);
       replace = i.definable && (i.count >= count_min || (i.count > 1 && i.depth >= depth_min));
     }
-    node_ptr known = replace ? static_cast<node_ptr>(find_assoc(defines, model_define_key(nodes, n))) : nullptr;
+    // A body the dump prints as a model define is named by it at any count:
+    // read back, the define's uses are names and the counts differ, and only
+    // a name taken whatever the count gives the same text again.
+    const bool named = defines != nullptr && !(keep_top && fi == 0);
+    node_ptr known = named ? static_cast<node_ptr>(find_assoc(defines, model_define_key(nodes, n))) : nullptr;
     if (known != nullptr) {
       insert_assoc(defines, n, known);
       results.push_back(car(define_definition(known)));

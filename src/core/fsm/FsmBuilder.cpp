@@ -84,11 +84,21 @@ bool infinite_precision(SymbTable_ptr st, node_ptr var)
 
 // The machine's variables must all have finite domains, and no function
 // may be declared.
-void check_finite(TamrixEnv_ptr env, SymbTable_ptr st, Set_t vars, const char *infinite_msg, const char *uf_msg)
+// Word- and integer-indexed arrays (READ, WRITE) have no Boolean encoding
+// either: refused here, before a check meets them as an internal error.
+bool memory_array(SymbTable_ptr st, node_ptr var)
+{
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
+  return type != nullptr && (SymbType_is_wordarray(type) || SymbType_is_intarray(type));
+}
+
+void check_finite(TamrixEnv_ptr env, SymbTable_ptr st, Set_t vars, const char *infinite_msg, const char *uf_msg,
+                  const char *array_msg)
 {
   SET_FOREACH(vars, it)
   {
     if (infinite_precision(st, Set_GetMember(vars, it))) ErrorMgr_rpterr(errors_of(env), "%s", infinite_msg);
+    if (memory_array(st, Set_GetMember(vars, it))) ErrorMgr_rpterr(errors_of(env), "%s", array_msg);
   }
   if (SymbTable_get_functions_num(st) > 0) ErrorMgr_rpterr(errors_of(env), "%s", uf_msg);
 }
@@ -319,7 +329,8 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr self, Fl
 {
   check_finite(env_of(self), FlatHierarchy_get_symb_table(flat_hierarchy), vars,
                "Impossible to build a boolean FSM with infinite precision variables",
-               "Impossible to build a boolean FSM with uninterpreted functions");
+               "Impossible to build a boolean FSM with uninterpreted functions",
+               "Impossible to build a boolean FSM with word or integer arrays");
   return from_parts(flat_hierarchy, [&](FlatHierarchy_ptr copy) {
     return BoolSexpFsm_create(copy, vars, bdd_enc, det_layer);
   });
@@ -360,7 +371,8 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, const Se
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ExprMgr_ptr exprs = exprs_of(env);
   check_finite(env, st, SexpFsm_get_vars(sexp_fsm), "Impossible to build a BDD FSM with infinite precision variables",
-               "Impossible to build a BDD FSM with uninterpreted functions");
+               "Impossible to build a BDD FSM with uninterpreted functions",
+               "Impossible to build a BDD FSM with word or integer arrays");
 
   // TRANS, then each variable's own transition part in the trans order:
   // conjuncts already in TRANS give BDDs already met and no new cluster.

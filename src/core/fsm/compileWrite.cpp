@@ -320,12 +320,39 @@ void write_defines(WriteContext &c)
 void write_constants(WriteContext &c)
 {
   if (opt_backward_comp(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)))) return;
-  bool any = false;
+  // In the order a reading of the dump declares them: the values of the
+  // variables' types as the declarations are written, then the others.
+  std::vector<node_ptr> order;
+  std::unordered_set<node_ptr> seen;
+  auto add = [&](node_ptr k) {
+    if ((node_get_type(k) == ATOM || node_get_type(k) == DOT) && SymbTable_is_symbol_constant(c.st, k) &&
+        seen.insert(k).second)
+      order.push_back(k);
+  };
+  // (The Boolean dump declares Boolean variables only, and has no layers here.)
+  for (const int kind : {STT_INPUT_VAR, STT_STATE_VAR, STT_FROZEN_VAR}) {
+    for (int i = 0; c.layers != nullptr && i < array_size(c.layers); ++i) {
+      SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
+      if (layer == nullptr) continue;
+      SymbLayerIterator iter;
+      for (SymbLayer_gen_iter(layer, &iter, kind); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+        if (!kept(c, v)) continue;
+        node_ptr array = owning_array(c, v, false);
+        SymbType_ptr t = array != nullptr ? SymbTable_get_variable_array_type(c.st, array) : SymbTable_get_var_type(c.st, v);
+        while (SymbType_is_array(t)) t = SymbType_get_array_subtype(t);
+        if (!SymbType_is_enum(t)) continue;
+        for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) add(car(l));
+      }
+    }
+  }
   SymbTableIterator iter;
   for (SymbTable_gen_iter(c.st, &iter, STT_CONSTANT); !SymbTable_iter_is_end(c.st, &iter);
-       SymbTable_iter_next(c.st, &iter)) {
-    node_ptr k = SymbTable_iter_get_symbol(c.st, &iter);
-    if (node_get_type(k) != ATOM && node_get_type(k) != DOT) continue;
+       SymbTable_iter_next(c.st, &iter))
+    add(SymbTable_iter_get_symbol(c.st, &iter));
+  bool any = false;
+  for (node_ptr k : order) {
     std::fprintf(c.out, any ? ", " : "CONSTANTS\n ");
     any = true;
     print(c, k);
@@ -378,9 +405,11 @@ void write_assigns(WriteContext &c)
   }
 }
 
-void write_section(WriteContext &c, const char *keyword, node_ptr expr)
+// True when it wrote anything.
+bool write_section(WriteContext &c, const char *keyword, node_ptr expr)
 {
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.env, ENV_EXPR_MANAGER));
+  bool any = false;
   for (node_ptr e : node_conjuncts(expr, true)) {
     if (ExprMgr_is_true(exprs, e) && node_get_type(e) == TRUE) continue;
     node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, e));
@@ -388,7 +417,9 @@ void write_section(WriteContext &c, const char *keyword, node_ptr expr)
     std::fprintf(c.out, "%s\n ", keyword);
     print_expr(c, flat);
     std::fprintf(c.out, "\n\n");
+    any = true;
   }
+  return any;
 }
 
 void write_constraints(WriteContext &c)
@@ -400,8 +431,9 @@ void write_constraints(WriteContext &c)
                   {"INVAR", FlatHierarchy_get_invar(c.hierarchy)},
                   {"TRANS", FlatHierarchy_get_trans(c.hierarchy)}};
   for (const auto &s : sections) {
-    if (s.expr == nullptr) continue;
-    write_section(c, s.keyword, s.expr);
+    // A section of TRUE alone is not written, nor its blank line: read
+    // back, the model has no such section.
+    if (s.expr == nullptr || !write_section(c, s.keyword, s.expr)) continue;
     std::fprintf(c.out, "\n");
   }
 }
@@ -413,12 +445,11 @@ void write_fairness_lists(WriteContext &c, node_ptr justice, node_ptr compassion
   // back as GF a & GF b.
   for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
     node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, car(l)));
-    if (flat != nullptr && node_get_type(flat) != TRUE) {
-      std::fprintf(c.out, "%s\n ", keyword);
-      print_expr(c, flat);
-      std::fprintf(c.out, "\n\n");
-    }
-    std::fprintf(c.out, "\n");
+    // TRUE is no constraint: neither it nor its blank line is written.
+    if (flat == nullptr || node_get_type(flat) == TRUE) continue;
+    std::fprintf(c.out, "%s\n ", keyword);
+    print_expr(c, flat);
+    std::fprintf(c.out, "\n\n\n");
   }
   for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
     node_ptr pair = car(l);

@@ -174,6 +174,14 @@ static ZolvNewEncoderHook s_new_encoder_hook = nullptr;
 ZolvEnc_ptr zolv_bmc_new_encoder_ext(BddEnc_ptr bdd_enc, bool interpolation, const ZolvEncOption *options)
 {
   ZolvEnc_ptr self = ZolvEnc_create_ext(bdd_enc, interpolation, true, options);
+  // A layer the encoder refuses abandons it: released on the way out.
+  struct Release {
+    ZolvEnc_ptr enc;
+    ~Release()
+    {
+      if (enc != nullptr) ZolvEnc_destroy(enc);
+    }
+  } release{self};
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   array_t *names = BaseEnc_get_committed_layer_names(BASE_ENC(bool_enc));
   // Copy the names first: committing may refresh the cached array.
@@ -181,6 +189,7 @@ ZolvEnc_ptr zolv_bmc_new_encoder_ext(BddEnc_ptr bdd_enc, bool interpolation, con
   for (int i = 0; i < names->num; ++i) list.emplace_back(array_fetch(const char *, names, i));
   for (const std::string &name : list)
     if (!BoolEnc_is_bool_layer(name.c_str())) BaseEnc_commit_layer(BASE_ENC(self), name.c_str());
+  release.enc = nullptr;
   if (s_new_encoder_hook != nullptr) s_new_encoder_hook(self);
   return self;
 }
@@ -223,7 +232,7 @@ bool ZolvEnc_get_frozen_var_optimization(const ZolvEnc_ptr self) { return self->
 
 static const char *const kWrongType = "Wrong type, or not supported type";
 static const char *const kBoolElement =
-    "Boolean as element type for an array is not support, use word[1] instead\n";
+    "Boolean as element type for an array is not supported, use word[1] instead";
 
 zolv_type zolv_enc_type_to_zolv(ZolvEnc_ptr self, SymbType_ptr type)
 {
@@ -241,7 +250,9 @@ zolv_type zolv_enc_type_to_zolv(ZolvEnc_ptr self, SymbType_ptr type)
     } else {
       break;
     }
-    if (SymbType_is_boolean(t)) StreamMgr_print_error(streams_of(self), "%s", kBoolElement);
+    // The solver has no arrays of Booleans: refused here, not met later as
+    // a term without a type.
+    if (SymbType_is_boolean(t)) ErrorMgr_rpterr(zolv_enc_errmgr(self), "%s", kBoolElement);
   }
   zolv_type r;
   if (SymbType_is_boolean(t))
@@ -276,7 +287,7 @@ zolv_type zolv_enc_type_node_to_zolv(ZolvEnc_ptr self, node_ptr type)
     } else {
       break;
     }
-    if (t != nullptr && node_get_type(t) == BOOLEAN) StreamMgr_print_error(streams_of(self), "%s", kBoolElement);
+    if (t != nullptr && node_get_type(t) == BOOLEAN) ErrorMgr_rpterr(zolv_enc_errmgr(self), "%s", kBoolElement);
   }
   zolv_type r{nullptr};
   switch (t != nullptr ? node_get_type(t) : 0) {
@@ -421,6 +432,10 @@ static void zolv_enc_commit_layer(BaseEnc_ptr base, const char *layer_name)
   NodeList_ptr vars = layer_vars(layer, STT_VAR);
   NodeList_ptr enc_vars = ZolvEnc_get_encodable_vars(self, vars);
   NodeList_destroy(vars);
+  struct Release {
+    NodeList_ptr list;
+    ~Release() { NodeList_destroy(list); }
+  } release{enc_vars};
   if (zolv_enc_verbose(self, 5)) {
     std::string list;
     for (ListIter_ptr it = NodeList_get_first_iter(enc_vars); !ListIter_is_end(it); it = ListIter_get_next(it))
@@ -433,7 +448,6 @@ static void zolv_enc_commit_layer(BaseEnc_ptr base, const char *layer_name)
       zolv_enc_declare_var_at_time(self, NodeList_get_elem_at(enc_vars, it), t);
   for (ListIter_ptr it = NodeList_get_first_iter(enc_vars); !ListIter_is_end(it); it = ListIter_get_next(it))
     zolv_enc_add_encodable(self, NodeList_get_elem_at(enc_vars, it));
-  NodeList_destroy(enc_vars);
 
   NodeList_ptr funs = layer_vars(layer, STT_FUNCTION);
   for (ListIter_ptr it = NodeList_get_first_iter(funs); !ListIter_is_end(it); it = ListIter_get_next(it)) {

@@ -278,6 +278,15 @@ static bool print_word_constant(PrinterBase_ptr self, node_ptr n,
   }
 }
 
+// A negative signed word other than the least one, printed in base 10.
+static bool encloses_under_prefix(PrinterBase_ptr self, node_ptr n)
+{
+  if (node_get_type(n) != NUMBER_SIGNED_WORD || car(n) == nullptr || output_word_base(self) != 10) return false;
+  WordNumber_ptr w = WORD_NUMBER(car(n));
+  return WordNumber_get_sign(w) &&
+         WordNumber_get_unsigned_value(w) != (WordNumberValue)1 << (WordNumber_get_width(w) - 1);
+}
+
 [[gnu::noinline]] static bool print_minus(PrinterBase_ptr self, node_ptr n,
                                           int priority)
 {
@@ -301,7 +310,9 @@ static bool print_word_constant(PrinterBase_ptr self, node_ptr n,
         return o.ok;
       }
     }
-    const bool spaced = signed_negative || prints_with_leading_minus(self, arg);
+    // An enclosed operand needs no space ("-(-0sd3_1)", as its reading prints).
+    const bool spaced =
+        !encloses_under_prefix(self, arg) && (signed_negative || prints_with_leading_minus(self, arg));
     return prefix_op(self, n, priority, spaced ? "- " : "-", kPrefix);
   }
   // MINUS (and PLUS) with a null right child: the prefix form.
@@ -543,6 +554,10 @@ bool printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n,
   case TRUE: case FALSE: case SELF: case BOOLEAN: case INTEGER: case REAL:
   case CONTINUOUS: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
   case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case ATOM: case FAILURE:
+    // A negative signed word under a prefix operator is enclosed: "-0sd3_1"
+    // there reads back as the minus of 0sd3_1, which prints enclosed.
+    if (priority >= kPrefix && encloses_under_prefix(self, n))
+      return printer_base_print_string(self, "(") && print_leaf(self, n) && printer_base_print_string(self, ")");
     return print_leaf(self, n);
 
   // Prefix operators.

@@ -348,8 +348,14 @@ bool ArrSolverInterface::create_ext_lemmas(const std::vector<arr::Solver::ExtLem
     lemma_counter += 2;
     const DataType* index = nullptr;
     d_mgr->is_array_type(l.first->get_symbol()->get_output_type(), &index, nullptr);
-    const Term* k =
-        d_mgr->make_constant(d_mgr->make_symbol(std::string(".") + "_fresh_read_idx_" + std::to_string(skipped), index));
+    // Every array solver on the manager numbers from 0 (environments may
+    // share it): a name already taken, of any sort, is passed over, so that
+    // each lemma has an index of its own.
+    const std::string stem = std::string(".") + "_fresh_read_idx_" + std::to_string(skipped);
+    std::string name = stem;
+    for (unsigned n = 1; d_mgr->get_signature()->get_symbol(name) != nullptr; ++n)
+      name = stem + "_" + std::to_string(n);
+    const Term* k = d_mgr->make_constant(d_mgr->make_symbol(name, index));
     pending_lemmas.push_back({{}, ArrayLemmaInfo(l, id, flags)});
     std::vector<TheoryLit>& clause = pending_lemmas.back().first;
     const Term* aeq = d_mgr->make_equal(l.first, l.second);

@@ -450,3 +450,34 @@ TEST(ApiFrame, BadCallsFailCleanly)
 }
 
 }  // namespace
+
+// Each environment's array solver numbers the fresh indices of its
+// extensionality lemmas; on a shared manager (the two checks of an
+// induction) the numbers meet. Arrays of another index sort in the second
+// must not run into the first one's names, nor share its indices.
+TEST(ApiFrame, SharedEnvironmentsEachGetTheirOwnExtensionalityIndices)
+{
+  for (const char* mode : {"0", "1"}) {
+    zolv_config cfg = zolv_create_config();
+    ASSERT_EQ(zolv_set_option(cfg, "theory.arr.mode", mode), 0);
+    zolv_env a = zolv_create_env(cfg);
+    zolv_env b = zolv_create_shared_env(cfg, a);
+    ASSERT_FALSE(ZOLV_ERROR_ENV(b));
+    auto distinct_arrays = [](zolv_env e, zolv_type index, const char* p, const char* q) {
+      zolv_type t = zolv_get_array_type(e, index, zolv_get_integer_type(e));
+      zolv_term x = zolv_make_constant(e, zolv_declare_function(e, p, t));
+      zolv_term y = zolv_make_constant(e, zolv_declare_function(e, q, t));
+      return zolv_make_not(e, zolv_make_equal(e, x, y));
+    };
+    ASSERT_EQ(zolv_assert_formula(a, distinct_arrays(a, zolv_get_integer_type(a), "p", "q")), 0);
+    EXPECT_EQ(zolv_solve(a), ZOLV_SAT) << mode << ": " << zolv_last_error_message(a);
+    ASSERT_EQ(zolv_assert_formula(b, distinct_arrays(b, zolv_get_bv_type(b, 1), "r", "s")), 0);
+    EXPECT_EQ(zolv_solve(b), ZOLV_SAT) << mode << ": " << zolv_last_error_message(b);
+    // Two index sorts in one environment too.
+    ASSERT_EQ(zolv_assert_formula(a, distinct_arrays(a, zolv_get_bv_type(a, 2), "u", "v")), 0);
+    EXPECT_EQ(zolv_solve(a), ZOLV_SAT) << mode << ": " << zolv_last_error_message(a);
+    zolv_destroy_env(b);
+    zolv_destroy_env(a);
+    zolv_destroy_config(cfg);
+  }
+}

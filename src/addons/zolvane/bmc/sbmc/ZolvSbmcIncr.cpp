@@ -167,8 +167,10 @@ node_ptr zolv_sbmc_make_boolean_formula(TamrixEnv_ptr env, Prop_ptr prop)
   for (node_ptr l = kept; l != nullptr; l = cdr(l))
     f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(l))));
   free_list(nodes, kept);
+  // A limit of the encodings, not a fault: refused as the Boolean SBMC
+  // checks refuse it.
   if (SexpFsm_get_compassion(fsm) != nullptr)
-    ErrorMgr_internal_error(errmgr_of(env), "%s:%d: Compassion not handled", __FILE__, __LINE__);
+    ErrorMgr_rpterr(errmgr_of(env), "Compassion not handled by simple bounded model checking.");
   return Wff2Nnf(env, f);
 }
 

@@ -102,9 +102,17 @@ TEST_F(PrinterTest, PrefixMinusNeverWritesTwoMinusSigns)
       {"unary minus of negative", [](NodeEnv &e) { return e.node(MINUS, e.num(-1), nullptr); },
        "- -1"},
       {"positive number", [](NodeEnv &e) { return e.node(UMINUS, e.num(5)); }, "-5"},
+      // A negative signed word under a prefix operator is enclosed: its text
+      // reads back as the minus of a positive word, which prints so.
       {"negative signed word", [](NodeEnv &e) {
          return e.node(UMINUS, e.word("0sb8_11111101", true));
-       }, "- -0sd8_3"},
+       }, "-(-0sd8_3)"},
+      {"negation of a negative signed word", [](NodeEnv &e) {
+         return e.node(NOT, e.word("0sb8_11111101", true));
+       }, "!(-0sd8_3)"},
+      {"minus of the minus of a positive word", [](NodeEnv &e) {
+         return e.node(UMINUS, e.node(UMINUS, e.word("0sd8_3", true)));
+       }, "-(-0sd8_3)"},
       // The least word is its own negation and reads back from its own
       // text: its minus is not printed twice.
       {"least signed word", [](NodeEnv &e) {
