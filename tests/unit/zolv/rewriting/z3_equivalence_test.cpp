@@ -158,6 +158,104 @@ TEST_F(SimplZ3Equivalence, WritesAtLiteralIndicesInAnyOrder)
   expect_all_unsat(script, what);
 }
 
+// The same shuffles over index sorts with fractional and negative literals
+// and over element sorts whose values compare in their own way: reals,
+// bit-vectors, floating point (NaN equal to itself, -0 and +0 apart) and
+// arrays. Two uninterpreted constants are neither equal nor apart: an
+// equality between them decided either way would show here.
+TEST_F(SimplZ3Equivalence, WritesAtLiteralIndicesOverEveryElementSort)
+{
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  m.enable_simplifications(true);
+  const DataType* I = m.get_int_type();
+  const DataType* R = m.get_real_type();
+  const DataType* X3 = m.get_bv_type(3);
+  const DataType* B4 = m.get_bv_type(4);
+  const DataType* F = m.get_fp_type(5, 10);
+  const DataType* II = m.get_array_type(I, I);
+  auto var = [&](const std::string& name, const DataType* t) { return m.make_constant(m.make_symbol(name, t)); };
+  using zolv::QNumber;
+  const Term* zeros = m.make_array_const(II, m.make_number(0));
+  auto fp = [&](long bits) { return m.make_fp_bits_number(QNumber(bits), 5, 10); };
+  struct Elements {
+    const DataType* type;
+    std::vector<const Term*> pool;  // three values first, then terms
+  };
+  std::vector<Elements> elements = {
+      {I, {m.make_number(0), m.make_number(-1), m.make_number(2), var("ex", I), var("ey", I)}},
+      {R, {m.make_number(QNumber(1L, 2L)), m.make_number(1), m.make_number(-3), var("rx", R), var("ry", R)}},
+      {B4, {m.make_bv_number(0, 4), m.make_bv_number(15, 4), m.make_bv_number(1, 4), var("bx", B4), var("by", B4)}},
+      // NaN (one value, its one pattern), -0 and +0 (two values), 1; then x.
+      {F, {m.make_fp_nan(5, 10), fp(0x8000), fp(0), fp(0x3C00), var("fx", F)}},
+      // The constant 0, the same array written 0 at 1, the constant 1.
+      {II,
+       {zeros, m.make_array_write(zeros, m.make_number(1), m.make_number(0)),
+        m.make_array_const(II, m.make_number(1)), var("u", II), var("v", II)}},
+  };
+  struct Indices {
+    const DataType* type;
+    std::vector<const Term*> values;
+  };
+  std::vector<Indices> indices = {
+      {I, {m.make_number(-2), m.make_number(-1), m.make_number(0), m.make_number(1), m.make_number(7)}},
+      {R,
+       {m.make_number(QNumber(1L, 2L)), m.make_number(QNumber(2L, 2L)), m.make_number(QNumber(-1L, 3L)),
+        m.make_number(0), m.make_number(QNumber(3L, 1L))}},
+      {X3,
+       {m.make_bv_number(0, 3), m.make_bv_number(1, 3), m.make_bv_number(2, 3), m.make_bv_number(7, 3),
+        m.make_bv_number(5, 3)}},
+  };
+  std::string script = "(set-option :print-success false)\n";
+  std::vector<std::string> what;
+  int decided[2] = {0, 0};
+  const int count = 360;
+  for (unsigned seed = 1; seed <= static_cast<unsigned>(count); ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    const Indices& X = indices[seed % indices.size()];
+    const Elements& E = elements[(seed / indices.size()) % elements.size()];
+    const DataType* A = m.get_array_type(X.type, E.type);
+    const std::string tag =
+        std::to_string(seed % indices.size()) + "_" + std::to_string((seed / indices.size()) % elements.size());
+    const Term* b = var("b" + tag, A);
+    const Term* i = var("i" + tag, X.type);
+    const unsigned pool_size = static_cast<unsigned>(E.pool.size());
+    const Term* base = pick(3) == 0 ? m.make_array_write(b, i, E.pool[pick(pool_size)]) : b;
+    std::vector<std::pair<const Term*, const Term*>> writes;
+    unsigned n = 1 + pick(6);
+    for (unsigned k = 0; k < n; ++k) writes.emplace_back(X.values[pick(5)], E.pool[pick(pool_size)]);
+    std::vector<std::pair<const Term*, const Term*>> shuffled = writes;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    switch (pick(4)) {
+      case 0:
+        shuffled[pick(static_cast<unsigned>(shuffled.size()))].second = E.pool[pick(pool_size)];
+        break;
+      case 1:
+        shuffled.erase(shuffled.begin() + pick(static_cast<unsigned>(shuffled.size())));
+        break;
+      case 2:
+        shuffled.insert(shuffled.begin(), {shuffled.back().first, E.pool[pick(pool_size)]});
+        break;
+      default:
+        break;
+    }
+    const Term* lhs = base;
+    for (auto& w : writes) lhs = m.make_array_write(lhs, w.first, w.second);
+    const Term* rhs = base;
+    for (auto& w : shuffled) rhs = m.make_array_write(rhs, w.first, w.second);
+    const Term* simple = m.make_equal(lhs, rhs);
+    if (simple != m.make_true() && simple != m.make_false()) continue;
+    ++decided[simple == m.make_true() ? 1 : 0];
+    m.enable_simplifications(false);
+    const Term* raw = m.make_equal(lhs, rhs);
+    m.enable_simplifications(true);
+    add_pair(script, what, raw, simple, "seed " + std::to_string(seed));
+  }
+  ASSERT_GT(decided[0], count / 20);
+  ASSERT_GT(decided[1], count / 10);
+  expect_all_unsat(script, what);
+}
+
 TEST_F(SimplZ3Equivalence, WideBitVectors)
 {
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
