@@ -51,6 +51,14 @@ bool infinite(SymbTable_ptr st, node_ptr v)
   return type != nullptr && (SymbType_is_integer(type) || SymbType_is_real(type) || SymbType_is_continuous(type));
 }
 
+// Memories are never in the BDD encoding: building their constraints there
+// would report them undefined to the user.
+bool memory(SymbTable_ptr st, node_ptr v)
+{
+  SymbType_ptr type = SymbTable_get_var_type(st, v);
+  return type != nullptr && (SymbType_is_wordarray(type) || SymbType_is_intarray(type));
+}
+
 // The reason why the part over `dropped` may block, or nullptr when it is
 // shown not to.
 const char *may_block(TamrixEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr h, Set_t dropped)
@@ -61,6 +69,7 @@ const char *may_block(TamrixEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr h, 
   SET_FOREACH(dropped, it)
   {
     if (infinite(st, Set_GetMember(dropped, it))) return "they involve variables of infinite domain";
+    if (memory(st, Set_GetMember(dropped, it))) return "they involve array variables";
   }
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
