@@ -47,6 +47,26 @@ struct SimplZ3Equivalence : ::testing::Test {
     what.push_back(label + ": " + raw->to_str() + "\n  vs " + simple->to_str());
   }
 
+  using Writes = std::vector<std::pair<const Term*, const Term*>>;
+
+  // Both chains of writes over their bases; where the simplifier decides
+  // their equality, the pair goes to z3 and counts in `decided`.
+  void add_if_decided(std::string& script, std::vector<std::string>& what, const Term* lbase, const Writes& lw,
+                      const Term* rbase, const Writes& rw, int decided[2], unsigned seed)
+  {
+    const Term* lhs = lbase;
+    for (auto& w : lw) lhs = m.make_array_write(lhs, w.first, w.second);
+    const Term* rhs = rbase;
+    for (auto& w : rw) rhs = m.make_array_write(rhs, w.first, w.second);
+    const Term* simple = m.make_equal(lhs, rhs);
+    if (simple != m.make_true() && simple != m.make_false()) return;
+    ++decided[simple == m.make_true() ? 1 : 0];
+    m.enable_simplifications(false);
+    const Term* raw = m.make_equal(lhs, rhs);
+    m.enable_simplifications(true);
+    add_pair(script, what, raw, simple, "seed " + std::to_string(seed));
+  }
+
   void expect_all_unsat(const std::string& script, const std::vector<std::string>& what)
   {
     std::vector<std::string> answers = run_script(z3, {"-smt2", "-T:300"}, script);
@@ -118,10 +138,10 @@ TEST_F(SimplZ3Equivalence, WritesAtLiteralIndicesInAnyOrder)
     // another array on one side.
     const Term* base = pick(3) == 0 ? m.make_array_write(b, i, pool[pick(5)]) : b;
     const Term* other_base = pick(8) == 0 ? c : base;
-    std::vector<std::pair<const Term*, const Term*>> writes;
+    Writes writes;
     unsigned n = 1 + pick(bits ? 8 : 5);
     for (unsigned k = 0; k < n; ++k) writes.emplace_back(index(pick(bits ? 8 : 6)), pool[pick(5)]);
-    std::vector<std::pair<const Term*, const Term*>> shuffled = writes;
+    Writes shuffled = writes;
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
     switch (pick(4)) {
       case 0: {
@@ -140,17 +160,7 @@ TEST_F(SimplZ3Equivalence, WritesAtLiteralIndicesInAnyOrder)
       default:
         break;
     }
-    const Term* lhs = base;
-    for (auto& w : writes) lhs = m.make_array_write(lhs, w.first, w.second);
-    const Term* rhs = other_base;
-    for (auto& w : shuffled) rhs = m.make_array_write(rhs, w.first, w.second);
-    const Term* simple = m.make_equal(lhs, rhs);
-    if (simple != m.make_true() && simple != m.make_false()) continue;
-    ++decided[simple == m.make_true() ? 1 : 0];
-    m.enable_simplifications(false);
-    const Term* raw = m.make_equal(lhs, rhs);
-    m.enable_simplifications(true);
-    add_pair(script, what, raw, simple, "seed " + std::to_string(seed));
+    add_if_decided(script, what, base, writes, other_base, shuffled, decided, seed);
   }
   // Both verdicts must occur often, or the check says little.
   ASSERT_GT(decided[0], count / 20);
@@ -221,10 +231,10 @@ TEST_F(SimplZ3Equivalence, WritesAtLiteralIndicesOverEveryElementSort)
     const Term* i = var("i" + tag, X.type);
     const unsigned pool_size = static_cast<unsigned>(E.pool.size());
     const Term* base = pick(3) == 0 ? m.make_array_write(b, i, E.pool[pick(pool_size)]) : b;
-    std::vector<std::pair<const Term*, const Term*>> writes;
+    Writes writes;
     unsigned n = 1 + pick(6);
     for (unsigned k = 0; k < n; ++k) writes.emplace_back(X.values[pick(5)], E.pool[pick(pool_size)]);
-    std::vector<std::pair<const Term*, const Term*>> shuffled = writes;
+    Writes shuffled = writes;
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
     switch (pick(4)) {
       case 0:
@@ -239,17 +249,7 @@ TEST_F(SimplZ3Equivalence, WritesAtLiteralIndicesOverEveryElementSort)
       default:
         break;
     }
-    const Term* lhs = base;
-    for (auto& w : writes) lhs = m.make_array_write(lhs, w.first, w.second);
-    const Term* rhs = base;
-    for (auto& w : shuffled) rhs = m.make_array_write(rhs, w.first, w.second);
-    const Term* simple = m.make_equal(lhs, rhs);
-    if (simple != m.make_true() && simple != m.make_false()) continue;
-    ++decided[simple == m.make_true() ? 1 : 0];
-    m.enable_simplifications(false);
-    const Term* raw = m.make_equal(lhs, rhs);
-    m.enable_simplifications(true);
-    add_pair(script, what, raw, simple, "seed " + std::to_string(seed));
+    add_if_decided(script, what, base, writes, base, shuffled, decided, seed);
   }
   ASSERT_GT(decided[0], count / 20);
   ASSERT_GT(decided[1], count / 10);
