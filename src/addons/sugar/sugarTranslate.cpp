@@ -1452,6 +1452,30 @@ bool power_occurrences(const Occurrences &x, long n, Occurrences &r, size_t &bud
   return ok;
 }
 
+// The two sides of a union, written either way; false for anything else.
+bool union_sides(node_ptr e, node_ptr &l, node_ptr &r)
+{
+  l = e->left;
+  r = e->right;
+  if (e->type != PSL_SERE_COMBINE) return true;
+  if (e->left == nullptr || e->left->type != OR) return false;
+  l = e->left->left;
+  r = e->left->right;
+  return true;
+}
+
+// Whether the goto or equal repetition e counts the Boolean b (set on the
+// first one met).
+bool counts_same_boolean(node_ptr e, node_ptr &b)
+{
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  node_ptr bool_expr = operand != nullptr ? psl_node_sere_repeated_get_expr(e) : nullptr;
+  if (bool_expr == nullptr || !psl_node_is_propositional(bool_expr, false)) return false;
+  if (bool_expr->type == TRUE || bool_expr->type == FALSE) return false;
+  if (b == nullptr) b = bool_expr;
+  return b == bool_expr;
+}
+
 // The SEREs built of b[->n], b[=n] (counts and ranges), concatenation, union
 // and star repetitions over one Boolean b.
 bool occurrences(Ctx &c, node_ptr e, node_ptr &b, Occurrences &s, size_t &budget)
@@ -1468,12 +1492,8 @@ bool occurrences(Ctx &c, node_ptr e, node_ptr &b, Occurrences &s, size_t &budget
       return ok;
     case PSL_SERE_COMBINE:
     case OR: {
-      node_ptr l = e->left, r = e->right;
-      if (e->type == PSL_SERE_COMBINE) {
-        if (e->left == nullptr || e->left->type != OR) return false;
-        l = e->left->left;
-        r = e->left->right;
-      }
+      node_ptr l = nullptr, r = nullptr;
+      if (!union_sides(e, l, r)) return false;
       if (!occurrences(c, l, b, x, budget) || !occurrences(c, r, b, y, budget)) return false;
       s.full = unite(x.full, y.full);
       s.last = unite(x.last, y.last);
@@ -1488,11 +1508,7 @@ bool occurrences(Ctx &c, node_ptr e, node_ptr &b, Occurrences &s, size_t &budget
   if (!count_range(e, low, high)) return false;
   node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
   if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
-    node_ptr bool_expr = operand != nullptr ? psl_node_sere_repeated_get_expr(e) : nullptr;
-    if (bool_expr == nullptr || !psl_node_is_propositional(bool_expr, false)) return false;
-    if (bool_expr->type == TRUE || bool_expr->type == FALSE) return false;
-    if (b == nullptr) b = bool_expr;
-    if (b != bool_expr) return false;
+    if (!counts_same_boolean(e, b)) return false;
     s = Occurrences{};
     if (rop == PSL_REP_GOTO) {
       // b[->0] and b[->] read as b[->1].
@@ -1543,12 +1559,8 @@ bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least)
       return true;
     case PSL_SERE_COMBINE:
     case OR: {
-      node_ptr l = e->left, r = e->right;
-      if (e->type == PSL_SERE_COMBINE) {
-        if (e->left == nullptr || e->left->type != OR) return false;
-        l = e->left->left;
-        r = e->left->right;
-      }
+      node_ptr l = nullptr, r = nullptr;
+      if (!union_sides(e, l, r)) return false;
       if (!least_occurrences(c, l, b, x) || !least_occurrences(c, r, b, y)) return false;
       least = std::min(x, y);
       return true;
@@ -1561,11 +1573,7 @@ bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least)
   if (!count_range(e, low, high)) return false;
   node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
   if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
-    node_ptr bool_expr = operand != nullptr ? psl_node_sere_repeated_get_expr(e) : nullptr;
-    if (bool_expr == nullptr || !psl_node_is_propositional(bool_expr, false)) return false;
-    if (bool_expr->type == TRUE || bool_expr->type == FALSE) return false;
-    if (b == nullptr) b = bool_expr;
-    if (b != bool_expr) return false;
+    if (!counts_same_boolean(e, b)) return false;
     // b[->0] and b[->] read as b[->1].
     least = rop == PSL_REP_GOTO ? std::max(low, 1L) : low;
     return true;
