@@ -128,11 +128,36 @@ void CnfHelper::check_clause(const Term* formula, hsh::HashMap<const Term*, bool
 // ---------------------------------------------------------------------------
 // The DPLL clause sink
 
+// False first makes a real equality a disequality the simplex has to split
+// into two strict bounds; true first costs it nothing. An equality with an
+// integer term anywhere in it keeps false first: its splits are branches
+// over the integers. Numerals are typed integer and do not count.
+bool DpllClauseSink::is_real_equality(const Term* t) const
+{
+  const DataType* type = nullptr;
+  if (t->get_arity() != 2 || !mgr->is_equality(t->get_symbol(), &type) || type != mgr->get_real_type()) return false;
+  const DataType* integer = mgr->get_int_type();
+  hsh::HashSet<const Term*> seen;
+  std::vector<const Term*> stack{t->get_child(0), t->get_child(1)};
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (seen.find(u) != seen.end()) continue;
+    seen.insert(u);
+    if (u->get_symbol()->get_output_type() == integer && !mgr->is_number(u->get_symbol(), nullptr)) return false;
+    for (std::size_t k = 0; k < u->get_arity(); ++k) stack.push_back(u->get_child(k));
+  }
+  return true;
+}
+
 int DpllClauseSink::create_label(const Term* t)
 {
   int v = -1;
   bool fresh = dpll->make_proxy(t, &v);
-  if (fresh && polarity && initial_phase == 2) dpll->set_saved_phase(v, (*polarity)(t) != POL_NEGATIVE);
+  if (fresh && polarity && initial_phase == 2)
+    dpll->set_saved_phase(v, (*polarity)(t) != POL_NEGATIVE);
+  else if (fresh && initial_phase == 0 && is_real_equality(t))
+    dpll->set_saved_phase(v, true);
   dpll->set_problem_var(v, true);
   note_use(v);
   return v;

@@ -141,8 +141,10 @@ class DpllClauseSink {
   // Whether the last end_clause made a detached record.
   bool last_detached = false;
   // The engine's "dpll.branching_initial_phase": with 2, new variables take
-  // their first phase from the polarity checker.
+  // their first phase from the polarity checker; with 0, equalities over
+  // reals alone still start true.
   int initial_phase = 0;
+  bool is_real_equality(const Term* t) const;
   // With track_depths (shallow points), per variable the shallowest point
   // depth it is used at by a formula still asserted or by the check's
   // assumptions: kUnused when nothing of the kind used it (a theory's atom),

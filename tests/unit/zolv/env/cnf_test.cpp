@@ -502,6 +502,50 @@ TEST(CnfPhases, ByPolarityWithInitialPhaseTwo)
   }
 }
 
+// With the default false first, an equality between reals still starts
+// true; integer equalities, bounds and Boolean atoms start false. With true
+// first or by polarity the option alone decides.
+TEST(CnfPhases, RealEqualitiesStartTrueUnderFalseFirst)
+{
+  for (int phase : {0, 1, 2}) {
+    zolv::Configuration cfg;
+    cfg.dpll.branching_initial_phase = phase;
+    zolv::Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    auto var = [m](const char* name, const zolv::DataType* t) { return m->make_constant(m->make_symbol(name, t)); };
+    const Term* x = var("x", m->get_real_type());
+    const Term* y = var("y", m->get_real_type());
+    const Term* i = var("i", m->get_int_type());
+    const Term* j = var("j", m->get_int_type());
+    const Term* b = env_test::bool_constants(m, 1)[0];
+    // A numeral is typed integer: against a real it still makes a real
+    // equality; an integer term beside a real or inside a real sum does not.
+    const Term* real_eqs[] = {m->make_equal(x, y), m->make_equal(m->make_plus(x, y), m->make_number(3))};
+    const Term* others_eqs[] = {m->make_equal(i, j),
+                                m->make_equal(i, m->make_number(3)),
+                                m->make_equal(i, x),
+                                m->make_equal(m->make_plus(x, i), y),
+                                m->make_leq(x, y),
+                                b};
+    // Every atom occurs only negatively: by polarity each starts false.
+    const Term* f = m->make_not(b);
+    for (const Term* t : real_eqs) f = m->make_or(f, m->make_not(t));
+    for (const Term* t : others_eqs) f = m->make_or(f, m->make_not(t));
+    env.get_polarity_checker()->add_formula(f);
+    env.get_cnf_generator()->operator()(f);
+    zolv::DpllSolver* e = env.get_dpll_solver();
+    auto phase_of = [&](const Term* t) {
+      int v = e->proxy_for_term(t);
+      EXPECT_GE(v, 0);
+      return v < 0 ? zolv::l_Undef : e->get_saved_phase(v);
+    };
+    zolv::lbool others = phase == 1 ? zolv::l_True : zolv::l_False;
+    for (const Term* t : real_eqs)
+      EXPECT_EQ(phase_of(t), phase == 2 ? zolv::l_False : zolv::l_True) << "phase option " << phase;
+    for (const Term* t : others_eqs) EXPECT_EQ(phase_of(t), others) << "phase option " << phase;
+  }
+}
+
 // The classifying sink in front of the DPLL sink: what it records in the
 // classifier's current group.
 TEST(CnfClassifyingSink, RecordsAtomsAndClausesInTheCurrentGroup)
