@@ -22,8 +22,10 @@ lies beyond 2^31) with its exact value worked out here in Python.
 """
 
 import argparse
+import atexit
 import os
 import re
+import shutil
 import sys
 import tempfile
 
@@ -105,6 +107,7 @@ def main():
     args = ap.parse_args()
     failed = passed = 0
     tmp = tempfile.mkdtemp(prefix="int_fold_")
+    atexit.register(shutil.rmtree, tmp, True)
 
     def fail(what, detail):
         nonlocal failed
