@@ -18,9 +18,11 @@ of the original model.
   hrc_accel.py --qorvy PATH [--models N]
 """
 import argparse
+import atexit
 import os
 import random
 import re
+import shutil
 import sys
 import tempfile
 
@@ -303,6 +305,7 @@ def main():
     ap.add_argument("--models", type=int, default=8)
     a = ap.parse_args()
     tmp = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, tmp, True)
     failures = []
     stats = {"invariants": 0, "true": 0}
     identification(a.qorvy, tmp, failures)

@@ -17,9 +17,11 @@ checks.
   hrc_localize.py --qorvy PATH [--models N]
 """
 import argparse
+import atexit
 import os
 import random
 import re
+import shutil
 import sys
 import tempfile
 
@@ -372,6 +374,7 @@ def main():
     ap.add_argument("--models", type=int, default=12)
     a = ap.parse_args()
     tmp = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, tmp, True)
     failures = []
     stats = {"checks": 0, "weaker": 0, "true": 0}
     random_models(a.qorvy, a.models, tmp, failures, stats)

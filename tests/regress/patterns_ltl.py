@@ -27,8 +27,10 @@ past the first E2 from the start; both delays 0 give the plain events.
   patterns_ltl.py --qorvy PATH [--traces N]
 """
 import argparse
+import atexit
 import os
 import random
+import shutil
 import sys
 import tempfile
 
@@ -269,6 +271,7 @@ def main():
     a = ap.parse_args()
     failures = []
     tmp = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, tmp, True)
 
     def write(name, text):
         path = os.path.join(tmp, name)

@@ -19,8 +19,10 @@ QORVY_SWEEPS set: every variant on every property.
 """
 
 import argparse
+import atexit
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -304,6 +306,7 @@ def main():
     ap.add_argument("--qorvy", required=True)
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="psl_automata_routes.")
+    atexit.register(shutil.rmtree, tmp, True)
     groups = [("evaluator", check_evaluator), ("check_pslspec_ba", lambda: check_ba(a.qorvy, tmp)),
               ("SONF texts", lambda: check_texts(a.qorvy, tmp)),
               ("direct routes", lambda: check_direct(a.qorvy, tmp)), ("memo", lambda: check_memo(a.qorvy, tmp)),

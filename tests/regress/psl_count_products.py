@@ -11,8 +11,10 @@ still answer. Control rows the routes do build must not be refused.
 """
 
 import argparse
+import atexit
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -122,6 +124,7 @@ def main():
     a = ap.parse_args()
     qorvy = os.path.abspath(a.qorvy)
     tmp = tempfile.mkdtemp(prefix="psl_count_products.")
+    atexit.register(shutil.rmtree, tmp, True)
     with open(os.path.join(tmp, "m.smv"), "w") as fh:
         fh.write(MODEL)
     rows = [(p, r, True) for p in PROPERTIES for r in ROUTES]

@@ -9,7 +9,9 @@ checker's own rules decide.
 
 Ends with "N passed, N failed".
 """
+import atexit
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -73,6 +75,7 @@ CASES = [
 
 def main():
     tmp = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, tmp, True)
     driver = os.path.join(tmp, 'driver')
     with open(driver, 'w') as f:
         f.write(FAKE_DRIVER)
