@@ -205,6 +205,22 @@ class SaSwitchReader : public ::testing::Test {
     std::fclose(cap);
     return r;
   }
+  // One reading of the switches, with all it hands back.
+  struct Read {
+    int outcome = 0;
+    SaCmdOptions o;
+    SaSwitchSet given = 0;
+    int first = 0;
+    std::string raw;
+  };
+  Read read(SaSwitchSet accepted, const std::vector<std::string> &words)
+  {
+    Read r;
+    r.outcome = call(words, &r.raw, [&](int argc, char **argv) {
+      return sa_cmd_read_switches(env, argc, argv, accepted, &r.o, &r.given, &r.first);
+    });
+    return r;
+  }
   qorvy_test::FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   FILE *out = nullptr, *err = nullptr;
@@ -266,22 +282,17 @@ TEST_F(SaSwitchReader, RefusalsAndForms)
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(::testing::PrintToString(r.words));
-    SaCmdOptions o;
-    SaSwitchSet given = 0;
-    int first = 0;
-    std::string raw;
-    const int outcome =
-        call(r.words, &raw, [&](int argc, char **argv) { return sa_cmd_read_switches(env, argc, argv, r.accepted, &o, &given, &first); });
-    EXPECT_EQ(outcome, r.outcome);
+    const Read got = read(r.accepted, r.words);
+    EXPECT_EQ(got.outcome, r.outcome);
     EXPECT_EQ(drain(err), r.err);
     if (r.raw[0] == '\0') {
-      EXPECT_EQ(raw, "");
+      EXPECT_EQ(got.raw, "");
     }
     else {
-      EXPECT_NE(raw.find(r.raw), std::string::npos) << raw;
+      EXPECT_NE(got.raw.find(r.raw), std::string::npos) << got.raw;
     }
     if (r.outcome == SA_OPT_SUCCESS) {
-      EXPECT_EQ(first, r.first);
+      EXPECT_EQ(got.first, r.first);
     }
   }
 }
@@ -318,25 +329,14 @@ TEST_F(SaSwitchReader, ValuesOfEachForm)
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(::testing::PrintToString(r.words));
-    SaCmdOptions o;
-    SaSwitchSet given = 0;
-    int first = 0;
-    std::string raw;
-    EXPECT_EQ(call(r.words, &raw,
-                   [&](int argc, char **argv) { return sa_cmd_read_switches(env, argc, argv, r.accepted, &o, &given, &first); }),
-              SA_OPT_SUCCESS);
-    EXPECT_TRUE(r.holds(o));
-    EXPECT_EQ(given, r.given);
+    const Read got = read(r.accepted, r.words);
+    EXPECT_EQ(got.outcome, SA_OPT_SUCCESS);
+    EXPECT_TRUE(r.holds(got.o));
+    EXPECT_EQ(got.given, r.given);
   }
   // -o of the tables' form says where the output goes, and then refuses -m.
   drain(out);
-  SaCmdOptions o;
-  SaSwitchSet given = 0;
-  int first = 0;
-  std::string raw;
-  EXPECT_EQ(call({"-o", "f", "-m"}, &raw,
-                 [&](int argc, char **argv) { return sa_cmd_read_switches(env, argc, argv, kTables, &o, &given, &first); }),
-            SA_OPT_USAGE);
+  EXPECT_EQ(read(kTables, {"-o", "f", "-m"}).outcome, SA_OPT_USAGE);
   EXPECT_EQ(drain(out), "Output to file: f\n");
 }
 
