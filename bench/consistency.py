@@ -19,14 +19,8 @@ import tempfile
 import time
 
 
-def formula(rng, names, depth):
-    if depth == 0 or rng.random() < 0.3:
-        v = rng.choice(names)
-        return v if rng.random() < 0.6 else "!%s" % v
-    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
-    if op in ("G", "F", "X"):
-        return "%s (%s)" % (op, formula(rng, names, depth - 1))
-    return "((%s) %s (%s))" % (formula(rng, names, depth - 1), op, formula(rng, names, depth - 1))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from explicit import ltl_formula_text as formula  # noqa: E402
 
 
 PSL_OPS = {"G": "always", "F": "eventually!", "X": "next", "U": "until!"}
