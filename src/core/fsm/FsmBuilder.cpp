@@ -84,12 +84,12 @@ bool infinite_precision(SymbTable_ptr st, node_ptr var)
 
 // The machine's variables must all have finite domains, and no function
 // may be declared.
-// Word- and integer-indexed arrays (READ, WRITE) have no Boolean encoding
-// either: refused here, before a check meets them as an internal error.
+// Memories have no Boolean encoding either: refused here, before a check
+// meets them as an internal error.
 bool memory_array(SymbTable_ptr st, node_ptr var)
 {
   SymbType_ptr type = SymbTable_get_var_type(st, var);
-  return type != nullptr && (SymbType_is_wordarray(type) || SymbType_is_intarray(type));
+  return type != nullptr && SymbType_is_memory(type);
 }
 
 void check_finite(TamrixEnv_ptr env, SymbTable_ptr st, Set_t vars, const char *infinite_msg, const char *uf_msg,

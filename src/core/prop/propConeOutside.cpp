@@ -56,7 +56,7 @@ bool infinite(SymbTable_ptr st, node_ptr v)
 bool memory(SymbTable_ptr st, node_ptr v)
 {
   SymbType_ptr type = SymbTable_get_var_type(st, v);
-  return type != nullptr && (SymbType_is_wordarray(type) || SymbType_is_intarray(type));
+  return type != nullptr && SymbType_is_memory(type);
 }
 
 // The reason why the part over `dropped` may block, or nullptr when it is

@@ -383,6 +383,7 @@ bool SymbType_is_set(const SymbType_ptr self)
 }
 
 bool SymbType_is_intarray(const SymbType_ptr self) { return self->tag == SYMB_TYPE_INTARRAY; }
+bool SymbType_is_memory(const SymbType_ptr self) { return SymbType_is_wordarray(self) || SymbType_is_intarray(self); }
 bool SymbType_is_error(const SymbType_ptr self) { return self->tag == SYMB_TYPE_ERROR; }
 
 bool SymbType_is_infinite_precision(const SymbType_ptr self)

@@ -91,6 +91,8 @@ bool SymbType_is_array(const SymbType_ptr self);
 bool SymbType_is_string(const SymbType_ptr self);
 bool SymbType_is_set(const SymbType_ptr self);
 bool SymbType_is_intarray(const SymbType_ptr self);
+// A word- or integer-indexed array (READ, WRITE): no Boolean encoding.
+bool SymbType_is_memory(const SymbType_ptr self);
 bool SymbType_is_error(const SymbType_ptr self);
 bool SymbType_is_infinite_precision(const SymbType_ptr self);
 bool SymbType_is_back_comp(const SymbType_ptr self);

@@ -125,7 +125,7 @@ BoolSexpFsm_ptr BoolSexpFsm_create(const FlatHierarchy_ptr hierarchy, const Set_
       ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with infinite precision variables");
     // Word- and integer-indexed arrays have no Boolean encoding.
     SymbType_ptr type = SymbTable_get_var_type(st, Set_GetMember(vars_set, it));
-    if (type != nullptr && (SymbType_is_wordarray(type) || SymbType_is_intarray(type)))
+    if (type != nullptr && SymbType_is_memory(type))
       ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with word or integer arrays");
   }
   if (SymbTable_get_functions_num(st) > 0)
