@@ -14,7 +14,7 @@ falsification (--kf) and check_invar_bmc -a een-sorensson (--ke); and
 ABC's pdr on the <name>.aig twin (skipped when absent). A verdict that
 contradicts abc.txt, shortest counterexamples (een-sorensson,
 falsification) of different depths, or one deeper than abc's frame fail
-the run (exit status 1). It prints per model verdict@depth and CPU seconds (t, f, o for
+the run (exit status 1). It prints per model verdict@depth and CPU seconds to two decimals (t, f, o for
 finished without a verdict, - for the time limit),
 the decided count and PAR-2 per row, and per SMT/SAT pair the time ratio
 over the models both finish (total and worst model).
@@ -191,14 +191,14 @@ def translated(a, tmp, algs, ratio):
             verdict = "timeout" if to else (v[0] if v else "open")
             d = depth_of(out) if verdict == "false" else None
             got[name] = (verdict, t, d, base)
-            row.append("%s%s %.1f" % ("-" if to else verdict[0], "" if d is None else "@%d" % d, t))
+            row.append("%s%s %.2f" % ("-" if to else verdict[0], "" if d is None else "@%d" % d, t))
         if have_abc:
             out, t, to = timed([a.abc, "-c", "&r %s; &put; fold; pdr -T %d" % (os.path.join(a.data, aig),
                                                                                int(a.timeout))], a.timeout + 10)
             verdict = "timeout" if to else ("true" if "Property proved" in out else
                                             "false" if "was asserted" in out else "open")
             got["abc pdr"] = (verdict, t, None, "abc pdr")
-            row.append("%s %.1f" % ("-" if to else verdict[0], t))
+            row.append("%s %.2f" % ("-" if to else verdict[0], t))
         bad = [n for n, (v, _, _, _) in got.items() if v in ("true", "false") and v != want]
         # Shortest counterexamples agree among themselves and are no longer than abc's.
         depths = {n: d for n, (v, _, d, b) in got.items() if b in SHORTEST and d is not None}
