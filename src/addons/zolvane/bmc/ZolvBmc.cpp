@@ -220,6 +220,33 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
 
 namespace zolvbmc {
 
+namespace {
+
+bool has_numbers(TamrixEnv_ptr env)
+{
+  Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
+  bool numbers = false;
+  SET_FOREACH(tags, it)
+  {
+    const int tag = NODE_TO_INT(Set_GetMember(tags, it));
+    numbers = numbers || tag == SYMB_TYPE_INTEGER || tag == SYMB_TYPE_REAL || tag == SYMB_TYPE_CONTINUOUS;
+  }
+  Set_ReleaseSet(tags);
+  return numbers;
+}
+
+const ZolvEncOption kArithmetic[] = {{"dpll.branching_initial_phase", "2"},
+                                     {"theory.la.pure_equality_filtering", "false"},
+                                     {"dpll.restart_strategy", "1"},
+                                     {nullptr, nullptr}};
+const ZolvEncOption kBoolean[] = {{"dpll.restart_strategy", "1"}, {"dpll.restart_initial", "100"}, {nullptr, nullptr}};
+const ZolvEncOption kBooleanStep[] = {{"dpll.restart_strategy", "1"},
+                                      {"dpll.restart_initial", "100"},
+                                      {"preprocessor.toplevel_propagation", "false"},
+                                      {nullptr, nullptr}};
+
+}  // namespace
+
 // The solver's options for the problems of a model. With integers or
 // reals the default search decides the atoms of an unrolled sum false
 // first (an input counted when in range, a counter's case), and a
@@ -243,24 +270,20 @@ namespace zolvbmc {
 // models keeping the order cost dual a quarter more in total and zigzag
 // twice the time on the deepest counterexample (past a 20 s limit), against
 // a fifth less for zigzag's bounds on one model without a verdict.
-const ZolvEncOption *search_options(TamrixEnv_ptr env)
+const ZolvEncOption *search_options(TamrixEnv_ptr env) { return has_numbers(env) ? kArithmetic : kBoolean; }
+
+// The step path of dual has no initial condition: top-level propagation
+// there mostly replaces each frame's next-state variables by their
+// definitions over the frame before, rebuilding every new frame and
+// uniqueness constraint over the earlier ones. On the translated Boolean
+// models (dual, k 30, five rounds alternating) it took the model with the
+// longest step path from 0.33-0.35 s to 0.55-0.81 s, and helped no other
+// beyond noise; the base keeps it, where the initial constants fold whole
+// frames. Word models go without it too (measured on Boolean ones);
+// integer/real models keep it (not measured without it).
+const ZolvEncOption *step_search_options(TamrixEnv_ptr env)
 {
-  static const ZolvEncOption arithmetic[] = {{"dpll.branching_initial_phase", "2"},
-                                             {"theory.la.pure_equality_filtering", "false"},
-                                             {"dpll.restart_strategy", "1"},
-                                             {nullptr, nullptr}};
-  static const ZolvEncOption boolean[] = {{"dpll.restart_strategy", "1"},
-                                          {"dpll.restart_initial", "100"},
-                                          {nullptr, nullptr}};
-  Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
-  bool numbers = false;
-  SET_FOREACH(tags, it)
-  {
-    const int tag = NODE_TO_INT(Set_GetMember(tags, it));
-    numbers = numbers || tag == SYMB_TYPE_INTEGER || tag == SYMB_TYPE_REAL || tag == SYMB_TYPE_CONTINUOUS;
-  }
-  Set_ReleaseSet(tags);
-  return numbers ? arithmetic : boolean;
+  return has_numbers(env) ? kArithmetic : kBooleanStep;
 }
 
 }  // namespace zolvbmc

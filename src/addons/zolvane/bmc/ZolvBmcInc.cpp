@@ -101,7 +101,7 @@ int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k)
   Check c(env, prop, search_options(env));
   if (zolv_bmc_check_theories(env, c.fsm()) != 0) return 1;
   // Declared after the check: the step encoder goes first.
-  EncGuard step{zolv_bmc_new_encoder_ext(bdd_enc_of(env), false, search_options(env))};
+  EncGuard step{zolv_bmc_new_encoder_ext(bdd_enc_of(env), false, step_search_options(env))};
   vlog(env, 0, "\nGenerating BMC invariant problem for dual algorithm.\n");
   ZolvEnc_ptr base = c.enc();
   for (int i = 0; i <= k; ++i) {

@@ -49,6 +49,8 @@ void print_trace(TamrixEnv_ptr env, Prop_ptr prop, int index);
 // The solver's search options for the BMC problems of the current model
 // (integer/real models and Boolean/word ones differ); static, not owned.
 const ZolvEncOption *search_options(TamrixEnv_ptr env);
+// Those of the step encoder of dual (its path has no initial condition).
+const ZolvEncOption *step_search_options(TamrixEnv_ptr env);
 
 // The rewritten property and its machine for one check, and the check's
 // encoder over them; every way out destroys the encoder, then the rewriter.
