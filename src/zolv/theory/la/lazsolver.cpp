@@ -160,8 +160,8 @@ void Solver::retract_constraint(int id)
   bool stale_equation = false;
   for (auto it = implied_ids_.begin(); it != implied_ids_.end();) {
     auto s = implied_sources_.find(it->second);
-    const bool names = s == implied_sources_.end() || (id > 0 && it->second >= id) || s->second.first == id ||
-                       s->second.second == id;
+    const bool names = s == implied_sources_.end() || (id > 0 && it->second >= id) ||
+                       std::find(s->second.begin(), s->second.end(), id) != s->second.end();
     if (!names) {
       ++it;
       continue;
@@ -858,14 +858,20 @@ void Solver::expand_implied(std::vector<int>* ids) const
   if (implied_sources_.empty()) return;
   std::vector<int> out;
   out.reserve(ids->size() + 1);
+  bool expanded = false;
   for (int id : *ids) {
     auto s = implied_sources_.find(id);
     if (s == implied_sources_.end()) {
       out.push_back(id);
     } else {
-      out.push_back(s->second.first);
-      out.push_back(s->second.second);
+      out.insert(out.end(), s->second.begin(), s->second.end());
+      expanded = true;
     }
+  }
+  // Sources read through substitutions may be named twice.
+  if (expanded) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
   }
   ids->swap(out);
 }
@@ -936,7 +942,7 @@ bool Solver::check_equalities()
   const auto& stack = la_solver_->constraint_stack_;
   // The tightest bounds of each primitive integer sum met so far in stack
   // order.
-  SumBounds bounds;
+  SumBounds bounds, through;
   bound_lemma_.clear();
   bound_lemma_sources_.clear();
   bound_lemma_substituted_ = false;
@@ -959,9 +965,20 @@ bool Solver::check_equalities()
       }
     } else if (implied_equations_ && op != la::LinearTerm::NE) {
       ok = note_bound(c, i, &bounds, reals);
+      // Without proofs: they have no step for the rounding through the
+      // substitutions.
+      const Equation* e = ok && !proofs_enabled_ ? get_equation(c) : nullptr;
+      if (e && !e->coeffs().empty()) ok = note_substituted_bound(c, i, *e, &through);
     }
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
   }
+  // At the last position of dioph_'s equations, which pops it with the
+  // first of them or of its bounds.
+  for (std::size_t j = 0; ok && j < met_through_.size(); ++j) {
+    MetThrough& m = met_through_[j];
+    ok = add_implied_equation(m.p, m.k, std::move(m.sources), dioph_positions_.back());
+  }
+  met_through_.clear();
   for (auto it = bounds.begin(); ok && bound_lemma_.empty() && it != bounds.end(); ++it) {
     const auto& [up, lo] = it->second;
     if (up.c == 0 || lo.c == 0 || !(up.substituted || lo.substituted) || lo.k < up.k) continue;
@@ -1060,27 +1077,92 @@ bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds, const MixedEl
     return false;
   }
   if (!(up.k == lo.k)) return true;
-  std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(up.c)) << 32) |
-                      static_cast<std::uint32_t>(lo.c);
-  auto it = implied_ids_.find(key);
+  return add_implied_equation(p, k, {up.c, lo.c}, pos);
+}
+
+bool Solver::add_implied_equation(const Equation& p, const QNumber& k, std::vector<int> sources, std::size_t pos)
+{
+  auto it = implied_ids_.find(sources);
   int id;
   if (it != implied_ids_.end()) {
     id = it->second;
   } else {
     id = mapper_->next_constraint_id_++;
-    implied_ids_[key] = id;
-    implied_sources_[id] = {up.c, lo.c};
+    implied_ids_[sources] = id;
+    implied_sources_[id] = std::move(sources);
   }
   // Equations enter in stack order, so that a pop takes them out in turn.
   if (dioph_.has_equation(id) || (!dioph_positions_.empty() && dioph_positions_.back() > pos)) return true;
   Equation eq(p);
   if (sgn(k) != 0) eq.add_const(-k);
-  log(4) << "bounds " << up.c << " and " << lo.c << " imply " << eq << endlog;
+  std::string named;
+  for (int c : implied_sources_[id]) named += (named.empty() ? "" : " and ") + std::to_string(c);
+  log(4) << "bounds " << named << " imply " << eq << endlog;
   dioph_changed_ = true;
   dioph_positions_.push_back(pos);
   if (dioph_.add_equation(id, eq)) return true;
   report_dioph_conflict();
   return false;
+}
+
+bool Solver::note_substituted_bound(int c, std::size_t pos, const Equation& e, SumBounds* through)
+{
+  Equation dst;
+  std::vector<int> ids;
+  if (!dioph_.apply_substitution(e, &dst, &ids, nullptr, nullptr)) return true;
+  expand_implied(&ids);
+  ids.push_back(c);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  int op = get_linear_term(c).op_;
+  bool upper = op == la::LinearTerm::LE || op == la::LinearTerm::LT;
+  // dst is primitive (its gcd divided out), dst <= 0 for an upper bound.
+  Equation p;
+  for (const la::Equation::VarCoeff& vc : dst.coeffs())
+    if (sgn(vc.coeff) != 0) p.add_var(vc.coeff, vc.var);
+  const QNumber* k0 = dst.get_constant();
+  QNumber k = k0 ? -*k0 : QNumber();
+  if (p.coeffs().empty()) {
+    // The equations fix the sum: the bound holds or contradicts them.
+    if (upper ? sgn(k) >= 0 : sgn(k) <= 0) return true;
+    log(4) << "a bound read through the substitutions is false: " << e << " --> " << dst << endlog;
+    conflict_ = std::move(ids);
+    conflict_coeffs_.clear();
+    ++num_equational_conflicts_;
+    return false;
+  }
+  if (sgn(p.coeffs().front().coeff) < 0) {
+    p.mult(QNumber(-1l));
+    k.self_neg();
+    upper = !upper;
+  }
+  k = upper ? k.floor() : -((-k).floor());
+  auto& [up, lo] = (*through)[p];
+  SumBound& side = upper ? up : lo;
+  if (side.c != 0 && (upper ? !(k < side.k) : !(side.k < k))) return true;
+  side.k = k;
+  side.c = c;
+  side.sources = std::move(ids);
+  if (up.c == 0 || lo.c == 0 || lo.k < up.k) return true;
+  std::vector<int> sources = up.sources;
+  sources.insert(sources.end(), lo.sources.begin(), lo.sources.end());
+  std::sort(sources.begin(), sources.end());
+  sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+  if (up.k < lo.k) {
+    log(4) << "bounds read through the substitutions leave no integer: " << p << " in [" << lo.k << ", " << up.k
+           << "]" << endlog;
+    conflict_ = std::move(sources);
+    conflict_coeffs_.clear();
+    ++num_equational_conflicts_;
+    return false;
+  }
+  // The substitutions may come from equations further up the stack than
+  // pos: the equation then waits for the end of the walk.
+  if (!dioph_positions_.empty() && dioph_positions_.back() > pos) {
+    met_through_.push_back({p, k, std::move(sources)});
+    return true;
+  }
+  return add_implied_equation(p, k, std::move(sources), pos);
 }
 
 void Solver::note_bound_lemma(const Equation& p, const QNumber& k, int up, int lo, bool meet)
@@ -1091,7 +1173,7 @@ void Solver::note_bound_lemma(const Equation& p, const QNumber& k, int up, int l
   if (lu == tlit_Undef || ll == tlit_Undef) return;
   std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(up)) << 32) |
                       static_cast<std::uint32_t>(lo);
-  if (bound_lemma_pairs_.count(key) || implied_ids_.find(key) != implied_ids_.end()) return;
+  if (bound_lemma_pairs_.count(key) || implied_ids_.find({up, lo}) != implied_ids_.end()) return;
   const Term* s = sum_term(p, false);
   bound_lemma_sum_ = s;
   bound_lemma_key_ = key;

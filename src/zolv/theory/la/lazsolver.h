@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -216,6 +217,9 @@ class Solver {
     int c = 0;
     // A bound over reals, read over integers through the mixed pivots.
     bool substituted = false;
+    // Read through dioph_'s substitutions: c and the constraints of the
+    // equations used (sorted).
+    std::vector<int> sources;
   };
   // Upper, then lower bound of each primitive sum.
   typedef hsh::HashMap<Equation, std::pair<SumBound, SumBound>, Equation_hash_eq, Equation_hash_eq> SumBounds;
@@ -235,6 +239,22 @@ class Solver {
   bool bound_over_integers(int c, const MixedElimination& reals, Equation* out);
   // reals: the pivots a bound over reals is read through (see SumBound).
   bool note_bound(int c, std::size_t pos, SumBounds* bounds, const MixedElimination& reals);
+  // The same for an integer bound read through dioph_'s substitutions,
+  // whose gcd may round it further: a sum 4x + 3y - 2z in [-3, -1] with
+  // y = -2w substituted is 2x - z - 3w = -1 over the integers, which its
+  // own bounds never meet at. The pairs go to their own map (through).
+  bool note_substituted_bound(int c, std::size_t pos, const Equation& e, SumBounds* through);
+  // Adds p = k to dioph_ as the equation implied by sources (stack
+  // position pos), unless an equation of a later position is there.
+  bool add_implied_equation(const Equation& p, const QNumber& k, std::vector<int> sources, std::size_t pos);
+  // Pairs read through substitutions that met before the walk reached the
+  // equations the substitutions came from.
+  struct MetThrough {
+    Equation p;
+    QNumber k;
+    std::vector<int> sources;
+  };
+  std::vector<MetThrough> met_through_;
   // The split of a sum over integers between its bounds lo < up at their
   // middle, when they are at most narrow_strip_width apart.
   void note_narrow_split(const Equation& p, const QNumber& lo, const QNumber& up);
@@ -308,7 +328,9 @@ class Solver {
   // A fractional integer variable of the simplex lacks a lower or an upper
   // bound.
   bool fractional_var_unbounded() const;
-  hsh::HashMap<int, std::pair<int, int>> implied_sources_;
+  // The constraints each implied equation follows from (two bounds, and
+  // the equations a substitution read them through).
+  hsh::HashMap<int, std::vector<int>> implied_sources_;
   // With proofs an implied equation has no step of its own: the bounds
   // that meet give the lemma (not S <= k) or (not S >= k) or S = k
   // instead, whose equation atom then enters dioph_ as an asserted one,
@@ -361,7 +383,7 @@ class Solver {
   std::vector<std::size_t> lemma_memo_marks_;
   void forget_lemma_memo(const LemmaMemo& m);
   const Term* negated_lit(TheoryLit l) const;
-  hsh::HashMap<std::uint64_t, int> implied_ids_;
+  std::map<std::vector<int>, int> implied_ids_;
   // ids with every implied id replaced by its two bounds.
   void expand_implied(std::vector<int>* ids) const;
   // The equations with real variables the last mixed check passed on.

@@ -368,6 +368,71 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
 }
 
+// Bounds of an integer sum read through the substitutions: 2 a + 3 y - 2 z
+// = -6 makes y even, so 4 b + 3 y - 2 z in [-3, -1] is -2 and 3 y - 6 z +
+// 4 w in [-13, -11] is -12, which leave 4 (b - w + z) = 10. Neither pair of
+// bounds meets by itself, and the relaxation is open along z, where splits
+// on single variables walk for ever. With 0 as the first sum's upper bound
+// the sum is 0 and the problem sat. Every variant without proofs (they have
+// no step for the rounding) ends within the poll limit; verdicts by z3,
+// models by evaluation and z3.
+TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
+{
+  TermManager tm;
+  auto var = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  auto num = [&](long v) { return tm.make_number(QNumber(v)); };
+  auto lin = [&](std::vector<std::pair<long, const Term*>> ts) {
+    const Term* s = nullptr;
+    for (auto& [c, t] : ts) {
+      const Term* p = tm.make_times(num(c), t);
+      s = s ? tm.make_plus(s, p) : p;
+    }
+    return s;
+  };
+  const Term *a = var("a"), *b = var("b"), *y = var("y"), *z = var("z"), *w = var("w");
+  auto problem = [&](long upper) {
+    const Term* first = lin({{4, b}, {3, y}, {-2, z}});
+    const Term* second = lin({{3, y}, {-6, z}, {4, w}});
+    return std::vector<const Term*>{tm.make_equal(lin({{2, a}, {3, y}, {-2, z}}), num(-6)),
+                                    tm.make_leq(num(-3), first),
+                                    tm.make_leq(first, num(upper)),
+                                    tm.make_leq(num(-13), second),
+                                    tm.make_leq(second, num(-11)),
+                                    tm.make_leq(num(1), lin({{3, y}})),
+                                    tm.make_leq(num(-1), lin({{3, y}, {-2, z}})),
+                                    tm.make_leq(lin({{3, y}, {2, z}}), num(-14))};
+  };
+  const std::vector<const Term*> vars = {a, b, y, z, w};
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
+  for (long upper : {-1l, 0l}) {
+    const std::vector<const Term*> fs = problem(upper);
+    const Term* f = tm.make_true();
+    for (const Term* g : fs) f = tm.make_and(f, g);
+    const std::string text = smt2(tm, f, "QF_LIA");
+    const std::vector<Options>& variants = integer_variants();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      if (variants[v].proofs) continue;
+      const std::string where = "upper bound " + std::to_string(upper) + " variant " + std::to_string(v);
+      Outcome o = decide(tm, fs, vars, variants[v]);
+      if (o.verdict == -1) {
+        ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
+        continue;
+      }
+      texts.push_back(where + "\n" + text);
+      questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
+      if (o.verdict != 1) continue;
+      questions.back().with_model = body(smt2(tm, with_model(tm, f, o.model), "QF_LIA"));
+      for (const Term* x : vars) EXPECT_TRUE(integral_value(tm, o.model[x])) << where;
+      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
+    }
+  }
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
+}
+
 // Problems of the random test's generator under other seeds that ran past
 // the poll limit: (generator seed, problem index). An integer equation
 // with no integer solution split into strict sides beside nearly parallel
