@@ -10,8 +10,10 @@
 // through prlimit where it is installed), which the machine's other load
 // changes least. --dense and --clauses give other sizes (lists of
 // n, two seeds each); --scaled takes the sizes at which z3 needs about 1 to
-// 30 s.
-//   bench_lra [--limit SECONDS] [--quick | --scaled] [--dense N,..] [--clauses N,..]
+// 30 s; --seed S draws the problems of seeds S and S+1 instead of 1 and 2.
+// LRA_DUMP=1 writes each problem to standard error, LRA_STATS=1 our search's
+// statistics per problem (conflicts, decisions, pivots).
+//   bench_lra [--limit SECONDS] [--quick | --scaled] [--dense N,..] [--clauses N,..] [--seed S]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +131,7 @@ Problem clauses(TermManager& tm, int n, unsigned seed)
 int main(int argc, char** argv)
 {
   double limit = 60;
+  unsigned seed = 1;
   std::vector<int> dense_n{10, 20, 30, 40}, clause_n{10, 15, 20};
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) {
@@ -143,8 +146,16 @@ int main(int argc, char** argv)
       dense_n = sizes(argv[++i]);
     } else if (!std::strcmp(argv[i], "--clauses") && i + 1 < argc) {
       clause_n = sizes(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
+      char* end = nullptr;
+      unsigned long v = std::strtoul(argv[++i], &end, 10);
+      if (!*argv[i] || *end || v < 1 || v > 1000000000UL) {
+        std::fprintf(stderr, "bench_lra: --seed takes a number from 1 to 1000000000: %s\n", argv[i]);
+        return 2;
+      }
+      seed = static_cast<unsigned>(v);
     } else {
-      std::fprintf(stderr, "usage: %s [--limit SECONDS] [--quick | --scaled] [--dense N,..] [--clauses N,..]\n",
+      std::fprintf(stderr, "usage: %s [--limit SECONDS] [--quick | --scaled] [--dense N,..] [--clauses N,..] [--seed S]\n",
                    argv[0]);
       return 2;
     }
@@ -153,11 +164,12 @@ int main(int argc, char** argv)
   TermManager tm;
   std::vector<Problem> ps;
   for (int n : dense_n)
-    for (unsigned s = 1; s <= 2; ++s) ps.push_back(dense(tm, n, s));
+    for (unsigned s = seed; s <= seed + 1; ++s) ps.push_back(dense(tm, n, s));
   for (int n : clause_n)
-    for (unsigned s = 1; s <= 2; ++s) ps.push_back(clauses(tm, n, s));
+    for (unsigned s = seed; s <= seed + 1; ++s) ps.push_back(clauses(tm, n, s));
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::printf("linear real arithmetic benchmark, limit %.0f s; z3: %s\n", limit, z3.empty() ? "absent" : z3.c_str());
+  std::printf("linear real arithmetic benchmark, limit %.0f s, seeds %u and %u; z3: %s\n", limit, seed, seed + 1,
+              z3.empty() ? "absent" : z3.c_str());
   std::printf("%-18s %8s %9s %8s %9s\n", "problem", "ours", "time", "z3", "time");
   double par_ours = 0, par_z3 = 0;
   int solved_ours = 0, solved_z3 = 0, wrong = 0;
@@ -186,6 +198,11 @@ int main(int argc, char** argv)
       zolv::Environment env(&cfg, &tm);
       env.assert_formula(p.f);
       int r = env.check();
+      if (getenv("LRA_STATS")) {
+        std::ostringstream st;
+        env.print_stats(st, "  ");
+        std::fprintf(stderr, "%s\n%s", p.name.c_str(), st.str().c_str());
+      }
       ours = r == 1 ? "sat" : r == 0 ? "unsat" : "error";
       if (r == 1) {
         const Term* m = p.f;

@@ -624,7 +624,8 @@ int Solver::get_violating_basic(Values& values, std::size_t iteration)
       continue;
     }
     std::size_t len = tableau_.row(v)->size();
-    if (best < 0 || len < best_len || (len == best_len && cmp(viol, best_viol, true) < 0)) {
+    if (best < 0 || len < best_len ||
+        (len == best_len && (worst_first_ ? cmp(viol, best_viol, true) > 0 : cmp(viol, best_viol, true) < 0))) {
       best = v;
       best_len = len;
       best_viol = viol;
@@ -639,6 +640,7 @@ int Solver::get_nonbasic_for_pivoting(Values& values, int basic, bool increase, 
   bool bland = iteration >= greedy_threshold();
   int best = -1;
   std::size_t best_col = 0;
+  QNumber best_coeff;
   const Equation& row = *tableau_.row(basic);
   for (const Equation::VarCoeff& e : row.coeffs()) {
     int x = e.var;
@@ -658,9 +660,10 @@ int Solver::get_nonbasic_for_pivoting(Values& values, int basic, bool increase, 
     if (!eligible) continue;
     if (bland) return x;
     std::size_t col = tableau_.column_size(x);
-    if (best < 0 || col < best_col) {
+    if (best < 0 || col < best_col || (worst_first_ && col == best_col && cmp(e.coeff.abs(), best_coeff) > 0)) {
       best = x;
       best_col = col;
+      if (worst_first_) best_coeff = e.coeff.abs();
     }
   }
   return best;

@@ -222,6 +222,13 @@ class Solver {
   bool retract_pivoted_ = false;
   int deduction_level_ = 0;
   std::size_t pivoting_greedy_threshold_ = 0;
+  // Greedy ties: false, the smaller violation leaves and the lower id
+  // enters; true, the larger violation leaves and the larger coefficient
+  // enters. Over reals alone true took a fraction of the pivots in dense
+  // systems (all rows of one length) and fewer in sparse clause sets; the
+  // integer layer's searches keep false, under which its swept problems
+  // end.
+  bool worst_first_ = false;
   std::size_t auto_greedy_threshold_ = 20;
   std::vector<int> conflict_;
   hsh::HashSet<int> equation_ids_;

@@ -562,6 +562,7 @@ bool LaSolverInterface::check(bool approx)
     pending_levels_.pop_front();
     if (laz_) laz_->notify_pushed_constraint(c);
   }
+  simplex_->worst_first_ = !has_int_;
   bool r = simplex_->check(approx);
   int temp = delayed_kept_;
   delayed_kept_ = 0;

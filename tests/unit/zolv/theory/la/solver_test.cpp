@@ -268,6 +268,45 @@ TEST(SimplexCheck, GreedyBeforeTheThresholdBlandFromIt)
   for (const auto& [id, b] : t.p.bounds) EXPECT_TRUE(t.p.holds(b, t.s)) << id;
 }
 
+// Two violated rows of one length, b5 = a1*x1 + a2*x2 >= k5 and
+// b6 = a3*x3 + a4*x4 >= k6, every x in [0, 100] and at 0, the columns of
+// one row each. Worst first: the row with the larger violation leaves,
+// whatever its id, and its entry with the larger coefficient enters.
+// Otherwise the smaller violation leaves and the lower id enters.
+TEST(SimplexCheck, GreedyTiesByViolationAndCoefficient)
+{
+  struct Case {
+    long a1, a2, a3, a4, k5, k6;
+    int leaving, entering;          // worst first
+    int mild_leaving, mild_entering;  // otherwise
+  };
+  const Case cases[] = {
+      {1, 1, 1, 2, 10, 30, 6, 4, 5, 1}, {1, 1, 3, 1, 10, 30, 6, 3, 5, 1}, {1, 2, 1, 1, 30, 10, 5, 2, 6, 3},
+      {2, 3, 1, 1, 25, 20, 5, 2, 6, 3}, {5, -1, 1, 1, 30, 10, 5, 1, 6, 3},
+  };
+  for (const Case& c : cases)
+    for (bool worst : {true, false}) {
+      Rig r;
+      r.s.worst_first_ = worst;
+      r.slack(5, {{1, QNumber(c.a1)}, {2, QNumber(c.a2)}});
+      r.slack(6, {{3, QNumber(c.a3)}, {4, QNumber(c.a4)}});
+      for (int v = 1; v <= 4; ++v) {
+        r.bound(2 * v - 1, v, L, DNumber(0, 0));
+        r.bound(2 * v, v, U, DNumber(100, 0));
+      }
+      r.bound(9, 5, L, DNumber(c.k5, 0));
+      r.bound(10, 6, L, DNumber(c.k6, 0));
+      for (int id = 1; id <= 10; ++id) EXPECT_TRUE(r.s.push_constraint(id));
+      const std::string at = "case " + std::to_string(&c - cases) + (worst ? ", worst first" : ", mildest first");
+      const int leaving = worst ? c.leaving : c.mild_leaving;
+      EXPECT_EQ(r.s.get_violating_basic(r.s.cur_beta_, 1), leaving) << at;
+      EXPECT_EQ(r.s.get_nonbasic_for_pivoting(r.s.cur_beta_, leaving, true, 1), worst ? c.entering : c.mild_entering)
+          << at;
+      EXPECT_TRUE(r.s.check(true)) << at;
+      for (const auto& [id, b] : r.p.bounds) EXPECT_TRUE(r.p.holds(b, r.s)) << at << ", bound " << id;
+    }
+}
+
 TEST(SimplexCheck, AutomaticThresholdFollowsTheConstrainedVariables)
 {
   Rig r;
