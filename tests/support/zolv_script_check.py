@@ -7,20 +7,25 @@ sat for z3, the unsatisfiable assumptions named must be unsatisfiable with
 the assertions for z3 (and, under unsat_core_generation=1, the unsat core's
 formulas with the assumptions), and after sat every value the driver printed (the
 queries and the model iterator's pairs) is asserted with the assertions, all
-together, and z3 must not find them unsatisfiable. A refused model passes
-only with the documented message. A driver that runs past its limit (a
-hang), fails, or answers unknown where z3 decides is a failure.
+together, and z3 must not find them unsatisfiable. Under "interpolation"
+every interpolant (of the formulas asserted in group 0 against the others)
+must follow from group 0, contradict the others and name only what both
+share. A refused model or interpolant passes only with a documented
+message. A driver that runs past its limit (a hang), fails, or answers
+unknown where z3 decides is a failure.
 
   zolv_script_check.py --driver D [--z3 Z] [-t SECONDS] [-o NAME=VALUE]... SCRIPTS...
 
 Each line "# OPTIONS: NAME=VALUE ..." of a script is a run of it with those options
 (added to -o); "# REFUSES: MESSAGE" names one more refusal it may meet,
-"# REFUSES: nothing" accepts no refusal at all.
+"# REFUSES: nothing" accepts no refusal at all; a line "G 0" or "G 1" puts
+the formulas asserted next into that interpolation group (1 at the start).
   zolv_script_check.py --driver D --random N [--deep M] [--seed S] [--logics L,...]
 
---random writes N random scripts for each logic (declarations, assertions,
-push and pop, checks, checks under assumptions, model queries of
-subterms) and checks each under every option set of OPTION_SETS; the seed
+--random writes N random scripts for each logic (declarations, assertions
+in two interpolation groups, push and pop, checks, checks under
+assumptions, model queries of subterms) and checks each under every
+option set of OPTION_SETS; the seed
 is --seed, else QORVY_TEST_SEED, else fixed. --deep adds M scripts per
 logic (default N/2, at least 1) that walk up to 6 points deep with a check
 after every pop and new assertions after most of them.
@@ -42,6 +47,9 @@ import smt2_mix_gen  # noqa: E402
 # The model refusal the interface documents ("never a wrong model").
 REFUSAL = 'no model of the arrays could be built'
 
+# The interpolants the interface documents it cannot give.
+ITP_LIMITS = ('arr: no interpolant for an array lemma ',)
+
 # Options that must not change any answer.
 OPTION_SETS = [
     [],
@@ -54,6 +62,8 @@ OPTION_SETS = [
     ['dpll.preprocessor.mode=2'],
     # Cores need the lazy bit-vector and floating-point procedures.
     ['unsat_core_generation=1', 'theory.bv.eager=false', 'theory.fp.mode=0'],
+    # And so do interpolants (of the groups of the scripts' G lines).
+    ['interpolation=true', 'theory.bv.eager=false', 'theory.fp.mode=0'],
 ]
 
 
@@ -125,7 +135,10 @@ class States:
 
     def __init__(self, lines):
         self.checks = []
-        decls, frames = [], [[]]
+        # Each check's assertions of interpolation group 0 (A) and of the
+        # other (B): a pop drops formulas, never the group chosen last.
+        self.parts = []
+        decls, frames, group = [], [[]], 1
         for line in lines:
             if not line:
                 continue
@@ -133,15 +146,19 @@ class States:
             if c == 'D':
                 decls.append(rest)
             elif c == 'A':
-                frames[-1].append('(assert %s)' % rest)
+                frames[-1].append((group, '(assert %s)' % rest))
+            elif c == 'G':
+                group = int(rest)
             elif c == 'P':
                 frames.append([])
             elif c == 'O':
                 frames.pop()
             elif c in 'CS':
                 lits = rest.split('|')[0].split() if c == 'S' else []
-                base = decls + [a for f in frames for a in f]
+                base = decls + [a for f in frames for _, a in f]
                 self.checks.append((base, lits))
+                self.parts.append(([a for f in frames for g, a in f if g == 0],
+                                   [a for f in frames for g, a in f if g != 0]))
 
 
 class Check:
@@ -192,7 +209,8 @@ class Check:
         if 'nothing' in self.refusals:
             self.refusals = ()
         lines = [l for l in lines if not l.startswith('#')]
-        states = States(lines).checks
+        st = States(lines)
+        states = st.checks
         argv = [self.a.driver, '-t', str(self.a.t)]
         for o in options:
             # Cores come with the driver's own flag (after the model option).
@@ -219,17 +237,41 @@ class Check:
                                                                            (err or out)[-300:]))
             return
         for k, (block, (base, lits)) in enumerate(zip(blocks, states)):
-            self.answer('%s check %d' % (name, k + 1), block, base, [literal(l) for l in lits])
+            self.answer('%s check %d' % (name, k + 1), block, base, [literal(l) for l in lits], st.parts[k])
 
-    def answer(self, name, block, base, assumed):
+    NAME = re.compile(r'\(declare-fun (\S+)')
+
+    def interpolant(self, name, text, base, parts):
+        """A implies the interpolant, which is unsatisfiable with B, and
+        names only constants and functions that A and B share."""
+        decls = [c for c in base if not c.startswith('(assert ')]
+        a, b = parts
+        # As for an unsat verdict: z3 must not find a model (it gives up
+        # on some is_int problems that follow at once).
+        za = self.ask(decls + a + ['(assert (not %s))' % text])
+        self.result(za != 'sat' and not za.startswith('error'),
+                    '%s: the assertions of A do not imply the interpolant %s (z3 %s)' % (name, text, za))
+        zb = self.ask(decls + b + ['(assert %s)' % text])
+        self.result(zb != 'sat' and not zb.startswith('error'),
+                    '%s: the interpolant %s is satisfiable with B (z3 %s)' % (name, text, zb))
+        declared = set(n for d in decls for n in self.NAME.findall(d))
+        atoms = lambda xs: set(t for x in xs for t in TOKEN.findall(x))
+        shared = atoms(a) & atoms(b)
+        alien = sorted(t for t in atoms([text]) & declared if t not in shared)
+        self.result(not alien, '%s: the interpolant %s names %s, not shared by A and B' % (name, text, alien))
+
+    def answer(self, name, block, base, assumed, parts=([], [])):
         verdict = block[0]
         asserted = base + ['(assert %s)' % l for l in assumed]
         if verdict == 'unsat':
             if self.z3:
                 zv = self.ask(asserted)
                 self.result(zv != 'sat' and not zv.startswith('error'), '%s: unsat, z3 %s' % (name, zv))
+            for l in block:
+                if l.startswith('interpolant ') and self.z3:
+                    self.interpolant(name, l[len('interpolant '):], base, parts)
             for r in [l for l in block if l.startswith('refused')]:
-                self.result(False, '%s: %s' % (name, r))
+                self.result(r.startswith(tuple('refused interpolant: ' + m for m in ITP_LIMITS)), '%s: %s' % (name, r))
             if 'formulas' in block and self.z3:
                 # The core's formulas alone (with the declarations) are unsat.
                 fml = block[block.index('formulas') + 1:]
@@ -279,7 +321,10 @@ class Check:
 
 # -- random scripts -----------------------------------------------------------
 
-LOGICS = ['QF_UF', 'QF_LRA', 'QF_LIA', 'QF_UFLIA', 'QF_AX', 'QF_BV', 'QF_ABV', 'QF_AUFLIA', 'QF_FP']
+# QF_BV_WIDE: words of 1, 8, 64 and 65 bits (shifts by the width and past
+# it, constants past 2^63) and byte memories over 64-bit addresses.
+LOGICS = ['QF_UF', 'QF_LRA', 'QF_LIA', 'QF_UFLIA', 'QF_AX', 'QF_BV', 'QF_ABV', 'QF_AUFLIA', 'QF_FP',
+          'QF_LIRA', 'QF_BV_WIDE']
 
 
 class Gen(smt2_mix_gen.Gen):
@@ -293,6 +338,7 @@ class Gen(smt2_mix_gen.Gen):
         self.widths, self.bvs, self.bvarrays, self.bvfuns, self.bools = [], {}, {}, {}, []
         self.idxw = 4
         self.us, self.ufuns, self.uarrays, self.fps = [], [], [], []
+        self.divmod = False
 
     def atom(self, d):
         r = self.r
@@ -308,9 +354,16 @@ class Gen(smt2_mix_gen.Gen):
             return '(%s %s %s)' % (op, self.fp(d), self.fp(d))
         return super().atom(d)
 
+    # Divisors past 2^31 and 2^63 as well: a quotient or a remainder folded
+    # in machine words is wrong there.
+    DIVISORS = ['2', '3', '7', '(- 2)', '(- 5)', '4294967296', '(- 2147483649)', '9223372036854775808',
+                '(- 18446744073709551617)']
+
     def integer(self, d):
         if not self.ints:
             return self.int_const()
+        if self.divmod and d > 0 and self.r.random() < 0.15:
+            return '(%s %s %s)' % (self.pick(['div', 'mod']), self.integer(d - 1), self.pick(self.DIVISORS))
         return super().integer(d)
 
     def uterm(self, d):
@@ -389,10 +442,14 @@ def random_script(seed, logic, deep=False):
             decl.insert(1, '(declare-sort E 0)')
             g.es = [declare('e%d' % k, 'E') for k in range(3)]
             g.uarrays = [declare('a%d' % k, '(Array U E)') for k in range(2)]
-    if logic in ('QF_LRA',):
+    if logic in ('QF_LRA', 'QF_LIRA'):
         g.reals = [declare('r%d' % k, 'Real') for k in range(3)]
     if logic in ('QF_LIA', 'QF_UFLIA', 'QF_AUFLIA'):
         g.ints = [declare('i%d' % k, 'Int') for k in range(4)]
+    if logic == 'QF_LIRA':
+        # to_int, is_int and to_real between the two, div and mod by constants.
+        g.ints = [declare('i%d' % k, 'Int') for k in range(3)]
+        g.divmod = True
     if logic in ('QF_UFLIA', 'QF_AUFLIA'):
         decl.append('(declare-fun f (Int) Int)')
         g.ifuns = ['f']
@@ -402,6 +459,12 @@ def random_script(seed, logic, deep=False):
         g.widths = [1, 4, 8]
         for w in g.widths:
             g.bvs[w] = [declare('x%d_%d' % (w, k), '(_ BitVec %d)' % w) for k in range(2)]
+    if logic == 'QF_BV_WIDE':
+        g.widths = [1, 8, 64, 65]
+        for w in g.widths:
+            g.bvs[w] = [declare('x%d_%d' % (w, k), '(_ BitVec %d)' % w) for k in range(2)]
+        g.idxw = 64
+        g.bvarrays[8] = [declare('m%d' % k, '(Array (_ BitVec 64) (_ BitVec 8))') for k in range(2)]
     if logic == 'QF_ABV':
         g.bvarrays[4] = [declare('b4_%d' % k, '(Array (_ BitVec 4) (_ BitVec 4))') for k in range(2)]
     if logic == 'QF_FP':
@@ -409,12 +472,16 @@ def random_script(seed, logic, deep=False):
     lines = ['D ' + ''.join(decl)]
     terms = []
     depth = 0
+    groups = random.Random(seed * 7 + 1)
 
     def assertion():
         f = g.formula(2)
+        if groups.random() < 0.4:
+            lines.append('G %d' % groups.randrange(2))
         lines.append('A ' + f)
         # Subterms of the formulas make the model queries.
-        for t in re.findall(r'\((?:select|store|f|h|bvadd|fp\.add|\+|ite) [^()]*(?:\([^()]*\)[^()]*)*\)', f):
+        for t in re.findall(r'\((?:select|store|f|h|bvadd|bvshl|bvlshr|bvmul|fp\.add|\+|ite|to_int|div|mod) '
+                            r'[^()]*(?:\([^()]*\)[^()]*)*\)', f):
             if t not in terms and len(terms) < 12:
                 terms.append(t)
                 lines.append('Q ' + t)

@@ -11,13 +11,18 @@
 //   P / O         push / pop;
 //   C i j ...     zolv_solve;
 //   S l ... | i j ...  zolv_solve_with_assumptions (a literal is a Boolean
-//                 constant or -name), then the queries after the bar.
+//                 constant or -name), then the queries after the bar;
+//   G k           the formulas asserted next go to interpolation group k
+//                 (0 or 1, the first two groups; 1 from the start), a line
+//                 passed over unless "interpolation" is on.
 // Each check prints "sat", "unsat" or "unknown MESSAGE"; after sat the
 // value of each named query as "(= TERM VALUE)", then "model", and every
 // pair of the model iterator the same way; after unsat under assumptions
 // "core" and the unsatisfiable assumptions as given, and with -c (an
 // environment made with unsat cores) "formulas" and the unsat core's
-// formulas as assertions, one a line; a value, core or model the
+// formulas as assertions, one a line; with "interpolation" on, after an
+// unsat check without assumptions "interpolant TERM", of group 0 against
+// every other formula; a value, core, interpolant or model the
 // solver refuses prints "refused MESSAGE". Each check ends with "end".
 // Options are set before the environment is made, model generation on
 // unless an option turns it off (then a check prints its verdict alone); -t limits each check's processor time (then "unknown"). Any other
@@ -169,9 +174,11 @@ int main(int argc, char** argv)
       zolv_destroy_config(cfg);
       return fail("option " + o.first + "=" + o.second + ": " + msg);
     }
-  bool models = true;
-  for (const auto& o : options)
+  bool models = true, itp = false;
+  for (const auto& o : options) {
     if (o.first == "model_generation") models = o.second == "true" || o.second == "1";
+    if (o.first == "interpolation") itp = o.second == "true" || o.second == "1";
+  }
   if (models) zolv_set_option(cfg, "model_generation", "true");
   if (cores) zolv_set_option(cfg, "unsat_core_generation", "1");
   zolv_env env = zolv_create_env(cfg);
@@ -179,6 +186,16 @@ int main(int argc, char** argv)
   if (ZOLV_ERROR_ENV(env)) return fail("cannot create an environment");
   Deadline deadline;
   zolv_set_termination_test(env, past_deadline, &deadline);
+  int groups[2] = {-1, -1};
+  if (itp) {
+    groups[0] = zolv_create_itp_group(env);
+    groups[1] = zolv_create_itp_group(env);
+    if (groups[0] < 0 || groups[1] < 0 || zolv_set_itp_group(env, groups[1]) != 0) {
+      std::string msg = error_of(env);
+      zolv_destroy_env(env);
+      return fail(msg);
+    }
+  }
 
   std::vector<zolv_term> queries;
   int rc = 0;
@@ -193,6 +210,10 @@ int main(int argc, char** argv)
       if (ZOLV_ERROR_TERM(t)) rc = fail(error_of(env));
       else if (cmd == 'Q') queries.push_back(t);
       else if (zolv_assert_formula(env, t) != 0) rc = fail(error_of(env));
+    } else if (cmd == 'G') {
+      int k = std::atoi(rest.c_str());
+      if (k != 0 && k != 1) rc = fail("no group " + rest);
+      else if (itp && zolv_set_itp_group(env, groups[k]) != 0) rc = fail(error_of(env));
     } else if (cmd == 'P') {
       if (zolv_push_backtrack_point(env) != 0) rc = fail(error_of(env));
     } else if (cmd == 'O') {
@@ -269,6 +290,11 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < n; ++i) std::printf("(assert %s)\n", take(zolv_to_smtlib2_term(env, core[i])).c_str());
             zolv_free(core);
           }
+        }
+        if (itp && cmd == 'C') {
+          zolv_term i = zolv_get_interpolant(env, groups, 1);
+          if (ZOLV_ERROR_TERM(i)) std::printf("refused interpolant: %s\n", error_of(env).c_str());
+          else std::printf("interpolant %s\n", take(zolv_to_smtlib2_term(env, i)).c_str());
         }
         if (cmd == 'S') {
           size_t n = 0;

@@ -141,13 +141,19 @@ class TheoryManager::InterfaceTermDetector {
     // applications on either side bits of its own, though they are alien
     // to it: they are shared, else (with the equality propagator off) a
     // congruence the equality solver derives never reaches those bits and
-    // the two models disagree.
+    // the two models disagree. A constant beside them gets its value there
+    // too: it is the floating-point solver's as well (x = f(x) with x an
+    // argument elsewhere left x out of the combination, and two arguments
+    // equal in value met different results of f).
     if (owned && eq && mgr->d_enabled[FP]) {
       const DataType* side = type_of(t->get_child(0));
       if (tm->is_fp_type(side, nullptr, nullptr) || tm->is_fprounding_type(side))
         for (std::uint64_t k = 0; k < 2; ++k) {
           const Term* c = t->get_child(k);
-          if (c->get_arity() > 0 && !tm->is_interpreted(c->get_symbol())) add(c);
+          if (c->get_arity() > 0 && !tm->is_interpreted(c->get_symbol()))
+            add(c);
+          else if (as_constant(c))
+            own_bit(c, 1);
         }
     }
     if (!owned && eq) {

@@ -384,11 +384,37 @@ void Solver::do_model_mutation(const Test& test)
       if (!get_abstract_value(v, &d) || !integral(d)) return false;
     return true;
   };
+  // A disequality is no bound: a move must not land a variable on the
+  // value one excludes (an integral model keeps it there, and the model
+  // built from it breaks the disequality). Those met already are left to
+  // the placement.
+  auto met = [&](int c) {
+    const RangeConstraint& rc = record(c);
+    if (rc.var < 0 || static_cast<std::size_t>(rc.var) >= cur_beta_.size()) return false;
+    DNumber d = cur_beta_[rc.var];
+    if (tableau_.is_eliminated(rc.var) && !get_abstract_value(rc.var, &d)) return false;
+    return cmp(d, rc.bound, true) == 0;
+  };
+  std::vector<int> apart;
+  bool apart_eliminated = false;
+  clear_abstract_value_cache();
+  for (int c : asserted_diseqs_)
+    if (!met(c)) {
+      apart.push_back(c);
+      apart_eliminated = apart_eliminated || tableau_.is_eliminated(record(c).var);
+    }
+  auto kept_apart = [&]() {
+    // The eliminated variables' cached values are of the values before the move.
+    if (apart_eliminated) clear_abstract_value_cache();
+    for (int c : apart)
+      if (met(c)) return false;
+    return true;
+  };
   DNumber global_low(smallest.floor(), QNumber());
   DNumber global_high(largest.floor() + 1l, QNumber());
   bool moved = false;
   // Phase 3: moves. A try is undone unless every basic variable stays in
-  // its bounds and the integer ones integral.
+  // its bounds and the integer ones integral, and no disequality is met.
   for (int x : interface_vars_) {
     if (!mutable_var(x)) continue;
     const DNumber old = cur_beta_[x];
@@ -398,7 +424,8 @@ void Solver::do_model_mutation(const Test& test)
     auto attempt = [&](const DNumber& c) {
       update(x, c, cur_beta_);
       if (violated_basics_.size() == 0 &&
-          beta_is_integral(tableau_.basics_of_begin(x), tableau_.basics_of_end(x), test) && eliminated_integral()) {
+          beta_is_integral(tableau_.basics_of_begin(x), tableau_.basics_of_end(x), test) && eliminated_integral() &&
+          kept_apart()) {
         groups[old].erase(x);
         groups[c].insert(x);
         moved = true;

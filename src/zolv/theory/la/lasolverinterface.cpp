@@ -509,6 +509,7 @@ void LaSolverInterface::push_backtrack_point()
   release_kept_delayed();
   simplex_->initialize();
   ++backtrack_points_;
+  strict_marks_.push_back(strict_trail_.size());
   if (laz_) laz_->push_backtrack_point();
 }
 
@@ -519,6 +520,10 @@ void LaSolverInterface::pop_backtrack_point()
   retracted_asserted_ = false;
   if (simplex_) simplex_->retract_pivoted_ = false;
   if (backtrack_points_ > 0) --backtrack_points_;
+  if (!strict_marks_.empty()) {
+    for (; strict_trail_.size() > strict_marks_.back(); strict_trail_.pop_back()) strict_splits_.erase(strict_trail_.back());
+    strict_marks_.pop_back();
+  }
   if (laz_) laz_->pop_backtrack_point();
 }
 
@@ -650,6 +655,7 @@ bool LaSolverInterface::check(bool approx)
         if (!e || !d_mgr->is_equality(e->get_symbol(), nullptr) || !is_numeric(e->get_child(0))) continue;
         // Each once: the split lemma stays, and its sides are seen.
         if (!strict_splits_.insert(e).second) continue;
+        strict_trail_.push_back(e);
         split_info_[e] = SPLIT;
         eqs_to_split_.push_back(e);
         break;

@@ -140,6 +140,10 @@ class LaSolverInterface : public TheorySolver {
   hsh::HashMap<const Term*, SplitInfo> split_info_;
   // Equalities split because an integral model met their disequality.
   hsh::HashSet<const Term*> strict_splits_;
+  // The equalities split for the integer layer in order, and where each
+  // backtrack point began: their lemmas go with the point's pop.
+  std::vector<const Term*> strict_trail_;
+  std::vector<std::size_t> strict_marks_;
   bool has_int_ = false;
   bool last_check_sat_ = true;
   hsh::HashMap<int, Expl> expls_;
