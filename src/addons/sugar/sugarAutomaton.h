@@ -161,6 +161,16 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a, size_t max_work =
 // The conjunction of q and p (new literals, the atoms of the arguments).
 SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &q);
 
+// The minimal deterministic automaton of the finite-word automaton a, over
+// the assignments of the atoms its labels read, without the nodes from which
+// nothing is accepted; none when a reads more than six atoms, has an edge or
+// an initial term of more than one node, or makes more than max_nodes subsets.
+Sugar_Automaton_ptr SugarAutomatonMinimalDfa(Sugar_Automaton_ptr a, size_t max_nodes);
+// The set of letters (bit x: the assignment whose bit i is the value of
+// atoms[i], at most six atoms) as disjoint cubes over the atoms; none for the
+// empty set, TRUE for all letters.
+std::vector<SugarLabel> SugarAutomatonLetterCubes(uint64_t letters, const std::vector<const char *> &atoms);
+
 // ---- Negation and implication of finite-word automata ----------------------
 // 1 when the conjunction of the two labels can never hold; otherwise 0 and,
 // when out is given, out receives the conjunction.

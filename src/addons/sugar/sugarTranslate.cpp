@@ -105,6 +105,90 @@ bool is_atom(node_ptr e)
 
 Aut mk(Sugar_Automaton_ptr a) { return Aut(a); }
 
+// A Boolean inside a SERE as the disjoint cubes of its truth table over its
+// atoms (what its negations, conjunctions and disjunctions are made of), as
+// at formula level where a negation flags a literal: labels that meet in
+// fusions and products then conflict where the letters do, and a node that
+// reads a and a & b splits on two atoms, not on two unrelated texts. Past six
+// atoms it is one atom, as its text. No cube: it never holds.
+typedef std::vector<std::pair<std::string, int>> LiteralCube;
+
+std::vector<LiteralCube> boolean_cubes(Ctx &c, node_ptr e)
+{
+  const size_t kAtoms = 6;
+  std::vector<std::string> atoms;
+  bool many = false;
+  auto collect = [&](auto &&self, node_ptr x) -> void {
+    if (many) return;
+    switch (x->type) {
+      case TRUE:
+      case FALSE: return;
+      case NOT:
+      case PSL_OP_BITWISE_NOT: self(self, x->left); return;
+      case AND:
+      case OR:
+        self(self, x->left);
+        self(self, x->right);
+        return;
+      default: break;
+    }
+    std::string t = text_of(c.env, x);
+    if (std::find(atoms.begin(), atoms.end(), t) != atoms.end()) return;
+    if (atoms.size() == kAtoms) {
+      many = true;
+      return;
+    }
+    atoms.push_back(std::move(t));
+  };
+  collect(collect, e);
+  if (many) return {{{text_of(c.env, e), 0}}};
+  std::sort(atoms.begin(), atoms.end());
+  auto value = [&](auto &&self, node_ptr x, unsigned letter) -> bool {
+    switch (x->type) {
+      case TRUE: return true;
+      case FALSE: return false;
+      case NOT:
+      case PSL_OP_BITWISE_NOT: return !self(self, x->left, letter);
+      case AND: return self(self, x->left, letter) && self(self, x->right, letter);
+      case OR: return self(self, x->left, letter) || self(self, x->right, letter);
+      default: break;
+    }
+    const size_t i = (size_t)(std::find(atoms.begin(), atoms.end(), text_of(c.env, x)) - atoms.begin());
+    return ((letter >> i) & 1u) != 0;
+  };
+  uint64_t letters = 0;
+  for (unsigned x = 0; x < (1u << atoms.size()); ++x)
+    if (value(value, e, x)) letters |= uint64_t{1} << x;
+  std::vector<const char *> texts;
+  for (const std::string &t : atoms) texts.push_back(t.c_str());
+  std::vector<LiteralCube> out;
+  for (const SugarLabel &l : SugarAutomatonLetterCubes(letters, texts)) {
+    out.emplace_back();
+    for (const SugarLiteral &x : l)
+      if (x.atom != nullptr) out.back().emplace_back(x.atom, x.negated);
+  }
+  return out;
+}
+
+// The automaton of one letter of a Boolean: an edge per cube.
+Aut boolean_letter(Ctx &c, node_ptr e)
+{
+  const std::vector<LiteralCube> cubes = boolean_cubes(c, e);
+  if (cubes.empty()) return mk(SugarAutomatonIdentifier(nullptr, 1, 0));
+  Aut a = mk(Sugar_AutomatonCreate());
+  SugarNode *q0 = SugarAutomatonNewNode(a.get());
+  SugarNode *q1 = SugarAutomatonNewNode(a.get());
+  a->initial.push_back(SugarTerm{q0});
+  a->accepting.push_back(q1);
+  for (const LiteralCube &cube : cubes) {
+    SugarLabel label;
+    for (const auto &[t, negated] : cube) label.push_back({SugarAutomatonInternSymbol(a.get(), t.c_str()), negated});
+    if (label.empty()) label.push_back({nullptr, 0});
+    SugarAutomatonNewEdge(a.get(), q0, SugarTerm{q1}, label, 0);
+  }
+  return a;
+}
+
 Aut one_true_letter() { return mk(SugarAutomatonIdentifier(nullptr, 0, 0)); }
 Aut any_word() { return mk(SugarAutomatonSelfLoopIdentifier(nullptr, 0)); }
 
@@ -138,9 +222,11 @@ Aut gen(Ctx &c, node_ptr e);
 Aut neg(Ctx &c, node_ptr e);
 Aut sere(Ctx &c, node_ptr e);
 node_ptr for_prefixes(Ctx &c, node_ptr e);
-Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr);
+Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr, bool whole_texts = false);
 // Shorter SEREs unroll as before (their automata are small either way).
 const long kDirectFrom = 64;
+const size_t kMinimalFrom = 64, kMinimalTo = 16384;
+Aut minimal_if_smaller(Sugar_Automaton_ptr a);
 
 // never over a chain of one Boolean (its edges lead to one node each, on
 // that Boolean, its negation or TRUE; one start node), built at once: the
@@ -338,10 +424,24 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr,
   // grows faster than the chain (the formula's own reduction follows).
   bool runs = false;
   // A chain built here is what sere would build again.
-  Aut a = counted_directly(c, t, kDirectFrom, &runs);
+  // A chain that is the whole SERE meets no other label: its Booleans stay
+  // whole texts, one atom each (the complement reads two letters a node).
+  Aut a = counted_directly(c, t, kDirectFrom, &runs, true);
   if (a == nullptr) a = sere(c, t);
   if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
-  true_loops(a.get());
+  // Past a match anything is accepted: what an accepting node reads next
+  // matters no more, and the minimal form has one such node.
+  if (!runs && a->nodes.size() >= kMinimalFrom && a->nodes.size() <= kMinimalTo) {
+    std::vector<SugarEdge *> past;
+    for (SugarNode *x : a->accepting) past.insert(past.end(), x->out_edges.begin(), x->out_edges.end());
+    SugarAutomatonFreeEdges(past);
+    true_loops(a.get());
+    SugarAutomatonFlush(a.get());
+    Aut d = minimal_if_smaller(a.get());
+    if (d != nullptr) a = std::move(d);
+  } else {
+    true_loops(a.get());
+  }
   if (never != nullptr) *never = false;
   if (runs && never != nullptr) {
     Aut d = mk(never_of_chain(a.get()));
@@ -1612,22 +1712,28 @@ bool settled_from(const std::vector<const Counts *> &sets, long &t, bool &tail)
 // texts, an edge each) leads on, the lengths of s accept, and past the last
 // change the final state loops on the letter. Deterministic and, with no
 // state that reaches no accepting one, with no two states of one future.
-Aut run_chain(std::vector<std::vector<std::string>> b, const Counts &s, long min_extent)
+Aut run_chain(std::vector<LiteralCube> b, const Counts &s, long min_extent)
 {
   long t = 0;
   bool tail = false;
   if (!settled_from({&s}, t, tail) || s.empty() || t < min_extent) return Aut();
   Aut a = mk(Sugar_AutomatonCreate());
   // In text order, so the printed labels do not depend on node addresses.
-  for (std::vector<std::string> &cube : b) {
+  for (auto &cube : b) {
     std::sort(cube.begin(), cube.end());
     cube.erase(std::unique(cube.begin(), cube.end()), cube.end());
   }
   std::sort(b.begin(), b.end());
   b.erase(std::unique(b.begin(), b.end()), b.end());
   std::vector<SugarLabel> on_b(b.size());
-  for (size_t k = 0; k < b.size(); ++k)
-    for (const std::string &x : b[k]) on_b[k].push_back({SugarAutomatonInternSymbol(a.get(), x.c_str()), 0});
+  for (size_t k = 0; k < b.size(); ++k) {
+    for (const auto &[x, negated] : b[k]) {
+      const SugarLiteral l{x.empty() ? nullptr : SugarAutomatonInternSymbol(a.get(), x.c_str()), negated};
+      // Merged, so that a constant or a literal and its negation fold.
+      on_b[k] = SugarAutomatonMergeLabelArray(SugarLabel{l}, on_b[k]);
+    }
+    if (on_b[k].empty()) on_b[k].push_back({nullptr, 0});
+  }
   // Without a tail the states run up to the longest length, t - 1.
   const long last = tail ? t : t - 1;
   std::vector<SugarNode *> q((size_t)last + 1);
@@ -1712,7 +1818,7 @@ Aut occurrence_chain(const std::string &b, const Occurrences &s, long min_extent
 // directly from its set of lengths or counts (nested counts would otherwise
 // unroll into copies of copies); none for any other SERE, or when its chain
 // would be shorter than min_extent. *runs tells which of the two it is.
-Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
+Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs, bool whole_texts)
 {
   if (runs != nullptr) *runs = false;
   if (e == nullptr || !psl_node_is_sere(e) || e->type == PSL_SERE_BLOCK) return Aut();
@@ -1722,11 +1828,24 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
   if (run_lengths(c, e, letter, s, budget)) {
     // Only the empty word, of no Boolean.
     if (letter.empty()) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
-    std::vector<std::vector<std::string>> texts;
+    // Each conjunction of Booleans as the conjunctions of their cubes.
+    std::vector<LiteralCube> texts;
     for (const Cube &cube : letter) {
-      texts.emplace_back();
-      for (node_ptr x : cube) texts.back().push_back(text_of(c.env, x));
+      std::vector<LiteralCube> part{{}};
+      for (node_ptr x : cube) {
+        std::vector<LiteralCube> next;
+        const std::vector<LiteralCube> cubes_of_x =
+            whole_texts ? std::vector<LiteralCube>{{{text_of(c.env, x), 0}}} : boolean_cubes(c, x);
+        for (const LiteralCube &p : part)
+          for (const LiteralCube &q : cubes_of_x) {
+            next.push_back(p);
+            next.back().insert(next.back().end(), q.begin(), q.end());
+          }
+        part = std::move(next);
+      }
+      for (LiteralCube &p : part) texts.push_back(p.empty() ? LiteralCube{{std::string(), 0}} : std::move(p));
     }
+    if (texts.empty()) return Aut();
     Aut a = run_chain(std::move(texts), s, min_extent);
     if (runs != nullptr) *runs = a != nullptr;
     return a;
@@ -1747,6 +1866,32 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs)
   return Aut();
 }
 
+// Large automata of SEREs are made deterministic and minimal where that
+// does not make them larger: the simulation leaves copies of copies and
+// products whose minimal form is a fraction of them, and a deterministic
+// operand keeps the products and the complement above it small. Smaller ones
+// are reduced by simulation as before.
+// The minimal deterministic form of a when it has no more nodes; none
+// otherwise.
+Aut minimal_if_smaller(Sugar_Automaton_ptr a)
+{
+  const size_t nodes = a->nodes.size();
+  Aut d = mk(SugarAutomatonMinimalDfa(a, 2 * nodes + kMinimalFrom));
+  if (d != nullptr && d->nodes.size() > nodes) d.reset();
+  return d;
+}
+
+Aut reduced_sere(Aut a)
+{
+  SugarAutomatonFlush(a.get());
+  if (a->nodes.size() >= kMinimalFrom && a->nodes.size() <= kMinimalTo) {
+    Aut d = minimal_if_smaller(a.get());
+    if (d != nullptr) return d;
+  }
+  SugarAutomatonPruneLocs(a.get());
+  return a;
+}
+
 Aut sere(Ctx &c, node_ptr e)
 {
   if (e == nullptr) return Aut();
@@ -1754,7 +1899,7 @@ Aut sere(Ctx &c, node_ptr e)
   const int op = e->type;
   if (op == FALSE || op == TRUE) return mk(SugarAutomatonIdentifier(nullptr, op == FALSE ? 1 : 0, 0));
   if (!psl_node_is_sere(e) && psl_node_is_propositional(e, false)) {
-    Aut a = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), 0, 0));
+    Aut a = boolean_letter(c, e);
     SugarAutomatonFlush(a.get());
     return a;
   }
@@ -1805,7 +1950,7 @@ Aut sere(Ctx &c, node_ptr e)
     case PSL_SERE_REPEAT: a = repetition(c, e); break;
     default: refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE operator %d\n", op, e);
   }
-  return finish(std::move(a));
+  return reduced_sere(std::move(a));
 }
 
 }  // namespace
@@ -1931,7 +2076,7 @@ node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere_node)
 Sugar_Automaton_ptr Sugar_SereCountedAutomaton(TamrixEnv_ptr env, node_ptr sere_node)
 {
   Ctx c{env};
-  return counted_directly(c, sere_node, 0).release();
+  return counted_directly(c, sere_node, 0, nullptr, true).release();
 }
 
 Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere_node)

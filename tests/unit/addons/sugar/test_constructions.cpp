@@ -1,6 +1,6 @@
 // The constructions' own edge cases: one-letter shortcuts of the conjunction
 // and the union, the concatenation modes, until, eventually, always and the
-// abort edge.
+// abort edge; the minimal deterministic form and the cubes of its labels.
 #include "sugar_support.h"
 
 namespace sugar_test {
@@ -159,6 +159,104 @@ TEST_F(Constructions, AbortEdge)
   ASSERT_EQ(sink->out_edges.size(), 1u);
   EXPECT_EQ(label_text(sink->out_edges[0]->label), "TRUE");
   Sugar_AutomatonFree(a);
+}
+
+// The minimal deterministic form of random finite-word automata over a and
+// b: on every word up to five letters it accepts what the original does (both
+// run as they are, letter by letter); on every letter a node has at most one
+// edge and there is one start; each node accepts some word and, in forms of
+// up to six nodes, no two nodes accept the same words up to one letter fewer
+// than there are nodes (enough to tell apart two states of a deterministic
+// automaton of that size with its dead state).
+TEST_F(Constructions, MinimalDeterministicForm)
+{
+  std::mt19937 rng(3301);
+  const SugarLabel kLabels[] = {{{"a", 0}}, {{"a", 1}}, {{"b", 0}}, {{"b", 1}}, {{"a", 0}, {"b", 1}}, {{nullptr, 0}}};
+  auto words = [&](const Runner &r, std::set<std::vector<int>> from, size_t len) {
+    // The accepted words up to len letters, as a set of letter strings.
+    std::set<std::vector<unsigned>> out;
+    std::vector<unsigned> w;
+    std::function<void(const std::set<std::vector<int>> &)> walk = [&](const std::set<std::vector<int>> &c) {
+      if (accepts(r, c)) out.insert(w);
+      if (w.size() == len || c.empty()) return;
+      for (unsigned x = 0; x < 4; ++x) {
+        w.push_back(x);
+        walk(step(r, c, x));
+        w.pop_back();
+      }
+    };
+    walk(from);
+    return out;
+  };
+  for (int round = 0; round < 40; ++round) {
+    Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+    const int n = 2 + (int)(rng() % 4);
+    std::vector<SugarNode *> q;
+    for (int i = 0; i < n; ++i) q.push_back(SugarAutomatonNewNode(a));
+    for (int i = 0, m = n + (int)(rng() % (2 * n)); i < m; ++i) {
+      SugarLabel l = kLabels[rng() % 6];
+      for (SugarLiteral &x : l)
+        if (x.atom != nullptr) x.atom = SugarAutomatonInternSymbol(a, x.atom);
+      SugarAutomatonNewEdge(a, q[rng() % n], SugarTerm{q[rng() % n]}, l, 0);
+    }
+    a->initial.push_back(SugarTerm{q[0]});
+    if (rng() % 3 == 0) a->initial.push_back(SugarTerm{q[1]});
+    for (int i = 0; i < n; ++i)
+      if (rng() % 3 == 0) a->accepting.push_back(q[i]);
+    Sugar_Automaton_ptr d = SugarAutomatonMinimalDfa(a, 1000);
+    ASSERT_NE(d, nullptr);
+    const Runner ra = runner(a);
+    const std::set<std::vector<unsigned>> want = words(ra, ra.start, 5);
+    const Runner rd = runner(d);
+    EXPECT_EQ(words(rd, rd.start, 5), want) << "round " << round;
+    EXPECT_EQ(d->initial.size(), 1u) << "round " << round;
+    if (want.empty()) {
+      // Nothing accepted: a start node alone.
+      EXPECT_EQ(d->nodes.size(), 1u) << "round " << round;
+      EXPECT_TRUE(d->edges.empty()) << "round " << round;
+      Sugar_AutomatonFree(d);
+      Sugar_AutomatonFree(a);
+      continue;
+    }
+    std::vector<std::set<std::vector<unsigned>>> futures;
+    for (SugarNode *x : d->nodes) {
+      for (unsigned letter = 0; letter < 4; ++letter) {
+        int taken = 0;
+        for (SugarEdge *e : x->out_edges) taken += label_holds(e->label, letter) ? 1 : 0;
+        EXPECT_LE(taken, 1) << "round " << round << ": node " << x->id << " on letter " << letter;
+      }
+      if (d->nodes.size() > 6) continue;
+      futures.push_back(words(rd, {{rd.index.at(x)}}, d->nodes.size()));
+      EXPECT_FALSE(futures.back().empty()) << "round " << round << ": node " << x->id << " accepts nothing";
+    }
+    for (size_t i = 0; i < futures.size(); ++i)
+      for (size_t j = i + 1; j < futures.size(); ++j)
+        EXPECT_NE(futures[i], futures[j]) << "round " << round << ": two nodes of one future";
+    Sugar_AutomatonFree(d);
+    Sugar_AutomatonFree(a);
+  }
+}
+
+// The letters of a set as disjoint cubes: each letter of the set lies in
+// exactly one cube and no other letter in any; an atom the set does not
+// depend on is not read.
+TEST_F(Constructions, LetterCubes)
+{
+  const std::vector<const char *> atoms = {"a", "b"};
+  for (uint64_t set = 0; set < 16; ++set) {
+    const std::vector<SugarLabel> cubes = SugarAutomatonLetterCubes(set, atoms);
+    for (unsigned x = 0; x < 4; ++x) {
+      int in = 0;
+      for (const SugarLabel &c : cubes) in += label_holds(c, x) ? 1 : 0;
+      EXPECT_EQ(in, (int)((set >> x) & 1u)) << "set " << set << ", letter " << x;
+    }
+  }
+  // Letters where a holds (bit 0): one cube, a alone.
+  const std::vector<SugarLabel> only_a = SugarAutomatonLetterCubes(0xA, atoms);
+  ASSERT_EQ(only_a.size(), 1u);
+  ASSERT_EQ(only_a[0].size(), 1u);
+  EXPECT_STREQ(only_a[0][0].atom, "a");
+  EXPECT_EQ(only_a[0][0].negated, 0);
 }
 
 }  // namespace

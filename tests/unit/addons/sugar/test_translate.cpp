@@ -623,6 +623,127 @@ TEST_F(ShorterSeres, RepeatedOperandsAgreeWithTheMatcher)
 
 // A copy prints as its original: the same nodes, ids, edges, labels over its
 // own texts, initial terms and accepting nodes, and it outlives it.
+// A negated Boolean inside a SERE is its atom's literal flagged: where it
+// meets the atom (fusions, length-matching conjunctions, concatenations
+// read by one node) the labels conflict or share one atom. The automata
+// match what the matcher does; those that match nothing leave never only
+// TRUE edges; a node reading a Boolean and its negation splits in two.
+TEST_F(Translate, NegatedBooleansMeetTheirAtoms)
+{
+  node_ptr a = atom("a"), na = mk(NOT, atom("a")), nna = mk(NOT, mk(NOT, atom("a")));
+  node_ptr nt = mk(NOT, psl_node_make_true(nm));
+  node_ptr nf = mk(NOT, psl_node_make_false(nm));
+  auto star = [&](node_ptr x, node_ptr count) { return rep(PSL_REP_STAR, braces(x), count); };
+  struct Row {
+    node_ptr sere;
+    bool matches_nothing;
+  };
+  const std::vector<Row> rows = {
+      {fuse(rep(PSL_REP_GOTO, a, num(3)), na), true},
+      {fuse(braces(a), braces(star(na, range(2, 4)))), true},
+      {comp(PSL_OP_MATCH_AND, braces(a), braces(na)), true},
+      {star(braces(fuse(rep(PSL_REP_GOTO, a, num(2)), star(na, range(1, 3)))), nullptr), false},
+      {comp(PSL_OP_MATCH_AND, braces(star(nna, range(1, 3))), braces(star(na, range(0, 2)))), true},
+      {fuse(braces(star(na, num(70))), braces(a)), true},
+      {fuse(braces(star(na, num(70))), braces(nna)), true},
+      {seq(braces(na), braces(nna)), false},
+      {star(nt, range(1, 2)), true},
+      {star(nf, num(3)), false},
+      {seq(star(na, num(66)), braces(a)), false},
+  };
+  for (const Row &row : rows) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, row.sere); }))
+        << text(row.sere);
+    agree(row.sere, aut, 4, 6);
+    Sugar_AutomatonFree(aut);
+    Sugar_Automaton_ptr never = gen(mk(PSL_OP_NEVER, row.sere));
+    ASSERT_NE(never, nullptr) << text(row.sere);
+    for (SugarEdge *e : never->edges) {
+      if (row.matches_nothing) {
+        EXPECT_TRUE(e->label.size() == 1 && e->label[0].atom == nullptr && e->label[0].negated == 0)
+            << "never " << text(row.sere) << ": an edge reads a letter though nothing matches";
+      }
+    }
+    for (SugarNode *n : never->nodes)
+      EXPECT_LE(n->out_edges.size(), 2u) << "never " << text(row.sere) << ": a node splits on more than a";
+    Sugar_AutomatonFree(never);
+  }
+}
+
+// Nested counts under products and fusions whose words with a matched
+// prefix a small automaton reads: never's automaton has at most a few nodes
+// more than the least deterministic one (counted apart, by a minimisation of
+// the test's own over the letters of a and b). One that matches nothing has
+// only TRUE edges; on the others, on random words as long as the matcher
+// reads, it accepts exactly while no factor matches, by the matcher.
+TEST_F(Translate, NeverOfLargeOperandsWithSmallPrefixForms)
+{
+  struct Row {
+    const char *sere;
+    size_t most_nodes;
+    bool matches_nothing;
+  };
+  const Row rows[] = {
+      // 47 states.
+      {"{{{b[->46]} ; {{{b}[*]} | {{!a}[*41]}}} && {{{{!a} && {a | b}} ; {{!a}[*]}}[*30:50]}}", 50, false},
+      // 71 states.
+      {"{{{{{a}[*39:39]} ; {a | b}} ; {{{a | b} | {b}} : {{a & b}[*30]}}} && {{{{a} : {a & b}} | {{b}[*]}}[*27]}}",
+       74, false},
+      {"{{{{{a}[*11]} : {a[->11]}} && {{{a & b} && {b}}[*49]}}[*24]}", 3, true},
+      {"{{{{{!a}[*23]} | {{a & b}[*29:45]}}[*24]} && {{{a[->27]} : {{!a}[*33:42]}}[*]}}", 3, true},
+      {"{{{{a & b}[*17]} && {{b[->2]} : {a | b}}} : {{{{a & b}[*36:46]}[*34]}[*]}}", 3, true},
+  };
+  // The matcher's longest word.
+  const size_t kLetters = 63;
+  std::mt19937 rng(1497);
+  for (const Row &row : rows) {
+    node_ptr f = nullptr;
+    const std::string text_of_never = std::string("never ") + row.sere;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { f = psl_get_formula_from_string(env, text_of_never.c_str()); }));
+    ASSERT_NE(f, nullptr) << row.sere;
+    Sugar_Automaton_ptr aut = gen(f);
+    ASSERT_NE(aut, nullptr) << row.sere;
+    EXPECT_LE(aut->nodes.size(), row.most_nodes) << row.sere;
+    if (row.matches_nothing) {
+      for (SugarEdge *e : aut->edges)
+        EXPECT_TRUE(e->label.size() == 1 && e->label[0].atom == nullptr && e->label[0].negated == 0)
+            << "never " << row.sere << ": an edge reads a letter though nothing matches";
+      Sugar_AutomatonFree(aut);
+      continue;
+    }
+    const Matcher m = matcher(f->left);
+    const Runner r = runner(aut);
+    int reported = 0;
+    for (int w = 0; w < 12; ++w) {
+      // Mostly !a & b or a & b, the letters the long matches read.
+      std::vector<unsigned> word;
+      for (size_t j = 0; j < kLetters; ++j) word.push_back(rng() % 24 == 0 ? rng() % 4u : w % 2 ? 3u : 2u);
+      // The least end of a matching factor: each start read on its own.
+      size_t first_end = word.size() + 1;
+      for (size_t i = 0; i < word.size() && i < first_end; ++i) {
+        std::vector<Column> cols, ever;
+        for (size_t j = i; j <= word.size() && j < first_end; ++j) {
+          Column ev;
+          cols.push_back(column(m, cols, ever, j == i ? 0 : word[j - 1], j - i, &ev));
+          ever.push_back(ev);
+          if ((cols.back()[m.root] & 1u) != 0) first_end = j;
+        }
+      }
+      std::set<std::vector<int>> configs = r.start;
+      for (size_t j = 0; j <= word.size(); ++j) {
+        if (j > 0) configs = step(r, configs, word[j - 1]);
+        const bool matched = j >= first_end, got = accepts(r, configs);
+        if (got == matched && reported++ < 3)
+          ADD_FAILURE() << "never " << row.sere << " after " << j << " letters: a factor matched " << matched
+                        << ", automaton accepts " << got;
+        if (matched) break;
+      }
+    }
+    Sugar_AutomatonFree(aut);
+  }
+}
+
 TEST_F(Translate, CopiesKeepEveryPart)
 {
   node_ptr a = braces(atom("a")), b = braces(atom("b"));
