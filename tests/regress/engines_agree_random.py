@@ -762,13 +762,15 @@ def check_model(qorvy, rng, tmp, index):
 TEXT_SWITCH = {"check_property_as_invar_ic3": "-L"}
 
 
-def chain(qorvy, rng, path, src, fresh):
+def chain(qorvy, rng, path, src, fresh, as_text=True):
     """Several routes in a row in one session, in random order, each property
     chosen by its index or given again as text (a new property of the
     database each time). A route gives what it gave in its own process, or
     nothing for a property the session has already decided; a property
     never gets two different verdicts; every trace of the session replays.
-    The bit-blasting route is left out: its setting must precede go_zolv."""
+    The bit-blasting route is left out: its setting must precede go_zolv.
+    as_text false: the properties only by index (their texts name the flat
+    model's variables)."""
     pool = [f for f in fresh if "native_word_support" not in f[1]]
     if len(pool) < 2:
         return None
@@ -782,7 +784,7 @@ def chain(qorvy, rng, path, src, fresh):
     for name, setup, cmd, picked, verdicts in routes:
         cmds += setup.split("\n")
         for (i, (prop, _)), v in zip(picked, verdicts):
-            if rng.random() < 0.3:
+            if as_text and rng.random() < 0.3:
                 head = cmd.split()[0]
                 cmds.append('%s %s "%s"' % (cmd, TEXT_SWITCH.get(head, "-p"), prop[1]))
                 plan.append((name, None, prop, v))
