@@ -762,7 +762,7 @@ def check_model(qorvy, rng, tmp, index):
 TEXT_SWITCH = {"check_property_as_invar_ic3": "-L"}
 
 
-def chain(qorvy, rng, path, src, fresh, as_text=True):
+def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     """Several routes in a row in one session, in random order, each property
     chosen by its index or given again as text (a new property of the
     database each time). A route gives what it gave in its own process, or
@@ -770,7 +770,9 @@ def chain(qorvy, rng, path, src, fresh, as_text=True):
     never gets two different verdicts; every trace of the session replays.
     The bit-blasting route is left out: its setting must precede go_zolv.
     as_text false: the properties only by index (their texts name the flat
-    model's variables)."""
+    model's variables). read: the caller's reader of verdicts (answers by
+    default)."""
+    read = read or answers
     pool = [f for f in fresh if "native_word_support" not in f[1]]
     if len(pool) < 2:
         return None
@@ -800,7 +802,7 @@ def chain(qorvy, rng, path, src, fresh, as_text=True):
         return "fail"
     decided, falses = {}, 0
     for (name, i, prop, v), seg in zip(plan, segs):
-        got = answers(seg)
+        got = read(seg)
         if len(got) > 1:
             return fail(path, src, label, "%s %s: %d answers\n%s" % (name, prop[1], len(got), seg))
         gv = got[0] if got else None

@@ -446,7 +446,8 @@ def check_model(qorvy, rng, tmp, index):
             tally("traces replayed", falses)
         fresh.append((name, "go_zolv", cmd, [(i, (("", "property %d" % i), w)) for i, (w, _) in picked], verdicts))
     # The routes in a row in one session, as in the engines' cross-check.
-    res = A.chain(qorvy, rng, path, src, fresh, as_text=False)
+    res = A.chain(qorvy, rng, path, src, fresh, as_text=False,
+                  read=lambda seg: [v == "true" for _, v in VERD.findall(seg)])
     for k in [k for k in A.TALLY if k.startswith("chain")]:
         tally(k, A.TALLY.pop(k))
     return res
