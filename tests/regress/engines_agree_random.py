@@ -32,7 +32,12 @@ and zolv_check_ltlspec_sbmc_inc -c. Every verdict given must equal the
 oracle's, except that on models with deadlocks bounded LTL and G p checked
 as the invariant p may refute by a finite path (they must not prove a false
 property); every counterexample trace is replayed with execute_traces (IC3
-ones with execute_partial_traces).
+ones with execute_partial_traces). Then one session runs a sample of the
+routes in a row, in random order, each property chosen by index or given
+again as text: a route gives what it gave in its own process, or nothing
+(or the same verdict) for a property decided earlier in the session; no
+property gets two verdicts, and the session's traces replay. No route may
+report an error located in the model, which reads.
 
   engines_agree_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -684,6 +689,7 @@ def check_model(qorvy, rng, tmp, index):
         if len(index.get(kind, [])) != len(by_kind[kind]):
             return fail(path, src, "show_property", "%s: %s" % (kind, p.stdout[-2000:]))
     complete = x.deadlock_free()
+    fresh = []
     k = 2 * len(x.reach) + 3
     kl = min(k, 30)
     runs = [
@@ -726,8 +732,10 @@ def check_model(qorvy, rng, tmp, index):
         if segs == "fail":
             return "fail"
         falses = 0
+        verdicts = []
         for (_, (prop, w)), seg in zip(picked, segs):
             got = answers(seg)
+            verdicts.append(got[0] if got else None)
             # Bounded engines may stop at the bound without an answer.
             # and LTL that is no invariant is skipped by the invariant route.
             if len(got) > 1 or (not got and name.split()[0] in ("bdd", "ic3", "klive") and "as invar" not in name):
@@ -746,6 +754,77 @@ def check_model(qorvy, rng, tmp, index):
         if err:
             return fail(path, src, name, err)
         tally("traces replayed", falses)
+        fresh.append((name, setup, cmd, picked, verdicts))
+    return chain(qorvy, rng, path, src, fresh)
+
+
+# The switch that names a formula given as text, where it is not -p.
+TEXT_SWITCH = {"check_property_as_invar_ic3": "-L"}
+
+
+def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
+    """Several routes in a row in one session, in random order, each property
+    chosen by its index or given again as text (a new property of the
+    database each time). A route gives what it gave in its own process, or
+    nothing for a property the session has already decided; a property
+    never gets two different verdicts; every trace of the session replays.
+    The bit-blasting route is left out: its setting must precede go_zolv.
+    as_text false: the properties only by index (their texts name the flat
+    model's variables). read: the caller's reader of verdicts (answers by
+    default)."""
+    read = read or answers
+    pool = [f for f in fresh if "native_word_support" not in f[1]]
+    if len(pool) < 2:
+        return None
+    routes = rng.sample(pool, rng.randint(2, min(len(pool), 6)))
+    cmds, plan = [], []
+    setups = [r[1] for r in routes]
+    # The SAT stages encode without BDD variables, which go then refuses
+    # on word models: the BDD stages come first where a BDD route follows.
+    if "go" in setups and "go_bmc" in setups[:setups.index("go")]:
+        cmds.append("go")
+    for name, setup, cmd, picked, verdicts in routes:
+        cmds += setup.split("\n")
+        for (i, (prop, _)), v in zip(picked, verdicts):
+            if as_text and rng.random() < 0.3:
+                head = cmd.split()[0]
+                cmds.append('%s %s "%s"' % (cmd, TEXT_SWITCH.get(head, "-p"), prop[1]))
+                plan.append((name, None, prop, v))
+            else:
+                cmds.append("%s -n %d" % (cmd, i))
+                plan.append((name, i, prop, v))
+            cmds.append("echo ==END==")
+    label = "chain " + " > ".join(r[0] for r in routes)
+    p, segs = route_session(qorvy, path, src, label, cmds, len(plan), False, REFUSED)
+    if segs is None:
+        return None
+    if segs == "fail":
+        return "fail"
+    decided, falses = {}, 0
+    for (name, i, prop, v), seg in zip(plan, segs):
+        got = read(seg)
+        if len(got) > 1:
+            return fail(path, src, label, "%s %s: %d answers\n%s" % (name, prop[1], len(got), seg))
+        gv = got[0] if got else None
+        # A formula given as text is a new property each time.
+        key = i if i is not None else object()
+        if key in decided:
+            # Decided earlier in the session: nothing new, or the same verdict
+            # again (routes that report the status they find).
+            if gv is not None and gv != decided[key]:
+                return fail(path, src, label, "%s %s: two verdicts in one session\n%s"
+                            % (name, prop[1], p.stdout[-3000:]))
+        elif gv != v:
+            return fail(path, src, label, "%s %s: %s after the routes before it, %s in its own process\n%s"
+                        % (name, prop[1], gv, v, p.stdout[-3000:]))
+        elif gv is not None:
+            decided[key] = gv
+            falses += gv is False
+    err = replayed(qorvy, path, cmds, falses)
+    if err:
+        return fail(path, src, label, err)
+    tally("chained sessions")
+    tally("chained answers", len(plan))
     return None
 
 
@@ -765,6 +844,10 @@ def route_session(qorvy, path, src, name, cmds, answers_wanted, may_time_out, re
         return None, None
     if p.returncode != 0:
         return None, fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
+    located = re.search(r"^file .*: line \d+: .*$", p.stderr, re.M)
+    if located:
+        # The model reads: an error located in it is a fault of the route.
+        return None, fail(path, src, name, "error on a model that reads: %s\n%s" % (located.group(0), p.stderr[-2500:]))
     segs = p.stdout.split("==END==")[:-1]
     if len(segs) != answers_wanted:
         return None, fail(path, src, name, "%d segments\n%s" % (len(segs), p.stdout[-3000:]))

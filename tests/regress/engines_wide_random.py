@@ -32,6 +32,8 @@ equal the explicit oracle's (bounded LTL on models with deadlocks may refute
 by a finite path), bounded invariant refuters must find every violation
 within the bound, every counterexample replays, and some go out through
 the XML plugin and replay after read_trace in a fresh session.
+Then a sample of the routes that take no setting of their own runs in a
+row in one session, as in the flat test.
 Beside: the LTL properties again under random COMPASSION pairs by the BDD
 LTL check; state invariants written by write_aiger_model (either encoding)
 proved or refuted by abc's pdr, and abc's rewriting of the file read back
@@ -320,6 +322,7 @@ def check_model(qorvy, rng, tmp, index):
         runs = [r for r in runs if "go_zolv" in r[1] and "native_word_support 0" not in r[1]]
     # A sample of the routes per model, all of them over a run.
     runs = rng.sample(runs, min(len(runs), 14))
+    fresh = []
     for name, setup, cmd, kind, exact in runs:
         if kind not in by_kind:
             continue
@@ -339,8 +342,10 @@ def check_model(qorvy, rng, tmp, index):
         if segs == "fail":
             return "fail"
         falses = 0
+        verdicts = []
         for (_, (prop, w)), seg in zip(picked, segs):
             got = A.answers(seg)
+            verdicts.append(got[0] if got else None)
             if len(got) > 1 or (not got and not name.startswith(OPEN)):
                 return A.fail(path, src, name, "%s: %d answers\n%s\n%s" % (prop[1], len(got), seg, p.stderr[-1500:]))
             gv = got[0] if got else None
@@ -370,6 +375,12 @@ def check_model(qorvy, rng, tmp, index):
             err = xml_roundtrip(qorvy, path, setup.split("\n"), cmds, falses)
             if err:
                 return A.fail(path, src, name + " xml trace", err)
+        # In a row with others: the routes whose settings are their own and
+        # whose traces all replay.
+        if not opts and "set " not in setup and not re.search(r"coi|classic|bdd-bmc", name):
+            fresh.append((name, setup, cmd, picked, verdicts))
+    if A.chain(qorvy, rng, path, src, fresh, as_text=shape == "flat") == "fail":
+        return "fail"
     if shape in SMT_ONLY:
         return None
     if aiger(qorvy, rng, path, src, idx, by_kind) == "fail":

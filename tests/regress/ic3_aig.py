@@ -777,13 +777,15 @@ def main():
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--models", type=int, default=12)
     ap.add_argument("--only", default="")
+    ap.add_argument("--seed", type=int, help="a fresh seed for the random circuits and models (each generator its own offset)")
     args = ap.parse_args()
     QORVY = args.qorvy
+    seeds = (157, 107, 1107) if args.seed is None else (args.seed, args.seed + 1, args.seed + 2)
     only = set(args.only.split(",")) if args.only else None
     with tempfile.TemporaryDirectory() as tmp:
         for name, fn in (("shell", test_shell_texts), ("switches", test_switches), ("read", test_read_aiger),
                          ("names", test_aiger_names), ("write", test_write_aiger),
-                         ("last", lambda sub: test_last_inputs(sub, 2 * args.models)),
+                         ("last", lambda sub: test_last_inputs(sub, 2 * args.models, seeds[0])),
                          ("competition", test_competition)):
             if only is not None and name not in only:
                 continue
@@ -795,9 +797,9 @@ def main():
         sub = os.path.join(tmp, "rand")
         os.makedirs(sub)
         if only is None or "rand" in only:
-            test_random_invariants(sub, args.models)
+            test_random_invariants(sub, args.models, seeds[1])
         if only is None or "ltl" in only:
-            test_random_ltl(sub, args.models)
+            test_random_ltl(sub, args.models, seeds[2])
     return CHECKS.result()
 
 

@@ -623,8 +623,10 @@ def main():
     ap.add_argument("--bin", required=True)
     ap.add_argument("--models", type=int, default=6)
     ap.add_argument("--only", default="")
+    ap.add_argument("--seed", type=int, help="a fresh seed for the random models (each generator its own offset)")
     args = ap.parse_args()
     QORVY = args.qorvy
+    seeds = (108, 2108) if args.seed is None else (args.seed, args.seed + 1)
     # The sweep: many more random models.
     if SWEEPS:
         args.models = max(args.models, 30)
@@ -636,8 +638,8 @@ def main():
     tests = (("argv", test_argv), ("statuses", test_statuses), ("missing", test_missing),
              ("portfolio", test_portfolio), ("alone", test_pelkor_alone), ("routes", test_competition_routes),
              ("translated", test_translated),
-             ("rand", lambda d: test_random_invariants(d, args.models)),
-             ("ltl", lambda d: (test_tableau_defines(d), test_random_ltl(d, args.models))))
+             ("rand", lambda d: test_random_invariants(d, args.models, seeds[0])),
+             ("ltl", lambda d: (test_tableau_defines(d), test_random_ltl(d, args.models, seeds[1]))))
     with tempfile.TemporaryDirectory() as tmp:
         for name, fn in tests:
             if only is not None and name not in only:

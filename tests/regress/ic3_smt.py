@@ -19,7 +19,7 @@
   - with the engine driver, each invariant found re-checked by three z3
     calls (Init -> Inv, Inv & T -> Inv', Inv -> P).
 
-  ic3_smt.py --qorvy PATH [--models N] [--portfolio PATH] [--driver PATH]
+  ic3_smt.py --qorvy PATH [--models N] [--portfolio PATH] [--driver PATH] [--seed S]
 """
 import argparse
 import os
@@ -430,11 +430,11 @@ def z3_answer(d, text):
     return {"sat": True, "unsat": False}.get(first)
 
 
-def random_vs_z3(d, count):
+def random_vs_z3(d, count, seed=115):
     if not Z3:
         print("z3 not installed: the comparison with its Horn engine is skipped")
         return
-    rng = random.Random(115)
+    rng = random.Random(seed)
     for i in range(count):
         m = random_model(rng)
         write(d, "r.smv", model_smv(m))
@@ -486,8 +486,8 @@ def random_vs_z3(d, count):
                   model_smv(m) + r2.out + r2.err)
 
 
-def random_finite(d, count):
-    rng = random.Random(7)
+def random_finite(d, count, seed=7):
+    rng = random.Random(seed)
     for i in range(count):
         n = rng.randint(2, 3)
         vs = ["c%d" % k for k in range(n)]
@@ -595,7 +595,9 @@ def main():
     ap.add_argument("--models", type=int, default=10)
     ap.add_argument("--portfolio")
     ap.add_argument("--driver")
+    ap.add_argument("--seed", type=int, help="a fresh seed for the random models (each generator its own offset)")
     a = ap.parse_args()
+    seeds = (115, 7) if a.seed is None else (a.seed, a.seed + 1)
     global PORTFOLIO, DRIVER
     QORVY = a.qorvy
     PORTFOLIO = a.portfolio if a.portfolio and os.access(a.portfolio, os.X_OK) else None
@@ -604,8 +606,8 @@ def main():
         shell_texts(d)
         vmt_cases(d)
         portfolio_cases(d)
-        random_vs_z3(d, a.models)
-        random_finite(d, max(2, a.models // 2))
+        random_vs_z3(d, a.models, seeds[0])
+        random_finite(d, max(2, a.models // 2), seeds[1])
     return CHECKS.result()
 
 

@@ -19,7 +19,10 @@ a time limit; no answer at all is a failure); check_invar_ic3
 zolv_check_ltlspec_bmc and zolv_check_ltlspec_sbmc_inc.  A proof must
 match a true oracle, a counterexample a false one; bounded refuters must find
 every counterexample within the bound; every trace is replayed. Some models
-are checked inside an instance of a module of their own.
+are checked inside an instance of a module of their own. Then a sample of
+the engines runs in a row in one session: each gives what it gave in its
+own process (or nothing new for a property decided before it), and no
+property gets two verdicts.
 
   smt_arith_agree_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -392,6 +395,7 @@ def check_model(qorvy, rng, tmp, index):
         ("ltl bmc", "zolv_check_ltlspec_bmc -k %d" % min(k, 12), "ltl", False),
         ("ltl sbmc", "zolv_check_ltlspec_sbmc_inc -k %d" % min(k, 12), "ltl", False),
     ]
+    fresh = []
     for name, cmd, kind, must_find in runs:
         picked = [(i, w) for i, w in zip(in_idx, [(h, d) for _, _, h, d in invs])] if kind == "inv" \
             else [(i, (h, None)) for i, (_, h) in zip(lt_idx, ltls)]
@@ -412,11 +416,13 @@ def check_model(qorvy, rng, tmp, index):
             return fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
         segs = p.stdout.split("==END==")[:-1]
         falses = 0
+        verdicts = []
         for (i, (w, d)), seg in zip(picked, segs):
             got = [v == "true" for _, v in VERD.findall(seg)]
             if len(got) > 1:
                 return fail(path, src, name, "%d answers\n%s" % (len(got), seg))
             gv = got[0] if got else None
+            verdicts.append(gv)
             if gv is None:
                 if must_find and w is False and d is not None and d <= k:
                     return fail(path, src, name, "property %d: violation at depth %d missed\n%s" % (i, d, seg))
@@ -438,7 +444,13 @@ def check_model(qorvy, rng, tmp, index):
             if ok < falses or re.search(r"execution failed|could not be completed", p.stdout):
                 return fail(path, src, name + " replay", "%d of %d\n%s" % (ok, falses, p.stdout[-3000:]))
             tally("traces replayed", falses)
-    return None
+        fresh.append((name, "go_zolv", cmd, [(i, (("", "property %d" % i), w)) for i, (w, _) in picked], verdicts))
+    # The routes in a row in one session, as in the engines' cross-check.
+    res = A.chain(qorvy, rng, path, src, fresh, as_text=False,
+                  read=lambda seg: [v == "true" for _, v in VERD.findall(seg)])
+    for k in [k for k in A.TALLY if k.startswith("chain")]:
+        tally(k, A.TALLY.pop(k))
+    return res
 
 
 def main():

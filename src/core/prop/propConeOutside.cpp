@@ -12,9 +12,11 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileCone.h"
+#include "core/compile/compileLayers.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/dd/dd.h"
+#include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
@@ -73,6 +75,9 @@ const char *may_block(TamrixEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr h, 
   }
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  // The encoding of the SAT and SMT stages has no BDD variables: building
+  // the constraints there would report their variables undefined.
+  if (!BaseEnc_layer_occurs(BASE_ENC(enc), MODEL_LAYER_NAME)) return "the BDD encoding holds no variables";
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   BddHold init(dd, bdd_true(dd)), invar(dd, bdd_true(dd)), trans(dd, bdd_true(dd));
   const char *why = nullptr;
