@@ -124,9 +124,10 @@ TEST(AcdclEngine, ConflictBeforeAnyDecisionIsNotAnalysed)
 
 // x + y < x with 0 < y in binary16 takes thousands of conflicts (stopped at
 // 130 here): the restarts come after 10, 15, 22, 33, 49 conflicts of their periods, keep
-// the level-0 trail, single-bound learnt constraints go to level 0, and
-// without analysis every learnt constraint negates the decisions and the
-// search goes back one level.
+// the level-0 trail, single-bound learnt constraints go to level 0 (also
+// where the negated decisions merge into one bound), and without analysis
+// every other learnt constraint negates the decisions and the search goes
+// back one level.
 TEST(AcdclEngine, LearningBackjumpsAndRestarts)
 {
   for (int gen : {0, 2}) {
@@ -164,7 +165,8 @@ TEST(AcdclEngine, LearningBackjumpsAndRestarts)
     h.on_conflict = [&]() {
       const std::size_t now = s.engine.decision_level();
       if (learnt_size == 1 && now != 0) problems.push_back("a single bound did not go to level 0");
-      if (gen == 0 && now != (level_before <= 1 ? 0 : level_before - 1)) problems.push_back("not one level back");
+      if (gen == 0 && learnt_size != 1 && now != (level_before <= 1 ? 0 : level_before - 1))
+        problems.push_back("not one level back");
       if (root.empty())
         for (std::size_t i = 0; i < s.choice.root_size; ++i) root.push_back(*s.trail.bounds[i]);
       if (s.counters[Acdcl::S_CONFLICTS] >= 130) throw std::runtime_error("enough");
@@ -188,6 +190,36 @@ TEST(AcdclEngine, LearningBackjumpsAndRestarts)
   }
 }
 
+// x = -x * (x / x) holds only at NaN (x / x is NaN at the zeros and the
+// infinities and 1 elsewhere, and -x is not a nonzero x), where x + x is
+// not zero: unsat over the 32 values of the (2, 2) format. At
+// x = -0 the constraint deduces x <= NaN, emptying an interval whose lower
+// bound another level set; the learnt constraint must not be the negation
+// of that deduction, which an earlier level already holds (x > NaN): the
+// search then took the same decisions into the same conflict, endlessly.
+TEST(AcdclEngine, DeducedImplicationPointsAlreadyNegatedAreResolved)
+{
+  for (int gen : {1, 2, 3}) {
+    TermManager tm;
+    zolv::StdTermSimplifier simp{&tm};
+    tm.set_simplifier(&simp);
+    const Term* x = var(tm, "x", tm.get_fp_type(2, 2));
+    const Term* e =
+        tm.make_fp_mul(rounding(tm, 3), tm.make_fp_neg(x), tm.make_fp_div(rounding(tm, 0), x, x));
+    Search s(tm, gen);
+    s.add(TheoryLit(tm.make_fp_iszero(tm.make_fp_add(rounding(tm, 4), x, x)), false));
+    s.add(TheoryLit(tm.make_equal(x, e), false));
+    Acdcl::Hooks h;
+    h.on_conflict = [&]() {
+      if (s.counters[Acdcl::S_CONFLICTS] >= 200) throw std::runtime_error("200 conflicts over 32 values");
+    };
+    s.engine.set_hooks(h);
+    bool sat = true;
+    EXPECT_NO_THROW(sat = s.run()) << "generalisation " << gen;
+    EXPECT_FALSE(sat) << "generalisation " << gen;
+  }
+}
+
 TEST(AcdclEngine, SatisfiableSearchLeavesNoEmptyLevel)
 {
   TermManager tm;
@@ -207,7 +239,7 @@ TEST(AcdclEngine, SatisfiableSearchLeavesNoEmptyLevel)
   EXPECT_TRUE(s.trail.get_interval(y).singleton());
 }
 
-TEST(AcdclHeuristics, FreshVariableSplitsNaNThenInfinitiesThenMidPoints)
+TEST(AcdclHeuristics, FreshVariableSplitsNaNThenTriesTheInfinitiesThenMidPoints)
 {
   TermManager tm;
   const Fmt f{5, 10};
@@ -222,13 +254,26 @@ TEST(AcdclHeuristics, FreshVariableSplitsNaNThenInfinitiesThenMidPoints)
   IEEEFloat most_negative = IEEEFloat::minus_inf(F), largest = IEEEFloat::plus_inf(F);
   most_negative.packed_next(true);
   largest.packed_next(false);
-  const FpBoundElement want[] = {FpBoundElement(true, x, IEEEFloat::minus_inf(F)),
-                                 FpBoundElement(true, x, most_negative), FpBoundElement(false, x, largest)};
-  for (const FpBoundElement& w : want) {
+  // NaN is split off; each infinity is then tried as the value, and the
+  // search refutes it (pushed here as the bound it would learn).
+  struct Step {
+    FpBoundElement decision;
+    bool refuted;
+    FpBoundElement learnt;
+  };
+  const Step steps[] = {
+      {FpBoundElement(true, x, IEEEFloat::minus_inf(F)), false, FpBoundElement()},
+      {FpBoundElement(true, x, IEEEFloat::plus_inf(F)), true, FpBoundElement(false, x, largest)},
+      {FpBoundElement(false, x, IEEEFloat::minus_inf(F)), true, FpBoundElement(true, x, most_negative)}};
+  for (const Step& st : steps) {
     FpBoundElement* d = h.decide();
     ASSERT_NE(d, dom.top());
-    EXPECT_EQ(d->to_str(), w.to_str());
+    EXPECT_EQ(d->to_str(), st.decision.to_str());
     trail.push_bound(d);
+    if (!st.refuted) continue;
+    EXPECT_TRUE(trail.get_interval(x).singleton()) << "an infinity is tried as one value";
+    trail.pop_bound();
+    trail.push_bound(dom.new_FpBoundElement(st.learnt.is_lower(), x, st.learnt.value));
   }
   // Now a mid point, on the side of bit 0 of the second draw of state 42.
   FpLcg lcg;

@@ -209,6 +209,38 @@ TEST(FpAcdcl, RefusesWhatIntervalsCannotDecide)
   EXPECT_THROW(a.solver.notify_interface_term(x), zolv::TheorySolver::error);
 }
 
+// Models only at an infinity: x + -x, x - x and x * 0 are NaN there and a
+// zero at every finite x, which intervals cannot see (the two occurrences
+// of x are independent to them). The search must not step through the
+// finite points one by one.
+TEST(FpAcdcl, ModelsAtAnInfinity)
+{
+  for (int k = 0; k < 3; ++k) {
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Fmt f{8, 23};
+    const Term* x = a.var("x", tm.get_fp_type(8, 23));
+    const Term* rne = rounding(tm, 0);
+    const Term* zero = fp_const(tm, f, 0);
+    const Term* e = k == 0   ? tm.make_fp_add(rne, x, tm.make_fp_neg(x))
+                    : k == 1 ? tm.make_fp_sub(rne, x, x)
+                             : tm.make_fp_mul(rne, x, zero);
+    std::vector<std::pair<const Term*, bool>> lits{{tm.make_fp_isnan(x), false}, {tm.make_fp_equal(e, zero), false}};
+    for (const auto& [atom, pos] : lits) a.lit(atom, pos);
+    ASSERT_TRUE(a.solver.check(false)) << "case " << k;
+    const Term* vx = a.solver.get_model_value(x);
+    ASSERT_TRUE(vx);
+    zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+    ASSERT_TRUE(tm.is_number(vx->get_symbol(), nullptr));
+    for (const auto& [atom, pos] : lits) {
+      const Term* t = tm.substitute(atom, {x}, {vx});
+      EXPECT_EQ(zolv::fp::evaluate_with_model(&tm, point, t), pos ? tm.make_true() : tm.make_false())
+          << "case " << k << ": " << vx->to_str();
+    }
+    EXPECT_LT(a.solver.get_search_stats().conflicts, 10u) << "case " << k;
+  }
+}
+
 // Conjunctions of random literals over two variables of the (2, 2) format
 // and one rounding-mode variable: the verdict against every point.
 using TinyGen = fp_test::TinyFormulas;
