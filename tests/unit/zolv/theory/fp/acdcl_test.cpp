@@ -241,6 +241,51 @@ TEST(FpAcdcl, ModelsAtAnInfinity)
   }
 }
 
+// A conversion of a constant word under a rounding variable is folded when
+// every mode gives one value, and refused otherwise.
+TEST(FpAcdcl, ConstantConversionsUnderRoundingVariables)
+{
+  {
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Term* r1 = a.var("r1", tm.get_fprounding_type());
+    const Term* r2 = a.var("r2", tm.get_fprounding_type());
+    const Term* w = tm.make_bv_number(0, 32);
+    a.lit(tm.make_equal(tm.make_fp_from_sbv(8, 23, r1, w), tm.make_fp_from_sbv(8, 23, r2, w)), false);
+    EXPECT_FALSE(a.solver.check(false)) << "0 converts to +0 in every mode";
+  }
+  {
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Fmt f{8, 23};
+    const Term* r = a.var("r", tm.get_fprounding_type());
+    const Term* x = a.var("x", tm.get_fp_type(8, 23));
+    a.lit(tm.make_fp_lt(x, tm.make_fp_from_ubv(8, 23, r, tm.make_bv_number(5, 32))));
+    a.lit(tm.make_fp_lt(fp_const(tm, f, 0x40800000), x));  // 4 < x
+    ASSERT_TRUE(a.solver.check(false)) << "5 is exact in every mode";
+    const Term* vx = a.solver.get_model_value(x);
+    ASSERT_TRUE(vx);
+    const zolv::hsh::HashMap<const Term*, IEEEFloat> none;
+    EXPECT_EQ(zolv::fp::evaluate_with_model(&tm, none, tm.make_fp_lt(vx, fp_const(tm, f, 0x40a00000))), tm.make_true());
+    EXPECT_EQ(zolv::fp::evaluate_with_model(&tm, none, tm.make_fp_lt(fp_const(tm, f, 0x40800000), vx)),
+              tm.make_true());
+  }
+  {
+    // 2^24 + 1 rounds differently toward +inf and toward -inf.
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Term* r = a.var("r", tm.get_fprounding_type());
+    const Term* x = a.var("x", tm.get_fp_type(8, 23));
+    const Term* c = tm.make_fp_from_sbv(8, 23, r, tm.make_bv_number((1 << 24) + 1, 32));
+    try {
+      a.solver.tell_atom(tm.make_fp_lt(x, c));
+      ADD_FAILURE() << "a conversion whose value depends on the mode was taken";
+    } catch (const zolv::TheorySolver::error& e) {
+      EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
+    }
+  }
+}
+
 // Conjunctions of random literals over two variables of the (2, 2) format
 // and one rounding-mode variable: the verdict against every point.
 using TinyGen = fp_test::TinyFormulas;
