@@ -332,8 +332,9 @@ int Acdcl::analyze(std::vector<FpBoundElement*>& learnt, InternalProof*& proof)
       // holds (the interval its own deduction emptied) would be learnt as
       // a constraint that asserts nothing new, and the same decisions would
       // meet the same conflict again: resolve it with its reason as long as
-      // that reaches back into this level.
-      if (!r || !entailed_below(*m, d_level_starts.back())) break;
+      // that reaches back into this level. At level 0 there is no earlier
+      // level, and the conflict resolves to the root below.
+      if (level == 0 || !r || !entailed_below(*m, d_level_starts.back())) break;
       const FpBoundElement p = *d_trail.bounds[i];
       pop_trail();
       expl.clear();

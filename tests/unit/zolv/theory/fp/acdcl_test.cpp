@@ -306,9 +306,13 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
 {
   const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 20;
   int sat = 0, unsat = 0, undecided = 0;
-  for (int k = 0; k < formulas; ++k) {
+  std::vector<int> seeds;
+  for (int k = 0; k < formulas; ++k) seeds.push_back(1000 + k);
+  // A conflict whose analysis backjumps to level 0 with one mark left.
+  if (formulas <= 34) seeds.push_back(1034);
+  for (int seed : seeds) {
     AcdclRig a;
-    TinyGen gen(a.tm, 1000 + k);
+    TinyGen gen(a.tm, seed);
     std::vector<std::pair<const Term*, bool>> lits;
     const int n = 1 + static_cast<int>(gen.rng() % 3);
     for (int i = 0; i < n; ++i) {
@@ -362,7 +366,7 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
   }
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
-  EXPECT_LE(undecided * 20, formulas) << undecided << " undecided";
+  EXPECT_LE(undecided * 20, static_cast<int>(seeds.size())) << undecided << " undecided";
 }
 
 }  // namespace
