@@ -696,6 +696,91 @@ TEST(AcdclPropagation, SignedZeroSumsKeepTheirValue)
   }
 }
 
+// Conjunctions the solver answers first with lemmas (one of some terms is
+// NaN, or zero): a consistent check with lemmas pending is not yet sat.
+// Verdicts are judged against every point of the (2, 2) format; a check
+// that returns consistent with nothing pending must be right as it stands.
+TEST(AcdclSolver, ConsistentWithLemmasPendingIsNotYetSat)
+{
+  const Fmt f{2, 2};
+  typedef std::vector<std::pair<const Term*, bool>> (*Build)(TermManager&, const Term*, const Term*, const Term*);
+  struct Row {
+    const char* what;
+    Build build;
+  };
+  const Row rows[] = {
+      {"x = -3.5, not x <= x",
+       [](TermManager& tm, const Term* x, const Term*, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_equal(x, m35), true}, {tm.make_fp_le(x, x), false}};
+       }},
+      {"x fp.eq -3.5, not x fp.eq x",
+       [](TermManager& tm, const Term* x, const Term*, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_equal(x, m35), true}, {tm.make_fp_equal(x, x), false}};
+       }},
+      {"not x <= x",
+       [](TermManager& tm, const Term* x, const Term*, const Term*) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_le(x, x), false}};
+       }},
+      {"x = -3.5, not x <= y, not y <= x",
+       [](TermManager& tm, const Term* x, const Term* y, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_equal(x, m35), true}, {tm.make_fp_le(x, y), false}, {tm.make_fp_le(y, x), false}};
+       }},
+      {"x = -3.5, not x <= y, not y <= x, y not NaN",
+       [](TermManager& tm, const Term* x, const Term* y, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_equal(x, m35), true},
+                 {tm.make_fp_le(x, y), false},
+                 {tm.make_fp_le(y, x), false},
+                 {tm.make_fp_isnan(y), false}};
+       }},
+      {"x <= y, y <= x, x != y",
+       [](TermManager& tm, const Term* x, const Term* y, const Term*) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_le(x, y), true}, {tm.make_fp_le(y, x), true}, {tm.make_equal(x, y), false}};
+       }},
+      {"x <= y, y <= x, x != y, x not zero",
+       [](TermManager& tm, const Term* x, const Term* y, const Term*) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_le(x, y), true},
+                 {tm.make_fp_le(y, x), true},
+                 {tm.make_equal(x, y), false},
+                 {tm.make_fp_iszero(x), false}};
+       }},
+  };
+  const std::vector<IEEEFloat> values = tiny_values();
+  for (const Row& row : rows) {
+    // Each route from a fresh solver.
+    bool first = false, pending = false, driven = false, expected = false;
+    for (int route = 0; route < 2; ++route) {
+      Solver s;
+      const Term* x = var(s.tm, "x", s.tm.get_fp_type(2, 2));
+      const Term* y = var(s.tm, "y", s.tm.get_fp_type(2, 2));
+      const Term* r = var(s.tm, "r", s.tm.get_fprounding_type());  // in no atom
+      std::vector<TheoryLit> lits;
+      for (const auto& [atom, pos] : row.build(s.tm, x, y, fp_const(s.tm, f, 27)))  // 27: -3.5
+        lits.push_back(s.lit(atom, pos));
+      if (route == 0) {
+        zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+        for (const IEEEFloat& vx : values)
+          for (const IEEEFloat& vy : values) {
+            point[x] = vx;
+            point[y] = vy;
+            expected = expected || holds_all(s.tm, lits, r, 0, point);
+          }
+        first = s.solver.check(false);
+        pending = s.solver.has_lemmas();
+      } else {
+        std::vector<std::vector<TheoryLit>> lemmas;
+        driven = fp_test::check_with_lemmas(s.solver, lits, lemmas);
+      }
+    }
+    if (first && !pending) {
+      EXPECT_TRUE(expected) << row.what << ": consistent with nothing pending";
+    }
+    if (!first) {
+      EXPECT_FALSE(expected) << row.what;
+    }
+    EXPECT_EQ(driven, expected) << row.what;
+  }
+}
+
 TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
 {
   struct Row {
@@ -724,8 +809,12 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
         if (atom == s.tm.make_true() || atom == s.tm.make_false()) continue;
         lits.push_back(s.lit(atom, gen.rng() % 3 != 0));
       }
-      std::vector<std::vector<FpBoundElement>> learnts;
-      s.solver.learnt_listener = [&](const FpBoundsConstraint& c) { learnts.emplace_back(c.begin(), c.end()); };
+      // Each learnt constraint with the literals its search was given.
+      std::vector<TheoryLit> assumed = lits;
+      std::vector<std::pair<std::vector<FpBoundElement>, std::vector<TheoryLit>>> learnts;
+      s.solver.learnt_listener = [&](const FpBoundsConstraint& c) {
+        learnts.emplace_back(std::vector<FpBoundElement>(c.begin(), c.end()), assumed);
+      };
       std::string text;
       for (TheoryLit l : lits) text += (l.is_negated() ? "not " : "") + l.atom()->to_str() + "\n";
       // Satisfiable for some mode and point?
@@ -742,8 +831,9 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
       };
       const bool expected = satisfiable(lits);
       bool got = false;
+      std::vector<std::vector<TheoryLit>> lemmas;
       try {
-        got = s.solver.check(false);
+        got = fp_test::check_with_lemmas(s.solver, assumed, lemmas);
       } catch (const zolv::TheorySolver::error& e) {
         // Past the work budget the solver says nothing, which is no fault;
         // without analysis the search backtracks chronologically and may.
@@ -755,7 +845,9 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
                                << row.gen_limit << "\n"
                                << text;
       (got ? sat : unsat)++;
-      if (!got) {
+      // The conflict of a first check that refutes (after splits it is the
+      // last branch's).
+      if (!got && lemmas.empty()) {
         std::vector<TheoryLit> c;
         s.solver.get_conflict(c);
         for (TheoryLit l : c)
@@ -768,8 +860,8 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
           for (const IEEEFloat& vy : values) {
             point[gen.x] = vx;
             point[gen.y] = vy;
-            if (!holds_all(s.tm, lits, gen.r, 0, point)) continue;
-            for (const auto& c : learnts) {
+            for (const auto& [c, given] : learnts) {
+              if (!holds_all(s.tm, given, gen.r, 0, point)) continue;
               bool some = false;
               for (const FpBoundElement& e : c) {
                 const IEEEFloat& v = point[e.term()];

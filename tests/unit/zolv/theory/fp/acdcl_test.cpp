@@ -339,8 +339,11 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
     std::string text;
     for (const auto& [atom, pos] : lits) text += (pos ? "" : "not ") + atom->to_str() + "\n";
     bool got = false;
+    std::vector<zolv::TheoryLit> assumed;
+    for (const auto& [atom, pos] : lits) assumed.push_back(zolv::TheoryLit(atom, !pos));
+    std::vector<std::vector<zolv::TheoryLit>> lemmas;
     try {
-      got = a.solver.check(false);
+      got = fp_test::check_with_lemmas(a.solver, assumed, lemmas);
     } catch (const zolv::TheorySolver::error& e) {
       // Past the work budget there is no verdict, which is no fault.
       EXPECT_NE(std::string(e.what()).find("gave up"), std::string::npos) << e.what();
