@@ -811,9 +811,11 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
       }
       // Each learnt constraint with the literals its search was given.
       std::vector<TheoryLit> assumed = lits;
-      std::vector<std::pair<std::vector<FpBoundElement>, std::vector<TheoryLit>>> learnts;
+      std::vector<std::vector<TheoryLit>> givens;
+      std::vector<std::pair<std::vector<FpBoundElement>, std::size_t>> learnts;
       s.solver.learnt_listener = [&](const FpBoundsConstraint& c) {
-        learnts.emplace_back(std::vector<FpBoundElement>(c.begin(), c.end()), assumed);
+        if (givens.empty() || givens.back() != assumed) givens.push_back(assumed);
+        learnts.emplace_back(std::vector<FpBoundElement>(c.begin(), c.end()), givens.size() - 1);
       };
       std::string text;
       for (TheoryLit l : lits) text += (l.is_negated() ? "not " : "") + l.atom()->to_str() + "\n";
@@ -860,8 +862,10 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
           for (const IEEEFloat& vy : values) {
             point[gen.x] = vx;
             point[gen.y] = vy;
+            std::vector<bool> holds;
+            for (const auto& g : givens) holds.push_back(holds_all(s.tm, g, gen.r, 0, point));
             for (const auto& [c, given] : learnts) {
-              if (!holds_all(s.tm, given, gen.r, 0, point)) continue;
+              if (!holds[given]) continue;
               bool some = false;
               for (const FpBoundElement& e : c) {
                 const IEEEFloat& v = point[e.term()];
