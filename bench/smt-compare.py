@@ -17,7 +17,7 @@ search).
   smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
                  [--logics QF_LRA,QF_BV,QF_AX,QF_AUFLIA,QF_ABV,QF_ABV-2023]
                  [-t SECONDS] [--t-2023 SECONDS] [--no-generated]
-                 [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR] [--jobs N]
+                 [--bv-modes 0,1,2] [--bv-lazy] [--fp-modes 0,1,2] [--keep DIR] [--jobs N]
                  [--base-driver OLD] [--bv-arith-seeds K]
 
 With --base-driver every one of our tools runs a second time with that
@@ -54,7 +54,9 @@ same files):
                              two orders; the arrays differ: unsat for S 0,
                              sat for S 1 (one index symbolic, free to
                              meet another)
-Our bit-vector runs are one tool per "theory.bv.bit_blast_mode"; with
+On QF_FP, --fp-modes runs one tool per "theory.fp.mode" given ("ours-f2")
+beside the default one. Our bit-vector runs are one tool per
+"theory.bv.bit_blast_mode"; with
 --bv-lazy also one lazy tool ("theory.bv.eager" false) per mode beside the
 eager one, whose ratio to the eager run of its mode is printed, with the
 inner engine's statistics (variables, clauses, restarts, decisions,
@@ -300,6 +302,7 @@ def main():
     ap.add_argument('--bv-lazy', action='store_true')
     ap.add_argument('--bv-arith-seeds', type=int, default=3, help='seeds per width of the bv-arith family')
     ap.add_argument('--arr-modes', default='0,1', help='"theory.arr.mode" values, one tool each on array logics')
+    ap.add_argument('--fp-modes', default='', help='"theory.fp.mode" values, one tool each on QF_FP')
     ap.add_argument('--no-generated', action='store_true')
     ap.add_argument('--keep', help='write the generated files here and keep them')
     ap.add_argument('--jobs', type=int, default=1, help='files checked side by side')
@@ -339,6 +342,8 @@ def main():
             ours = ['ours'] if 'BV' not in logic else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
             if logic.startswith('QF_A'):
                 ours = ['ours-a%s' % m for m in a.arr_modes.split(',') if m]
+            if logic == 'QF_FP':
+                ours += ['ours-f%s' % m for m in a.fp_modes.split(',') if m]
             if 'BV' in logic and a.bv_lazy:
                 ours += ['ours-lazy-m%s' % m for m in a.bv_modes.split(',') if m]
             peers = ['z3'] + (['boolector'] if btor and 'BV' in logic else [])
@@ -364,6 +369,8 @@ def main():
                                      '-o', 'theory.bv.bit_blast_mode=' + kind[len('ours-lazy-m'):]]
                         elif kind.startswith('ours-a'):
                             argv += ['-o', 'theory.arr.mode=' + kind[len('ours-a'):]]
+                        elif kind.startswith('ours-f'):
+                            argv += ['-o', 'theory.fp.mode=' + kind[len('ours-f'):]]
                         elif kind != 'ours':
                             argv += ['-o', 'theory.bv.bit_blast_mode=' + kind[len('ours-m'):]]
                         if where and '-s' not in argv:

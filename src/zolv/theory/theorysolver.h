@@ -101,6 +101,9 @@ class TheorySolver {
   virtual bool assume(TheoryLit lit);
   // eq stays the caller's; keep eq->new_copy() to hold on to it.
   virtual bool assume(TheoryEq* eq);
+  // False: a conflict (ask get_conflict). True: none found, but while
+  // has_lemmas() holds after it the check is not done: the answer waits for
+  // the lemmas to be added and the literals checked again.
   virtual bool check(bool approx);
   // out is empty on entry and receives assumed-true literals that
   // contradict each other.

@@ -195,6 +195,30 @@ void Acdcl::update_marking(const std::vector<FpBoundElement*>& explanation, std:
 
 void Acdcl::clear_marking() { d_marking.clear(); }
 
+bool Acdcl::entailed_below(const FpBoundElement& e, std::size_t start) const
+{
+  FpBoundElement n = e;
+  n.value.packed_next(!n.is_lower());
+  n.lit ^= 1;
+  if (trivially_true(&n)) return false;
+  for (std::size_t k = 0; k < start && k < d_trail.bounds.size(); ++k)
+    if (d_domain.leq(d_trail.bounds[k], &n)) return true;
+  return false;
+}
+
+bool Acdcl::reaches(const std::vector<FpBoundElement*>& explanation, std::size_t start) const
+{
+  for (const FpBoundElement* x : explanation) {
+    if (trivially_true(x)) continue;
+    for (std::size_t k = 0; k < d_trail.bounds.size(); ++k)
+      if (d_domain.leq(d_trail.bounds[k], x)) {
+        if (k >= start) return true;
+        break;
+      }
+  }
+  return false;
+}
+
 void Acdcl::pop_trail()
 {
   d_reasons.pop_back();
@@ -301,10 +325,32 @@ int Acdcl::analyze(std::vector<FpBoundElement*>& learnt, InternalProof*& proof)
       pop_trail();
       continue;
     }
-    if (count == 1) break;
-    --count;
     FpBoundElement* m = it->second;
     const FpConstraint* r = d_reasons[i];
+    if (count == 1) {
+      // A deduced implication point whose negation an earlier level already
+      // holds (the interval its own deduction emptied) would be learnt as
+      // a constraint that asserts nothing new, and the same decisions would
+      // meet the same conflict again: resolve it with its reason as long as
+      // that reaches back into this level. At level 0 there is no earlier
+      // level, and the conflict resolves to the root below.
+      if (level == 0 || !r || !entailed_below(*m, d_level_starts.back())) break;
+      const FpBoundElement p = *d_trail.bounds[i];
+      pop_trail();
+      expl.clear();
+      generalize(i - 1, m, r, false, expl);
+      if (!reaches(expl, d_level_starts.back())) {
+        enqueue(d_domain.new_FpBoundElement(p.is_lower(), p.term(), p.value), r);
+        break;
+      }
+      --count;
+      d_marking.erase(it);
+      if (d_pm) d_pm->add_res_proof(i, &p, m, r, expl);
+      update_marking(expl, count, backjump);
+      if (InternalProof* q = proof_of(r)) node->children.push_back(q);
+      continue;
+    }
+    --count;
     if (!r) throw InternalError("fp: conflict analysis met a decision above the implication point");
     d_marking.erase(it);
     const FpBoundElement p = *d_trail.bounds[i];
@@ -445,6 +491,9 @@ bool Acdcl::run()
       e->lit ^= 1;
     }
     d_domain.remove_redundant(learnt, d_pm);
+    // Bounds of one term may merge into one: a unit holds from level 0 on,
+    // else a restart drops it and the same decision is refuted again.
+    const int level_to = learnt.size() == 1 ? 0 : level;
     fp::FpBoundsConstraint* c = d_domain.get_constraint(learnt);
     if (log_on(4)) log(4) << "learnt constraint: " << c->to_str() << endlog;
     const FpBoundElement& first = (*c)[0];
@@ -453,7 +502,7 @@ bool Acdcl::run()
     do_add_constraint(c, proof);
     ++d_counters[S_LEARNTS];
     if (d_hooks.on_learnt) d_hooks.on_learnt(*c);
-    backtrack(static_cast<std::size_t>(level));
+    backtrack(static_cast<std::size_t>(level_to));
     d_conflict = nullptr;
     enqueue(assert_me, c);
     d_since_decision = 0;

@@ -89,6 +89,11 @@ class Acdcl {
   InternalProof* new_node();
   void release(fp::FpBoundElement* e);
   void clear_marking();
+  // Whether a bound of the trail below position start implies the negation
+  // of e; whether a bound of the explanation is first implied at start or
+  // above.
+  bool entailed_below(const fp::FpBoundElement& e, std::size_t start) const;
+  bool reaches(const std::vector<fp::FpBoundElement*>& explanation, std::size_t start) const;
   void resolve_to_root(InternalProof* node, std::size_t from);
   bool log_on(int level) const { return d_logger && d_logger->verbosity() >= level; }
   Logger& log(int level);

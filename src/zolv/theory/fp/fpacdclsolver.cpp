@@ -241,12 +241,40 @@ const Term* FpAcdclSolver::prepare(const Term* atom)
       case SymbolTag::FP_FROM_SBV:
       case SymbolTag::FP_FROM_UBV:
       case SymbolTag::FP_FROM_IEEEBV: {
+        // A rounding variable is allowed where the word is constant: the
+        // conversion folds when all five modes give one value (an exact
+        // conversion, such as of 0).
+        std::uint64_t rm_at = t->get_arity();
         for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
           const Term* c = t->get_child(i);
-          if (!(d_mgr->is_number(c->get_symbol(), nullptr) || is_concrete_rounding(d_mgr, c))) refuse(t);
+          if (d_mgr->is_number(c->get_symbol(), nullptr) || is_concrete_rounding(d_mgr, c)) continue;
+          if (rm_at == t->get_arity() && is_rm_var(d_mgr, c)) {
+            rm_at = i;
+            continue;
+          }
+          refuse(t);
         }
+        // The simplifier folds conversions of constants, also where the
+        // manager has simplification off.
+        struct Folding {
+          TermManager* m;
+          bool was;
+          ~Folding() { m->enable_simplifications(was); }
+        } folding{d_mgr, d_mgr->simplifications_enabled()};
+        d_mgr->enable_simplifications(true);
+        const Symbol* const modes[5] = {d_mgr->get_fprounding_even(), d_mgr->get_fprounding_zero(),
+                                        d_mgr->get_fprounding_plus_inf(), d_mgr->get_fprounding_minus_inf(),
+                                        d_mgr->get_fprounding_away()};
         const hsh::HashMap<const Term*, IEEEFloat> none;
-        const Term* v = evaluate_with_model(d_mgr, none, t);
+        std::vector<const Term*> kids(t->get_arity());
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) kids[i] = t->get_child(i);
+        const Term* v = nullptr;
+        for (int k = 0; k < (rm_at == t->get_arity() ? 1 : 5); ++k) {
+          if (rm_at != t->get_arity()) kids[rm_at] = d_mgr->make_constant(modes[k]);
+          const Term* u = evaluate_with_model(d_mgr, none, d_mgr->make_term(t->get_symbol(), kids));
+          if (!u || (v && u != v)) refuse(t);
+          v = u;
+        }
         if (!v || !d_mgr->is_number(v->get_symbol(), nullptr)) refuse(t);
         done[t] = v;
         continue;

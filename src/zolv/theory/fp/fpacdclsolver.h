@@ -60,6 +60,10 @@ class FpAcdclSolver : public TheorySolver {
   void cancel_until(int level) override;
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
+  // A cycle of orders through negated ones, or terms equal as numbers but
+  // not as patterns, give a lemma (some term is NaN, or zero) in place of
+  // the search: the check is then consistent with lemmas pending, no sat
+  // answer yet. The search comes when the same literals are met again.
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
   void build_model() override {}

@@ -199,18 +199,18 @@ FpBoundElement* FpIntervalDecisionHeuristic::decide()
     }
   }
   if (!out) {
+    // An infinity is tried as the value first: finite intervals lose the
+    // dependency between occurrences (x + -x), so a model at infinity would
+    // otherwise be reached only after every finite point is excluded. A
+    // refuted value costs one conflict and leaves the finite range learnt.
     for (const Term* t : d_candidates) {
       const FpValueInterval& iv = d_trail.get_interval(t);
-      if (iv.get_lower().is_inf()) {
-        IEEEFloat v = iv.get_lower();
-        v.packed_next(true);
-        out = d_domain.new_FpBoundElement(true, t, v);
+      if (iv.get_upper().is_inf() && !iv.get_upper().get_sign()) {
+        out = d_domain.new_FpBoundElement(true, t, iv.get_upper());
         break;
       }
-      if (iv.get_upper().is_inf()) {
-        IEEEFloat v = iv.get_upper();
-        v.packed_next(false);
-        out = d_domain.new_FpBoundElement(false, t, v);
+      if (iv.get_lower().is_inf()) {
+        out = d_domain.new_FpBoundElement(false, t, iv.get_lower());
         break;
       }
     }

@@ -124,9 +124,10 @@ TEST(AcdclEngine, ConflictBeforeAnyDecisionIsNotAnalysed)
 
 // x + y < x with 0 < y in binary16 takes thousands of conflicts (stopped at
 // 130 here): the restarts come after 10, 15, 22, 33, 49 conflicts of their periods, keep
-// the level-0 trail, single-bound learnt constraints go to level 0, and
-// without analysis every learnt constraint negates the decisions and the
-// search goes back one level.
+// the level-0 trail, single-bound learnt constraints go to level 0 (also
+// where the negated decisions merge into one bound), and without analysis
+// every other learnt constraint negates the decisions and the search goes
+// back one level.
 TEST(AcdclEngine, LearningBackjumpsAndRestarts)
 {
   for (int gen : {0, 2}) {
@@ -164,7 +165,8 @@ TEST(AcdclEngine, LearningBackjumpsAndRestarts)
     h.on_conflict = [&]() {
       const std::size_t now = s.engine.decision_level();
       if (learnt_size == 1 && now != 0) problems.push_back("a single bound did not go to level 0");
-      if (gen == 0 && now != (level_before <= 1 ? 0 : level_before - 1)) problems.push_back("not one level back");
+      if (gen == 0 && learnt_size != 1 && now != (level_before <= 1 ? 0 : level_before - 1))
+        problems.push_back("not one level back");
       if (root.empty())
         for (std::size_t i = 0; i < s.choice.root_size; ++i) root.push_back(*s.trail.bounds[i]);
       if (s.counters[Acdcl::S_CONFLICTS] >= 130) throw std::runtime_error("enough");
@@ -188,6 +190,36 @@ TEST(AcdclEngine, LearningBackjumpsAndRestarts)
   }
 }
 
+// x = -x * (x / x) holds only at NaN (x / x is NaN at the zeros and the
+// infinities and 1 elsewhere, and -x is not a nonzero x), where x + x is
+// not zero: unsat over the 32 values of the (2, 2) format. At
+// x = -0 the constraint deduces x <= NaN, emptying an interval whose lower
+// bound another level set; the learnt constraint must not be the negation
+// of that deduction, which an earlier level already holds (x > NaN): the
+// search then took the same decisions into the same conflict, endlessly.
+TEST(AcdclEngine, DeducedImplicationPointsAlreadyNegatedAreResolved)
+{
+  for (int gen : {1, 2, 3}) {
+    TermManager tm;
+    zolv::StdTermSimplifier simp{&tm};
+    tm.set_simplifier(&simp);
+    const Term* x = var(tm, "x", tm.get_fp_type(2, 2));
+    const Term* e =
+        tm.make_fp_mul(rounding(tm, 3), tm.make_fp_neg(x), tm.make_fp_div(rounding(tm, 0), x, x));
+    Search s(tm, gen);
+    s.add(TheoryLit(tm.make_fp_iszero(tm.make_fp_add(rounding(tm, 4), x, x)), false));
+    s.add(TheoryLit(tm.make_equal(x, e), false));
+    Acdcl::Hooks h;
+    h.on_conflict = [&]() {
+      if (s.counters[Acdcl::S_CONFLICTS] >= 200) throw std::runtime_error("200 conflicts over 32 values");
+    };
+    s.engine.set_hooks(h);
+    bool sat = true;
+    EXPECT_NO_THROW(sat = s.run()) << "generalisation " << gen;
+    EXPECT_FALSE(sat) << "generalisation " << gen;
+  }
+}
+
 TEST(AcdclEngine, SatisfiableSearchLeavesNoEmptyLevel)
 {
   TermManager tm;
@@ -207,7 +239,7 @@ TEST(AcdclEngine, SatisfiableSearchLeavesNoEmptyLevel)
   EXPECT_TRUE(s.trail.get_interval(y).singleton());
 }
 
-TEST(AcdclHeuristics, FreshVariableSplitsNaNThenInfinitiesThenMidPoints)
+TEST(AcdclHeuristics, FreshVariableSplitsNaNThenTriesTheInfinitiesThenMidPoints)
 {
   TermManager tm;
   const Fmt f{5, 10};
@@ -222,13 +254,26 @@ TEST(AcdclHeuristics, FreshVariableSplitsNaNThenInfinitiesThenMidPoints)
   IEEEFloat most_negative = IEEEFloat::minus_inf(F), largest = IEEEFloat::plus_inf(F);
   most_negative.packed_next(true);
   largest.packed_next(false);
-  const FpBoundElement want[] = {FpBoundElement(true, x, IEEEFloat::minus_inf(F)),
-                                 FpBoundElement(true, x, most_negative), FpBoundElement(false, x, largest)};
-  for (const FpBoundElement& w : want) {
+  // NaN is split off; each infinity is then tried as the value, and the
+  // search refutes it (pushed here as the bound it would learn).
+  struct Step {
+    FpBoundElement decision;
+    bool refuted;
+    FpBoundElement learnt;
+  };
+  const Step steps[] = {
+      {FpBoundElement(true, x, IEEEFloat::minus_inf(F)), false, FpBoundElement()},
+      {FpBoundElement(true, x, IEEEFloat::plus_inf(F)), true, FpBoundElement(false, x, largest)},
+      {FpBoundElement(false, x, IEEEFloat::minus_inf(F)), true, FpBoundElement(true, x, most_negative)}};
+  for (const Step& st : steps) {
     FpBoundElement* d = h.decide();
     ASSERT_NE(d, dom.top());
-    EXPECT_EQ(d->to_str(), w.to_str());
+    EXPECT_EQ(d->to_str(), st.decision.to_str());
     trail.push_bound(d);
+    if (!st.refuted) continue;
+    EXPECT_TRUE(trail.get_interval(x).singleton()) << "an infinity is tried as one value";
+    trail.pop_bound();
+    trail.push_bound(dom.new_FpBoundElement(st.learnt.is_lower(), x, st.learnt.value));
   }
   // Now a mid point, on the side of bit 0 of the second draw of state 42.
   FpLcg lcg;
@@ -651,6 +696,91 @@ TEST(AcdclPropagation, SignedZeroSumsKeepTheirValue)
   }
 }
 
+// Conjunctions the solver answers first with lemmas (one of some terms is
+// NaN, or zero): a consistent check with lemmas pending is not yet sat.
+// Verdicts are judged against every point of the (2, 2) format; a check
+// that returns consistent with nothing pending must be right as it stands.
+TEST(AcdclSolver, ConsistentWithLemmasPendingIsNotYetSat)
+{
+  const Fmt f{2, 2};
+  typedef std::vector<std::pair<const Term*, bool>> (*Build)(TermManager&, const Term*, const Term*, const Term*);
+  struct Row {
+    const char* what;
+    Build build;
+  };
+  const Row rows[] = {
+      {"x = -3.5, not x <= x",
+       [](TermManager& tm, const Term* x, const Term*, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_equal(x, m35), true}, {tm.make_fp_le(x, x), false}};
+       }},
+      {"x fp.eq -3.5, not x fp.eq x",
+       [](TermManager& tm, const Term* x, const Term*, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_equal(x, m35), true}, {tm.make_fp_equal(x, x), false}};
+       }},
+      {"not x <= x",
+       [](TermManager& tm, const Term* x, const Term*, const Term*) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_le(x, x), false}};
+       }},
+      {"x = -3.5, not x <= y, not y <= x",
+       [](TermManager& tm, const Term* x, const Term* y, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_equal(x, m35), true}, {tm.make_fp_le(x, y), false}, {tm.make_fp_le(y, x), false}};
+       }},
+      {"x = -3.5, not x <= y, not y <= x, y not NaN",
+       [](TermManager& tm, const Term* x, const Term* y, const Term* m35) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_equal(x, m35), true},
+                 {tm.make_fp_le(x, y), false},
+                 {tm.make_fp_le(y, x), false},
+                 {tm.make_fp_isnan(y), false}};
+       }},
+      {"x <= y, y <= x, x != y",
+       [](TermManager& tm, const Term* x, const Term* y, const Term*) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_le(x, y), true}, {tm.make_fp_le(y, x), true}, {tm.make_equal(x, y), false}};
+       }},
+      {"x <= y, y <= x, x != y, x not zero",
+       [](TermManager& tm, const Term* x, const Term* y, const Term*) -> std::vector<std::pair<const Term*, bool>> {
+         return {{tm.make_fp_le(x, y), true},
+                 {tm.make_fp_le(y, x), true},
+                 {tm.make_equal(x, y), false},
+                 {tm.make_fp_iszero(x), false}};
+       }},
+  };
+  const std::vector<IEEEFloat> values = tiny_values();
+  for (const Row& row : rows) {
+    // Each route from a fresh solver.
+    bool first = false, pending = false, driven = false, expected = false;
+    for (int route = 0; route < 2; ++route) {
+      Solver s;
+      const Term* x = var(s.tm, "x", s.tm.get_fp_type(2, 2));
+      const Term* y = var(s.tm, "y", s.tm.get_fp_type(2, 2));
+      const Term* r = var(s.tm, "r", s.tm.get_fprounding_type());  // in no atom
+      std::vector<TheoryLit> lits;
+      for (const auto& [atom, pos] : row.build(s.tm, x, y, fp_const(s.tm, f, 27)))  // 27: -3.5
+        lits.push_back(s.lit(atom, pos));
+      if (route == 0) {
+        zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+        for (const IEEEFloat& vx : values)
+          for (const IEEEFloat& vy : values) {
+            point[x] = vx;
+            point[y] = vy;
+            expected = expected || holds_all(s.tm, lits, r, 0, point);
+          }
+        first = s.solver.check(false);
+        pending = s.solver.has_lemmas();
+      } else {
+        std::vector<std::vector<TheoryLit>> lemmas;
+        driven = fp_test::check_with_lemmas(s.solver, lits, lemmas);
+      }
+    }
+    if (first && !pending) {
+      EXPECT_TRUE(expected) << row.what << ": consistent with nothing pending";
+    }
+    if (!first) {
+      EXPECT_FALSE(expected) << row.what;
+    }
+    EXPECT_EQ(driven, expected) << row.what;
+  }
+}
+
 TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
 {
   struct Row {
@@ -679,8 +809,14 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
         if (atom == s.tm.make_true() || atom == s.tm.make_false()) continue;
         lits.push_back(s.lit(atom, gen.rng() % 3 != 0));
       }
-      std::vector<std::vector<FpBoundElement>> learnts;
-      s.solver.learnt_listener = [&](const FpBoundsConstraint& c) { learnts.emplace_back(c.begin(), c.end()); };
+      // Each learnt constraint with the literals its search was given.
+      std::vector<TheoryLit> assumed = lits;
+      std::vector<std::vector<TheoryLit>> givens;
+      std::vector<std::pair<std::vector<FpBoundElement>, std::size_t>> learnts;
+      s.solver.learnt_listener = [&](const FpBoundsConstraint& c) {
+        if (givens.empty() || givens.back() != assumed) givens.push_back(assumed);
+        learnts.emplace_back(std::vector<FpBoundElement>(c.begin(), c.end()), givens.size() - 1);
+      };
       std::string text;
       for (TheoryLit l : lits) text += (l.is_negated() ? "not " : "") + l.atom()->to_str() + "\n";
       // Satisfiable for some mode and point?
@@ -697,8 +833,9 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
       };
       const bool expected = satisfiable(lits);
       bool got = false;
+      std::vector<std::vector<TheoryLit>> lemmas;
       try {
-        got = s.solver.check(false);
+        got = fp_test::check_with_lemmas(s.solver, assumed, lemmas);
       } catch (const zolv::TheorySolver::error& e) {
         // Past the work budget the solver says nothing, which is no fault;
         // without analysis the search backtracks chronologically and may.
@@ -710,7 +847,9 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
                                << row.gen_limit << "\n"
                                << text;
       (got ? sat : unsat)++;
-      if (!got) {
+      // The conflict of a first check that refutes (after splits it is the
+      // last branch's).
+      if (!got && lemmas.empty()) {
         std::vector<TheoryLit> c;
         s.solver.get_conflict(c);
         for (TheoryLit l : c)
@@ -723,8 +862,10 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
           for (const IEEEFloat& vy : values) {
             point[gen.x] = vx;
             point[gen.y] = vy;
-            if (!holds_all(s.tm, lits, gen.r, 0, point)) continue;
-            for (const auto& c : learnts) {
+            std::vector<bool> holds;
+            for (const auto& g : givens) holds.push_back(holds_all(s.tm, g, gen.r, 0, point));
+            for (const auto& [c, given] : learnts) {
+              if (!holds[given]) continue;
               bool some = false;
               for (const FpBoundElement& e : c) {
                 const IEEEFloat& v = point[e.term()];

@@ -209,6 +209,83 @@ TEST(FpAcdcl, RefusesWhatIntervalsCannotDecide)
   EXPECT_THROW(a.solver.notify_interface_term(x), zolv::TheorySolver::error);
 }
 
+// Models only at an infinity: x + -x, x - x and x * 0 are NaN there and a
+// zero at every finite x, which intervals cannot see (the two occurrences
+// of x are independent to them). The search must not step through the
+// finite points one by one.
+TEST(FpAcdcl, ModelsAtAnInfinity)
+{
+  for (int k = 0; k < 3; ++k) {
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Fmt f{8, 23};
+    const Term* x = a.var("x", tm.get_fp_type(8, 23));
+    const Term* rne = rounding(tm, 0);
+    const Term* zero = fp_const(tm, f, 0);
+    const Term* e = k == 0   ? tm.make_fp_add(rne, x, tm.make_fp_neg(x))
+                    : k == 1 ? tm.make_fp_sub(rne, x, x)
+                             : tm.make_fp_mul(rne, x, zero);
+    std::vector<std::pair<const Term*, bool>> lits{{tm.make_fp_isnan(x), false}, {tm.make_fp_equal(e, zero), false}};
+    for (const auto& [atom, pos] : lits) a.lit(atom, pos);
+    ASSERT_TRUE(a.solver.check(false)) << "case " << k;
+    const Term* vx = a.solver.get_model_value(x);
+    ASSERT_TRUE(vx);
+    zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+    ASSERT_TRUE(tm.is_number(vx->get_symbol(), nullptr));
+    for (const auto& [atom, pos] : lits) {
+      const Term* t = tm.substitute(atom, {x}, {vx});
+      EXPECT_EQ(zolv::fp::evaluate_with_model(&tm, point, t), pos ? tm.make_true() : tm.make_false())
+          << "case " << k << ": " << vx->to_str();
+    }
+    EXPECT_LT(a.solver.get_search_stats().conflicts, 10u) << "case " << k;
+  }
+}
+
+// A conversion of a constant word under a rounding variable is folded when
+// every mode gives one value, and refused otherwise.
+TEST(FpAcdcl, ConstantConversionsUnderRoundingVariables)
+{
+  {
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Term* r1 = a.var("r1", tm.get_fprounding_type());
+    const Term* r2 = a.var("r2", tm.get_fprounding_type());
+    const Term* w = tm.make_bv_number(0, 32);
+    a.lit(tm.make_equal(tm.make_fp_from_sbv(8, 23, r1, w), tm.make_fp_from_sbv(8, 23, r2, w)), false);
+    EXPECT_FALSE(a.solver.check(false)) << "0 converts to +0 in every mode";
+  }
+  {
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Fmt f{8, 23};
+    const Term* r = a.var("r", tm.get_fprounding_type());
+    const Term* x = a.var("x", tm.get_fp_type(8, 23));
+    a.lit(tm.make_fp_lt(x, tm.make_fp_from_ubv(8, 23, r, tm.make_bv_number(5, 32))));
+    a.lit(tm.make_fp_lt(fp_const(tm, f, 0x40800000), x));  // 4 < x
+    ASSERT_TRUE(a.solver.check(false)) << "5 is exact in every mode";
+    const Term* vx = a.solver.get_model_value(x);
+    ASSERT_TRUE(vx);
+    const zolv::hsh::HashMap<const Term*, IEEEFloat> none;
+    EXPECT_EQ(zolv::fp::evaluate_with_model(&tm, none, tm.make_fp_lt(vx, fp_const(tm, f, 0x40a00000))), tm.make_true());
+    EXPECT_EQ(zolv::fp::evaluate_with_model(&tm, none, tm.make_fp_lt(fp_const(tm, f, 0x40800000), vx)),
+              tm.make_true());
+  }
+  {
+    // 2^24 + 1 rounds differently toward +inf and toward -inf.
+    AcdclRig a;
+    TermManager& tm = a.tm;
+    const Term* r = a.var("r", tm.get_fprounding_type());
+    const Term* x = a.var("x", tm.get_fp_type(8, 23));
+    const Term* c = tm.make_fp_from_sbv(8, 23, r, tm.make_bv_number((1 << 24) + 1, 32));
+    try {
+      a.solver.tell_atom(tm.make_fp_lt(x, c));
+      ADD_FAILURE() << "a conversion whose value depends on the mode was taken";
+    } catch (const zolv::TheorySolver::error& e) {
+      EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
+    }
+  }
+}
+
 // Conjunctions of random literals over two variables of the (2, 2) format
 // and one rounding-mode variable: the verdict against every point.
 using TinyGen = fp_test::TinyFormulas;
@@ -229,9 +306,13 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
 {
   const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 20;
   int sat = 0, unsat = 0, undecided = 0;
-  for (int k = 0; k < formulas; ++k) {
+  std::vector<int> seeds;
+  for (int k = 0; k < formulas; ++k) seeds.push_back(1000 + k);
+  // A conflict whose analysis backjumps to level 0 with one mark left.
+  if (formulas <= 34) seeds.push_back(1034);
+  for (int seed : seeds) {
     AcdclRig a;
-    TinyGen gen(a.tm, 1000 + k);
+    TinyGen gen(a.tm, seed);
     std::vector<std::pair<const Term*, bool>> lits;
     const int n = 1 + static_cast<int>(gen.rng() % 3);
     for (int i = 0; i < n; ++i) {
@@ -258,8 +339,11 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
     std::string text;
     for (const auto& [atom, pos] : lits) text += (pos ? "" : "not ") + atom->to_str() + "\n";
     bool got = false;
+    std::vector<zolv::TheoryLit> assumed;
+    for (const auto& [atom, pos] : lits) assumed.push_back(zolv::TheoryLit(atom, !pos));
+    std::vector<std::vector<zolv::TheoryLit>> lemmas;
     try {
-      got = a.solver.check(false);
+      got = fp_test::check_with_lemmas(a.solver, assumed, lemmas);
     } catch (const zolv::TheorySolver::error& e) {
       // Past the work budget there is no verdict, which is no fault.
       EXPECT_NE(std::string(e.what()).find("gave up"), std::string::npos) << e.what();
@@ -285,7 +369,7 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
   }
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
-  EXPECT_LE(undecided * 20, formulas) << undecided << " undecided";
+  EXPECT_LE(undecided * 20, static_cast<int>(seeds.size())) << undecided << " undecided";
 }
 
 }  // namespace

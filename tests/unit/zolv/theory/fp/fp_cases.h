@@ -2,13 +2,16 @@
 // manager and printed as SMT-LIB for z3; values are IEEE bit patterns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/theorysolver.h"
 #include "zolv/utils/bvnumber.h"
 #include "zolv/utils/ieeefloat.h"
 
@@ -326,5 +329,42 @@ class TinyFormulas {
   const zolv::DataType* F;
   const Term *x, *y, *r;
 };
+
+// A full check of a theory solver on the literals in assumed, read as the
+// environment reads it: consistent with lemmas pending is not done yet.
+// Every lemma given (kept in lemmas) that the assumed literals do not
+// satisfy is split on its literals they leave open, one decision level per
+// branch, and each branch checked again. A sat answer leaves the solver on
+// the branch whose check found the model, with assumed holding its
+// literals; an unsat one leaves assumed as it was.
+inline bool check_with_lemmas(zolv::TheorySolver& s, std::vector<zolv::TheoryLit>& assumed,
+                              std::vector<std::vector<zolv::TheoryLit>>& lemmas, int depth = 0)
+{
+  using zolv::TheoryLit;
+  if (depth > 16) throw std::runtime_error("lemmas split deeper than 16 levels");
+  if (!s.check(false)) return false;
+  while (s.has_lemmas()) {
+    std::vector<TheoryLit> c;
+    s.get_lemma(c);
+    lemmas.push_back(c);
+  }
+  auto holds = [&](TheoryLit l) { return std::find(assumed.begin(), assumed.end(), l) != assumed.end(); };
+  for (const std::vector<TheoryLit>& c : lemmas) {
+    if (std::any_of(c.begin(), c.end(), holds)) continue;
+    std::vector<TheoryLit> open;
+    for (TheoryLit l : c)
+      if (!holds(l.negate())) open.push_back(l);
+    for (TheoryLit l : open) {
+      s.new_decision_level();
+      s.tell_atom(l.atom());
+      assumed.push_back(l);
+      if (s.assume(l) && check_with_lemmas(s, assumed, lemmas, depth + 1)) return true;
+      assumed.pop_back();
+      s.cancel_until(depth);
+    }
+    return false;
+  }
+  return true;
+}
 
 }  // namespace fp_test
