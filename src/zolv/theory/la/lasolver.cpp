@@ -143,6 +143,15 @@ DNumber Solver::eval_equation(const Equation& row, Values& values)
   return sum;
 }
 
+void Solver::note_value(int x)
+{
+  // Values set outside a check (rows re-evaluated after a variable comes
+  // back or a bound goes) are values all the same: the integrality fast
+  // path of branch and bound trusts this flag.
+  for (const DNumber* val : {&cur_beta_[x], &saved_beta_[x]})
+    if (val->k() != 0 || !val->q().is_integer()) beta_integral_ = false;
+}
+
 void Solver::fix_after_uneliminate(const Equation& row, const std::vector<int>& changed)
 {
   // The saved value comes from the saved values: taken from the current
@@ -152,12 +161,14 @@ void Solver::fix_after_uneliminate(const Equation& row, const std::vector<int>& 
     const Equation& r = *tableau_.row(a);
     cur_beta_[a] = eval_equation(r, cur_beta_);
     saved_beta_[a] = eval_equation(r, saved_beta_);
+    note_value(a);
   }
   int x = row.get_basic_var();
   if (x > 0 && tableau_.is_basic(x)) {
     const Equation& r = *tableau_.row(x);
     cur_beta_[x] = eval_equation(r, cur_beta_);
     saved_beta_[x] = eval_equation(r, saved_beta_);
+    note_value(x);
     // The new row's variable may already carry asserted bounds.
     if (violates(x, cur_beta_)) violated_basics_.insert(x);
   }
@@ -192,6 +203,7 @@ void Solver::retract_bound(int id)
         const Equation& row = *tableau_.row(y);
         cur_beta_[y] = eval_equation(row, cur_beta_);
         saved_beta_[y] = eval_equation(row, saved_beta_);
+        note_value(y);
         if (violates(y, cur_beta_)) violated_basics_.insert(y);
       }
     }

@@ -207,6 +207,8 @@ class Solver {
   // The value of a row's right-hand side at values.
   DNumber eval_equation(const Equation& row, Values& values);
   DNumber eval_equation(const Equation& eq, Values& values, bool skip_basic);
+  // Clears beta_integral_ when x's current or saved value is off the integers.
+  void note_value(int x);
 
   int verbosity_;
   VarMap<VariableBounds, true, false> var_bounds_;

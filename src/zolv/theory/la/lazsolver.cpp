@@ -965,9 +965,8 @@ bool Solver::check_equalities()
       }
     } else if (implied_equations_ && op != la::LinearTerm::NE) {
       ok = note_bound(c, i, &bounds, reals);
-      // Without proofs: they have no step for the rounding through the
-      // substitutions.
-      const Equation* e = ok && !proofs_enabled_ ? get_equation(c) : nullptr;
+      // Rounded through the substitutions (with proofs, a split instead).
+      const Equation* e = ok ? get_equation(c) : nullptr;
       if (e && !e->coeffs().empty()) ok = note_substituted_bound(c, i, *e, &through);
     }
     if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
@@ -1122,6 +1121,28 @@ bool Solver::note_substituted_bound(int c, std::size_t pos, const Equation& e, S
     if (sgn(vc.coeff) != 0) p.add_var(vc.coeff, vc.var);
   const QNumber* k0 = dst.get_constant();
   QNumber k = k0 ? -*k0 : QNumber();
+  if (proofs_enabled_) {
+    // Proofs have no step for the rounding: the split p <= floor(k) or
+    // p >= floor(k) + 1 (or its mirror) has one, and its far side
+    // contradicts the bound and the equations over the rationals. Asked
+    // for while the simplex's value lies past the rounded bound only.
+    if (p.coeffs().empty() || k.is_integer()) return true;
+    if (sgn(p.coeffs().front().coeff) < 0) {
+      p.mult(QNumber(-1l));
+      k.self_neg();
+      upper = !upper;
+    }
+    k = upper ? k.floor() : -((-k).floor());
+    DNumber v;
+    for (const la::Equation::VarCoeff& vc : p.coeffs()) {
+      if (!mapper_->term(vc.var)) return true;
+      v += la_solver_->value(vc.var) * vc.coeff;
+    }
+    const int side = la::cmp(v, DNumber(k, QNumber()), true);
+    if (upper ? side <= 0 : side >= 0) return true;
+    note_substituted_split(p, k, upper);
+    return true;
+  }
   if (p.coeffs().empty()) {
     // The equations fix the sum: the bound holds or contradicts them.
     if (upper ? sgn(k) >= 0 : sgn(k) <= 0) return true;

@@ -243,6 +243,7 @@ class Solver {
   // whose gcd may round it further: a sum 4x + 3y - 2z in [-3, -1] with
   // y = -2w substituted is 2x - z - 3w = -1 over the integers, which its
   // own bounds never meet at. The pairs go to their own map (through).
+  // With proofs it asks for the split at the rounded bound instead.
   bool note_substituted_bound(int c, std::size_t pos, const Equation& e, SumBounds* through);
   // Adds p = k to dioph_ as the equation implied by sources (stack
   // position pos), unless an equation of a later position is there.

@@ -20,8 +20,11 @@
 
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/env/env_support.h"
+#include "unit/zolv/env/la_proof_replay.h"
 #include "unit/zolv/env/model_check.h"
+#include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/environment.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
@@ -189,14 +192,18 @@ struct Outcome {
   int verdict = -1;  // -1: stopped by the poll limit
   std::map<const Term*, const Term*> model;
   std::vector<const Term*> lemmas;
+  // With proofs, an unsat answer's proof replayed by the independent
+  // checker (no proof when decided without a search).
+  bool proved = false;
+  la_replay::ProofReport proof;
 };
 
 Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::vector<const Term*>& vars,
-               const Options& o)
+               const Options& o, long polls = 5000)
 {
   zolv::Configuration cfg = config_for(o);
   zolv::Environment env(&cfg, &tm);
-  PollLimit limit(5000);
+  PollLimit limit(polls);
   env.set_termination_test(&limit);
   for (const Term* f : fs) env.assert_formula(f);
   Outcome out;
@@ -205,6 +212,14 @@ Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::v
   } catch (const zolv::TerminationTest::terminated&) {
     return out;
   }
+  if (o.proofs && out.verdict == 0)
+    if (zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof()) {
+      zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+      if (zolv::ExternalProof* root = pm.get()) {
+        la_replay::replay_proof(tm, root, out.proof);
+        out.proved = true;
+      }
+    }
   if (o.lemmas)
     for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) out.lemmas.push_back(*it);
   if (out.verdict == 1)
@@ -373,9 +388,8 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
 // 4 w in [-13, -11] is -12, which leave 4 (b - w + z) = 10. Neither pair of
 // bounds meets by itself, and the relaxation is open along z, where splits
 // on single variables walk for ever. With 0 as the first sum's upper bound
-// the sum is 0 and the problem sat. Every variant without proofs (they have
-// no step for the rounding) ends within the poll limit; verdicts by z3,
-// models by evaluation and z3.
+// the sum is 0 and the problem sat. Every variant ends within the poll
+// limit, an unsat proof replays; verdicts by z3, models by evaluation and z3.
 TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
 {
   TermManager tm;
@@ -412,12 +426,19 @@ TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
     const std::string text = smt2(tm, f, "QF_LIA");
     const std::vector<Options>& variants = integer_variants();
     for (std::size_t v = 0; v < variants.size(); ++v) {
-      if (variants[v].proofs) continue;
       const std::string where = "upper bound " + std::to_string(upper) + " variant " + std::to_string(v);
-      Outcome o = decide(tm, fs, vars, variants[v]);
+      // Under proofs the rounding takes a split and its refutations (about
+      // 8000 polls with cuts everywhere).
+      Outcome o = decide(tm, fs, vars, variants[v], variants[v].proofs ? 20000 : 5000);
       if (o.verdict == -1) {
         ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
         continue;
+      }
+      // The rounding is a split under proofs: the unsat answer comes with a
+      // proof that replays.
+      if (variants[v].proofs && o.verdict == 0) {
+        EXPECT_TRUE(o.proved) << where << ": no proof\n" << text;
+        for (const std::string& why : o.proof.failures) ADD_FAILURE() << where << ": " << why << "\n" << text;
       }
       texts.push_back(where + "\n" + text);
       questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
