@@ -46,6 +46,17 @@ std::string smt2(TermManager& tm, const Term* f, const char* logic)
   return out.str();
 }
 
+// The sum of c * t over the pairs, left to right.
+const Term* linear(TermManager& tm, const std::vector<std::pair<long, const Term*>>& ts)
+{
+  const Term* s = nullptr;
+  for (auto& [c, t] : ts) {
+    const Term* p = tm.make_times(tm.make_number(QNumber(c)), t);
+    s = s ? tm.make_plus(s, p) : p;
+  }
+  return s;
+}
+
 std::string body(const std::string& script)
 {
   std::istringstream in(script);
@@ -324,14 +335,7 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
     return tm.make_constant(tm.make_symbol(n, real ? tm.get_real_type() : tm.get_int_type()));
   };
   auto num = [&](long v) { return tm.make_number(QNumber(v)); };
-  auto lin = [&](std::vector<std::pair<long, const Term*>> ts) {
-    const Term* s = nullptr;
-    for (auto& [c, t] : ts) {
-      const Term* p = tm.make_times(num(c), t);
-      s = s ? tm.make_plus(s, p) : p;
-    }
-    return s;
-  };
+  auto lin = [&](std::vector<std::pair<long, const Term*>> ts) { return linear(tm, ts); };
   auto box = [&](const Term* x, long b) { return tm.make_and(tm.make_leq(num(-b), x), tm.make_leq(x, num(b))); };
   const Term *i0 = var("i0", false), *i1 = var("i1", false), *i2 = var("i2", false), *i3 = var("i3", false);
   const Term *r1 = var("r1", true), *r5 = var("r5", true);
@@ -395,14 +399,7 @@ TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
   TermManager tm;
   auto var = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
   auto num = [&](long v) { return tm.make_number(QNumber(v)); };
-  auto lin = [&](std::vector<std::pair<long, const Term*>> ts) {
-    const Term* s = nullptr;
-    for (auto& [c, t] : ts) {
-      const Term* p = tm.make_times(num(c), t);
-      s = s ? tm.make_plus(s, p) : p;
-    }
-    return s;
-  };
+  auto lin = [&](std::vector<std::pair<long, const Term*>> ts) { return linear(tm, ts); };
   const Term *a = var("a"), *b = var("b"), *y = var("y"), *z = var("z"), *w = var("w");
   auto problem = [&](long upper) {
     const Term* first = lin({{4, b}, {3, y}, {-2, z}});
