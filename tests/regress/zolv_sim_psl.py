@@ -254,6 +254,11 @@ def main():
                   ("cat", ("atom", "TRUE", lambda s: True),
                    ("and", ("atom", "FALSE", lambda s: False),
                     ("or", ("atom", "i = 2", lambda s: s[0] == 2), ("atom", "b", lambda s: s[1])))))]
+        # Matches only after thirty steps: its continuation is that long.
+        late = ("atom", "i = 3", lambda s: s[0] == 3)
+        for _ in range(30):
+            late = ("cat", ("atom", "TRUE", lambda s: True), late)
+        fixed.append(late)
         seres = fixed + [gen(rng, 3) for _ in range(args.cases)]
         for r in seres:
             t = "sequence {%s}" % text(r)

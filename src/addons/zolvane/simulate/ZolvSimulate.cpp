@@ -551,7 +551,8 @@ int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool si
   return 0;
 }
 
-// Further steps searched for a fair continuation of a look-ahead path.
+// Further steps searched for a fair continuation of a look-ahead path,
+// beside one for each variable of the tableau.
 constexpr int kContinuation = 24;
 
 int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop,
@@ -592,8 +593,10 @@ int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constrai
   // business); none found within the further steps tried leaves the answer
   // open. Equal model values at the loop keep the tableau's letters alike.
   if (prop != nullptr && NodeList_get_length(SexpFsm_get_symbols_list(tableau)) > 0) {
+    // A chain of n delays takes about n steps before it can loop.
+    const int further = kContinuation + NodeList_get_length(SexpFsm_get_vars_list(tableau));
     bool found = false;
-    for (int j = 1; j <= kContinuation && !found; ++j) {
+    for (int j = 1; j <= further && !found; ++j) {
       const int k = steps + j;
       assert_expr(enc, ZolvBmc_Model_GetUnrolling(enc, tableau, k - 1, k));
       node_ptr loops = ExprMgr_false(em);
@@ -616,7 +619,7 @@ int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constrai
       StreamMgr_print_error(streams_of(env),
                             "Simulation is unknown: no continuation the formula allows was found within %d further "
                             "steps; nothing is appended\n",
-                            kContinuation);
+                            further);
       return 0;
     }
     StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
