@@ -200,6 +200,7 @@ def matched_within(r, n):
 STATE = re.compile(r"^  -> State: \d+\.(\d+) <-$")
 ASSIGN = re.compile(r"^    (\w+) = (.*)$")
 DEAD = re.compile(r"Simulation is UNSAT \(deadlock found at step (\d+)\)")
+UNKNOWN = re.compile(r"Simulation is unknown: no continuation")
 
 
 def trace_states(out):
@@ -247,7 +248,17 @@ def main():
             f.write(MODEL)
         fixed = [("atom", "i = 1", lambda s: s[0] == 1),
                  ("cat", ("atom", "i = 1", lambda s: s[0] == 1), ("atom", "i = 3", lambda s: s[0] == 3)),
-                 ("cat", ("star", ("atom", "TRUE", lambda s: True)), ("atom", "i = 4", lambda s: s[0] == 4))]
+                 ("cat", ("star", ("atom", "TRUE", lambda s: True)), ("atom", "i = 4", lambda s: s[0] == 4)),
+                 # Never matches; its dead end lies past the simulated steps.
+                 ("cat", ("atom", "TRUE", lambda s: True),
+                  ("cat", ("atom", "TRUE", lambda s: True),
+                   ("and", ("atom", "FALSE", lambda s: False),
+                    ("or", ("atom", "i = 2", lambda s: s[0] == 2), ("atom", "b", lambda s: s[1])))))]
+        # Matches only after thirty steps: its continuation is that long.
+        late = ("atom", "i = 3", lambda s: s[0] == 3)
+        for _ in range(30):
+            late = ("cat", ("atom", "TRUE", lambda s: True), late)
+        fixed.append(late)
         seres = fixed + [gen(rng, 3) for _ in range(args.cases)]
         for r in seres:
             t = "sequence {%s}" % text(r)
@@ -266,6 +277,13 @@ def main():
                 dead = DEAD.search(p.stderr)
                 if not states or states[0] != (0, False):
                     fails.append("%s: the trace does not start at the picked state\n%s" % (what, p.stdout))
+                    continue
+                if mode == "-l" and UNKNOWN.search(p.stderr):
+                    # Open only where no allowed path of K steps exists: every
+                    # allowed prefix of this model has a short fair lasso.
+                    tally["unknown"] = tally.get("unknown", 0) + 1
+                    if len(states) != 1 or any(allowed(r, q) for q in paths(K)):
+                        fails.append("%s: no answer, yet an allowed path exists (%s)" % (what, states))
                     continue
                 if not dead:
                     tally["sat"] = tally.get("sat", 0) + 1

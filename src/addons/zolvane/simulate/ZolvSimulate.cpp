@@ -551,6 +551,10 @@ int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool si
   return 0;
 }
 
+// Further steps searched for a fair continuation of a look-ahead path,
+// beside one for each variable of the tableau.
+constexpr int kContinuation = 24;
+
 int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop,
                              int steps)
 {
@@ -581,6 +585,45 @@ int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constrai
     }
     if (opt_verbose_level_gt(opts_of(env), 0))
       StreamMgr_print_output(streams_of(env), "-- Simulated step %d of %d\n", step, steps);
+  }
+  // The tableau's constraints block what they reject, so a path of the
+  // steps may still end where no continuation satisfies the formula. The
+  // path is kept only with a fair lasso of the tableau beyond it, the
+  // model's variables free there (the model's own dead ends are the steps'
+  // business); none found within the further steps tried leaves the answer
+  // open. Equal model values at the loop keep the tableau's letters alike.
+  if (prop != nullptr && NodeList_get_length(SexpFsm_get_symbols_list(tableau)) > 0) {
+    // A chain of n delays takes about n steps before it can loop.
+    const int further = kContinuation + NodeList_get_length(SexpFsm_get_vars_list(tableau));
+    bool found = false;
+    for (int j = 1; j <= further && !found; ++j) {
+      const int k = steps + j;
+      assert_expr(enc, ZolvBmc_Model_GetUnrolling(enc, tableau, k - 1, k));
+      node_ptr loops = ExprMgr_false(em);
+      for (int l = 0; l < k; ++l) {
+        node_ptr fair = ZolvBmc_Model_GetFairness(enc, tableau, k, l);
+        node_ptr loop = ExprMgr_and(em, ZolvBmc_GetLoopCondition(enc, fsm, k, l),
+                                    ZolvBmc_GetLoopCondition(enc, tableau, k, l));
+        loops = ExprMgr_or(em, loops, ExprMgr_and(em, fair, loop));
+      }
+      ZolvEnc_push_backtrack_point(enc);
+      assert_expr(enc, loops);
+      found = solve(enc);
+      if (found && steps > 0) {
+        Trace_ptr path = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", steps);
+        Trace_concat(current, &path);
+      }
+      ZolvEnc_pop_backtrack_point(enc);
+    }
+    if (!found) {
+      StreamMgr_print_error(streams_of(env),
+                            "Simulation is unknown: no continuation the formula allows was found within %d further "
+                            "steps; nothing is appended\n",
+                            further);
+      return 0;
+    }
+    StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+    return 0;
   }
   if (steps > 0) {
     Trace_ptr path = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", steps);
