@@ -10,9 +10,11 @@ braced unions and intersections) and a few LTL-style PSL formulas:
   matches within it from its second state or the prefix can still be
   completed to a match (over any values); a deadlock at step m must leave
   no allowed path of m steps;
-- the step-wise zolv_simulate -k K, which asserts only the tableau's
-  initial condition with each step: a deadlock at step m must leave no
-  allowed successor of the states kept (every successor tried here);
+- the step-wise zolv_simulate -k K, also interactive (-i -a, the first
+  state taken; every state offered must be allowed): the states kept past
+  the picked one must be allowed; a deadlock at step m, or an open answer,
+  must leave no allowed successor of the states kept (every successor
+  tried here);
 - zolv_check_sere_bmc -k K of {TRUE ; r}: a witness must exist exactly when
   the matcher finds r matching from the second state of some initial path
   of K states (the command's bound counts frames);
@@ -218,14 +220,29 @@ def trace_states(out):
     return [(int(s["i"]), s["b"] == "TRUE") for s in states]
 
 
-def run(qorvy, work, lines):
+OFFERED = re.compile(r"^\d+\) -+\n((?:   \w+ = .*\n)+)", re.M)
+
+
+def offered_states(out):
+    """The candidates of each interactive step, in order (printed with -a)."""
+    steps = []
+    for block in out.split("AVAILABLE STATES")[1:]:
+        cands = []
+        for m in OFFERED.finditer(block):
+            vals = dict(re.findall(r"^   (\w+) = (.*)$", m.group(1), re.M))
+            cands.append((int(vals["i"]), vals["b"] == "TRUE"))
+        steps.append(cands)
+    return steps
+
+
+def run(qorvy, work, lines, stdin=""):
     path = os.path.join(work, "m.smv")
     script = os.path.join(work, "s.cmd")
     with open(script, "w") as f:
         f.write("\n".join(lines + ["quit"]) + "\n")
     try:
         return subprocess.run([qorvy, "-int", "-quiet", "-source", script, path], capture_output=True, text=True,
-                              input="", timeout=60)
+                              input=stdin, timeout=60)
     except subprocess.TimeoutExpired:
         return None
 
@@ -262,9 +279,11 @@ def main():
         seres = fixed + [gen(rng, 3) for _ in range(args.cases)]
         for r in seres:
             t = "sequence {%s}" % text(r)
-            for mode in ("-l", ""):
+            for mode in ("-l", "", "-i -a"):
+                # Interactive runs take the first state offered each time.
                 p = run(qorvy, work, ["go_zolv", 'zolv_pick_state -c "i = 0 & !b"',
-                                      'zolv_simulate %s -k %d -p "%s"' % (mode, K, t), "show_traces 1"])
+                                      'zolv_simulate %s -k %d -p "%s"' % (mode, K, t), "show_traces 1"],
+                        "0\n" * (K + 1))
                 checks += 1
                 what = "zolv_simulate %s -p \"%s\"" % (mode, t)
                 if p is None:
@@ -278,16 +297,30 @@ def main():
                 if not states or states[0] != (0, False):
                     fails.append("%s: the trace does not start at the picked state\n%s" % (what, p.stdout))
                     continue
-                if mode == "-l" and UNKNOWN.search(p.stderr):
-                    # Open only where no allowed path of K steps exists: every
-                    # allowed prefix of this model has a short fair lasso.
+                if mode == "-i -a":
+                    # Every state offered must let the formula go on.
+                    for n, cands in enumerate(offered_states(p.stdout), 1):
+                        bad = [c for c in cands if not allowed(r, states[:n] + [c])]
+                        if n > len(states) or bad:
+                            fails.append("%s: at step %d offered %s the formula forbids after %s"
+                                         % (what, n, bad, states[:n]))
+                            break
+                if UNKNOWN.search(p.stderr):
+                    # Open only where no allowed path goes on: every allowed
+                    # prefix of this model has a short fair lasso.
                     tally["unknown"] = tally.get("unknown", 0) + 1
-                    if len(states) != 1 or any(allowed(r, q) for q in paths(K)):
-                        fails.append("%s: no answer, yet an allowed path exists (%s)" % (what, states))
+                    if mode == "-l":
+                        if len(states) != 1 or any(allowed(r, q) for q in paths(K)):
+                            fails.append("%s: no answer, yet an allowed path exists (%s)" % (what, states))
+                    elif (len(states) > K or (len(states) > 1 and not allowed(r, states))
+                          or any(allowed(r, states + [s]) for s in succ(states[-1]))):
+                        # Step-wise: the states kept are allowed and no
+                        # successor of the last one is.
+                        fails.append("%s: stopped after %s, yet a step is allowed" % (what, states))
                     continue
                 if not dead:
                     tally["sat"] = tally.get("sat", 0) + 1
-                    if len(states) != K + 1 or (mode == "-l" and not allowed(r, states)):
+                    if len(states) != K + 1 or not allowed(r, states):
                         fails.append("%s: a prefix the formula forbids: %s" % (what, states))
                     continue
                 tally["deadlock"] = tally.get("deadlock", 0) + 1
@@ -297,9 +330,9 @@ def main():
                     if len(states) != 1 or any(allowed(r, q) for q in paths(m)):
                         fails.append("%s: deadlock at step %d, yet an allowed path exists" % (what, m))
                 else:
-                    # Step-wise simulation asserts only the tableau's initial
-                    # condition with each step: a deadlock must still be one.
-                    if len(states) != m or any(allowed(r, states + [s]) for s in succ(states[-1])):
+                    # Step-wise: a deadlock must still be one.
+                    if (len(states) != m or (m > 1 and not allowed(r, states))
+                            or any(allowed(r, states + [s]) for s in succ(states[-1]))):
                         fails.append("%s: deadlock at step %d after %s, yet a step is allowed" % (what, m, states))
             # zolv_check_sere_bmc on {TRUE ; r} from the initial state.
             p = run(qorvy, work, ["go_zolv", 'zolv_check_sere_bmc -k %d -p "sequence {TRUE ; %s}"' % (K, text(r))])

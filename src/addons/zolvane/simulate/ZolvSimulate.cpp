@@ -4,6 +4,7 @@
 // found, as SAT-based simulation does.
 #include "addons/zolvane/simulate/ZolvSimulate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,6 +93,15 @@ Trace_ptr model_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, TraceType type, const ch
   return Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), type, desc, length);
 }
 
+// A backtrack point of the encoder for a scope.
+struct Backtrack {
+  ZolvEnc_ptr enc;
+  explicit Backtrack(ZolvEnc_ptr e) : enc(e) { ZolvEnc_push_backtrack_point(enc); }
+  ~Backtrack() { ZolvEnc_pop_backtrack_point(enc); }
+  Backtrack(const Backtrack &) = delete;
+  Backtrack &operator=(const Backtrack &) = delete;
+};
+
 struct TraceHold {
   std::vector<Trace_ptr> traces;
   ~TraceHold()
@@ -159,32 +169,29 @@ int read_choice(TamrixEnv_ptr env, int n)
   return -1;
 }
 
-// The solver has just answered satisfiable. Candidates are states at frame 0
-// (initial form) or frame 1 (step form); null when the input ended.
-// The candidates of the step form are read up to frame `frame` (1 unless a
-// formula's run keeps its frames).
-Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all, int frame = 1)
+// Adds to `candidates` further states at frame t (exclusive of those held),
+// up to the number shown. Leaves the exclusions asserted: the caller owns a
+// backtrack point.
+void gather_candidates(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, int t, TraceHold &candidates)
 {
   TamrixEnv_ptr env = env_of(enc);
-  const int t = step_form ? frame : 0;
   int shown = opt_shown_states_level(opts_of(env));
   if (shown < 1) shown = 1;
-  TraceHold candidates;
   const TraceType type = TRACE_TYPE_SIMULATION;
-  candidates.traces.push_back(model_trace(enc, fsm, type, "ZOLV Simulation", t));
-  ZolvEnc_push_backtrack_point(enc);
-  struct Pop {
-    ZolvEnc_ptr enc;
-    ~Pop() { ZolvEnc_pop_backtrack_point(enc); }
-  } pop{enc};
-  while (static_cast<int>(candidates.traces.size()) < shown) {
-    Trace_ptr newest = candidates.traces.back();
-    TraceIter step = step_form ? Trace_last_iter(newest) : Trace_first_iter(newest);
-    assert_expr(enc, at(enc, ExprMgr_not(exprs_of(env), state_of(newest, step)), t));
-    if (!solve(enc)) break;
+  auto exclude = [&](Trace_ptr c) {
+    TraceIter step = step_form ? Trace_last_iter(c) : Trace_first_iter(c);
+    assert_expr(enc, at(enc, ExprMgr_not(exprs_of(env), state_of(c, step)), t));
+  };
+  for (Trace_ptr c : candidates.traces) exclude(c);
+  while (static_cast<int>(candidates.traces.size()) < shown && solve(enc)) {
     candidates.traces.push_back(model_trace(enc, fsm, type, "ZOLV Simulation", t));
+    exclude(candidates.traces.back());
   }
+}
 
+// Prints the candidates and reads the choice; null when the input ended.
+Trace_ptr present_choice(TamrixEnv_ptr env, TraceHold &candidates, bool step_form, bool all)
+{
   StreamMgr_ptr streams = streams_of(env);
   PrintedValues printed;
   StreamMgr_print_output(streams, "\n***************  AVAILABLE STATES  *************\n");
@@ -210,6 +217,21 @@ Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, b
   Trace_ptr chosen = candidates.traces[choice];
   candidates.traces[choice] = nullptr;
   return chosen;
+}
+
+// The solver has just answered satisfiable. Candidates are states at frame 0
+// (initial form) or frame 1 (step form); null when the input ended.
+Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all)
+{
+  const int t = step_form ? 1 : 0;
+  TraceHold candidates;
+  // Read before the backtrack point: pushing one drops the model.
+  candidates.traces.push_back(model_trace(enc, fsm, TRACE_TYPE_SIMULATION, "ZOLV Simulation", t));
+  {
+    Backtrack point(enc);
+    gather_candidates(fsm, enc, step_form, t, candidates);
+  }
+  return present_choice(env_of(enc), candidates, step_form, all);
 }
 
 void make_current(TamrixEnv_ptr env, int index)
@@ -444,6 +466,45 @@ int zolv_pick_state_from_constr(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr const
 
 namespace {
 
+// Further steps searched for a fair continuation of a path under a formula,
+// beside one for each variable of the tableau: a chain of n delays takes
+// about n steps before it can loop.
+constexpr int kContinuation = 24;
+
+int continuation_bound(SexpFsm_ptr tableau)
+{
+  return kContinuation + NodeList_get_length(SexpFsm_get_vars_list(tableau));
+}
+
+// The tableau's constraints block what they reject, so a path may still end
+// where no continuation satisfies the formula. With frames 0 .. end
+// asserted, tries fair lassos of the tableau beyond frame end, shortest
+// first, the model's variables free past end (the model's own dead ends are
+// the steps' business); equal model values at the loop keep the tableau's
+// letters alike. `take` runs with each length's loop asserted and tells
+// whether to stop. Nothing asserted here outlives the call.
+bool continue_from(SexpFsm_ptr fsm, ZolvEnc_ptr enc, SexpFsm_ptr tableau, int end, const std::function<bool()> &take)
+{
+  ExprMgr_ptr em = exprs_of(env_of(enc));
+  Backtrack beyond(enc);
+  const int further = continuation_bound(tableau);
+  for (int j = 1; j <= further; ++j) {
+    const int k = end + j;
+    assert_expr(enc, ZolvBmc_Model_GetUnrolling(enc, tableau, k - 1, k));
+    node_ptr loops = ExprMgr_false(em);
+    for (int l = 0; l < k; ++l) {
+      node_ptr fair = ZolvBmc_Model_GetFairness(enc, tableau, k, l);
+      node_ptr loop =
+          ExprMgr_and(em, ZolvBmc_GetLoopCondition(enc, fsm, k, l), ZolvBmc_GetLoopCondition(enc, tableau, k, l));
+      loops = ExprMgr_or(em, loops, ExprMgr_and(em, fair, loop));
+    }
+    Backtrack looped(enc);
+    assert_expr(enc, loops);
+    if (take()) return true;
+  }
+  return false;
+}
+
 // Step-wise simulation beside a formula's tableau. The tableau's variables
 // guess the future, so their values at a new state cannot be carried over
 // as the model's are: the frames are kept instead, each new state (and the
@@ -467,19 +528,56 @@ int simulate_with_tableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr c, SexpFsm_
       StreamMgr_print_error(streams_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
       break;
     }
+    // A state is offered or taken only if the formula can go on from it.
+    // Taken, the solver's first state stays when it can; the search picks
+    // another only where it cannot.
+    auto fixing = [&](Trace_ptr t) {
+      TraceIter last = Trace_last_iter(t);
+      node_ptr fixed = at(enc, state_of(t, last), step);
+      if (NodeList_get_length(Trace_get_i_vars(t)) > 0)
+        fixed = ExprMgr_and(em, fixed, at(enc, TraceUtils_fetch_as_sexp(t, last, TRACE_ITER_I_VARS), step - 1));
+      return fixed;
+    };
     Trace_ptr next = nullptr;
-    if (mode == kInteractive) {
-      next = interactive_choice(fsm, enc, true, all, step);
-      if (next == nullptr) return 1;
-    } else {
-      if (opt_verbose_level_gt(opts_of(env), 0))
-        Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "-- Simulated step %d of %d\n", step, steps);
+    TraceHold candidates;
+    const bool interactive = mode == kInteractive;
+    if (!interactive) {
       next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", step);
+      bool goes_on = false;
+      {
+        Backtrack first(enc);
+        assert_expr(enc, fixing(next));
+        goes_on = continue_from(fsm, enc, tableau, step, [&] { return solve(enc); });
+      }
+      if (!goes_on) {
+        Trace_destroy(next);
+        next = nullptr;
+      }
     }
-    TraceIter last = Trace_last_iter(next);
-    node_ptr fixed = at(enc, state_of(next, last), step);
-    if (NodeList_get_length(Trace_get_i_vars(next)) > 0)
-      fixed = ExprMgr_and(em, fixed, at(enc, TraceUtils_fetch_as_sexp(next, last, TRACE_ITER_I_VARS), step - 1));
+    if (next == nullptr &&
+        !continue_from(fsm, enc, tableau, step, [&] {
+          if (interactive) {
+            gather_candidates(fsm, enc, true, step, candidates);
+            return static_cast<int>(candidates.traces.size()) >= std::max(1, opt_shown_states_level(opts_of(env)));
+          }
+          if (!solve(enc)) return false;
+          next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", step);
+          return true;
+        }) &&
+        (!interactive || candidates.traces.empty())) {
+      StreamMgr_print_error(streams_of(env),
+                            "Simulation is unknown: no continuation the formula allows was found within %d further "
+                            "steps of step %d; nothing more is appended\n",
+                            continuation_bound(tableau), step);
+      break;
+    }
+    if (interactive) {
+      next = present_choice(env, candidates, true, all);
+      if (next == nullptr) return 1;
+    } else if (opt_verbose_level_gt(opts_of(env), 0)) {
+      Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "-- Simulated step %d of %d\n", step, steps);
+    }
+    node_ptr fixed = fixing(next);
     assert_expr(enc, fixed);
     if (path.traces.back() != nullptr) Trace_destroy(path.traces.back());
     path.traces.back() = next;
@@ -551,10 +649,6 @@ int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool si
   return 0;
 }
 
-// Further steps searched for a fair continuation of a look-ahead path,
-// beside one for each variable of the tableau.
-constexpr int kContinuation = 24;
-
 int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop,
                              int steps)
 {
@@ -586,35 +680,18 @@ int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constrai
     if (opt_verbose_level_gt(opts_of(env), 0))
       StreamMgr_print_output(streams_of(env), "-- Simulated step %d of %d\n", step, steps);
   }
-  // The tableau's constraints block what they reject, so a path of the
-  // steps may still end where no continuation satisfies the formula. The
-  // path is kept only with a fair lasso of the tableau beyond it, the
-  // model's variables free there (the model's own dead ends are the steps'
-  // business); none found within the further steps tried leaves the answer
-  // open. Equal model values at the loop keep the tableau's letters alike.
+  // The path is kept only with a continuation the formula allows; none
+  // found within the further steps tried leaves the answer open.
   if (prop != nullptr && NodeList_get_length(SexpFsm_get_symbols_list(tableau)) > 0) {
-    // A chain of n delays takes about n steps before it can loop.
-    const int further = kContinuation + NodeList_get_length(SexpFsm_get_vars_list(tableau));
-    bool found = false;
-    for (int j = 1; j <= further && !found; ++j) {
-      const int k = steps + j;
-      assert_expr(enc, ZolvBmc_Model_GetUnrolling(enc, tableau, k - 1, k));
-      node_ptr loops = ExprMgr_false(em);
-      for (int l = 0; l < k; ++l) {
-        node_ptr fair = ZolvBmc_Model_GetFairness(enc, tableau, k, l);
-        node_ptr loop = ExprMgr_and(em, ZolvBmc_GetLoopCondition(enc, fsm, k, l),
-                                    ZolvBmc_GetLoopCondition(enc, tableau, k, l));
-        loops = ExprMgr_or(em, loops, ExprMgr_and(em, fair, loop));
-      }
-      ZolvEnc_push_backtrack_point(enc);
-      assert_expr(enc, loops);
-      found = solve(enc);
-      if (found && steps > 0) {
+    const int further = continuation_bound(tableau);
+    const bool found = continue_from(fsm, enc, tableau, steps, [&] {
+      if (!solve(enc)) return false;
+      if (steps > 0) {
         Trace_ptr path = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", steps);
         Trace_concat(current, &path);
       }
-      ZolvEnc_pop_backtrack_point(enc);
-    }
+      return true;
+    });
     if (!found) {
       StreamMgr_print_error(streams_of(env),
                             "Simulation is unknown: no continuation the formula allows was found within %d further "
