@@ -348,8 +348,8 @@ const ToolHelpEntry kToolHelpTable[] = {
      "usage: zolv_simulate [-h] [-v] [-l] [-i [-a]] [ [-c \"simple_expr\" ] | [-t \"next_expr\" ] ] [-k length] "
      "[-p \"formula\"] [-e]\n\nExtends the simulation trace by length steps, one solver call per step or one "
      "unrolling with -l, under a state constraint (-c) or a next constraint (-t); -i offers candidate states. "
-     "With a formula (-p, PSL of its LTL part; SEREs are refused) the simulated states also satisfy it from "
-     "the next state on: its tableau runs beside the model.\n"},
+     "With a formula (-p, PSL with SEREs) the simulated states also satisfy it from the next state on: its "
+     "tableau runs beside the model, and a state is taken only if the formula can go on from it.\n"},
     {"zolv_simulate_check_feasible_constraints",
      "COMMAND= zolv_simulate_check_feasible_constraints   Checks the feasibility of simulation constraints with SMT\n\n"
      "usage: zolv_simulate_check_feasible_constraints [-h] [-q] [-c \"next_expr\"] [-c ...]\n\nTells, for each "
