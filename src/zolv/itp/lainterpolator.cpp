@@ -95,19 +95,6 @@ using Status = itp::TheoryClassifier;
 bool b_colorable(int s) { return itp::TheoryClassifier::is_B_colorable(s); }
 bool a_colorable(int s) { return itp::TheoryClassifier::is_A_colorable(s); }
 
-class SimplificationsOff {
- public:
-  explicit SimplificationsOff(TermManager* m) : mgr(m), prev(m->simplifications_enabled())
-  {
-    mgr->enable_simplifications(false);
-  }
-  ~SimplificationsOff() { mgr->enable_simplifications(prev); }
-
- private:
-  TermManager* mgr;
-  bool prev;
-};
-
 }  // namespace
 
 Interpolator::Interpolator(TermManager* m, Solver* s, ItpLinearTermMapper* mp, Mode md, bool floor)
@@ -271,7 +258,7 @@ const Term* Interpolator::build_leq_term(const Equation& e, bool compare)
   const Term* sum = nullptr;
   int eps = 0;
   {
-    SimplificationsOff off(mgr);
+    SimplificationsScope off(mgr, false);
     for (const Equation::VarCoeff& vc : e.coeffs()) {
       if (vc.var == epsilon_var) {
         eps = vc.coeff < QNumber(0l) ? -1 : 1;

@@ -14,19 +14,6 @@ namespace {
 bool b_colorable(int s) { return itp::TheoryClassifier::is_B_colorable(s); }
 bool a_colorable(int s) { return itp::TheoryClassifier::is_A_colorable(s); }
 
-class SimplificationsOff {
- public:
-  explicit SimplificationsOff(TermManager* m) : mgr(m), prev(m->simplifications_enabled())
-  {
-    mgr->enable_simplifications(false);
-  }
-  ~SimplificationsOff() { mgr->enable_simplifications(prev); }
-
- private:
-  TermManager* mgr;
-  bool prev;
-};
-
 int sign_of(const QNumber& q) { return q < QNumber(0l) ? -1 : q == 0l ? 0 : 1; }
 
 void add_scaled(Equation& e, const QNumber& c, const Equation& e2)
@@ -180,7 +167,7 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
     out.emplace_back(nullptr, a);
     return;
   }
-  SimplificationsOff off(mgr);
+  SimplificationsScope off(mgr, false);
   Equation* m = own(new Equation());
   std::vector<std::pair<QNumber, const Term*>> floor_args;
   QNumber l(1l);
@@ -249,7 +236,7 @@ Interpolator::LaZModEqPattern Interpolator::build_laz_mod_eq_pattern(Equation& e
   QNumber div(0l), ga(0l);
   const Term* sum = nullptr;
   {
-    SimplificationsOff off(mgr);
+    SimplificationsScope off(mgr, false);
     for (const Equation::VarCoeff& vc : e.coeffs()) {
       const Term* t = mapper->to_term(vc.var);
       if (!t) throw error("unknown variable in LA(Z) Equation");
@@ -288,7 +275,7 @@ const Term* Interpolator::build_laz_tight_subterm(const LaZLeqPattern& leq,
                                                   const std::vector<LaZModEqPattern>& patterns,
                                                   const TightValues& values)
 {
-  SimplificationsOff off(mgr);
+  SimplificationsScope off(mgr, false);
   QNumber sigma(0l);
   for (const auto& [var, cv] : values) sigma += cv.first * cv.second;
   const Term* c = nullptr;
@@ -384,7 +371,7 @@ const Term* Interpolator::build_laz_mod_eq_term(const Equation& s)
   const Term* sum = nullptr;
   QNumber g(0l);
   {
-    SimplificationsOff off(mgr);
+    SimplificationsScope off(mgr, false);
     for (const Equation::VarCoeff& vc : s.coeffs()) {
       const Term* t = mapper->to_term(vc.var);
       if (!t) throw error("unknown variable in LA(Z) Equation");

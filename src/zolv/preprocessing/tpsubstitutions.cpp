@@ -186,12 +186,7 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator* p, TermManager* mgr, const T
   const Term* l = atom->get_child(0);
   const Term* r = atom->get_child(1);
   if (type_of(l) != mgr->get_int_type() && type_of(l) != mgr->get_real_type()) return false;
-  struct SimplOff {
-    TermManager* m;
-    bool saved;
-    ~SimplOff() { m->enable_simplifications(saved); }
-  } restore{mgr, mgr->simplifications_enabled()};
-  mgr->enable_simplifications(false);
+  SimplificationsScope restore(mgr, false);
   auto tag = [mgr](const Term* t) { return mgr->get_tag(t->get_symbol()); };
   const Term* x = nullptr;
   const Term* mono = nullptr;

@@ -478,4 +478,21 @@ class TermManager {
   mutable int walks_running = 0;
 };
 
+// Sets the manager's simplification flag for a scope and puts the old one
+// back on every way out.
+class SimplificationsScope {
+ public:
+  SimplificationsScope(TermManager* m, bool on) : mgr(m), saved(m->simplifications_enabled())
+  {
+    mgr->enable_simplifications(on);
+  }
+  ~SimplificationsScope() { mgr->enable_simplifications(saved); }
+  SimplificationsScope(const SimplificationsScope&) = delete;
+  SimplificationsScope& operator=(const SimplificationsScope&) = delete;
+
+ private:
+  TermManager* mgr;
+  bool saved;
+};
+
 }  // namespace zolv

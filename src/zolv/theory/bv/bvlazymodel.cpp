@@ -13,19 +13,6 @@ namespace lazy {
 
 namespace {
 
-// Sets the manager's simplification flag and puts the old one back on every
-// way out.
-struct SimplificationsOn {
-  TermManager* tm;
-  bool saved;
-  explicit SimplificationsOn(TermManager* m) : tm(m), saved(m->simplifications_enabled())
-  {
-    tm->enable_simplifications(true);
-  }
-  ~SimplificationsOn() { tm->enable_simplifications(saved); }
-  SimplificationsOn(const SimplificationsOn&) = delete;
-  SimplificationsOn& operator=(const SimplificationsOn&) = delete;
-};
 
 bool bit_true(const DpllSolver* inner, BvLit b)
 {
@@ -141,7 +128,7 @@ const Term* LazyBVSolverInterface::evaluate_with_current_model(const Term* t)
     d_mgr->set_simplifier(d_folder.get());
     folder.installed = true;
   }
-  SimplificationsOn on(d_mgr);
+  SimplificationsScope on(d_mgr, true);
   hsh::HashMap<const Term*, const Term*> cache;
   BVEvaluatorVisitor cb(d_mgr, this, cache);
   TermVisitor<BVEvaluatorVisitor> walk(&cb);

@@ -47,27 +47,9 @@ const Term* EagerBVModelEvaluator::bool_value(const Term* t, bool from_model)
   return v ? d_tm->make_true() : d_tm->make_false();
 }
 
-namespace {
-
-// Sets the manager's simplification flag and puts the old one back on every
-// way out.
-struct SimplificationsOn {
-  TermManager* tm;
-  bool saved;
-  explicit SimplificationsOn(TermManager* m) : tm(m), saved(m->simplifications_enabled())
-  {
-    tm->enable_simplifications(true);
-  }
-  ~SimplificationsOn() { tm->enable_simplifications(saved); }
-  SimplificationsOn(const SimplificationsOn&) = delete;
-  SimplificationsOn& operator=(const SimplificationsOn&) = delete;
-};
-
-}  // namespace
-
 const Term* EagerBVModelEvaluator::evaluate_with_current_model(const Term* t, bool from_model)
 {
-  SimplificationsOn on(d_tm);
+  SimplificationsScope on(d_tm, true);
   ValueCache cache;
   EvaluatorVisitor cb(this, cache, from_model);
   TermVisitor<EvaluatorVisitor> walk(&cb);

@@ -256,12 +256,7 @@ const Term* FpAcdclSolver::prepare(const Term* atom)
         }
         // The simplifier folds conversions of constants, also where the
         // manager has simplification off.
-        struct Folding {
-          TermManager* m;
-          bool was;
-          ~Folding() { m->enable_simplifications(was); }
-        } folding{d_mgr, d_mgr->simplifications_enabled()};
-        d_mgr->enable_simplifications(true);
+        SimplificationsScope folding(d_mgr, true);
         const Symbol* const modes[5] = {d_mgr->get_fprounding_even(), d_mgr->get_fprounding_zero(),
                                         d_mgr->get_fprounding_plus_inf(), d_mgr->get_fprounding_minus_inf(),
                                         d_mgr->get_fprounding_away()};

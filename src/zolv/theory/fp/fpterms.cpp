@@ -68,18 +68,6 @@ bool is_alien(const TermManager* tm, const Term* t)
 
 namespace {
 
-struct EvaluationGuard {
-  TermManager* tm;
-  bool saved;
-  explicit EvaluationGuard(TermManager* m) : tm(m), saved(m->simplifications_enabled())
-  {
-    tm->enable_simplifications(true);
-  }
-  ~EvaluationGuard() { tm->enable_simplifications(saved); }
-  EvaluationGuard(const EvaluationGuard&) = delete;
-  EvaluationGuard& operator=(const EvaluationGuard&) = delete;
-};
-
 class Evaluator {
  public:
   Evaluator(TermManager* tm, const hsh::HashMap<const Term*, IEEEFloat>& model) : d_tm(tm), d_model(model) {}
@@ -134,7 +122,7 @@ class Evaluator {
 
 const Term* evaluate_with_model(TermManager* tm, const hsh::HashMap<const Term*, IEEEFloat>& model, const Term* t)
 {
-  EvaluationGuard guard(tm);
+  SimplificationsScope guard(tm, true);
   TermManager::WalkScope scope(*tm);
   Evaluator cb(tm, model);
   TermVisitor<Evaluator> walk(&cb);
