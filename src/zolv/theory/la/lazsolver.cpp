@@ -1025,6 +1025,22 @@ bool Solver::bound_over_integers(int c, const MixedElimination& reals, Equation*
   return integer_form(t, out);
 }
 
+namespace {
+
+// A bound p <= k (upper) or p >= k of an integer sum p, made to have a
+// positive first coefficient and an integral k.
+void orient_and_round(Equation& p, QNumber& k, bool& upper)
+{
+  if (sgn(p.coeffs().front().coeff) < 0) {
+    p.mult(QNumber(-1l));
+    k.self_neg();
+    upper = !upper;
+  }
+  k = upper ? k.floor() : -((-k).floor());
+}
+
+}  // namespace
+
 bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds, const MixedElimination& reals)
 {
   const Equation* e = get_equation(c);
@@ -1045,12 +1061,7 @@ bool Solver::note_bound(int c, std::size_t pos, SumBounds* bounds, const MixedEl
     if (sgn(vc.coeff) != 0) p.add_var(vc.coeff / g, vc.var);
   const QNumber* k0 = e->get_constant();
   QNumber k = k0 ? -*k0 / g : QNumber();
-  if (sgn(p.coeffs().front().coeff) < 0) {
-    p.mult(QNumber(-1l));
-    k.self_neg();
-    upper = !upper;
-  }
-  k = upper ? k.floor() : -((-k).floor());
+  orient_and_round(p, k, upper);
   auto& [up, lo] = (*bounds)[p];
   SumBound& side = upper ? up : lo;
   // An integer bound as tight as a substituted one takes its place: the
@@ -1127,12 +1138,7 @@ bool Solver::note_substituted_bound(int c, std::size_t pos, const Equation& e, S
     // contradicts the bound and the equations over the rationals. Asked
     // for while the simplex's value lies past the rounded bound only.
     if (p.coeffs().empty() || k.is_integer()) return true;
-    if (sgn(p.coeffs().front().coeff) < 0) {
-      p.mult(QNumber(-1l));
-      k.self_neg();
-      upper = !upper;
-    }
-    k = upper ? k.floor() : -((-k).floor());
+    orient_and_round(p, k, upper);
     DNumber v;
     for (const la::Equation::VarCoeff& vc : p.coeffs()) {
       if (!mapper_->term(vc.var)) return true;
@@ -1152,12 +1158,7 @@ bool Solver::note_substituted_bound(int c, std::size_t pos, const Equation& e, S
     ++num_equational_conflicts_;
     return false;
   }
-  if (sgn(p.coeffs().front().coeff) < 0) {
-    p.mult(QNumber(-1l));
-    k.self_neg();
-    upper = !upper;
-  }
-  k = upper ? k.floor() : -((-k).floor());
+  orient_and_round(p, k, upper);
   auto& [up, lo] = (*through)[p];
   SumBound& side = upper ? up : lo;
   if (side.c != 0 && (upper ? !(k < side.k) : !(side.k < k))) return true;
