@@ -9,6 +9,7 @@
 #include "zolv/proof/unsatcore.h"
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
@@ -150,11 +151,32 @@ bool DpllClauseSink::is_real_equality(const Term* t) const
   return true;
 }
 
+bool DpllClauseSink::is_fp_class_label(const Term* t) const
+{
+  if (fp::is_fp_atom(mgr, t)) return true;
+  // A small connective over floating-point atoms alone: a derived class
+  // (normal is not NaN, not infinite, not zero, not subnormal) is a tree
+  // of gates over class tests.
+  const SymbolTag::tag top = mgr->get_tag(t->get_symbol());
+  if (top != SymbolTag::AND && top != SymbolTag::OR) return false;
+  std::vector<const Term*> stack{t};
+  for (int budget = 64; !stack.empty(); --budget) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (budget == 0) return false;
+    if (fp::is_fp_atom(mgr, u)) continue;
+    const SymbolTag::tag tag = mgr->get_tag(u->get_symbol());
+    if ((tag != SymbolTag::AND && tag != SymbolTag::OR && tag != SymbolTag::NOT) || u->get_arity() == 0) return false;
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+  }
+  return true;
+}
+
 int DpllClauseSink::create_label(const Term* t)
 {
   int v = -1;
   bool fresh = dpll->make_proxy(t, &v);
-  if (fresh && polarity && initial_phase == 2)
+  if (fresh && polarity && (initial_phase == 2 || (fp_phase_from_polarity && is_fp_class_label(t))))
     dpll->set_saved_phase(v, (*polarity)(t) != POL_NEGATIVE);
   else if (fresh && initial_phase == 0 && is_real_equality(t))
     dpll->set_saved_phase(v, true);

@@ -144,6 +144,13 @@ class DpllClauseSink {
   // their first phase from the polarity checker; with 0, equalities over
   // reals alone still start true.
   int initial_phase = 0;
+  // Floating-point atoms, and gates over them alone, take their first
+  // phase from the polarity checker whatever initial_phase says: the
+  // interval search refutes a class of values by intervals, but the class
+  // that false phases pick (every value subnormal, where sums are exact)
+  // only value by value.
+  bool fp_phase_from_polarity = false;
+  bool is_fp_class_label(const Term* t) const;
   bool is_real_equality(const Term* t) const;
   // With track_depths (shallow points), per variable the shallowest point
   // depth it is used at by a formula still asserted or by the check's

@@ -275,6 +275,7 @@ void Environment::init()
   dpll_sink = new DpllClauseSink(term_manager, dpll, polarity_checker);
   dpll_sink->always_return_clause = config.unsat_core_generation == 2;
   dpll_sink->initial_phase = config.dpll.branching_initial_phase;
+  dpll_sink->fp_phase_from_polarity = config.theory.fp.mode == 2;
   dpll_sink->track_depths = config.shallow_incrementality;
   if (config.interpolation) {
     classifier = new itp::AtomClassifier();

@@ -20,6 +20,7 @@
 #include "zolv/env/environment.h"
 #include "zolv/proof/externalproof.h"
 #include "zolv/terms/smtlibprinter.h"
+#include "zolv/theory/polaritychecker.h"
 
 namespace {
 
@@ -1065,6 +1066,43 @@ TEST(FpEnvironment, NumericallyEqualPatternsAreDecidedInEveryMode)
         env_test::peer_batch().add(peer, "sat", what);
       }
     }
+  }
+}
+
+// Under the interval mode, at the default first phase (false), the class
+// tests of a term and the gates over them alone start as they occur: the
+// normal class of is_finite true, a test that occurs negated false. False
+// phases chose the subnormal class of every term, which intervals refute
+// only value by value.
+TEST(FpEnvironment, IntervalModeStartsClassTestsAsTheyOccur)
+{
+  TermManager tm;
+  const Term* x = tm.make_constant(tm.make_symbol("phx", tm.get_fp_type(8, 23)));
+  auto no = [&tm](const Term* t) { return tm.make_not(t); };
+  const Term* normal = tm.make_and(tm.make_and(no(tm.make_fp_issubnormal(x)),
+                                               tm.make_and(no(tm.make_fp_isinf(x)), no(tm.make_fp_isnan(x)))),
+                                   no(tm.make_fp_iszero(x)));
+  const Term* finite = tm.make_or(tm.make_fp_issubnormal(x), tm.make_or(tm.make_fp_iszero(x), normal));
+  zolv::Configuration cfg;
+  cfg.theory.fp.mode = 2;
+  cfg.preprocessor.simplification = 0;
+  ASSERT_EQ(cfg.dpll.branching_initial_phase, 0);
+  zolv::Environment env(&cfg, &tm);
+  // The labels as the clause generator makes them, the formulas'
+  // polarities known (asserting only queues the formulas).
+  env.get_polarity_checker()->add_formula(finite);
+  env.get_polarity_checker()->add_formula(no(tm.make_fp_isnan(x)));
+  for (const Term* t : {normal, tm.make_fp_isnan(x)}) env.get_dpll_sink()->create_label(t);
+  const zolv::DpllSolver* dpll = env.get_dpll_solver();
+  struct Row {
+    const Term* label;
+    zolv::lbool phase;
+  };
+  const Row rows[] = {{normal, zolv::l_True}, {tm.make_fp_isnan(x), zolv::l_False}};
+  for (const Row& r : rows) {
+    const int v = dpll->proxy_for_term(r.label);
+    ASSERT_GE(v, 0) << r.label->to_str();
+    EXPECT_EQ(static_cast<int>(dpll->get_saved_phase(v)), static_cast<int>(r.phase)) << r.label->to_str();
   }
 }
 
