@@ -17,6 +17,7 @@
 #include "zolv/proof/externalproof.h"
 #include "zolv/theory/theoryeq.h"
 #include "zolv/theory/fp/fpacdclengine.h"
+#include "zolv/theory/fp/fpbvlazysolver.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
 #include "zolv/theory/fp/fporders.h"
 #include "zolv/theory/fp/fpterms.h"
@@ -495,8 +496,14 @@ void FpAcdclSolver::poll()
   if ((d_check_conflicts & 255) == 1) {
     if (const TerminationTest* test = get_termination_test()) (*test)();
   }
-  if (d_check_conflicts > d_budget)
-    throw error("fp: the interval search gave up after ") << std::to_string(d_budget) << " conflicts";
+  // Without proofs the bit-level check takes over early: a search this
+  // long is walking values (two classes of one term, sums of related
+  // terms) that intervals do not separate.
+  const std::uint64_t limit = proofs_on() ? d_budget : std::max<std::uint64_t>(d_budget / 4, 1);
+  if (d_check_conflicts > limit) {
+    d_gave_up = true;
+    throw error("fp: the interval search gave up after ") << std::to_string(limit) << " conflicts";
+  }
 }
 
 // Congruence of the rounding terms with the five constants distinct: on an
@@ -808,6 +815,23 @@ bool FpAcdclSolver::check(bool approx)
 {
   if (approx) return true;
   if (d_have_answer && d_checked == d_assumed) return d_answer;
+  d_gave_up = false;
+  try {
+    return interval_check();
+  } catch (const error&) {
+    // Past the budget the bit-level encoding decides the same literals;
+    // a proof of the interval kind cannot come from it.
+    if (!d_gave_up || proofs_on()) throw;
+  }
+  const bool sat = bit_level_check();
+  d_checked = d_assumed;
+  d_have_answer = true;
+  d_answer = sat;
+  return sat;
+}
+
+bool FpAcdclSolver::interval_check()
+{
   ++d_stats.checks;
   d_have_answer = false;
   d_check_conflicts = 0;
@@ -1146,6 +1170,78 @@ bool FpAcdclSolver::check(bool approx)
   d_conflict = sat ? std::vector<TheoryLit>() : conflict;
   return sat;
 }
+bool FpAcdclSolver::bit_level_check()
+{
+  ++d_stats.bit_level_checks;
+  d_model.clear();
+  d_rm_model.clear();
+  d_conflict.clear();
+  std::vector<TheoryLit> lits, rm_lits;
+  std::vector<const Term*> vars, rm_vars;
+  for (TheoryLit l : d_assumed) {
+    const AtomInfo& info = d_atoms[l.atom()];
+    if (info.work)
+      lits.push_back(TheoryLit(info.work, l.is_negated()));
+    else
+      rm_lits.push_back(l);
+    collect_vars(d_mgr, info.work ? info.work : l.atom(), vars, rm_vars);
+  }
+  FpBvLazySolver bits(d_config, d_mgr);
+  bits.set_logger(d_logger);
+  bits.set_termination_test(get_termination_test());
+  hsh::HashSet<const Term*> told;
+  for (TheoryLit l : d_assumed)
+    if (told.insert(l.atom()).second) bits.tell_atom(l.atom());
+  bits.new_decision_level();
+  bool consistent = true;
+  for (TheoryLit l : d_assumed)
+    if (!bits.assume(l)) {
+      consistent = false;
+      break;
+    }
+  if (consistent) consistent = bits.check(false);
+  if (!consistent) {
+    std::vector<TheoryLit> core;
+    bits.get_conflict(core);
+    hsh::HashSet<TheoryLit> trail;
+    for (TheoryLit l : d_assumed) trail.insert(l);
+    for (TheoryLit l : core)
+      if (trail.find(l) == trail.end())
+        throw error("fp: the bit-level check blamed a literal not assumed: ") << l.atom()->to_shallow_str();
+    std::sort(core.begin(), core.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+    core.erase(std::unique(core.begin(), core.end()), core.end());
+    d_conflict = core;
+    return false;
+  }
+  // The bit-level model is taken only when exact evaluation confirms it.
+  bits.build_model();
+  sort_unique(vars);
+  sort_unique(rm_vars);
+  hsh::HashMap<const Term*, IEEEFloat> point;
+  for (const Term* v : vars) {
+    const Term* value = bits.get_model_value(v);
+    QNumber pattern;
+    if (!value || !d_mgr->is_number(value->get_symbol(), &pattern))
+      throw error("fp: the bit-level check gave no value of ") << v->to_shallow_str();
+    point[v] = IEEEFloat::from_bits(pattern, term_format(d_mgr, v));
+  }
+  std::vector<IEEEFloat::rounding_mode> modes;
+  for (const Term* r : rm_vars) {
+    const Term* value = bits.get_model_value(r);
+    const int m = value ? concrete_mode(d_mgr, value) : -1;
+    if (m < 0) throw error("fp: the bit-level check gave no mode of ") << r->to_shallow_str();
+    modes.push_back(IEEEFloat::rounding_mode(m));
+  }
+  bool holds = holds_at_point(lits, point, rm_vars, modes);
+  for (TheoryLit l : rm_lits)
+    holds = holds && (rounding_value(l.atom()->get_child(0), rm_vars, modes) ==
+                      rounding_value(l.atom()->get_child(1), rm_vars, modes)) != l.is_negated();
+  if (!holds) throw error("fp: the interval search gave up and the bit-level model fails exact evaluation");
+  d_model = point;
+  for (std::size_t i = 0; i < rm_vars.size(); ++i) d_rm_model[rm_vars[i]] = modes[i];
+  return true;
+}
+
 void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
 {
   out = d_conflict;
@@ -1219,7 +1315,8 @@ TheorySolver::Stats FpAcdclSolver::get_stats() const
           {"conflict search generalizations", whole(d_gen_stats.search_generalizations)},
           {"conflict syntactic generalizations", whole(d_gen_stats.syntactic_generalizations)},
           {"conflict generalization time", num(d_gen_stats.time)},
-          {"order cycles", whole(d_stats.order_cycles)}};
+          {"order cycles", whole(d_stats.order_cycles)},
+          {"bit-level checks", whole(d_stats.bit_level_checks)}};
 }
 
 }  // namespace fp

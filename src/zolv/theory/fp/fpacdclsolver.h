@@ -42,6 +42,7 @@ class FpAcdclSolver : public TheorySolver {
     std::uint64_t restarts = 0;
     std::uint64_t mode_assignments = 0;
     std::uint64_t order_cycles = 0;
+    std::uint64_t bit_level_checks = 0;
   };
 
   // config is not owned. conflict_budget bounds the conflicts of one full
@@ -125,11 +126,19 @@ class FpAcdclSolver : public TheorySolver {
   int rounding_value(const Term* t, const std::vector<const Term*>& rm_vars,
                      const std::vector<IEEEFloat::rounding_mode>& modes) const;
   void poll();
+  // The assumed literals decided by their bit-level encoding (the search
+  // gave up): true with d_model and d_rm_model set once exact evaluation
+  // confirms every literal, false with d_conflict the literals blamed.
+  bool bit_level_check();
+  // The full check by intervals; raises "gave up" past the budget.
+  bool interval_check();
 
   Configuration::Theory::Fp* d_config;
   std::uint64_t d_budget;
   std::uint64_t d_check_conflicts = 0;
   std::uint64_t d_check_propagations = 0;
+  // The running check went past its conflict budget.
+  bool d_gave_up = false;
   hsh::HashMap<const Term*, AtomInfo> d_atoms;
   // Symbolic rounding terms per told atom, and how many tellings hold each:
   // a term leaves the known set only when none does.

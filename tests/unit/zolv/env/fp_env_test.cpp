@@ -1106,6 +1106,116 @@ TEST(FpEnvironment, IntervalModeStartsClassTestsAsTheyOccur)
   }
 }
 
+// Checks the interval search did not reach by intervals within its budget:
+// finite sums and products that are not associative (the Boolean search
+// chose the subnormal class of every term, where sums are exact, and
+// intervals refute that class only value by value), and a mean of two
+// bounded values outside them (only the relation of the two refutes it).
+// In the interval mode at the default options each gets its verdict, the
+// first two without the bit-level check; sat models hold for the eager
+// mode and z3, every verdict is z3's.
+TEST(FpEnvironment, IntervalModeDecidesClassChoicesAndMeans)
+{
+  env_test::PeerAtEnd peers;
+  TermManager tm;
+  const Term* rne = tm.make_fprounding_even();
+  struct Format {
+    unsigned long e, s;
+    const char* name;
+    long ten, minus_ten, two;
+  };
+  const Format formats[] = {{5, 10, "binary16", 0x4900, 0xc900, 0x4000},
+                            {8, 23, "binary32", 0x41200000, 0xc1200000, 0x40000000}};
+  for (const Format& f : formats) {
+    const zolv::DataType* F = tm.get_fp_type(f.e, f.s);
+    std::vector<const Term*> v;
+    for (const char* n : {"a", "b", "c"}) v.push_back(tm.make_constant(tm.make_symbol(std::string("cm") + f.name + n, F)));
+    const Term *a = v[0], *b = v[1], *c = v[2];
+    auto no = [&tm](const Term* t) { return tm.make_not(t); };
+    // As the reader builds it: normal is neither NaN, infinite, zero nor
+    // subnormal.
+    auto finite = [&](const Term* x) {
+      const Term* normal = tm.make_and(tm.make_and(no(tm.make_fp_issubnormal(x)),
+                                                   tm.make_and(no(tm.make_fp_isinf(x)), no(tm.make_fp_isnan(x)))),
+                                       no(tm.make_fp_iszero(x)));
+      return tm.make_or(tm.make_fp_issubnormal(x), tm.make_or(tm.make_fp_iszero(x), normal));
+    };
+    auto number = [&](long bits) { return tm.make_fp_bits_number(zolv::QNumber(bits), f.e, f.s); };
+    struct Row {
+      std::string what;
+      std::vector<const Term*> fs;
+      int expected;
+      bool by_intervals;
+    };
+    std::vector<Row> rows;
+    for (int mul = 0; mul < 2; ++mul) {
+      auto op = [&](const Term* x, const Term* y) { return mul ? tm.make_fp_mul(rne, x, y) : tm.make_fp_add(rne, x, y); };
+      const Term* left = op(a, op(b, c));
+      const Term* right = op(op(a, b), c);
+      rows.push_back({mul ? "products not associative" : "sums not associative",
+                      {finite(a), finite(b), finite(c), finite(op(a, b)), finite(op(b, c)), finite(left), finite(right),
+                       no(tm.make_fp_equal(left, right))},
+                      1, f.e == 8});
+    }
+    const Term* mid = tm.make_fp_div(rne, tm.make_fp_add(rne, a, b), number(f.two));
+    rows.push_back({"mean outside its operands",
+                    {tm.make_fp_le(number(f.minus_ten), a), tm.make_fp_le(a, number(f.ten)),
+                     tm.make_fp_le(number(f.minus_ten), b), tm.make_fp_le(b, number(f.ten)), tm.make_fp_lt(a, b),
+                     no(tm.make_and(tm.make_fp_le(a, mid), tm.make_fp_le(mid, b)))},
+                    0, false});
+    for (const Row& r : rows) {
+      const std::string what = std::string(f.name) + " " + r.what;
+      zolv::Configuration cfg;
+      cfg.theory.fp.mode = 2;
+      cfg.model_generation = true;
+      // A bare term manager builds without simplification.
+      cfg.preprocessor.simplification = 0;
+      zolv::Environment env(&cfg, &tm);
+      WallLimit guard(60);
+      env.set_termination_test(&guard);
+      int verdict = -1;
+      std::string error;
+      std::map<const Term*, const Term*> model;
+      try {
+        for (const Term* g : r.fs) env.assert_formula(g);
+        verdict = env.check();
+        if (verdict == 1)
+          for (const Term* x : v) model[x] = env.get_model_value(x);
+      } catch (const zolv::TerminationTest::terminated&) {
+        error = "no answer within the guard";
+      } catch (const zolv::Exception& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(verdict, r.expected) << what << ": " << error;
+      std::ostringstream stats;
+      env.print_stats(stats, "");
+      if (r.by_intervals) {
+        EXPECT_NE(stats.str().find("bit-level checks: 0\n"), std::string::npos) << what << "\n" << stats.str();
+      }
+      const Term* all = tm.make_true();
+      for (const Term* g : r.fs) all = tm.make_and(all, g);
+      zolv::Configuration plain;
+      plain.preprocessor.simplification = 0;
+      if (verdict == 1) {
+        zolv::Configuration eager;
+        eager.theory.fp.mode = 1;
+        EXPECT_EQ(decide_guarded(tm, {with_model(tm, all, model)}, eager, error), 1) << what << ": the model fails " << error;
+        zolv::Environment peer(&plain, &tm);
+        peer.assert_formula(with_model(tm, all, model));
+        env_test::peer_batch().add(peer, "sat", what + " (its model)");
+      }
+      // In a process of its own: z3's incremental search takes minutes on
+      // the binary32 mean.
+      zolv::Environment peer(&plain, &tm);
+      peer.assert_formula(all);
+      const std::string z3 = env_test::z3_on_dump(peer);
+      if (!z3.empty()) {
+        EXPECT_EQ(z3, r.expected ? "sat" : "unsat") << what << ": z3 disagrees";
+      }
+    }
+  }
+}
+
 // Random systems of orders (fp.lt, fp.leq, fp.eq, =, their negations,
 // isNaN, a few constants, some disjunctions) over four variables of one
 // format: the interval mode's verdict equals the eager mode's and z3's,

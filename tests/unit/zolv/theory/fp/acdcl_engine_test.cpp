@@ -588,10 +588,12 @@ TEST(AcdclSolver, StatisticsNamesAndInitialConflicts)
                          "conflict search generalizations",
                          "conflict syntactic generalizations",
                          "conflict generalization time",
-                         "order cycles"};
+                         "order cycles",
+                         "bit-level checks"};
   const auto stats = s.solver.get_stats();
-  ASSERT_EQ(stats.size(), 14u);
-  for (std::size_t i = 0; i < 14; ++i) EXPECT_EQ(stats[i].first, names[i]);
+  ASSERT_EQ(stats.size(), 15u);
+  for (std::size_t i = 0; i < 15; ++i) EXPECT_EQ(stats[i].first, names[i]);
+  EXPECT_EQ(stats[14].second, "0") << "the search refuted it alone";
   EXPECT_EQ(stats[1].second, "0") << "the initial propagation's conflict is not counted";
   EXPECT_NE(stats[5].second, "0");
   EXPECT_NE(stats[12].second.find('.'), std::string::npos);
