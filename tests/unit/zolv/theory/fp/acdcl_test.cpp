@@ -26,11 +26,6 @@ using zolv::TheoryLit;
 using zolv::fp::FpAcdclSolver;
 
 struct AcdclRig {
-  AcdclRig()
-  {
-    cfg.theory.fp.mode = 2;
-    tm.set_simplifier(&simp);
-  }
   const Term* var(const std::string& n, const zolv::DataType* t) { return tm.make_constant(tm.make_symbol(n, t)); }
   TheoryLit lit(const Term* atom, bool positive = true)
   {
@@ -39,10 +34,15 @@ struct AcdclRig {
     solver.assume(l);
     return l;
   }
+  explicit AcdclRig(std::uint64_t budget = 2000) : solver{&cfg.theory.fp, &tm, budget}
+  {
+    cfg.theory.fp.mode = 2;
+    tm.set_simplifier(&simp);
+  }
   TermManager tm;
   zolv::StdTermSimplifier simp{&tm};
   Configuration cfg;
-  FpAcdclSolver solver{&cfg.theory.fp, &tm};
+  FpAcdclSolver solver;
 };
 
 std::vector<TheoryLit> conflict_of(FpAcdclSolver& s)
@@ -370,6 +370,84 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
   EXPECT_LE(undecided * 20, static_cast<int>(seeds.size())) << undecided << " undecided";
+}
+
+// The same conjunctions under a budget of four conflicts: past one conflict
+// a check goes to the bit-level encoding. Every verdict is the enumeration's,
+// every model holds, every conflict of a check without lemmas names assumed
+// literals that no point satisfies; none is left undecided.
+TEST(FpAcdcl, TinyFormatPastTheBudgetAgainstEveryPoint)
+{
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 40;
+  int sat = 0, unsat = 0, by_bits = 0;
+  for (int seed = 3000; seed < 3000 + formulas; ++seed) {
+    AcdclRig a(4);
+    TinyGen gen(a.tm, seed);
+    std::vector<std::pair<const Term*, bool>> lits;
+    const int n = 2 + static_cast<int>(gen.rng() % 3);
+    for (int i = 0; i < n; ++i) {
+      const Term* atom = gen.atom();
+      if (atom == a.tm.make_true() || atom == a.tm.make_false()) continue;
+      const bool pos = gen.rng() % 3 != 0;
+      a.lit(atom, pos);
+      lits.push_back({atom, pos});
+    }
+    std::vector<IEEEFloat> values{IEEEFloat::nan({2, 2})};
+    for (unsigned b = 0; b < 32; ++b)
+      if ((b & 0xc) != 0xc || (b & 3) == 0) values.push_back(IEEEFloat::from_bits(zolv::QNumber(b), {2, 2}));
+    auto satisfiable = [&](const std::vector<std::pair<const Term*, bool>>& ls) {
+      zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+      for (int m = 0; m < fp_test::kModes; ++m)
+        for (const IEEEFloat& vx : values)
+          for (const IEEEFloat& vy : values) {
+            point[gen.x] = vx;
+            point[gen.y] = vy;
+            if (holds(a.tm, ls, gen.r, m, point)) return true;
+          }
+      return false;
+    };
+    const bool expected = satisfiable(lits);
+    std::string text;
+    for (const auto& [atom, pos] : lits) text += (pos ? "" : "not ") + atom->to_str() + "\n";
+    std::vector<zolv::TheoryLit> assumed;
+    for (const auto& [atom, pos] : lits) assumed.push_back(zolv::TheoryLit(atom, !pos));
+    std::vector<std::vector<zolv::TheoryLit>> lemmas;
+    bool got = false;
+    try {
+      got = fp_test::check_with_lemmas(a.solver, assumed, lemmas);
+    } catch (const zolv::TheorySolver::error& e) {
+      ADD_FAILURE() << e.what() << "\n" << text;
+      continue;
+    }
+    for (const auto& [name, value] : a.solver.get_stats())
+      if (name == "bit-level checks" && value != "0") ++by_bits;
+    ASSERT_EQ(got, expected) << text;
+    (got ? sat : unsat)++;
+    if (got) {
+      zolv::hsh::HashMap<const Term*, IEEEFloat> model;
+      int mode = 0;
+      for (const Term* v : {gen.x, gen.y}) {
+        const Term* val = a.solver.get_model_value(v);
+        zolv::QNumber bits;
+        ASSERT_TRUE(val && a.tm.is_number(val->get_symbol(), &bits)) << text;
+        model[v] = IEEEFloat::from_bits(bits, {2, 2});
+      }
+      if (const Term* rv = a.solver.get_model_value(gen.r))
+        for (int m = 0; m < fp_test::kModes; ++m)
+          if (rv == rounding(a.tm, m)) mode = m;
+      EXPECT_TRUE(holds(a.tm, lits, gen.r, mode, model)) << "model fails\n" << text;
+    } else if (lemmas.empty()) {
+      std::vector<std::pair<const Term*, bool>> core;
+      for (TheoryLit l : conflict_of(a.solver)) {
+        ASSERT_NE(std::find(assumed.begin(), assumed.end(), l), assumed.end()) << l.atom()->to_str() << "\n" << text;
+        core.push_back({l.atom(), !l.is_negated()});
+      }
+      EXPECT_FALSE(satisfiable(core)) << "the conflict has a point\n" << text;
+    }
+  }
+  EXPECT_GT(sat, 0);
+  EXPECT_GT(unsat, 0);
+  EXPECT_GT(by_bits, 0) << "no check reached the bit level";
 }
 
 }  // namespace
