@@ -47,7 +47,9 @@ class FpAcdclSolver : public TheorySolver {
 
   // config is not owned. conflict_budget bounds the conflicts of one full
   // check and 50 times it the propagation calls; past either the check
-  // raises TheorySolver::error "... gave up ..." (no verdict).
+  // raises TheorySolver::error "... gave up ..." (no verdict). Without
+  // proofs a check past a quarter of the conflicts is decided by the
+  // bit-level encoding instead.
   FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm, std::uint64_t conflict_budget = 2000);
   ~FpAcdclSolver() override;
 
