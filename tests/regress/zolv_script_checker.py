@@ -48,6 +48,24 @@ CASES = [
      'a refusal not documented'),
 ]
 
+# max(x, y) < z in group 0 against z <= y, with an interpolant nested
+# deeper than Python's recursion limit (as long interpolants print).
+FXYZ = ''.join('(declare-fun %s () (_ FloatingPoint 3 5))' % v for v in 'xyz')
+MAX_CHAIN = 'D %s\nG 0\nA (fp.lt (fp.max x y) z)\nG 1\nA (fp.leq z y)\nC\n' % FXYZ
+
+
+def deep(formula, n=3000):
+    return '(let ((.d0 %s)) %s.d%d%s' % (formula, ''.join('(let ((.d%d .d%d)) ' % (k + 1, k) for k in range(n)), n,
+                                        ')' * (n + 1))
+
+
+CASES += [
+    (MAX_CHAIN + '# answer: unsat|interpolant %s|end\n' % deep('(or (fp.lt y z) (fp.isNaN y))'), False,
+     'a deep interpolant'),
+    (MAX_CHAIN + '# answer: unsat|interpolant %s|end\n' % deep('(fp.lt y z)'), True,
+     'a deep interpolant group 0 does not imply'),
+]
+
 
 def main():
     if not shutil.which('z3'):

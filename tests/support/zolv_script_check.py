@@ -94,23 +94,42 @@ def sexprs(text):
     return stack[0]
 
 
+def bottom_up(e, leaf, node):
+    """node(list, results of its items) over the s-expression, items first;
+    a walk of its own, so that terms nested deeper than Python's recursion
+    limit (interpolants with thousands of lets) are read too."""
+    results, stack = [], [(e, False)]
+    while stack:
+        n, expanded = stack.pop()
+        if not isinstance(n, list):
+            results.append(leaf(n))
+        elif not expanded:
+            stack.append((n, True))
+            stack.extend((x, False) for x in reversed(n))
+        else:
+            k = len(results) - len(n)
+            items = results[k:]
+            del results[k:]
+            results.append(node(n, items))
+    return results[0]
+
+
 def fixed_zeros(e):
     """The s-expression with fp.min and fp.max fixed on zeros of opposite
     signs as zolv fixes them (min -0, max +0); SMT-LIB, and z3, leave that
     choice open, so an unsat that rests on it would read as wrong."""
-    if not isinstance(e, list):
+    def node(_, e):
+        if len(e) == 3 and e[0] in ('fp.min', 'fp.max'):
+            neg, pos = ('|.x|', '|.y|') if e[0] == 'fp.min' else ('|.y|', '|.x|')
+            return ['let', [['|.x|', e[1]], ['|.y|', e[2]]],
+                    ['ite', ['and', ['fp.isZero', '|.x|'], ['fp.isZero', '|.y|']],
+                     ['ite', ['fp.isNegative', '|.x|'], neg, pos], [e[0], '|.x|', '|.y|']]]
         return e
-    e = [fixed_zeros(x) for x in e]
-    if len(e) == 3 and e[0] in ('fp.min', 'fp.max'):
-        neg, pos = ('|.x|', '|.y|') if e[0] == 'fp.min' else ('|.y|', '|.x|')
-        return ['let', [['|.x|', e[1]], ['|.y|', e[2]]],
-                ['ite', ['and', ['fp.isZero', '|.x|'], ['fp.isZero', '|.y|']],
-                 ['ite', ['fp.isNegative', '|.x|'], neg, pos], [e[0], '|.x|', '|.y|']]]
-    return e
+    return bottom_up(e, lambda x: x, node)
 
 
 def text_of(e):
-    return '(%s)' % ' '.join(text_of(x) for x in e) if isinstance(e, list) else e
+    return bottom_up(e, lambda x: x, lambda _, items: '(%s)' % ' '.join(items))
 
 
 def z3_verdict(z3, script, limit):

@@ -35,14 +35,26 @@ bool is_fp_sort(const TermManager* tm, const Term* t)
 
 bool is_rm_sort(const TermManager* tm, const Term* t) { return tm->is_fprounding_type(t->get_symbol()->get_output_type()); }
 
-bool is_fp_var(const TermManager* tm, const Term* t)
+// With on set, the applications the lazy solver encodes as words of
+// their own (if-then-else, uninterpreted functions, array reads) count as
+// variables too.
+bool is_opaque(const TermManager* tm, const Term* t, bool on)
 {
+  if (!on || t->get_arity() == 0) return false;
+  const Symbol* s = t->get_symbol();
+  return tm->is_term_ite(s, nullptr) || tm->get_tag(s) == SymbolTag::ARRAY_READ || tm->is_uninterpreted_function(s);
+}
+
+bool is_fp_var(const TermManager* tm, const Term* t, bool ites = false)
+{
+  if (is_opaque(tm, t, ites)) return is_fp_sort(tm, t);
   return t->get_arity() == 0 && is_fp_sort(tm, t) && !tm->is_number(t->get_symbol(), nullptr) &&
          tm->is_constant(t->get_symbol());
 }
 
-bool is_rm_var(const TermManager* tm, const Term* t)
+bool is_rm_var(const TermManager* tm, const Term* t, bool ites = false)
 {
+  if (is_opaque(tm, t, ites)) return is_rm_sort(tm, t);
   return t->get_arity() == 0 && is_rm_sort(tm, t) && !is_concrete_rounding(tm, t) && tm->is_constant(t->get_symbol());
 }
 
@@ -70,16 +82,17 @@ const Term* mode_constant(TermManager* tm, int m)
 
 // The leaves of t: floating-point variables and rounding-mode variables.
 void collect_vars(const TermManager* tm, const Term* t, std::vector<const Term*>& fp_vars,
-                  std::vector<const Term*>& rm_vars)
+                  std::vector<const Term*>& rm_vars, bool ites)
 {
   std::vector<const Term*> stack{t};
   while (!stack.empty()) {
     const Term* u = stack.back();
     stack.pop_back();
-    if (is_fp_var(tm, u))
+    if (is_fp_var(tm, u, ites))
       fp_vars.push_back(u);
-    else if (is_rm_var(tm, u))
+    else if (is_rm_var(tm, u, ites))
       rm_vars.push_back(u);
+    if (is_opaque(tm, u, ites)) continue;
     for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
   }
 }
@@ -238,6 +251,11 @@ const Term* FpAcdclSolver::prepare(const Term* atom)
       done[t] = t;
       continue;
     }
+    if (is_opaque(d_mgr, t, d_opaque_as_variables)) {
+      if (!is_fp_var(d_mgr, t, true) && !is_rm_var(d_mgr, t, true)) refuse(t);
+      done[t] = t;
+      continue;
+    }
     switch (tag) {
       case SymbolTag::FP_FROM_SBV:
       case SymbolTag::FP_FROM_UBV:
@@ -323,6 +341,7 @@ void FpAcdclSolver::collect_roundings(const Term* atom, std::vector<const Term*>
     stack.pop_back();
     if (!seen.insert(u).second) continue;
     if (is_rm_sort(d_mgr, u) && concrete_mode(d_mgr, u) < 0) out.push_back(u);
+    if (is_opaque(d_mgr, u, d_opaque_as_variables)) continue;
     for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
   }
 }
@@ -338,7 +357,7 @@ std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term* atom)
     if (d_mgr->get_tag(atom->get_symbol()) == SymbolTag::EQ && is_rm_sort(d_mgr, atom->get_child(0))) {
       for (int i = 0; i < 2; ++i) {
         const Term* c = atom->get_child(i);
-        if (!(is_concrete_rounding(d_mgr, c) || is_rm_var(d_mgr, c)))
+        if (!(is_concrete_rounding(d_mgr, c) || is_rm_var(d_mgr, c, d_opaque_as_variables)))
           throw error("unimplemented: the interval floating-point solver does not handle ") << c->to_shallow_str();
       }
     } else {
@@ -713,7 +732,8 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     hsh::HashMap<const Term*, IEEEFloat> point;
     for (auto it = trail.values.intervals.begin(); it != trail.values.intervals.end(); ++it) {
       const Term* t = it->first;
-      if (is_fp_var(d_mgr, t) && it->second.is_set() && !it->second.is_empty()) point[t] = it->second.get_lower();
+      if (is_fp_var(d_mgr, t, d_opaque_as_variables) && it->second.is_set() && !it->second.is_empty())
+        point[t] = it->second.get_lower();
     }
     std::size_t failing = lits.size();
     if (holds_at_point(lits, point, rm_vars, modes, &failing)) {
@@ -730,7 +750,7 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     hsh::HashSet<const Term*> read;
     if (failing < lits.size()) {
       std::vector<const Term*> vs, rs;
-      collect_vars(d_mgr, lits[failing].atom(), vs, rs);
+      collect_vars(d_mgr, lits[failing].atom(), vs, rs, d_opaque_as_variables);
       for (const Term* v : vs) read.insert(v);
     }
     FpBlockingConstraint* block = new FpBlockingConstraint();
@@ -763,7 +783,7 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
         // The failing literal with the point's values of its variables
         // and the modes of its rounding terms: valid alone.
         std::vector<const Term*> vs, rs;
-        collect_vars(d_mgr, lits[failing].atom(), vs, rs);
+        collect_vars(d_mgr, lits[failing].atom(), vs, rs, d_opaque_as_variables);
         hsh::HashSet<const Term*> mine;
         for (const Term* v : vs) mine.insert(v);
         std::vector<FpBoundLit> core{FpBoundLit::of(orig[failing].negate())};
@@ -848,10 +868,10 @@ bool FpAcdclSolver::interval_check()
     if (info.work) {
       lits.push_back(TheoryLit(info.work, l.is_negated()));
       orig.push_back(l);
-      collect_vars(d_mgr, info.work, vars, rm_vars);
+      collect_vars(d_mgr, info.work, vars, rm_vars, d_opaque_as_variables);
     } else {
       rm_lits.push_back(l);
-      collect_vars(d_mgr, l.atom(), vars, rm_vars);
+      collect_vars(d_mgr, l.atom(), vars, rm_vars, d_opaque_as_variables);
       const Term* term;
       int mode;
       if (rounding_eq(d_mgr, l.atom(), term, mode) && term && !l.is_negated()) fixed[term] = {mode, l};

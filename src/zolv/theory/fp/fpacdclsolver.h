@@ -56,7 +56,9 @@ class FpAcdclSolver : public TheorySolver {
   const char* get_name() const override { return "fp"; }
   // Raises "unimplemented" for atoms over terms the interval engine cannot
   // narrow (uninterpreted functions, bit-vector conversions of non-constant
-  // words, to-bit-vector conversions, if-then-else, arrays).
+  // words, to-bit-vector conversions, if-then-else, arrays); under
+  // set_opaque_terms_as_variables applications, if-then-else terms and
+  // array reads are variables instead.
   std::pair<bool, bool> tell_atom(const Term* atom) override;
   void retract_atom(const Term* atom) override;
   void new_decision_level() override;
@@ -92,6 +94,12 @@ class FpAcdclSolver : public TheorySolver {
   // proof of this solver) by "theory.fp.interpolation_mode"; raises
   // FpIntervalInterpolator::error when it cannot make one.
   const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;
+  // For refutations only: if-then-else terms, uninterpreted function
+  // applications and array reads of floating-point or rounding sort are
+  // taken as variables (their arguments unread). A conflict of the lazy
+  // solver holds with them opaque, as it encodes them; a model found this
+  // way says nothing about the formula, and must not be handed out.
+  void set_opaque_terms_as_variables(bool on) { d_opaque_as_variables = on; }
   // Lets equality inlining use the framework's equality substitution.
   void set_eqsubst_backend(bv::lazy::EqSubstBackend b) { d_eqsubst = b; }
   FpIntervalInterpolator* get_interpolator() const { return d_interpolator.get(); }
@@ -168,6 +176,7 @@ class FpAcdclSolver : public TheorySolver {
   std::unique_ptr<TermSimplifier> d_simplifier;
   bv::lazy::EqSubstBackend d_eqsubst = nullptr;
   std::unique_ptr<FpIntervalInterpolator> d_interpolator;
+  bool d_opaque_as_variables = false;
 };
 
 }  // namespace fp

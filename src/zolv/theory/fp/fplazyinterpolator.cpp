@@ -53,6 +53,11 @@ const Term* FpLazyBvInterpolator::get_interval_interpolant(FpBvProof* proof)
   config->theory.fp.interpolation_mode = d_algorithm == 1 ? 3 : d_algorithm == 2 ? 5 : 1;
   auto solver = std::make_unique<FpAcdclSolver>(&config->theory.fp, d_tm);
   solver->set_eqsubst_backend(d_eqsubst);
+  // The lazy solver encodes an if-then-else term, a function application
+  // or an array read as a fresh word (what ties it to its arguments comes
+  // from outside the theory), so its conflicts hold with the term opaque,
+  // as here.
+  solver->set_opaque_terms_as_variables(true);
   ++d_interval_solvers;
   bool consistent = true;
   try {

@@ -497,4 +497,58 @@ TEST(FpLazyItp, EqualitySubstitutionAndTheIntervalFallback)
   }
 }
 
+// An if-then-else term, a function application or an array read in the
+// lazy solver's conflict is a word of its own there, and a variable of the
+// interval search that interpolates it: here one of A, with a condition,
+// argument or array A's alone.
+TEST(FpLazyItp, OpaqueTermsAreVariables)
+{
+  Fixture f;
+  TermManager& m = f.m;
+  const Term* pa = f.var("upa", 0, m.get_bool_type());
+  const Symbol* g = m.make_symbol("ug", m.get_function_type({f.F}, f.F));
+  const zolv::DataType* bv2 = m.get_bv_type(2);
+  const Term* ar = f.var("uar", 0, m.get_array_type(bv2, f.F));
+  const Term* idx = f.var("uidx", 2, bv2);
+  const std::pair<const char*, const Term*> terms[] = {
+      {"ite", m.make_term_ite(pa, f.a, f.s)},
+      {"application", m.make_term(g, {f.a})},
+      {"read", m.make_array_read(ar, idx)},
+  };
+  ASSERT_TRUE(m.is_term_ite(terms[0].second->get_symbol(), nullptr));
+  for (const auto& [name, t] : terms) {
+    // A: t < us2 and t = us; B: us2 <= us.
+    std::vector<TheoryLit> a{TheoryLit(m.make_fp_lt(t, f.s2)), TheoryLit(m.make_equal(t, f.s))};
+    std::vector<TheoryLit> b{TheoryLit(m.make_fp_le(f.s2, f.s))};
+    for (TheoryLit l : a) f.atom(l.atom(), Status::A_LOCAL);
+    for (TheoryLit l : b) f.atom(l.atom(), Status::B_LOCAL);
+    zolv::fp::FpBvProof proof;
+    proof.lits = a;
+    proof.lits.insert(proof.lits.end(), b.begin(), b.end());
+    for (int mode = 0; mode <= 5; ++mode) {
+      bool eq;
+      int alg;
+      FpIntervalInterpolator::settings_of_mode(mode, eq, alg);
+      zolv::fp::FpLazyBvInterpolator ip(&m, eq, alg, &zolv::itp::eqsubst_interpolant);
+      const std::string what = std::string(name) + ", mode " + std::to_string(mode);
+      const Term* i = nullptr;
+      try {
+        i = ip.get_interpolant(&f.cls, &proof);
+      } catch (const zolv::fp::FpLazyBvInterpolator::error& e) {
+        ADD_FAILURE() << what << ": " << e.what();
+        continue;
+      }
+      std::vector<const Term*> a_not_i{m.make_not(i)}, i_b{i};
+      for (TheoryLit l : a) a_not_i.push_back(f.lit_term(l));
+      for (TheoryLit l : b) i_b.push_back(f.lit_term(l));
+      EXPECT_TRUE(eager_unsat(m, a_not_i)) << what << ": " << i->to_str();
+      EXPECT_TRUE(eager_unsat(m, i_b)) << what << ": " << i->to_str();
+      EXPECT_EQ(f.cls.classify(i, false), Status::AB_COMMON) << what << ": " << i->to_str();
+      if (!eq) {
+        EXPECT_EQ(ip.interval_solvers(), 1u) << what;
+      }
+    }
+  }
+}
+
 }  // namespace fp_itp_units
