@@ -1204,7 +1204,7 @@ bool FpAcdclSolver::bit_level_check()
       lits.push_back(TheoryLit(info.work, l.is_negated()));
     else
       rm_lits.push_back(l);
-    collect_vars(d_mgr, info.work ? info.work : l.atom(), vars, rm_vars);
+    collect_vars(d_mgr, info.work ? info.work : l.atom(), vars, rm_vars, d_opaque_as_variables);
   }
   FpBvLazySolver bits(d_config, d_mgr);
   bits.set_logger(d_logger);
