@@ -412,11 +412,12 @@ Sugar_Automaton_ptr never_of_chain(Sugar_Automaton_ptr a)
 }
 
 // The universal automaton of the words no prefix of which matches the SERE
-// (with reduce, the operand and the result are pruned first); *chain tells
-// whether it is the complement of a run chain, which is left unreduced. With
+// (with reduce, the operand and the result are pruned first); *distinct tells
+// whether it is the complement of a run chain or of a minimal deterministic
+// automaton, which is left unreduced. With
 // never, the result is never's automaton where it is built at once (*never
 // then true).
-Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr, bool *never = nullptr)
+Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullptr, bool *never = nullptr)
 {
   node_ptr t = for_prefixes(c, s);
   // The chain of one Boolean's runs has no two states of one future, nor has
@@ -429,6 +430,12 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr,
   Aut a = counted_directly(c, t, kDirectFrom, &runs, true);
   if (a == nullptr) a = sere(c, t);
   if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
+  // The complement of a minimal deterministic automaton is deterministic
+  // over each node's letters, one target an edge, its nodes of distinct
+  // futures (complements of distinct live classes, and the sink's, which
+  // accepts every word): the simulation merges nothing and has no two
+  // targets of an edge to compare, so only its clean-up steps run.
+  bool minimal = false;
   // Past a match anything is accepted: what an accepting node reads next
   // matters no more, and the minimal form has one such node.
   if (!runs && a->nodes.size() >= kMinimalFrom && a->nodes.size() <= kMinimalTo) {
@@ -438,7 +445,10 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr,
     true_loops(a.get());
     SugarAutomatonFlush(a.get());
     Aut d = minimal_if_smaller(a.get());
-    if (d != nullptr) a = std::move(d);
+    if (d != nullptr) {
+      a = std::move(d);
+      minimal = true;
+    }
   } else {
     true_loops(a.get());
   }
@@ -446,36 +456,41 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr,
   if (runs && never != nullptr) {
     Aut d = mk(never_of_chain(a.get()));
     if (d != nullptr) {
-      if (chain != nullptr) *chain = true;
+      if (distinct != nullptr) *distinct = true;
       *never = true;
       return d;
     }
   }
   Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
-  if (reduce && !runs) SugarAutomatonPruneLocs(n.get());
+  if (reduce && !runs && !minimal) SugarAutomatonPruneLocs(n.get());
   adopt_texts(n.get());
   a.reset();
   if (runs) {
     SugarAutomatonFlush(n.get());
+  } else if (minimal) {
+    SugarAutomatonPruneLocsWithin(n.get(), 0);
   } else {
     SugarAutomatonPruneLocs(n.get());
   }
-  if (chain != nullptr) *chain = runs;
+  if (distinct != nullptr) *distinct = runs || minimal;
   return n;
 }
 
 // No match of the SERE starts anywhere. Over the complement of a run chain
 // the simulation finds nothing to merge (each state of the chain still owes
-// a different number of letters), so only the clean-up before it runs: on
-// long chains the simulation took a third of the time.
+// a different number of letters), nor over that of a minimal deterministic
+// automaton (the node starting a run at every letter has one TRUE edge,
+// which no other node's edge matches), so only the clean-up before it runs:
+// on long chains the simulation took a third of the time, on large minimal
+// operands more than half.
 Aut never_sere(Ctx &c, node_ptr s)
 {
-  bool chain = false, built = false;
-  Aut n = completed_complement(c, s, false, &chain, &built);
+  bool distinct = false, built = false;
+  Aut n = completed_complement(c, s, false, &distinct, &built);
   if (built) return n;
   Aut a = mk(SugarAutomatonAlways(n.release()));
   SugarAutomatonFlush(a.get());
-  if (chain) {
+  if (distinct) {
     SugarAutomatonPruneLocsWithin(a.get(), 0);
   } else {
     SugarAutomatonPruneLocs(a.get());
