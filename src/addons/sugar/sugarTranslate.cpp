@@ -1455,8 +1455,9 @@ bool letter_and(const Letter &x, const Letter &y, Letter &r)
 
 // The lengths of a SERE every word of which is a run of one letter b. A
 // length-matching conjunction of runs reads the conjunction of their letters
-// over the lengths both have, and a union of two one-letter SEREs reads one
-// letter, the disjunction of theirs: either way the product is a chain.
+// over the lengths both have, a union of two one-letter SEREs reads one
+// letter, the disjunction of theirs, and their fusion the conjunction: each
+// way the product is a chain.
 bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
 {
   if (e == nullptr) return false;
@@ -1486,8 +1487,16 @@ bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
       return run_lengths(c, e->left, b, x, budget) && run_lengths(c, e->right, b, y, budget) &&
              add_counts(x, y, s, budget);
     case PSL_SERE_FUSE: {
+      if (!run_lengths(c, e->left, bl, x, budget) || !run_lengths(c, e->right, br, y, budget)) return false;
+      // Two one-letter SEREs fuse into one letter, the conjunction of theirs.
+      if (!bl.empty() && !br.empty() && bl != br) {
+        const Counts one = single(1, 1);
+        if (x.iv != one.iv || y.iv != one.iv || !letter_and(bl, br, both)) return false;
+        s = one;
+        return same_letter(b, both);
+      }
+      if (!same_letter(b, bl) || !same_letter(b, br)) return false;
       // The shared letter counts once.
-      if (!run_lengths(c, e->left, b, x, budget) || !run_lengths(c, e->right, b, y, budget)) return false;
       Counts t;
       if (!add_counts(without_zero(x), without_zero(y), t, budget)) return false;
       s.iv.clear();
@@ -1843,7 +1852,11 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs, bool whole
   if (run_lengths(c, e, letter, s, budget)) {
     // Only the empty word, of no Boolean.
     if (letter.empty()) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
-    // Each conjunction of Booleans as the conjunctions of their cubes.
+    // Each conjunction of Booleans as the conjunctions of their cubes. Whole
+    // texts only where each conjunction is one Boolean: texts of a
+    // conjunction, as atoms of their own, would hide the atoms they share
+    // (b and a & b would read as two atoms, three edges to the sink).
+    for (const Cube &cube : letter) whole_texts = whole_texts && cube.size() == 1;
     std::vector<LiteralCube> texts;
     for (const Cube &cube : letter) {
       std::vector<LiteralCube> part{{}};
