@@ -412,11 +412,12 @@ Sugar_Automaton_ptr never_of_chain(Sugar_Automaton_ptr a)
 }
 
 // The universal automaton of the words no prefix of which matches the SERE
-// (with reduce, the operand and the result are pruned first); *chain tells
-// whether it is the complement of a run chain, which is left unreduced. With
+// (with reduce, the operand and the result are pruned first); *distinct tells
+// whether it is the complement of a run chain or of a minimal deterministic
+// automaton, which is left unreduced. With
 // never, the result is never's automaton where it is built at once (*never
 // then true).
-Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr, bool *never = nullptr)
+Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullptr, bool *never = nullptr)
 {
   node_ptr t = for_prefixes(c, s);
   // The chain of one Boolean's runs has no two states of one future, nor has
@@ -429,6 +430,12 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr,
   Aut a = counted_directly(c, t, kDirectFrom, &runs, true);
   if (a == nullptr) a = sere(c, t);
   if (reduce && !runs) SugarAutomatonPruneLocs(a.get());
+  // The complement of a minimal deterministic automaton is deterministic
+  // over each node's letters, one target an edge, its nodes of distinct
+  // futures (complements of distinct live classes, and the sink's, which
+  // accepts every word): the simulation merges nothing and has no two
+  // targets of an edge to compare, so only its clean-up steps run.
+  bool minimal = false;
   // Past a match anything is accepted: what an accepting node reads next
   // matters no more, and the minimal form has one such node.
   if (!runs && a->nodes.size() >= kMinimalFrom && a->nodes.size() <= kMinimalTo) {
@@ -438,7 +445,10 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr,
     true_loops(a.get());
     SugarAutomatonFlush(a.get());
     Aut d = minimal_if_smaller(a.get());
-    if (d != nullptr) a = std::move(d);
+    if (d != nullptr) {
+      a = std::move(d);
+      minimal = true;
+    }
   } else {
     true_loops(a.get());
   }
@@ -446,36 +456,41 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *chain = nullptr,
   if (runs && never != nullptr) {
     Aut d = mk(never_of_chain(a.get()));
     if (d != nullptr) {
-      if (chain != nullptr) *chain = true;
+      if (distinct != nullptr) *distinct = true;
       *never = true;
       return d;
     }
   }
   Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
-  if (reduce && !runs) SugarAutomatonPruneLocs(n.get());
+  if (reduce && !runs && !minimal) SugarAutomatonPruneLocs(n.get());
   adopt_texts(n.get());
   a.reset();
   if (runs) {
     SugarAutomatonFlush(n.get());
+  } else if (minimal) {
+    SugarAutomatonPruneLocsWithin(n.get(), 0);
   } else {
     SugarAutomatonPruneLocs(n.get());
   }
-  if (chain != nullptr) *chain = runs;
+  if (distinct != nullptr) *distinct = runs || minimal;
   return n;
 }
 
 // No match of the SERE starts anywhere. Over the complement of a run chain
 // the simulation finds nothing to merge (each state of the chain still owes
-// a different number of letters), so only the clean-up before it runs: on
-// long chains the simulation took a third of the time.
+// a different number of letters), nor over that of a minimal deterministic
+// automaton (the node starting a run at every letter has one TRUE edge,
+// which no other node's edge matches), so only the clean-up before it runs:
+// on long chains the simulation took a third of the time, on large minimal
+// operands more than half.
 Aut never_sere(Ctx &c, node_ptr s)
 {
-  bool chain = false, built = false;
-  Aut n = completed_complement(c, s, false, &chain, &built);
+  bool distinct = false, built = false;
+  Aut n = completed_complement(c, s, false, &distinct, &built);
   if (built) return n;
   Aut a = mk(SugarAutomatonAlways(n.release()));
   SugarAutomatonFlush(a.get());
-  if (chain) {
+  if (distinct) {
     SugarAutomatonPruneLocsWithin(a.get(), 0);
   } else {
     SugarAutomatonPruneLocs(a.get());
@@ -1440,8 +1455,9 @@ bool letter_and(const Letter &x, const Letter &y, Letter &r)
 
 // The lengths of a SERE every word of which is a run of one letter b. A
 // length-matching conjunction of runs reads the conjunction of their letters
-// over the lengths both have, and a union of two one-letter SEREs reads one
-// letter, the disjunction of theirs: either way the product is a chain.
+// over the lengths both have, a union of two one-letter SEREs reads one
+// letter, the disjunction of theirs, and their fusion the conjunction: each
+// way the product is a chain.
 bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
 {
   if (e == nullptr) return false;
@@ -1471,8 +1487,16 @@ bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
       return run_lengths(c, e->left, b, x, budget) && run_lengths(c, e->right, b, y, budget) &&
              add_counts(x, y, s, budget);
     case PSL_SERE_FUSE: {
+      if (!run_lengths(c, e->left, bl, x, budget) || !run_lengths(c, e->right, br, y, budget)) return false;
+      // Two one-letter SEREs fuse into one letter, the conjunction of theirs.
+      if (!bl.empty() && !br.empty() && bl != br) {
+        const Counts one = single(1, 1);
+        if (x.iv != one.iv || y.iv != one.iv || !letter_and(bl, br, both)) return false;
+        s = one;
+        return same_letter(b, both);
+      }
+      if (!same_letter(b, bl) || !same_letter(b, br)) return false;
       // The shared letter counts once.
-      if (!run_lengths(c, e->left, b, x, budget) || !run_lengths(c, e->right, b, y, budget)) return false;
       Counts t;
       if (!add_counts(without_zero(x), without_zero(y), t, budget)) return false;
       s.iv.clear();
@@ -1828,7 +1852,11 @@ Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs, bool whole
   if (run_lengths(c, e, letter, s, budget)) {
     // Only the empty word, of no Boolean.
     if (letter.empty()) return min_extent > 0 ? Aut() : mk(SugarAutomatonEpsilon(0));
-    // Each conjunction of Booleans as the conjunctions of their cubes.
+    // Each conjunction of Booleans as the conjunctions of their cubes. Whole
+    // texts only where each conjunction is one Boolean: texts of a
+    // conjunction, as atoms of their own, would hide the atoms they share
+    // (b and a & b would read as two atoms, three edges to the sink).
+    for (const Cube &cube : letter) whole_texts = whole_texts && cube.size() == 1;
     std::vector<LiteralCube> texts;
     for (const Cube &cube : letter) {
       std::vector<LiteralCube> part{{}};

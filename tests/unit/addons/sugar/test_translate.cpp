@@ -351,6 +351,15 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
       seq(comp(OR, a, b), rep(PSL_REP_STAR, braces(comp(OR, b, a)), num(2))),
       rep(PSL_REP_STAR, braces(comp(OR, comp(PSL_OP_MATCH_AND, a, b), b)), range(0, 3)),
       comp(OR, rep(PSL_REP_STAR, braces(comp(OR, a, b)), num(2)), rep(PSL_REP_STAR, braces(comp(OR, b, a)), num(3))),
+      // Fusions of one-letter SEREs: runs of the conjunction of their letters.
+      rep(PSL_REP_STAR, braces(fuse(b, braces(mk(AND, atom("a"), atom("b"))))), range(2, 4)),
+      rep(PSL_REP_PLUS, braces(fuse(a, b)), nullptr),
+      rep(PSL_REP_STAR, braces(fuse(a, na)), num(2)),
+      seq(fuse(na, b), rep(PSL_REP_STAR, braces(fuse(na, b)), range(0, 2))),
+      rep(PSL_REP_STAR, braces(fuse(comp(OR, a, b), na)), range(1, 3)),
+      rep(PSL_REP_STAR, braces(fuse(fuse(a, b), comp(OR, na, b))), range(1, 3)),
+      comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, braces(fuse(a, b)), range(1, 3)), rep(PSL_REP_STAR, b, nullptr)),
+      fuse(rep(PSL_REP_STAR, braces(fuse(b, a)), range(1, 2)), rep(PSL_REP_STAR, braces(fuse(a, b)), range(1, 2))),
   };
   auto check = [&](node_ptr s, bool must_build) {
     Sugar_Automaton_ptr aut = nullptr;
@@ -392,7 +401,9 @@ TEST_F(CountedSeres, AgreeWithTheMatcher)
                      seq(rep(PSL_REP_GOTO, atom("a"), num(1)), rep(PSL_REP_GOTO, atom("b"), num(1))),
                      seq(a, rep(PSL_REP_GOTO, atom("a"), num(1))), seq(comp(PSL_OP_MATCH_AND, a, b), a),
                      comp(OR, comp(PSL_OP_MATCH_AND, a, b), rep(PSL_REP_STAR, b, num(2))), comp(OR, a, rep(PSL_REP_STAR, b, num(2))),
-                     seq(comp(OR, a, b), a)}) {
+                     seq(comp(OR, a, b), a), fuse(a, rep(PSL_REP_STAR, b, num(2))),
+                     rep(PSL_REP_STAR, braces(fuse(rep(PSL_REP_STAR, a, range(1, 2)), b)), num(3)),
+                     seq(fuse(a, b), a)}) {
     Sugar_Automaton_ptr aut = nullptr;
     ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = Sugar_SereCountedAutomaton(env, s); })) << text(s);
     EXPECT_EQ(aut, nullptr) << text(s);
@@ -583,6 +594,60 @@ TEST_F(CountedSeres, LongCountsThroughTheTranslator)
         std::set<std::vector<int>> cf = configs_at[flip];
         for (size_t j = flip + 1; j <= 63; ++j) extend(cs, evs, cf, j, j - 1 == flip ? other : 1u, flip, other);
       }
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+// never over long runs of a letter that conjoins Booleans (a fusion of
+// one-letter SEREs, a length-matching conjunction of runs): the labels read
+// the atoms, not the Booleans' texts as atoms of their own, with at most
+// three edges a node (on, and the two cubes off a & b), and the automaton
+// accepts a word exactly while it holds no run of the letter that long
+// (counted by the test, letter by letter, on words mostly of the letter).
+TEST_F(CountedSeres, NeverOfLongRunsOfConjoinedLetters)
+{
+  struct Row {
+    const char *sere;
+    long length;
+    unsigned letter;  // bit 0 is a, bit 1 is b
+  };
+  const Row rows[] = {
+      {"{{{{b} : {a & b}}[*8]}[*9]}", 72, 3},
+      {"{{{a} : {!b}}[*70]}", 70, 1},
+      {"{{{{a}[*6]} && {{b}[*6]}}[*11]}", 66, 3},
+      {"{{{!a} : {{!b} | {a}}}[*65:70]}", 65, 0},
+  };
+  std::mt19937 rng(1493);
+  for (const Row &row : rows) {
+    const std::string never = std::string("never ") + row.sere;
+    node_ptr f = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { f = psl_get_formula_from_string(env, never.c_str()); })) << never;
+    ASSERT_NE(f, nullptr) << never;
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = Sugar_TamrixAutomatonGenerate(env, f); })) << never;
+    ASSERT_NE(aut, nullptr) << never;
+    EXPECT_LE(aut->edges.size(), 3 * aut->nodes.size()) << never;
+    for (SugarEdge *e : aut->edges)
+      for (const SugarLiteral &l : e->label)
+        EXPECT_TRUE(l.atom == nullptr || std::string(l.atom) == "a" || std::string(l.atom) == "b")
+            << never << ": a label reads " << l.atom;
+    const Runner r = runner(aut);
+    int reported = 0;
+    for (int w = 0; w < 40; ++w) {
+      std::set<std::vector<int>> configs = r.start;
+      long run = 0;
+      const unsigned noise = 20 + 40 * (unsigned)(w % 4);
+      for (size_t j = 0; j <= 200; ++j) {
+        const bool matched = run >= row.length;
+        if (accepts(r, configs) == matched && reported++ < 3)
+          ADD_FAILURE() << never << " after " << j << " letters: a run of " << run << ", automaton accepts "
+                        << !matched;
+        if (matched) break;
+        const unsigned x = rng() % noise == 0 ? (unsigned)(rng() % 4) : row.letter;
+        run = x == row.letter ? run + 1 : 0;
+        configs = step(r, configs, x);
+      }
+    }
     Sugar_AutomatonFree(aut);
   }
 }
