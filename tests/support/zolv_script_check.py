@@ -149,6 +149,31 @@ def literal(l):
     return '(not %s)' % l[1:] if l.startswith('-') else l
 
 
+def items(text):
+    """The assumptions of an S line or a core line as the driver reads them:
+    names and parenthesised terms, each with an optional leading '-'."""
+    out, i = [], 0
+    while i < len(text):
+        if text[i].isspace():
+            i += 1
+            continue
+        start = i
+        if text[i] == '-':
+            i += 1
+        if i < len(text) and text[i] == '(':
+            depth = 0
+            while i < len(text):
+                depth += {'(': 1, ')': -1}.get(text[i], 0)
+                i += 1
+                if depth == 0:
+                    break
+        else:
+            while i < len(text) and not text[i].isspace():
+                i += 1
+        out.append(text[start:i])
+    return out
+
+
 class States:
     """The checks of a script, each as the SMT-LIB text in force there."""
 
@@ -173,7 +198,7 @@ class States:
             elif c == 'O':
                 frames.pop()
             elif c in 'CS':
-                lits = rest.split('|')[0].split() if c == 'S' else []
+                lits = items(rest.split('|')[0]) if c == 'S' else []
                 base = decls + [a for f in frames for _, a in f]
                 self.checks.append((base, lits))
                 self.parts.append(([a for f in frames for g, a in f if g == 0],
@@ -303,10 +328,19 @@ class Check:
                 if not core:
                     self.result(False, '%s: no unsatisfiable assumptions: %s' % (name, block))
                     return
-                lits = [literal(l) for l in core[0].split()[1:]]
+                lits = [literal(l) for l in items(core[0][len('core'):])]
                 zv = self.ask(base + ['(assert %s)' % l for l in lits])
                 self.result(zv != 'sat' and not zv.startswith('error'),
                             '%s: the unsatisfiable assumptions %s are satisfiable (z3 %s)' % (name, lits, zv))
+            return
+        if verdict == 'unknown assumptions can only be literals' and self.z3:
+            # Documented for a term that folds to true or false (no atom
+            # is left): one of the assumptions must be constant for z3.
+            decls = [c for c in base if not c.startswith('(assert ')]
+            folded = [l for l in assumed
+                      if self.ask(decls + ['(assert %s)' % l]) == 'unsat'
+                      or self.ask(decls + ['(assert (not %s))' % l]) == 'unsat']
+            self.result(folded, '%s: %s, but no assumption is constant for z3: %s' % (name, verdict, assumed))
             return
         if verdict.startswith('unknown'):
             # Unknown passes only where z3 cannot decide either.

@@ -10,8 +10,9 @@
 //   A TERM        zolv_assert_formula of zolv_from_string(TERM);
 //   P / O         push / pop;
 //   C i j ...     zolv_solve;
-//   S l ... | i j ...  zolv_solve_with_assumptions (a literal is a Boolean
-//                 constant or -name), then the queries after the bar;
+//   S l ... | i j ...  zolv_solve_with_assumptions (a literal is an atom,
+//                 a Boolean constant or a parenthesised term, or its
+//                 negation written -ATOM), then the queries after the bar;
 //   G k           the formulas asserted next go to interpolation group k
 //                 (0 or 1, the first two groups; 1 from the start), a line
 //                 passed over unless "interpolation" is on.
@@ -27,6 +28,7 @@
 // Options are set before the environment is made, model generation on
 // unless an option turns it off (then a check prints its verdict alone); -t limits each check's processor time (then "unknown"). Any other
 // failure prints "error: " and the message and exits 1.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +140,37 @@ std::vector<std::string> words(const std::string& s)
   return w;
 }
 
+// The assumptions of an S line: names and parenthesised terms, each with an
+// optional leading '-'; an unbalanced term is one item to the end (the
+// reader then refuses it).
+std::vector<std::string> items(const std::string& s)
+{
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (std::isspace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    if (s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '(') {
+      int depth = 0;
+      for (; i < s.size(); ++i) {
+        if (s[i] == '(') ++depth;
+        if (s[i] == ')' && --depth == 0) {
+          ++i;
+          break;
+        }
+      }
+    } else {
+      while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    }
+    out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -223,7 +256,7 @@ int main(int argc, char** argv)
       std::vector<zolv_term> assumptions;
       if (cmd == 'S') {
         std::size_t bar = rest.find('|');
-        lits = words(rest.substr(0, bar));
+        lits = items(rest.substr(0, bar));
         picked = bar == std::string::npos ? std::vector<std::string>() : words(rest.substr(bar + 1));
         for (const std::string& l : lits) {
           bool neg = l[0] == '-';

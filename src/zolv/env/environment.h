@@ -163,6 +163,11 @@ class Environment {
   // The engine variable now standing for atom, after the substitutions of
   // top-level propagation inside it were added as clauses; -1 when none.
   int assumption_restore_substituted(const Term* atom);
+  // The engine variable of a label that stands for atom, its definition
+  // and the side constraints of its operators (term ites, floors,
+  // congruences) added as a formula's would be; -1 when the atom needs
+  // none of them.
+  int assumption_defined(const Term* atom);
   // Raises error "only Boolean constants can be set as preferred for
   // branching".
   void add_preferred_for_branching(const Term* t);
@@ -388,6 +393,10 @@ class Environment {
   // The negations of the responsible caller assumptions after the last
   // unsatisfiable check under assumptions.
   std::vector<dpll::Lit> unsat_assumptions;
+  // The assumed atoms of the last check that labels stand for, by the
+  // labels' engine variables, and the literals the model must satisfy.
+  std::vector<std::pair<int, const Term*>> assumption_labels;
+  std::vector<const Term*> assumed_by_label;
 };
 
 }  // namespace zolv

@@ -66,6 +66,8 @@ void Environment::ensure_model_computed()
   if (model_store->is_computed()) return;
   for (const Term* f : assertion_stack)
     if (f) model_store->add_formula(f);
+  // The assumed atoms that labels stood for hold in the model as well.
+  for (const Term* f : assumed_by_label) model_store->add_formula(f);
   model_store->compute();
 }
 
@@ -171,9 +173,34 @@ int Environment::assumption_restore_substituted(const Term* atom)
     }
     for (std::uint64_t i = x->get_arity(); i-- > 0;) stack.push_back(x->get_child(i));
   }
-  int v = -1;
+  int v = dpll->proxy_for_term(atom) == -1 ? assumption_defined(atom) : -1;
+  if (v != -1) return v;
   dpll->make_proxy(atom, &v);
   note_engine_atom(atom);
+  return v;
+}
+
+int Environment::assumption_defined(const Term* atom)
+{
+  init_aux();
+  std::vector<const Term*> axioms;
+  const Term* e = constraint_encoder->encode(atom, &axioms);
+  if (e == atom && axioms.empty()) return -1;
+  std::string name = ".assumed" + std::to_string(label_counter++);
+  const Term* label = term_manager->make_constant(term_manager->make_symbol(name, term_manager->get_bool_type()));
+  const Term* c = term_manager->make_iff(label, e);
+  for (const Term* x : axioms) c = term_manager->make_and(c, x);
+  // Definitions of a fresh label and of the atom's own terms hold at every
+  // level: no shallow label guards them (the encoder does not give a
+  // term's axioms twice).
+  polarity_checker->add_formula(c);
+  int v = -1;
+  dpll->make_proxy(label, &v);
+  {
+    UnrecordedClauses unrecorded(classifier_sink);
+    (*cnf_generator)(c);
+  }
+  assumption_labels.push_back({v, atom});
   return v;
 }
 
@@ -188,6 +215,8 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     if (core_store) core_store->invalidate();
     std::vector<dpll::Lit> lits;
     lits.reserve(assumptions.size() + shallow_labels.size());
+    assumption_labels.clear();
+    assumed_by_label.clear();
     for (const TheoryLit& a : assumptions) {
       const Term* t = a.atom();
       if (!term_manager->is_atom(t)) throw error("assumptions can only be literals");
@@ -201,6 +230,12 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       if (toplevel_propagator && config.shallow_incrementality) v = assumption_restore_substituted(t);
       if (v == -1) v = dpll->proxy_for_term(t);
       if (v == -1 && toplevel_propagator) v = assumption_restore_substituted(t);
+      // An atom no formula brought in whose operators need definitions
+      // reaches the engine through a label, as a formula would; the engine
+      // would otherwise take its term ites and floors as free terms.
+      if (v == -1) v = assumption_defined(t);
+      if (!assumption_labels.empty() && assumption_labels.back().first == v && assumption_labels.back().second == t)
+        assumed_by_label.push_back(a.is_negated() ? term_manager->make_not(t) : t);
       if (v == -1) {
         dpll->make_proxy(t, &v);
         note_engine_atom(t);
@@ -265,7 +300,10 @@ const TheoryLit& Environment::unsat_assumptions_iterator::operator*()
 {
   dpll::Lit l = d_env->unsat_assumptions[d_pos];
   // The engine lists negations: positive here is a negated assumption.
-  d_value = TheoryLit(d_env->dpll->get_proxy_term(dpll::var(l)), !dpll::sign(l));
+  const Term* atom = d_env->dpll->get_proxy_term(dpll::var(l));
+  for (const auto& [v, t] : d_env->assumption_labels)
+    if (v == dpll::var(l)) atom = t;
+  d_value = TheoryLit(atom, !dpll::sign(l));
   return d_value;
 }
 
@@ -319,6 +357,8 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
   if (!config.debug.solver_enabled) return -1;
   if (config.proof_generation) throw error("allsat is not compatible with proof generation");
   if (interrupted) reset_after_interrupted();
+  assumption_labels.clear();
+  assumed_by_label.clear();
   // A stopping hook or an error leaves the engine inside its search: the
   // next check starts from the stack again.
   try {

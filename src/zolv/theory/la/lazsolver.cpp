@@ -1669,30 +1669,48 @@ void Solver::compute_redundancy_values(const std::function<bool(int, DNumber*)>&
   // One-sided variables, the latest first: a variable recorded later may
   // occur in the constraints of an earlier one, never the other way round.
   redundancy_values_.clear();
+  // A variable the simplex does not hold may have been substituted away
+  // (an equation solved for it): it counts at its substitution's value, as
+  // the model gives it, not at 0.
+  auto known = [&](int v, DNumber* w) {
+    auto rv = redundancy_values_.find(v);
+    if (rv != redundancy_values_.end()) {
+      *w = DNumber(rv->second, QNumber());
+      return true;
+    }
+    return value_of(v, w);
+  };
+  auto value = [&](int v, DNumber* w) {
+    if (known(v, w)) return true;
+    Equation sub;
+    if (!dioph_.get_model_value(v, &sub)) return false;
+    *w = DNumber(sub.get_constant() ? *sub.get_constant() : QNumber(), QNumber());
+    for (const la::Equation::VarCoeff& c : sub.coeffs()) {
+      DNumber u;
+      if (known(c.var, &u)) *w += u * c.coeff;
+    }
+    return true;
+  };
   for (std::size_t i = redundancy_records_.size(); i-- > 0;) {
     const auto& [s, cs] = redundancy_records_[i];
     int x = s < 0 ? -s : s;
-    QNumber value;
+    QNumber value_x;
     bool first = true;
     for (int c : cs) {
       const la::LinearTerm& lt = get_linear_term(c);
       DNumber acc(-lt.constant_, QNumber());
       for (const la::Equation::VarCoeff& e : lt.eq_.coeffs()) {
         if (e.var == x) continue;
-        auto rv = redundancy_values_.find(e.var);
         DNumber w;
-        if (rv != redundancy_values_.end())
-          acc += DNumber(rv->second * e.coeff, QNumber());
-        else if (value_of(e.var, &w))
-          acc += w * e.coeff;
+        if (value(e.var, &w)) acc += w * e.coeff;
       }
       if (lt.op_ == la::LinearTerm::GE) acc = DNumber() - acc;
       QNumber m = lt.eq_.get_coeff(x).abs();
       QNumber cand = s > 0 ? delta_floor(acc * (-m.inv())) : delta_floor(acc * m.inv()) + 1l;
-      if (first || (s > 0 ? cand < value : value < cand)) value = cand;
+      if (first || (s > 0 ? cand < value_x : value_x < cand)) value_x = cand;
       first = false;
     }
-    redundancy_values_[x] = value;
+    redundancy_values_[x] = value_x;
   }
 }
 

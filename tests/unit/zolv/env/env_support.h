@@ -252,7 +252,23 @@ class PeerBatch {
     if (questions_.empty()) return;
     std::string script;
     for (const Question& q : questions_) script += "(push 1)\n" + q.script + "(check-sat)\n(pop 1)\n";
-    const std::vector<std::string> answers = z3_answers(script);
+    std::vector<std::string> answers = z3_answers(script);
+    // The batch shares one time limit: on a loaded machine z3 may run out
+    // of it part way. The questions from the first one it left open are
+    // asked again one by one, each with the whole limit.
+    if (!answers.empty()) {
+      std::size_t open = 0;
+      while (open < answers.size() && open < questions_.size() && answers[open] != "timeout" &&
+             answers[open] != "unknown")
+        ++open;
+      if (open < questions_.size()) {
+        answers.resize(open);
+        for (std::size_t i = open; i < questions_.size(); ++i) {
+          const std::vector<std::string> one = z3_answers(questions_[i].script + "(check-sat)\n");
+          answers.push_back(one.size() == 1 ? one[0] : "no single answer");
+        }
+      }
+    }
     // No answers at all: z3 is not installed.
     if (!answers.empty()) {
       EXPECT_EQ(answers.size(), questions_.size()) << "z3 answered too little or too much";
