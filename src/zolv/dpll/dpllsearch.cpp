@@ -517,6 +517,14 @@ DpllSolver::Lit DpllSolver::pick_branch_lit()
   auto valid = [this](int v) {
     return (assigns[static_cast<std::size_t>(v)] & 2) && decision[static_cast<std::size_t>(v)] && !eliminated(v);
   };
+  if (!theory_first.empty()) {
+    for (int v : theory_first) {
+      if (v >= num_vars() || !valid(v)) continue;
+      lbool f = forced_phase[static_cast<std::size_t>(v)];
+      return make_lit(v, f != l_Undef ? f == l_False : saved_sign(v));
+    }
+    theory_first.clear();
+  }
   int next = -1;
   bool random_phase = false;
   double r = rng.real();
@@ -661,6 +669,9 @@ lbool DpllSolver::search()
         if (theory_manager->conflict()) {
           conflict = get_theory_conflict();
           counts = false;
+        } else if (theory_manager->check_undecided()) {
+          restart_after_undecided_check();
+          return l_Undef;
         }
         if (!conflict) {
           lemmas = add_theory_lemmas();
@@ -682,6 +693,9 @@ lbool DpllSolver::search()
           if (theory_manager->conflict()) {
             conflict = get_theory_conflict();
             counts = false;
+          } else if (theory_manager->check_undecided()) {
+            restart_after_undecided_check();
+            return l_Undef;
           } else {
             lemmas = add_theory_lemmas();
             if (!pending_units.empty()) continue;
@@ -704,6 +718,32 @@ lbool DpllSolver::search()
     }
     if (!backjump_and_learn(conflict, false)) return l_False;
     if (counts) ++conflicts;
+  }
+}
+
+void DpllSolver::restart_after_undecided_check()
+{
+  // The levels above the root and the assumptions each start with their
+  // decision.
+  std::vector<int> decided;
+  for (std::size_t l = root_level() + assumptions.size(); l < level_starts.size(); ++l)
+    if (static_cast<std::size_t>(level_starts[l]) < trail.size())
+      decided.push_back(var(trail[static_cast<std::size_t>(level_starts[l])]));
+  cancel_until(root_level());
+  // Each phase flipped or kept at random: flipping all of them could lead
+  // back to the same assignment after the next one. The theories' phases
+  // then win, where they have one.
+  for (int v : decided) {
+    std::uint8_t& p = saved_phase[static_cast<std::size_t>(v)];
+    if (rng.phase()) p = p == l_True ? l_False : l_True;
+  }
+  std::vector<Lit> phases;
+  theory_manager->get_undecided_phases(phases);
+  theory_first.clear();
+  for (Lit l : phases) {
+    if (var(l) >= num_vars()) continue;
+    saved_phase[static_cast<std::size_t>(var(l))] = sign(l) ? l_False : l_True;
+    theory_first.push_back(var(l));
   }
 }
 
@@ -758,6 +798,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
   release_unsat_proof();
   preprocessing_done = false;
   assumptions = assume;
+  theory_first.clear();
   if (theory_manager) theory_manager->begin_solve();
   settle_point_levels();
   const std::string rule(77, '=');

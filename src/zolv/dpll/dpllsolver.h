@@ -342,6 +342,10 @@ class DpllSolver {
   unsigned compute_lbd(const std::vector<Lit>& lits);
   void sort_theory_clause(std::vector<Lit>& lits);
   void restart_log();
+  // A complete check the theories left undecided: back to the root with
+  // the phases of the decisions shuffled, so that the next search meets
+  // another assignment first.
+  void restart_after_undecided_check();
   void log_clause_line(int level, const char* head, const Clause& c);
   unsigned root_level() const { return static_cast<unsigned>(btpoint_lits.size()); }
   // Unsatisfiable whatever is assumed: a final conflict of an earlier
@@ -401,6 +405,9 @@ class DpllSolver {
   std::vector<std::uint8_t> random_exempt;
   std::vector<std::uint8_t> decision;
   std::vector<int> preferred;
+  // The atoms the theories gave phases for after a check they gave up on,
+  // decided before the others until all of them are assigned at once.
+  std::vector<int> theory_first;
   std::vector<Lit> trail;
   std::vector<int> trail_pos;
   std::vector<int> level_starts;

@@ -26,6 +26,14 @@ class DpllTheoryInterface {
   virtual void check_complete() = 0;
   // At the start of every search, before its first decision.
   virtual void begin_solve() {}
+  // After a complete check without a conflict: the theories gave up on the
+  // assignment within their budget (it is neither refuted nor a model).
+  // The engine searches on and the next such check has a larger budget.
+  // Only an engine that calls begin_solve is given such an answer.
+  virtual bool check_undecided() const { return false; }
+  // Then: phases for the next search, from a model the theories found of
+  // their own constraints alone (possibly none).
+  virtual void get_undecided_phases(std::vector<dpll::Lit>& out) { out.clear(); }
   virtual bool conflict() const = 0;
   virtual void get_conflict(std::vector<dpll::Lit>& out) = 0;
   // The theory proofs, each a new node naming the solver that found it.

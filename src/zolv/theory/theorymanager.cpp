@@ -334,6 +334,9 @@ void TheoryManager::begin_solve()
 {
   release_held(true);
   d_searching = true;
+  d_undecided = false;
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s]) d_solvers[s]->begin_search();
 }
 
 void TheoryManager::release_held(bool all)
@@ -395,6 +398,7 @@ void TheoryManager::release_held(bool all)
 void TheoryManager::check_complete()
 {
   release_held(false);
+  d_undecided = false;
   for (int s = 0; s < NUM_SLOTS && d_conflict_slot == -1; ++s) {
     if (!d_enabled[s]) continue;
     ++d_stats[s].total_calls;
@@ -403,8 +407,11 @@ void TheoryManager::check_complete()
     if (!d_solvers[s]->check(false)) {
       d_conflict_slot = s;
       ++d_stats[s].conflicts;
+    } else if (d_solvers[s]->gave_up()) {
+      d_undecided = true;
     }
   }
+  if (d_conflict_slot != -1) d_undecided = false;
   d_implied_cursor = 0;
 }
 
@@ -674,6 +681,21 @@ int TheoryManager::boolean_model_found()
   return level;
 }
 
+
+void TheoryManager::get_undecided_phases(std::vector<dpll::Lit>& out)
+{
+  out.clear();
+  if (!d_undecided) return;
+  for (int s = 0; s < NUM_SLOTS; ++s) {
+    if (!d_enabled[s] || !d_solvers[s]->gave_up()) continue;
+    d_scratch.clear();
+    d_solvers[s]->get_give_up_phases(d_scratch);
+    for (TheoryLit l : d_scratch) {
+      const int v = d_dpll->proxy_for_term(l.atom());
+      if (v >= 0) out.push_back(dpll::make_lit(v, l.is_negated()));
+    }
+  }
+}
 
 TheoryManager::Stats TheoryManager::get_stats() const
 {

@@ -91,6 +91,8 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   void check_approx() override;
   void check_complete() override;
   void begin_solve() override;
+  bool check_undecided() const override { return d_undecided; }
+  void get_undecided_phases(std::vector<dpll::Lit>& out) override;
   bool conflict() const override { return d_conflict_slot != -1; }
   void get_conflict(std::vector<dpll::Lit>& out) override;
   // The theory proofs, each a new node naming the solver that found it.
@@ -305,6 +307,8 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   hsh::HashSet<int> d_kept;
   hsh::HashMap<int, std::vector<dpll::Lit>> d_held_lemmas;
   bool d_searching = false;
+  // The last complete check found no conflict but a solver gave up.
+  bool d_undecided = false;
   void release_held(bool all);
   bool d_collection_suspended = false;
   TSBasicStats d_stats[NUM_SLOTS];

@@ -105,6 +105,16 @@ class TheorySolver {
   // has_lemmas() holds after it the check is not done: the answer waits for
   // the lemmas to be added and the literals checked again.
   virtual bool check(bool approx);
+  // A search of the main engine starts whose engine searches on after a
+  // complete check the solver gave up on: from now on check(false) may
+  // answer true with gave_up() set, for an assignment it could neither
+  // refute nor satisfy within its budget. The budget must grow with each
+  // such answer, so that every search ends.
+  virtual void begin_search() {}
+  virtual bool gave_up() const { return false; }
+  // After gave_up(): literals of the solver's atoms that a model of its
+  // own constraints makes true, as phases for the next search.
+  virtual void get_give_up_phases(std::vector<TheoryLit>& out) { out.clear(); }
   // out is empty on entry and receives assumed-true literals that
   // contradict each other.
   virtual void get_conflict(std::vector<TheoryLit>& out);

@@ -12,6 +12,7 @@
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/proof/externalproof.h"
 #include "zolv/dpll/dpllproof.h"
+#include "zolv/dpll/restarts.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/proof/proofsimplifier.h"
 
@@ -351,7 +352,19 @@ bool LazyBVSolverInterface::force_shared_bits(bool with_log)
   return true;
 }
 
-bool LazyBVSolverInterface::solve_inner()
+void LazyBVSolverInterface::begin_search()
+{
+  // Enough for the inner searches of most checks (they rarely reach a
+  // hundred conflicts). After each give-up the budget follows the Luby
+  // sequence: mostly small, so that the main search tries other
+  // assignments soon, and unbounded, so that every search ends.
+  d_round = 0;
+  d_budget = kBudgetUnit;
+  d_gave_up = false;
+  d_culprits.clear();
+}
+
+lbool LazyBVSolverInterface::solve_inner()
 {
   // The last inner model still satisfies every clause: when it also makes
   // every assumption true it answers this check, which spares a search
@@ -363,16 +376,59 @@ bool LazyBVSolverInterface::solve_inner()
         holds = false;
         break;
       }
-    if (holds) return true;
+    if (holds) return l_True;
   }
   // Invalid while searching: a search ended by the termination test leaves
   // no answer behind.
   d_sat_valid = false;
-  if (!d_inner->solve(d_assumptions)) return false;
+  lbool r = l_Undef;
+  if (!d_budget) {
+    r = d_inner->solve(d_assumptions) ? l_True : l_False;
+  } else {
+    r = d_inner->solve_limited(d_assumptions, d_budget, 0, 0);
+    if (r == l_Undef) {
+      if (d_logger->verbosity() >= 2) log(2) << "gave up after " << d_budget << " inner conflicts" << endlog;
+      d_gave_up = true;
+      ++d_give_ups;
+      find_phases();
+      ++d_round;
+      d_budget = kBudgetUnit * static_cast<std::uint64_t>(dpll::luby(d_round + 1));
+      return l_Undef;
+    }
+  }
+  if (r == l_False) return l_False;
   d_sat_clauses = d_sink->num_clauses();
   d_sat_valid = true;
-  return true;
+  return l_True;
 }
+
+void LazyBVSolverInterface::find_phases()
+{
+  // A model of the inner clauses alone, which keeps the assumed literals
+  // where its search allows: the atoms' values in it are consistent, and
+  // the main engine's next assignment starts from them. Its model is also
+  // kept, so that a check the main engine then makes with those values
+  // needs no search.
+  d_phases.clear();
+  for (dpll::Lit a : d_assumptions) d_inner->set_saved_phase(dpll::var(a), !dpll::sign(a));
+  if (d_inner->solve_limited(std::vector<dpll::Lit>(), d_budget, 0, 0) != l_True) return;
+  d_sat_clauses = d_sink->num_clauses();
+  d_sat_valid = true;
+  std::vector<TheoryLit> rest;
+  for (TheoryLit l : d_trail) {
+    if (l == tlit_Undef) continue;
+    const BvLit x = d_atoms.literal_of(l.atom());
+    if (x == l_undef || x.is_const()) continue;
+    const lbool v = d_inner->get_model_value(x.var());
+    if (v & 2) continue;
+    const bool holds = (v == l_True) != x.is_negative();
+    if (holds == l.is_negated()) d_culprits.insert(l.atom());
+    (d_culprits.find(l.atom()) != d_culprits.end() ? d_phases : rest).push_back(TheoryLit(l.atom(), !holds));
+  }
+  d_phases.insert(d_phases.end(), rest.begin(), rest.end());
+}
+
+void LazyBVSolverInterface::get_give_up_phases(std::vector<TheoryLit>& out) { out = d_phases; }
 
 void LazyBVSolverInterface::add_root_units()
 {
@@ -398,6 +454,7 @@ bool LazyBVSolverInterface::check(bool approx)
 {
   if (d_logger->verbosity() >= 2) log(2) << "Checking theory, approximation:" << approx << endlog;
   if (approx) return true;
+  d_gave_up = false;
   if (d_conflict_eq) return false;
   // Words shared with the floating-point solver are checked even without
   // an atom of our own: their circuits (a conversion) constrain the bits.
@@ -430,7 +487,9 @@ bool LazyBVSolverInterface::check(bool approx)
   }
   if (!found_false) {
     if (!delay && !force_shared_bits(true)) found_false = true;
-    if (!found_false && solve_inner()) {
+    const lbool first = found_false ? l_False : solve_inner();
+    if (first == l_Undef) return true;
+    if (first == l_True) {
       if (!delay) return true;
       if (!force_shared_bits(false)) found_false = true;
       eq_index = 0;
@@ -449,7 +508,10 @@ bool LazyBVSolverInterface::check(bool approx)
         }
         d_assumptions.push_back(LazyClauseSink::to_dpll(x));
       }
-      if (!found_false && solve_inner()) return true;
+      if (!found_false) {
+        const lbool second = solve_inner();
+        if (second != l_False) return true;
+      }
     }
   }
   if (d_logger->verbosity() >= 2) log(2) << "Found conflict" << endlog;
@@ -554,7 +616,8 @@ TheorySolver::Stats LazyBVSolverInterface::get_stats() const
           {"dpll restarts", std::to_string(s.restarts)},
           {"dpll decisions", std::to_string(s.decisions)},
           {"dpll propagations", std::to_string(s.propagations)},
-          {"dpll conflicts", std::to_string(s.conflicts)}};
+          {"dpll conflicts", std::to_string(s.conflicts)},
+          {"inner searches given up", std::to_string(d_give_ups)}};
 }
 
 // ---------------------------------------------------------------------------

@@ -87,6 +87,9 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
+  void begin_search() override;
+  bool gave_up() const override { return d_gave_up; }
+  void get_give_up_phases(std::vector<TheoryLit>& out) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
   // The caller takes the reference.
   proof::Proof* get_conflict_proof() override;
@@ -148,8 +151,9 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // The inner engine's answer under d_assumptions: a satisfiable answer is
   // kept, and asked again under the same assumptions with no clause added
   // since, it is given without searching (the main engine asks a complete
-  // check again once it has found its model).
-  bool solve_inner();
+  // check again once it has found its model). Undefined when the conflict
+  // budget of the search ran out.
+  lbool solve_inner();
   // Gives the inner engine, as unit clauses, the literals the main engine
   // assumed at its level 0 while no backtrack point was open: those never
   // come off its trail, and as units they simplify the inner clauses at the
@@ -157,6 +161,9 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // Only without proofs, interpolants and cores, whose conflicts must list
   // every literal they rest on.
   void add_root_units();
+  // After a give-up: d_phases from a model of the inner clauses alone, the
+  // atoms it gave other values than assumed in this search first.
+  void find_phases();
   void link_new_fp_terms();
   void record_shared(const Term* t);
   BvLit bit_of(const Term* t, std::size_t i) const;
@@ -178,6 +185,18 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // or backtrack point has changed the inner problem since: its model is
   // still a model of the clauses.
   bool d_sat_valid = false;
+  // Inner conflicts a complete check may take, 0 for no limit: the main
+  // engine fixes every atom before the inner search sees one, and an
+  // assignment whose bits are hard to refute (wide dividers, multipliers)
+  // is better left for another that the main search can reach instead.
+  // Set by begin_search, for the main engine's searches alone.
+  std::uint64_t d_budget = 0;
+  long d_round = 0;
+  static constexpr std::uint64_t kBudgetUnit = 300;
+  bool d_gave_up = false;
+  std::uint64_t d_give_ups = 0;
+  std::vector<TheoryLit> d_phases;
+  hsh::HashSet<const Term*> d_culprits;
   std::uint64_t d_sat_clauses = 0;
   // The trail entries before this index that add_root_units has seen.
   std::size_t d_units_done = 0;

@@ -39,6 +39,9 @@ void BVSolverInterface::pop_backtrack_point() { d_inner->pop_backtrack_point(); 
 bool BVSolverInterface::assume(TheoryLit lit) { return d_inner->assume(lit); }
 bool BVSolverInterface::assume(TheoryEq* eq) { return d_inner->assume(eq); }
 bool BVSolverInterface::check(bool approx) { return d_inner->check(approx); }
+void BVSolverInterface::begin_search() { d_inner->begin_search(); }
+bool BVSolverInterface::gave_up() const { return d_inner->gave_up(); }
+void BVSolverInterface::get_give_up_phases(std::vector<TheoryLit>& out) { d_inner->get_give_up_phases(out); }
 void BVSolverInterface::get_conflict(std::vector<TheoryLit>& out) { d_inner->get_conflict(out); }
 proof::Proof* BVSolverInterface::get_conflict_proof() { return d_inner->get_conflict_proof(); }
 TheoryLit BVSolverInterface::get_next_implied() { return d_inner->get_next_implied(); }

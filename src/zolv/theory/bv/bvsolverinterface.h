@@ -43,6 +43,9 @@ class BVSolverInterface : public BvSolverBase {
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
+  void begin_search() override;
+  bool gave_up() const override;
+  void get_give_up_phases(std::vector<TheoryLit>& out) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
   proof::Proof* get_conflict_proof() override;
   TheoryLit get_next_implied() override;

@@ -255,7 +255,7 @@ TEST(BvFront, HoldsTheEagerSolverAndKeepsItsOwnHooks)
   zolv::BVSolverInterface lazy(&cfg.theory.bv, &tm, &dpll);
   EXPECT_STREQ(lazy.get_name(), "bv");
   EXPECT_TRUE(dynamic_cast<zolv::bv::lazy::LazyBVSolverInterface*>(lazy.get_inner()));
-  EXPECT_EQ(lazy.get_stats().size(), 6u);
+  EXPECT_EQ(lazy.get_stats().size(), 7u);
   lazy.set_polarity_checker(&polarity);
   EXPECT_EQ(lazy.get_inner()->get_polarity_checker(), nullptr);
 }

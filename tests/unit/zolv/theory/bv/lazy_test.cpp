@@ -276,10 +276,11 @@ TEST_P(LazyFixture, StatisticsAndTheFront)
   bv->assume(TheoryLit(atom));
   EXPECT_TRUE(bv->check(false));
   const auto stats = bv->get_stats();
-  const char* names[] = {"num sat vars",      "num sat clauses",  "dpll restarts",
-                         "dpll decisions",    "dpll propagations", "dpll conflicts"};
-  ASSERT_EQ(stats.size(), 6u);
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(stats[i].first, names[i]);
+  const char* names[] = {"num sat vars",      "num sat clauses",  "dpll restarts",          "dpll decisions",
+                         "dpll propagations", "dpll conflicts",   "inner searches given up"};
+  ASSERT_EQ(stats.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(stats[i].first, names[i]);
+  EXPECT_EQ(stats[6].second, "0");
   EXPECT_EQ(stats[0].second, std::to_string(bv->get_inner()->num_vars()));
   EXPECT_NE(stats[1].second, "0");
 
@@ -304,6 +305,49 @@ TEST_P(LazyFixture, StatisticsAndTheFront)
 // inner engine, so a conflict over them lists only the literals above level
 // 0 (the main engine holds the rest for good). With proofs, or inside a
 // point, every literal the conflict rests on is listed.
+// (2^64 + 1) mod x = x[37:0] * 2^27 + 66 over 65 bits: a divider whose
+// refutation or model takes the inner engine far more than its budget.
+TEST_P(LazyFixture, HardChecksAreGivenUpInASearchWithConsistentPhases)
+{
+  const Term* x = var("x", 65);
+  const Term* c = tm.make_bv_number(zolv::QNumber::from_str("18446744073709551617"), 65);
+  const Term* low = tm.make_bv_concat(tm.make_bv_extract(37, 0, x), num(66, 27));
+  const Term* hard = tm.make_equal(tm.make_bv_urem(c, x), low);
+  const Term* easy = tm.make_bv_ult(tm.make_bv_extract(7, 0, x), num(9, 8));
+  bv->tell_atom(hard);
+  bv->tell_atom(easy);
+  bv->begin_search();
+  bv->new_decision_level();
+  bv->assume(TheoryLit(easy));
+  EXPECT_TRUE(bv->check(false));
+  EXPECT_FALSE(bv->gave_up());
+  bv->new_decision_level();
+  bv->assume(TheoryLit(hard));
+  EXPECT_TRUE(bv->check(false));
+  ASSERT_TRUE(bv->gave_up());
+  EXPECT_EQ(bv->get_stats()[6].second, "1");
+  // The phases come from one model of the inner clauses: assumed together
+  // they are answered by that model, with no search.
+  std::vector<TheoryLit> phases;
+  bv->get_give_up_phases(phases);
+  ASSERT_EQ(phases.size(), 2u);
+  EXPECT_EQ(phases[0].atom(), hard);
+  bv->cancel_until(0);
+  const std::uint64_t checks = inner_checks();
+  bv->new_decision_level();
+  for (TheoryLit l : phases) bv->assume(l);
+  EXPECT_TRUE(bv->check(false));
+  EXPECT_FALSE(bv->gave_up());
+  EXPECT_EQ(inner_checks(), checks);
+  // The model values of the phases hold of x.
+  bv->cancel_until(0);
+  bv->new_decision_level();
+  for (TheoryLit l : phases) bv->assume(l);
+  ASSERT_TRUE(bv->check(false));
+  const std::uint64_t xv = value(bv->get_model_value(tm.make_bv_extract(63, 0, x)));
+  EXPECT_EQ((xv & 0xff) < 9, !phases[1].is_negated());
+}
+
 TEST_P(LazyFixture, RootLiteralsBecomeInnerUnits)
 {
   struct Case {
