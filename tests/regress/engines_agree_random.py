@@ -315,7 +315,9 @@ class Gen:
             narrow = [tt for tt in self.wtypes(ctx) if tt[0] == sg]
             if narrow and r.random() < 0.6:
                 nt = r.choice(narrow)
-                a = self.expr(ctx, nt, 1)
+                # At depth 0 a leaf: PSL takes only a word class (no "!",
+                # "&" of words) under extend.
+                a = self.expr(ctx, nt, min(d, 1))
                 return E("extend(%s, %d)" % (a[0], n - nt[1]), lambda c, xx: a[1](c, xx), a)
             return self.wide_const(t)
         sub = lambda: self.wide_word(ctx, t, d - 1)  # noqa: E731

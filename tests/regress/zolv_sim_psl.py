@@ -150,15 +150,53 @@ def deriv(r, s):
     return both(deriv(r[1], s), deriv(r[2], s))
 
 
-def alive(r, depth=5):
-    """Some word over any values completes r (searched to a depth)."""
-    if r is EMPTY:
-        return False
-    if nullable(r):
-        return True
-    if depth == 0:
-        return True  # undecided within the depth: not held against the tool
-    return any(alive(deriv(r, s), depth - 1) for s in ANY)
+def norm(r):
+    """r with its unions and intersections flattened, without duplicates and
+    in a fixed order: the derivatives of a SERE are finitely many up to this
+    form, so the search of alive ends."""
+    t = r[0]
+    if t == "cat":
+        return cat(norm(r[1]), norm(r[2]))
+    if t == "star":
+        return ("star", norm(r[1]))
+    if t in ("or", "and"):
+        parts = set()
+
+        def collect(x):
+            if x[0] == t:
+                collect(x[1])
+                collect(x[2])
+            else:
+                parts.add(norm(x))
+        collect(r)
+        if t == "or":
+            parts.discard(EMPTY)
+        elif EMPTY in parts:
+            return EMPTY
+        if not parts:
+            return EMPTY
+        out = None
+        for p in sorted(parts, key=repr):
+            out = p if out is None else (t, p, out)
+        return out
+    return r
+
+
+def alive(r, limit=20000):
+    """Some word over any values completes r: a search over its derivatives
+    (up to the form of norm), complete below limit of them."""
+    seen, todo = set(), [norm(r)]
+    while todo:
+        cur = todo.pop()
+        if cur is EMPTY or cur in seen:
+            continue
+        if nullable(cur):
+            return True
+        seen.add(cur)
+        if len(seen) > limit:
+            return True  # undecided: not held against the tool
+        todo += [norm(deriv(cur, s)) for s in ANY]
+    return False
 
 
 def allowed(r, states):
