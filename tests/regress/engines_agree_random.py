@@ -394,7 +394,9 @@ class Gen:
         if ws and r.random() < 0.5:
             t = r.choice(ws)
             a = self.leaf(ctx, t)
-            return E("sizeof(%s)" % a[0], lambda c, xx, n=t[1]: n, a)
+            # The width of the type, a constant: it reads neither the input
+            # nor a next value, so an invariant over it is over states.
+            return E("sizeof(%s)" % a[0], lambda c, xx, n=t[1]: n)
         return self.integer(ctx, 0)
 
     def boolean(self, ctx, d):
