@@ -203,7 +203,13 @@ def consistency_session(name, n, extra=""):
 
 
 def random_part(a, d, tmp, rng, tally):
-    for m in range(a.models):
+    # Past --models while one verdict is still missing (a seed's draw), up to
+    # four times as many.
+    m = -1
+    while True:
+        m += 1
+        if m >= a.models and (min(tally["consistent"], tally["inconsistent"]) > 0 or m >= 4 * a.models):
+            break
         head = model_head(rng)
         reqs = requirements(rng)
         text = as_psl_model(head, reqs)

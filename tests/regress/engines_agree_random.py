@@ -5,7 +5,12 @@ The models mix what the other random tests leave out together: signed and
 unsigned words of 3 and 4 bits with arithmetic, shifts by constants and by
 variables (up to the width), concatenation, bit selection, extend, resize
 (shrinking signed words keep their sign bit), casts, uwconst, swconst,
-word1, sizeof, toint and count;
+word1, sizeof, toint and count; wide words (33, 40 and 64 bits: narrow words
+extended, constants past 2^31 in binary, decimal and hexadecimal, their
+arithmetic, shifts, division, resizes and casts) compared and bit-selected
+from around bit 31 into narrow words;
+an array variable (array 0..3 of boolean or of unsigned word[1]) read at
+indices given by variables, inputs, defines and constants;
 bounded integer ranges with integer arithmetic (division and mod by
 negative constants), enumerations and enumerations mixing numbers and
 symbols; FROZENVAR; DEFINEs (also over next and inputs), INIT, INVAR,
@@ -119,13 +124,29 @@ class Ctx:
         return [(n, k) for n, tt, k in self.names if tt == t and (self.inputs or k != "input")]
 
 
+# Widths of the wide words: past the 32 bits of the framework's integers,
+# where constants and folded values past 2^31 must keep every bit.
+WIDE = (33, 40, 64)
+
+
 class Gen:
-    def __init__(self, rng, defs):
+    def __init__(self, rng, defs, wide=False):
         self.r = rng
         self.defs = defs  # name -> expression, for evaluation
+        self.wide = wide  # comparisons and bit selections of wide words
 
     def leaf(self, ctx, t):
         r = self.r
+        arrays = [(n, tt[2]) for n, tt, k in ctx.names if k == "array" and tt[1] == t]
+        if arrays and r.random() < 0.35:
+            # An element at an index known only at run time (or a constant one).
+            a, size = r.choice(arrays)
+            ix = self.leaf(ctx, ("r", 0, size - 1)) if ctx.of(("r", 0, size - 1)) and r.random() < 0.8 else \
+                E(str(r.randrange(size)), lambda c, x, v=r.randrange(size): v)
+            if ix[0].isdigit():
+                v = int(ix[0])
+                return E("%s[%d]" % (a, v), lambda c, x, n="%s[%d]" % (a, v): c[n])
+            return E("%s[%s]" % (a, ix[0]), lambda c, x, a=a, ix=ix: c["%s[%d]" % (a, ix[1](c, x))], ix)
         names = ctx.of(t)
         if names and r.random() < 0.8:
             n, k = r.choice(names)
@@ -252,7 +273,90 @@ class Gen:
         if t == ("u", 1) and r.random() < 0.5:
             a = self.boolean(ctx, d - 1)
             return E("word1(%s)" % a[0], lambda c, xx: 1 if a[1](c, xx) else 0, a)
+        if self.wide and sg == "u" and r.random() < 0.4:
+            # Bits of a wide word from around bit 31 up.
+            wt = (r.choice(("u", "s")), r.choice(WIDE))
+            a = self.wide_word(ctx, wt, d - 1)
+            lo = r.randint(28, wt[1] - n)
+            return E("%s[%d:%d]" % (a[0], lo + n - 1, lo),
+                     lambda c, xx: (bits(wt[1], a[1](c, xx)) >> lo) & ((1 << n) - 1), a)
         return self.leaf(ctx, t)
+
+    def wide_const(self, t):
+        """A constant of the wide word type t, most past 2^31, in one of the
+        notations (binary, decimal, hexadecimal; negated decimal when signed)."""
+        r = self.r
+        n, sg = t[1], t[0]
+        v = r.choice((1 << 31, (1 << 31) - 1, (1 << 31) + 1, (1 << 32) - 1, 1 << 32, (1 << (n - 1)) - 1,
+                      1 << (n - 1), (1 << n) - 1, r.randrange(1 << 31, 1 << n), r.randrange(1 << n), 3))
+        v = wrap(t, v)
+        b = bits(n, v)
+        style = r.random()
+        if style < 0.3:
+            text = "0%sb%d_%s" % (sg, n, format(b, "b"))
+        elif style < 0.55:
+            text = "0%sh%d_%x" % (sg, n, b)
+        elif v >= 0 and (sg == "u" or v < 1 << (n - 1)):
+            text = "0%sd%d_%d" % (sg, n, v)
+        elif sg == "s" and -v < 1 << (n - 1):
+            text = "(-0sd%d_%d)" % (n, -v)
+        else:
+            text = "0%sh%d_%x" % (sg, n, b)
+        return E(text, lambda c, xx, v=v: v)
+
+    def wide_word(self, ctx, t, d):
+        """An expression of the wide word type t: narrow words extended,
+        constants past 2^31, and arithmetic, shifts, division, resizes and
+        casts over them."""
+        r = self.r
+        n, sg = t[1], t[0]
+        x = r.random()
+        if d <= 0 or x < 0.3:
+            narrow = [tt for tt in self.wtypes(ctx) if tt[0] == sg]
+            if narrow and r.random() < 0.6:
+                nt = r.choice(narrow)
+                # At depth 0 a leaf: PSL takes only a word class (no "!",
+                # "&" of words) under extend.
+                a = self.expr(ctx, nt, min(d, 1))
+                return E("extend(%s, %d)" % (a[0], n - nt[1]), lambda c, xx: a[1](c, xx), a)
+            return self.wide_const(t)
+        sub = lambda: self.wide_word(ctx, t, d - 1)  # noqa: E731
+        if x < 0.6:
+            op = r.choice(("+", "-", "*", "&", "|", "xor", "+", "*"))
+            a, b = sub(), sub()
+            f = {"+": lambda p, q: p + q, "-": lambda p, q: p - q, "*": lambda p, q: p * q,
+                 "&": lambda p, q: bits(n, p) & bits(n, q), "|": lambda p, q: bits(n, p) | bits(n, q),
+                 "xor": lambda p, q: bits(n, p) ^ bits(n, q)}[op]
+            return E("(%s %s %s)" % (a[0], op, b[0]), lambda c, xx: wrap(t, f(a[1](c, xx), b[1](c, xx))), a, b)
+        if x < 0.7:
+            a = sub()
+            s = r.choice((1, 31, 32, n - 1, r.randint(0, n)))
+            if r.random() < 0.5:
+                return E("(%s << %d)" % (a[0], s), lambda c, xx: wrap(t, a[1](c, xx) << s), a)
+            return E("(%s >> %d)" % (a[0], s),
+                     lambda c, xx: (bits(n, a[1](c, xx)) if sg == "u" else a[1](c, xx)) >> s, a)
+        if x < 0.8:
+            a = sub()
+            cv = self.wide_const(t)
+            if cv[1](None, None) == 0:
+                return a
+            op = r.choice(("/", "mod"))
+            i = 0 if op == "/" else 1
+            return E("(%s %s %s)" % (a[0], op, cv[0]),
+                     lambda c, xx: wrap(t, tdiv(a[1](c, xx), cv[1](c, xx))[i]), a, cv)
+        if x < 0.9:
+            m = r.choice([w for w in WIDE if w != n])
+            a = self.wide_word(ctx, (sg, m), d - 1)
+
+            def rs(c, xx):
+                v = a[1](c, xx)
+                if sg == "u" or n >= m:
+                    return wrap(t, v)
+                low = bits(n - 1, v)
+                return low - (1 << (n - 1)) if v < 0 else low
+            return E("resize(%s, %d)" % (a[0], n), rs, a)
+        a = self.wide_word(ctx, ("s" if sg == "u" else "u", n), d - 1)
+        return E("%s(%s)" % ("unsigned" if sg == "u" else "signed", a[0]), lambda c, xx: wrap(t, a[1](c, xx)), a)
 
     def integer(self, ctx, d):
         """An integer expression (integer ranges, toint of words, count)."""
@@ -290,7 +394,9 @@ class Gen:
         if ws and r.random() < 0.5:
             t = r.choice(ws)
             a = self.leaf(ctx, t)
-            return E("sizeof(%s)" % a[0], lambda c, xx, n=t[1]: n, a)
+            # The width of the type, a constant: it reads neither the input
+            # nor a next value, so an invariant over it is over states.
+            return E("sizeof(%s)" % a[0], lambda c, xx, n=t[1]: n)
         return self.integer(ctx, 0)
 
     def boolean(self, ctx, d):
@@ -337,6 +443,11 @@ class Gen:
         if x < 0.9 and ctx.of(("u", 1)):
             a = self.leaf(ctx, ("u", 1))
             return E("bool(%s)" % a[0], lambda c, xx: a[1](c, xx) == 1, a)
+        if self.wide and r.random() < 0.5:
+            t = (r.choice(("u", "s")), r.choice(WIDE))
+            a, b = self.wide_word(ctx, t, d - 1), self.wide_word(ctx, t, d - 1)
+            op = r.choice(tuple(cmp))
+            return E("(%s %s %s)" % (a[0], op, b[0]), lambda c, xx: cmp[op](a[1](c, xx), b[1](c, xx)), a, b)
         return self.leaf(ctx, B)
 
 
@@ -348,22 +459,34 @@ class Model:
     pass
 
 
-def rand_model(rng):
+def rand_model(rng, arrays=False):
+    """arrays: maybe an array variable (array 0..3 of boolean or of
+    unsigned word[1]), read at indices given by 0..3 variables, inputs,
+    defines and constants; its elements are state variables a[0]..a[3]."""
     m = Model()
+    m.arrays = []
+    if arrays and rng.random() < 0.4:
+        m.arrays.append(("a", rng.choice((B, ("u", 1))), 4))
     while True:
         ts = [rng.choice(STATE_TYPES) for _ in range(rng.randint(2, 4))]
+        if m.arrays and ("r", 0, 3) not in ts:
+            ts[0] = ("r", 0, 3)
         size = 1
         for t in ts:
             size *= len(dom(t))
-        if size <= 160:
+        for _, t, k in m.arrays:
+            size *= len(dom(t)) ** k
+        if size <= 256 if m.arrays else size <= 160:
             break
-    m.vars = [("v%d" % i, t) for i, t in enumerate(ts)]
+    m.vars = [("%s[%d]" % (a, j), t) for a, t, k in m.arrays for j in range(k)]
+    m.vars += [("v%d" % i, t) for i, t in enumerate(ts)]
     m.inputs = []
     if rng.random() < 0.7:
         m.inputs.append(("i0", rng.choice((B, ("u", 2), ("r", 0, 3), B))))
     names = [(n, t, "var") for n, t in m.vars] + [(n, t, "input") for n, t in m.inputs]
+    names += [(a, ("arr", t, k), "array") for a, t, k in m.arrays]
     defs = {}
-    g = Gen(rng, defs)
+    g = Gen(rng, defs, wide=True)
     m.defines = []
     for i in range(rng.randint(0, 2)):
         t = rng.choice((B, B, ("u", 3), ("s", 3), ("r", 0, 3)))
@@ -378,7 +501,7 @@ def rand_model(rng):
         defs["dn"] = e
         m.defines.append(("dn", e))
         names.append(("dn", B, "define-next"))
-    state = [x for x in names if x[2] in ("var", "define")]
+    state = [x for x in names if x[2] in ("var", "define", "array")]
     m.names = names
     m.assign_init, m.assign_next = {}, {}
     # A frozen variable keeps its initial value: only init() may assign it.
@@ -441,7 +564,8 @@ def model_text(m, props):
         out.append("FROZENVAR")
         out += ["  %s : %s;" % (n, ttext(t)) for n, t in m.vars if n in m.frozen]
     out.append("VAR")
-    out += ["  %s : %s;" % (n, ttext(t)) for n, t in m.vars if n not in m.frozen]
+    out += ["  %s : array 0..%d of %s;" % (a, k - 1, ttext(t)) for a, t, k in m.arrays]
+    out += ["  %s : %s;" % (n, ttext(t)) for n, t in m.vars if n not in m.frozen and "[" not in n]
     if m.defines:
         out.append("DEFINE")
         out += ["  %s := %s;" % (n, e[0]) for n, e in m.defines]
@@ -560,7 +684,7 @@ def ftext(f):
 
 def rand_props(rng, m):
     g = m.g
-    state = Ctx([x for x in m.names if x[2] in ("var", "define")])
+    state = Ctx([x for x in m.names if x[2] in ("var", "define", "array")])
     full = Ctx([x for x in m.names if x[2] != "define-next"], inputs=True)
     props = []
     for _ in range(rng.randint(1, 3)):
@@ -657,7 +781,7 @@ def tally(k, n=1):
 
 def check_model(qorvy, rng, tmp, index):
     while True:
-        m = rand_model(rng)
+        m = rand_model(rng, arrays=True)
         x = Explicit(m)
         if x.reach and len(x.reach) <= 40:
             break
@@ -754,7 +878,7 @@ def check_model(qorvy, rng, tmp, index):
         if err:
             return fail(path, src, name, err)
         tally("traces replayed", falses)
-        fresh.append((name, setup, cmd, picked, verdicts))
+        fresh.append((name, setup, cmd, picked, verdicts, exact))
     return chain(qorvy, rng, path, src, fresh)
 
 
@@ -767,7 +891,10 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     chosen by its index or given again as text (a new property of the
     database each time). A route gives what it gave in its own process, or
     nothing for a property the session has already decided; a property
-    never gets two different verdicts; every trace of the session replays.
+    never gets two different verdicts from routes exact on the model (a
+    sixth field of a fresh entry, true when absent: a bounded route may
+    refute by a finite path into a deadlock what the others prove); every
+    trace of the session replays.
     The bit-blasting route is left out: its setting must precede go_zolv.
     as_text false: the properties only by index (their texts name the flat
     model's variables). read: the caller's reader of verdicts (answers by
@@ -783,16 +910,17 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     # on word models: the BDD stages come first where a BDD route follows.
     if "go" in setups and "go_bmc" in setups[:setups.index("go")]:
         cmds.append("go")
-    for name, setup, cmd, picked, verdicts in routes:
+    for name, setup, cmd, picked, verdicts, *rest in routes:
+        exact = rest[0] if rest else True
         cmds += setup.split("\n")
         for (i, (prop, _)), v in zip(picked, verdicts):
             if as_text and rng.random() < 0.3:
                 head = cmd.split()[0]
                 cmds.append('%s %s "%s"' % (cmd, TEXT_SWITCH.get(head, "-p"), prop[1]))
-                plan.append((name, None, prop, v))
+                plan.append((name, None, prop, v, exact))
             else:
                 cmds.append("%s -n %d" % (cmd, i))
-                plan.append((name, i, prop, v))
+                plan.append((name, i, prop, v, exact))
             cmds.append("echo ==END==")
     label = "chain " + " > ".join(r[0] for r in routes)
     p, segs = route_session(qorvy, path, src, label, cmds, len(plan), False, REFUSED)
@@ -801,7 +929,7 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     if segs == "fail":
         return "fail"
     decided, falses = {}, 0
-    for (name, i, prop, v), seg in zip(plan, segs):
+    for (name, i, prop, v, exact), seg in zip(plan, segs):
         got = read(seg)
         if len(got) > 1:
             return fail(path, src, label, "%s %s: %d answers\n%s" % (name, prop[1], len(got), seg))
@@ -810,15 +938,18 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
         key = i if i is not None else object()
         if key in decided:
             # Decided earlier in the session: nothing new, or the same verdict
-            # again (routes that report the status they find).
-            if gv is not None and gv != decided[key]:
+            # again (routes that report the status they find); where one of
+            # the two routes is not exact on the model, what the route gave
+            # in its own process.
+            dv, dexact = decided[key]
+            if gv is not None and gv != dv and ((exact and dexact) or gv != v):
                 return fail(path, src, label, "%s %s: two verdicts in one session\n%s"
                             % (name, prop[1], p.stdout[-3000:]))
         elif gv != v:
             return fail(path, src, label, "%s %s: %s after the routes before it, %s in its own process\n%s"
                         % (name, prop[1], gv, v, p.stdout[-3000:]))
         elif gv is not None:
-            decided[key] = gv
+            decided[key] = (gv, exact)
             falses += gv is False
     err = replayed(qorvy, path, cmds, falses)
     if err:

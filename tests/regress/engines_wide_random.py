@@ -378,7 +378,7 @@ def check_model(qorvy, rng, tmp, index):
         # In a row with others: the routes whose settings are their own and
         # whose traces all replay.
         if not opts and "set " not in setup and not re.search(r"coi|classic|bdd-bmc", name):
-            fresh.append((name, setup, cmd, picked, verdicts))
+            fresh.append((name, setup, cmd, picked, verdicts, exact))
     if A.chain(qorvy, rng, path, src, fresh, as_text=shape == "flat") == "fail":
         return "fail"
     if shape in SMT_ONLY:

@@ -399,11 +399,17 @@ def spin_text(f):
 WIDE_LIMIT = 120
 
 
-def random_specs(qorvy, d, count, seed):
+def random_specs(qorvy, d, count, seed, until_both=False):
+    """until_both: past count while one verdict is still missing (a seed's
+    draw), up to four times as many."""
     rng = random.Random(seed)
     have_spin = shutil.which("spin") is not None and shutil.which("cc") is not None
     tally = {"sat": 0, "unsat": 0, "lassos": 0, "spin": 0, "undecided": 0}
-    for n in range(count):
+    n = -1
+    while True:
+        n += 1
+        if n >= count and (not until_both or min(tally["sat"], tally["unsat"]) > 0 or n >= 4 * count):
+            break
         boolean_only = n % 3 == 0
         with_next = n % 3 != 0 and rng.random() < 0.5
         wide = rng.randint(33, 64) if n % 4 == 3 else 0
@@ -947,7 +953,7 @@ def main():
         wide_conjunctions(a.qorvy, d)
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
-        tally = random_specs(a.qorvy, d, a.specs, a.seed)
+        tally = random_specs(a.qorvy, d, a.specs, a.seed, until_both=True)
         check(tally["sat"] > 0 and tally["unsat"] > 0, "both verdicts met")
         # This seed's fourth specification (49 Booleans, a flat list under F)
         # took the fair BDD search minutes.

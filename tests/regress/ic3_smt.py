@@ -198,6 +198,19 @@ def shell_texts(d):
     check("found unexpected" not in r.err, "words accepted with abstraction", r.out + r.err)
 
 
+def wide_values(d):
+    """A counterexample whose integers pass 32 bits: refused with the
+    message naming the value, the property without a trace, the session
+    ending cleanly (nothing of the half-built trace left behind)."""
+    write(d, "wide.smv", "MODULE main\nVAR x : integer;\nINIT x = 2000000000 * 2\nTRANS next(x) = x + 1\n"
+          "INVARSPEC x < 5\n")
+    r = run(["read_model -i wide.smv", "go_zolv", "check_invar_ic3", "show_property"], d)
+    check("The value 4000000000 of the integer variable x cannot be shown: it is outside the 32-bit range" in r.err,
+          "a value past 32 bits refused", r.out + r.err)
+    check(r.ok and "LeakSanitizer" not in r.err, "the refused trace is released", r.err[-3000:])
+    check(verdicts(r.out) == [], "no verdict without its trace", r.out)
+
+
 def vmt_cases(d):
     write(d, "first.smv", FIRST)
     go = ["read_model -i first.smv", "go_zolv"]
@@ -232,10 +245,39 @@ def lin(rng, vs):
     return terms, rng.randint(-3, 3)
 
 
+def smv_num(n):
+    """n in the model language, whose literals stop at 2^31 - 1: past it, a
+    sum and product of literals the reader must fold exactly."""
+    if abs(n) <= 2147483647:
+        return str(n)
+    q, r = divmod(abs(n), 2000000000)
+    return "%s(2000000000 * %d + %d)" % ("-" if n < 0 else "", q, r)
+
+
 def smv_lin(t, nxt=False):
     terms, k = t
     s = " + ".join("%d * %s" % (c, v) if c != 1 else v for c, v in terms)
-    return "(%s + %d)" % (s, k) if k >= 0 else "(%s - %d)" % (s, -k)
+    return "(%s + %s)" % (s, smv_num(k)) if k >= 0 else "(%s - %s)" % (s, smv_num(-k))
+
+
+def shifted(m, rng):
+    """The model m over v = u + B_v for state variables u, B_v up to 2^31
+    in size: the same verdicts, with constants past 2^31 in the updates,
+    guards, invariant and properties (values of traces stay within the 32
+    bits the framework's integers show)."""
+    vs, params, init, guards, invar, props, reals = m
+    off = {v: rng.choice((0, 1500000000, -1500000000, 2000000000, -2000000000)) for v in vs}
+
+    def lin_(t, extra=0):
+        terms, k = t
+        return terms, k - sum(c * off.get(v, 0) for c, v in terms) + extra
+
+    def cmp_(c):
+        t, op, k = c
+        return lin_(t), op, k
+    init = [(v, k + off[v]) for v, k in init]
+    guards = [(cmp_(g), {v: lin_(t, off[v]) for v, t in upd.items()}) for g, upd in guards]
+    return vs, params, init, guards, cmp_(invar), [cmp_(c) for c in props], reals
 
 
 def smt_lin(t, suffix=""):
@@ -269,7 +311,7 @@ def random_model(rng):
 
 def smv_cmp(c):
     t, op, k = c
-    return "%s %s %d" % (smv_lin(t), op[0], k)
+    return "%s %s %s" % (smv_lin(t), op[0], smv_num(k))
 
 
 def smt_cmp(c, suffix=""):
@@ -282,7 +324,7 @@ def model_smv(m):
     vs, params, init, guards, invar, props, reals = m
     out = ["MODULE main", "VAR " + " ".join("%s : %s;" % (v, "real" if v in reals else "integer") for v in vs),
            "FROZENVAR p : integer;"]
-    out.append("INIT " + " & ".join("%s = %d" % (v, k) for v, k in init) + " & p >= 0 & p <= 3")
+    out.append("INIT " + " & ".join("%s = %s" % (v, smv_num(k)) for v, k in init) + " & p >= 0 & p <= 3")
     out.append("INVAR " + smv_cmp(invar))
     alts = []
     for g, upd in guards:
@@ -303,7 +345,7 @@ def model_chc(m, which):
     nxt = " ".join(v + "_n" for v in allv)
     decl = " ".join("(%s %s)" % (v, sort[v]) for v in allv) + " " + " ".join("(%s_n %s)" % (v, sort[v]) for v in allv)
     lines = ["(set-logic HORN)", "(declare-fun Inv (%s) Bool)" % sig]
-    init_f = "(and %s (>= p 0) (<= p 3) %s)" % (" ".join("(= %s %d)" % (v, k) for v, k in init), smt_cmp(invar))
+    init_f = "(and %s (>= p 0) (<= p 3) %s)" % (" ".join("(= %s %s)" % (v, k if k >= 0 else "(- %d)" % -k) for v, k in init), smt_cmp(invar))
     lines.append("(assert (forall (%s) (=> %s (Inv %s))))" % (decl, init_f, cur))
     alts = []
     for g, upd in guards:
@@ -437,10 +479,17 @@ def random_vs_z3(d, count, seed=115):
     rng = random.Random(seed)
     for i in range(count):
         m = random_model(rng)
+        if i % 2:
+            m = shifted(m, rng)
         write(d, "r.smv", model_smv(m))
         lines = ["read_model -i r.smv", "go_zolv", "check_invar_ic3"]
         r = run(lines, d)
         vs = [b for _, b in verdicts(r.out)]
+        if "outside the 32-bit range of the model's integers" in r.err:
+            # A counterexample's value past 32 bits: refused, cleanly.
+            check(r.ok and "LeakSanitizer" not in r.err, "random model %d: the refused trace is released" % i,
+                  r.err[-3000:])
+            continue
         if len(vs) != len(m[5]):
             check(False, "random model %d: %d verdicts" % (i, len(vs)), model_smv(m) + r.out + r.err)
             continue
@@ -604,6 +653,7 @@ def main():
     DRIVER = a.driver if a.driver and os.access(a.driver, os.X_OK) else None
     with tempfile.TemporaryDirectory() as d:
         shell_texts(d)
+        wide_values(d)
         vmt_cases(d)
         portfolio_cases(d)
         random_vs_z3(d, a.models, seeds[0])

@@ -290,7 +290,13 @@ def random_specs(q, d, count, seed):
     rng = random.Random(seed)
     k = 6
     verdicts = {True: 0, False: 0}
-    for i in range(count):
+    # Past count while one verdict is still missing (a seed's draw), up to
+    # four times as many.
+    i = -1
+    while True:
+        i += 1
+        if i >= count and (min(verdicts.values()) > 0 or i >= 4 * count):
+            break
         # Some with past operators: those are checked against the BDD
         # engine and replayed, not re-evaluated here.
         past = i % 4 == 3

@@ -141,7 +141,9 @@ def main():
     tally = {"PASSED": 0, "FAILED": 0}
     try:
         done = 0
-        while done < a.models:
+        # Past --models while one verdict is still missing (a seed's draw),
+        # up to four times as many.
+        while done < a.models or (min(tally.values()) == 0 and done < 4 * a.models):
             m = model(rng)
             has_init, bad = explore(m)
             if not has_init:

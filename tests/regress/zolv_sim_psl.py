@@ -4,7 +4,8 @@ own SERE matcher and against zolv_check_sere_bmc.
 
 The model: i counts 0 .. 5 and back to 0, b is free after an initial FALSE.
 For random SEREs r (elements i = c, i > c, b, !b, TRUE; concatenation, [*],
-braced unions and intersections) and a few LTL-style PSL formulas:
+braced unions and intersections, counted repetitions [*n] and [*lo:hi]
+(from 0: nullable), b[=n] and b[->n]) and a few LTL-style PSL formulas:
 - zolv_simulate -l -k K -p "sequence r" (r read from the state after the
   first): the simulated prefix must be one the formula allows, that is r
   matches within it from its second state or the prefix can still be
@@ -17,7 +18,9 @@ braced unions and intersections) and a few LTL-style PSL formulas:
   tried here);
 - zolv_check_sere_bmc -k K of {TRUE ; r}: a witness must exist exactly when
   the matcher finds r matching from the second state of some initial path
-  of K states (the command's bound counts frames);
+  of K states (the command's bound counts frames); its encoding takes
+  stars without counts only, so it may refuse (with its message, no
+  verdict) a SERE with b[=n], b[->n] or a count within a repetition;
 - each process has a time limit; a hang fails.
 
   zolv_sim_psl.py --qorvy PATH [--cases N] [--seed S]
@@ -68,10 +71,51 @@ def atom(rng):
     return ("atom", "TRUE", lambda s: True)
 
 
+def counted(rng, d):
+    """A counted repetition ("count", text, meaning): r[*n], r[*lo:hi] (lo
+    may be 0: nullable), b[=n] and b[->n] over an atom b, meant by their
+    unrolling into concatenations, unions and the empty SERE."""
+    if rng.random() < 0.6:
+        r = gen(rng, d - 1)
+        lo = rng.randint(0, 2)
+        hi = lo + rng.randint(0, 2)
+        out = EPS
+        for _ in range(hi - lo):
+            out = cat(alt(EPS, r), out) if out is not EPS else alt(EPS, r)
+        for _ in range(lo):
+            out = cat(r, out) if out is not EPS else r
+        shown = "[*%d]" % lo if lo == hi else "[*%d:%d]" % (lo, hi)
+        return ("count", "{%s}%s" % (text(r), shown), out, r)
+    b = atom(rng)
+    nb = ("atom", "!(%s)" % b[1], lambda s, f=b[2]: not f(s))
+    n = rng.randint(1, 3)
+    out = EPS
+    for _ in range(n):
+        step = cat(("star", nb), b)
+        out = step if out is EPS else cat(out, step)
+    if rng.random() < 0.5:
+        return ("count", "(%s)[->%d]" % (b[1], n), out, b)
+    return ("count", "(%s)[=%d]" % (b[1], n), cat(out, ("star", nb)), b)
+
+
+def sere_bmc_may_refuse(r, inside=False):
+    """r holds a b[=n] or b[->n], or a count within a repetition."""
+    t = r[0]
+    if t == "count":
+        return "[=" in r[1] or "[->" in r[1] or inside or sere_bmc_may_refuse(r[3], True)
+    if t == "star":
+        return sere_bmc_may_refuse(r[1], True)
+    if t in ("cat", "or", "and"):
+        return sere_bmc_may_refuse(r[1], inside) or sere_bmc_may_refuse(r[2], inside)
+    return False
+
+
 def gen(rng, d):
     if d == 0 or rng.random() < 0.3:
         return atom(rng)
-    k = rng.randrange(5)
+    k = rng.randrange(6)
+    if k == 5:
+        return counted(rng, d)
     if k <= 1:
         return ("cat", gen(rng, d - 1), gen(rng, d - 1))
     if k == 2:
@@ -83,7 +127,7 @@ def gen(rng, d):
 
 def text(r):
     t = r[0]
-    if t == "atom":
+    if t in ("atom", "count"):
         return r[1]
     if t == "cat":
         return "%s ; %s" % (text(r[1]), text(r[2]))
@@ -97,6 +141,8 @@ def text(r):
 
 def nullable(r):
     t = r[0]
+    if t == "count":
+        return nullable(r[2])
     if t in ("atom", "empty"):
         return False
     if t in ("eps", "star"):
@@ -136,6 +182,8 @@ def both(a, b):
 
 def deriv(r, s):
     t = r[0]
+    if t == "count":
+        return deriv(r[2], s)
     if t in ("empty", "eps"):
         return EMPTY
     if t == "atom":
@@ -150,15 +198,55 @@ def deriv(r, s):
     return both(deriv(r[1], s), deriv(r[2], s))
 
 
-def alive(r, depth=5):
-    """Some word over any values completes r (searched to a depth)."""
-    if r is EMPTY:
-        return False
-    if nullable(r):
-        return True
-    if depth == 0:
-        return True  # undecided within the depth: not held against the tool
-    return any(alive(deriv(r, s), depth - 1) for s in ANY)
+def norm(r):
+    """r with its unions and intersections flattened, without duplicates and
+    in a fixed order: the derivatives of a SERE are finitely many up to this
+    form, so the search of alive ends."""
+    t = r[0]
+    if t == "count":
+        return norm(r[2])
+    if t == "cat":
+        return cat(norm(r[1]), norm(r[2]))
+    if t == "star":
+        return ("star", norm(r[1]))
+    if t in ("or", "and"):
+        parts = set()
+
+        def collect(x):
+            if x[0] == t:
+                collect(x[1])
+                collect(x[2])
+            else:
+                parts.add(norm(x))
+        collect(r)
+        if t == "or":
+            parts.discard(EMPTY)
+        elif EMPTY in parts:
+            return EMPTY
+        if not parts:
+            return EMPTY
+        out = None
+        for p in sorted(parts, key=repr):
+            out = p if out is None else (t, p, out)
+        return out
+    return r
+
+
+def alive(r, limit=20000):
+    """Some word over any values completes r: a search over its derivatives
+    (up to the form of norm), complete below limit of them."""
+    seen, todo = set(), [norm(r)]
+    while todo:
+        cur = todo.pop()
+        if cur is EMPTY or cur in seen:
+            continue
+        if nullable(cur):
+            return True
+        seen.add(cur)
+        if len(seen) > limit:
+            return True  # undecided: not held against the tool
+        todo += [norm(deriv(cur, s)) for s in ANY]
+    return False
 
 
 def allowed(r, states):
@@ -342,6 +430,14 @@ def main():
                 continue
             if p.returncode != 0:
                 fails.append("sere_bmc on %s: failed\n%s" % (t, p.stderr[-1500:]))
+                continue
+            if "The encoding of the sere failed,\nthe sere contains some not expected operators" in p.stderr:
+                # The encoding takes stars without counts only: b[=n], b[->n]
+                # and counts the rewriter leaves inside a repetition are
+                # refused, nothing else.
+                if not sere_bmc_may_refuse(r) or re.search(r"^-- specification ", p.stdout, re.M):
+                    fails.append("sere_bmc on %s: refused\n%s%s" % (t, p.stdout[-800:], p.stderr[-800:]))
+                tally["sere_bmc refused"] = tally.get("sere_bmc refused", 0) + 1
                 continue
             witness = bool(re.search(r"^-- specification .* is true", p.stdout, re.M))
             found = matched_within(r, K - 1)

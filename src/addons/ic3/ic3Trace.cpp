@@ -16,6 +16,7 @@
 #include "core/enc/BaseEnc.h"
 #include "core/node/node.h"
 #include "core/trace/Trace.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
@@ -212,55 +213,66 @@ Trace_ptr ic3_smt_create_trace(const zolv_term *witness, ZolvEnc_ptr enc, ExprMg
   TraceIter cur = Trace_first_iter(trace);
   std::unordered_map<node_ptr, Pending> pending;
   std::vector<node_ptr> order;
-  for (size_t s = 0; s < steps.size(); ++s) {
-    for (zolv_term t : steps[s]) {
-      if (zolv_term_is_equal(solver, t) != 0) {
-        zolv_term value{nullptr};
-        node_ptr v = equality(t, &value);
-        if (v == nullptr) continue;
-        Pending &p = pending[v];
-        if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
-        p.value = zolv_model_extract_var_assign(enc, v, value);
-        continue;
-      }
-      bool value = false;
-      node_ptr v = literal(t, &value);
-      if (v == nullptr) continue;
-      if (BoolEnc_is_var_bit(benc, v)) {
-        node_ptr scalar = BoolEnc_get_scalar_var_from_bit(benc, v);
-        Pending &p = pending[scalar];
-        if (p.bits == nullptr) {
-          p.bits = BitValues_create(benc, scalar);
-          order.push_back(scalar);
+  // A value the trace cannot hold (an integer past 32 bits) ends the
+  // command through the error manager: the trace is not left behind.
+  try {
+    for (size_t s = 0; s < steps.size(); ++s) {
+      for (zolv_term t : steps[s]) {
+        if (zolv_term_is_equal(solver, t) != 0) {
+          zolv_term value{nullptr};
+          node_ptr v = equality(t, &value);
+          if (v == nullptr) continue;
+          Pending &p = pending[v];
+          if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
+          p.value = zolv_model_extract_var_assign(enc, v, value);
+          continue;
         }
-        BitValues_set(p.bits, BoolEnc_get_index_from_bit(benc, v), value ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+        bool value = false;
+        node_ptr v = literal(t, &value);
+        if (v == nullptr) continue;
+        if (BoolEnc_is_var_bit(benc, v)) {
+          node_ptr scalar = BoolEnc_get_scalar_var_from_bit(benc, v);
+          Pending &p = pending[scalar];
+          if (p.bits == nullptr) {
+            p.bits = BitValues_create(benc, scalar);
+            order.push_back(scalar);
+          }
+          BitValues_set(p.bits, BoolEnc_get_index_from_bit(benc, v), value ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+        }
+        else {
+          Pending &p = pending[v];
+          if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
+          p.value = value ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+        }
       }
-      else {
-        Pending &p = pending[v];
-        if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
-        p.value = value ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+      TraceIter input_step = nullptr;
+      for (node_ptr var : order) {
+        Pending &p = pending[var];
+        node_ptr value = p.value;
+        if (p.bits != nullptr) {
+          value = BoolEnc_get_value_from_var_bits(benc, p.bits);
+          BitValues_destroy(p.bits);
+          p.bits = nullptr;
+        }
+        if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
+        if (SymbTable_is_symbol_input_var(st, var)) {
+          if (input_step == nullptr) input_step = Trace_append_step(trace);
+          Trace_step_put_value(trace, input_step, var, value);
+        }
+        else {
+          Trace_step_put_value(trace, cur, var, value);
+        }
       }
+      pending.clear();
+      order.clear();
+      if (s + 1 < steps.size()) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
     }
-    TraceIter input_step = nullptr;
-    for (node_ptr var : order) {
-      Pending &p = pending[var];
-      node_ptr value = p.value;
-      if (p.bits != nullptr) {
-        value = BoolEnc_get_value_from_var_bits(benc, p.bits);
-        BitValues_destroy(p.bits);
-      }
-      if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
-      if (SymbTable_is_symbol_input_var(st, var)) {
-        if (input_step == nullptr) input_step = Trace_append_step(trace);
-        Trace_step_put_value(trace, input_step, var, value);
-      }
-      else {
-        Trace_step_put_value(trace, cur, var, value);
-      }
-    }
-    pending.clear();
-    order.clear();
-    if (s + 1 < steps.size()) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
+  }
+  catch (const ErrorMgrJump &) {
+    for (auto &kv : pending)
+      if (kv.second.bits != nullptr) BitValues_destroy(kv.second.bits);
+    Trace_destroy(trace);
+    throw;
   }
   return trace;
 }
