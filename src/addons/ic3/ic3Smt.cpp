@@ -268,8 +268,12 @@ int handle_result(TamrixEnv_ptr env, Check &c, Prop_ptr target, int res, const I
   StreamMgr_ptr s = streams_of(env);
   switch (res) {
     case 1: {
-      Prop_set_status(target, Prop_False);
-      if (!opts->gen_trace) return 0;
+      // False only with its trace: one that cannot be built fails the
+      // check and leaves the property unchecked.
+      if (!opts->gen_trace) {
+        Prop_set_status(target, Prop_False);
+        return 0;
+      }
       zolv_term *w = zolv_ic3_witness(c.handle);
       if (w == nullptr) return -1;
       Trace_ptr trace = nullptr;
@@ -279,6 +283,7 @@ int handle_result(TamrixEnv_ptr env, Check &c, Prop_ptr target, int res, const I
       if (!built || trace == nullptr) return -1;
       TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
       TraceMgr_register_trace(traces, trace);
+      Prop_set_status(target, Prop_False);
       Prop_set_trace(target, Trace_get_id(trace));
       return 0;
     }
@@ -758,8 +763,8 @@ int Ic3_smt_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, const Ic3
   // Only a solution line followed by its code is an answer.
   if (res != 1 || !run.solution) ErrorMgr_rpterr(errors, "error %d while executing zolv_ic3\n", res == 1 ? -1 : res);
   if (run.result == 1) {
-    Prop_set_status(target, Prop_False);
-    if (opts->gen_trace) {
+    if (!opts->gen_trace) Prop_set_status(target, Prop_False);
+    else {
       if (!run.has_witness) return no_witness(env);
       run.witness.push_back(zolv_term{nullptr});
       Trace_ptr trace = nullptr;
@@ -768,6 +773,7 @@ int Ic3_smt_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, const Ic3
       if (!built || trace == nullptr) return no_witness(env);
       TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
       TraceMgr_register_trace(traces, trace);
+      Prop_set_status(target, Prop_False);
       Prop_set_trace(target, Trace_get_id(trace));
     }
   }

@@ -151,6 +151,15 @@ int extract_register_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, const char *desc, i
   return TraceMgr_register_trace(traces_of(env), trace);
 }
 
+bool evidence_shown(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k, NodeList_ptr symbols, int time0)
+{
+  const std::string why =
+      Zolv_model_unshowable(enc, symbols != nullptr ? symbols : SexpFsm_get_symbols_list(fsm), k, time0);
+  if (why.empty()) return true;
+  StreamMgr_print_error(streams_of(env_of(enc)), "%s\n", why.c_str());
+  return false;
+}
+
 void print_trace(TamrixEnv_ptr env, Prop_ptr prop, int index)
 {
   if (index < 0) return;
@@ -205,7 +214,7 @@ int ZolvBmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr prop, bool solve_flag, Dum
   ZolvEnc_push_backtrack_point(enc);
   if (invoke(enc, problem, "-- cannot prove the ", prop, " is true or false : the induction failed", "-- ", prop,
              " is true\n")) {
-    if (opt_counter_examples(opts_of(env))) {
+    if (opt_counter_examples(opts_of(env)) && evidence_shown(enc, c.fsm(), 1)) {
       const int index = extract_register_trace(enc, c.fsm(), "Failed induction", 1);
       print_trace(env, nullptr, index);
     }
@@ -307,7 +316,15 @@ int ZolvBmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr prop, int k, 
     if (extra_flag) dumper.dump(enc, extra, n, 0, ("_bmc_extra_step_" + bound).c_str());
     if (!solve_flag) continue;
     ZolvEnc_push_backtrack_point(enc);
-    if (invoke(enc, base, "-- ", prop, "is false", nullptr, nullptr, nullptr)) {
+    assert_expr(enc, base);
+    if (solve(enc) == 1) {
+      if (!evidence_shown(enc, c.fsm(), n)) {
+        ZolvEnc_pop_backtrack_point(enc);
+        std::fprintf(out_of(env), "-- no proof or counterexample found with bound %d\n", n);
+        return 0;
+      }
+      print_prop_line(env, "-- ", prop, true, "is false");
+      std::fprintf(out_of(env), "\n");
       int index = -1;
       if (opt_counter_examples(opts_of(env))) index = extract_register_trace(enc, c.fsm(), "ZOLV BMC counterexample", n);
       ZolvEnc_pop_backtrack_point(enc);
@@ -356,7 +373,14 @@ int ZolvBmc_GenSolveInvar_falsification(TamrixEnv_ptr env, Prop_ptr prop, int k,
     if (solve_flag) {
       ZolvEnc_push_backtrack_point(enc);
       assert_expr(enc, problem);
-      if (solve(enc) == 1) {
+      const bool sat = solve(enc) == 1;
+      if (sat && !evidence_shown(enc, c.fsm(), last)) {
+        ZolvEnc_pop_backtrack_point(enc);
+        if (K == 1) std::fprintf(out, "-- no counterexample found with bound %d\n", (int)d);
+        else std::fprintf(out, "-- no counterexample found with bound between %d and %d\n", (int)d, last);
+        return 0;
+      }
+      if (sat) {
         int index = -1;
         if (opt_counter_examples(opts_of(env)))
           index = extract_register_trace(enc, c.fsm(), "ZOLV BMC counterexample", last);
@@ -440,6 +464,14 @@ int ZolvBmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr prop, int k, int l, bool sol
       std::fprintf(out, "\n");
       ZolvEnc_pop_backtrack_point(enc);
       continue;
+    }
+    if (!evidence_shown(enc, c.fsm(), n)) {
+      ZolvEnc_pop_backtrack_point(enc);
+      std::fprintf(out, "-- no counterexample found with bound %d", n);
+      if (Bmc_Utils_IsNoLoopback(l)) std::fprintf(out, " and no loop");
+      else if (!Bmc_Utils_IsAllLoopbacks(l)) std::fprintf(out, " and loop at %s", loop_text);
+      std::fprintf(out, "\n");
+      return 0;
     }
     int index = -1;
     if (opt_counter_examples(opts_of(env))) {

@@ -116,7 +116,8 @@ int ZolvBmc_SolveInvar_interpolants(TamrixEnv_ptr env, Prop_ptr prop, int k);
 int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int k, node_ptr *invariant,
                                           bool initial_check);
 // One run at bound k: 0 no conclusion, 1 counterexample (a new trace, not
-// registered, in *trace when given), 2 proved (*invariant as above).
+// registered, in *trace when given), 2 proved (*invariant as above), 3 a
+// counterexample whose values cannot be shown (why is on the error stream).
 int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
                                            node_ptr *invariant, bool initial_check);
 int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, int k);

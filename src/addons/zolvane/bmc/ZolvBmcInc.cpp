@@ -109,6 +109,11 @@ int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k)
     ZolvEnc_push_backtrack_point(base);
     assert_expr(base, not_at(base, c.p(), i));
     if (solve(base) == 1) {
+      if (!evidence_shown(base, c.fsm(), i)) {
+        ZolvEnc_pop_backtrack_point(base);
+        no_proof_line(env, prop, i);
+        return 0;
+      }
       int index = -1;
       if (opt_counter_examples(opts_of(env)))
         index = extract_register_trace(base, c.fsm(), "ZOLV BMC counterxample", i);
@@ -166,6 +171,12 @@ int ZolvBmc_SolveInvar_ZigZag(TamrixEnv_ptr env, Prop_ptr prop, int k)
     ZolvEnc_push_backtrack_point(enc);  // B: the initial condition
     assert_expr(enc, Zolv_Bmc_Gen_InvarProblem_Zigzag_base_init(enc, c.fsm()));
     if (solve(enc) == 1) {
+      if (!evidence_shown(enc, c.fsm(), i)) {
+        ZolvEnc_pop_backtrack_point(enc);
+        ZolvEnc_pop_backtrack_point(enc);
+        no_proof_line(env, prop, i);
+        return 0;
+      }
       int index = -1;
       if (opt_counter_examples(opts_of(env)))
         index = extract_register_trace(enc, c.fsm(), "ZOLV BMC Counterexample", i);
@@ -200,6 +211,12 @@ int ZolvBmc_SolveInvar_falsification_incremental(TamrixEnv_ptr env, Prop_ptr pro
     for (int i = c0 + 1; i < end; ++i) bad = ExprMgr_or(exprs_of(env), bad, not_at(enc, c.p(), i));
     assert_expr(enc, bad);
     if (solve(enc) == 1) {
+      if (!evidence_shown(enc, c.fsm(), end - 1)) {
+        ZolvEnc_pop_backtrack_point(enc);
+        print_prop_line(env, "-- no counterexample found for ", prop, true, nullptr);
+        std::fprintf(out_of(env), "up to %d\n", c0);
+        return 0;
+      }
       int index = -1;
       if (opt_counter_examples(opts_of(env)))
         index = extract_register_trace(enc, c.fsm(), "ZOLV BMC counterexample", end - 1);

@@ -226,10 +226,11 @@ namespace {
 // bad_at(t) is the bad formula at frame t, extra (untimed, or null) a
 // state constraint conjoined at every frame. 0 no conclusion, 1 a path
 // from i0 to bad (its trace of frames 0 .. k + 1 in *trace when given), 2
-// proved (the invariant R, untimed, in *invariant when given).
+// proved (the invariant R, untimed, in *invariant when given). With
+// evidence a path whose values cannot be shown gives 3.
 template <class Bad>
 int itp_loop(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr i0, node_ptr extra, Bad &&bad_at, int k, Trace_ptr *trace,
-             node_ptr *invariant)
+             node_ptr *invariant, bool evidence = false)
 {
   ExprMgr_ptr e = exprs_of(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
@@ -271,6 +272,7 @@ int itp_loop(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr i0, node_ptr extra, Ba
     if (solve(e2.enc) == 1) {
       if (widened) return 0;
       // Frames 0 .. k + 1: the violation may lie in the last one.
+      if (evidence && !evidence_shown(e2.enc, fsm, k + 1)) return 3;
       if (trace != nullptr)
         *trace = Zolv_create_trace_from_zolv_model(e2.enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
                                                    "ZOLV BMC Counterexample", k + 1);
@@ -319,6 +321,7 @@ int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, nod
     assert_expr(enc, ExprMgr_and(e, i0, ExprMgr_not(e, p)));
     if (solve(enc) == 1) {
       // Only frame 0 is constrained: the trace is that one state.
+      if (!evidence_shown(enc, fsm, 0)) return 3;
       if (trace != nullptr)
         *trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
                                                    "ZOLV BMC Counterexample", 0);
@@ -326,7 +329,7 @@ int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, nod
     }
   }
   return itp_loop(env, fsm, i0, nullptr, [&](ZolvEnc_ptr e2, int t) { return not_at(e2, p, t); }, k, trace,
-                  invariant);
+                  invariant, true);
 }
 
 int zolv_bmc_itp_reach(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr source, node_ptr extra, node_ptr target, int k,
@@ -388,6 +391,7 @@ int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int 
     }
     print_prop_line(env, "-- no counterexample or proof found for ", prop, true, nullptr);
     std::fprintf(out_of(env), "up to %d\n", n);
+    if (r == 3) return 0;
   }
   return 0;
 }
@@ -414,6 +418,12 @@ int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, 
   const std::vector<ZolvEncOption> options = itp_options(st);
 
   auto counterexample = [&](int j) {
+    if (!evidence_shown(enc, c.fsm(), j)) {
+      ZolvEnc_pop_backtrack_point(enc);
+      print_prop_line(env, "-- no counterexample or proof found for ", prop, true, nullptr);
+      std::fprintf(out_of(env), "up to %d\n", j);
+      return 0;
+    }
     int index = -1;
     if (opt_counter_examples(opts_of(env))) index = extract_register_trace(enc, c.fsm(), "ZOLV BMC Counterexample", j);
     ZolvEnc_pop_backtrack_point(enc);

@@ -306,6 +306,11 @@ int ZolvBmc_GenSolveSere(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int 
     assert_expr(enc, problem);
     const int sat = solve(enc);
     if (t > 0) zolv_bmc_print_theory_lemmas(env, st, ZolvEnc_get_theory_lemmas(enc), t);
+    if (sat == 1 && !evidence_shown(enc, fsm, n - 1)) {
+      ZolvEnc_pop_backtrack_point(enc);
+      std::fprintf(out, "-- no witness found with bound %d\n", n);
+      return 0;
+    }
     if (sat == 1) {
       int index = -1;
       // The witness spans frames 0 .. n - 1; frame n is not constrained.

@@ -43,6 +43,10 @@ bool invoke(ZolvEnc_ptr enc, node_ptr problem, const char *sp, Prop_ptr sprop, c
             Prop_ptr uprop, const char *us, bool invar = true);
 // Registers the trace of frames 0 .. k of the current model; its index.
 int extract_register_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, const char *desc, int k, int loop = -1);
+// Whether the current model can be shown as the trace of frames time0 ..
+// time0 + k over the symbols (the machine's when null); when not, prints why on the error
+// stream, and the check gives the bound's no-verdict line instead.
+bool evidence_shown(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k, NodeList_ptr symbols = nullptr, int time0 = 0);
 // The "as demonstrated" line and the trace; attaches it to prop when given.
 void print_trace(TamrixEnv_ptr env, Prop_ptr prop, int index);
 

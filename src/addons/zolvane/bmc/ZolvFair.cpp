@@ -7,6 +7,7 @@
 // of abstraction-refinement liveness checking).
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -340,6 +341,16 @@ int Search::run()
       log(0, "\nFAIR: Skeleton query is UNSAT.\n ");
       std::fprintf(out, "\nFAIR: fair path does not exists.\n");
       return 0;
+    }
+    // The skeleton's states are read back as constants: one that cannot be
+    // shown leaves the search without a path to build on.
+    int read_to = 0;
+    for (int j = 0; j < n; ++j) read_to = std::max(read_to, fair_time(j));
+    const std::string why = Zolv_model_unshowable(d_enc, SexpFsm_get_symbols_list(d_fsm), read_to);
+    if (!why.empty()) {
+      StreamMgr_print_error(streams_of(d_env), "%s\n", why.c_str());
+      std::fprintf(out, "\nFAIR: existence of fair path is undecided.\n");
+      return 2;
     }
     std::vector<State> skel;
     for (int j = 0; j < n; ++j) {

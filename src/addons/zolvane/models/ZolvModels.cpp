@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addons/zolvane/enc/zolv_compat.h"
@@ -19,6 +20,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/ustring.h"
+#include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "core/node/node.h"
 #include "zolv/api/zolvane.h"
@@ -107,11 +109,33 @@ bool holds_const_array(node_ptr e)
   return false;
 }
 
+std::string print_text(ZolvEnc_ptr enc, node_ptr n)
+{
+  MasterPrinter_ptr wff = MASTER_PRINTER(TamrixEnv_get_value(tenv_of(enc), ENV_WFF_PRINTER));
+  char *text = sprint_node(wff, n);
+  std::string s = text != nullptr ? text : "";
+  FREE(text);
+  return s;
+}
+
+// The model text of an integer read as a number of the framework's 32-bit
+// integers: false when it is no such number.
+bool integer_of(const std::string &text, int32_t &n)
+{
+  char *end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+  n = (int32_t)v;
+  return true;
+}
+
 // An array's model value is a chain of writes over a constant array whose
 // type the solver gives as a type node, which the model language cannot
 // read back: the constant is typed by the variable instead, so the value
-// prints, reads and replays as the variable's own type.
-node_ptr array_value(ZolvEnc_ptr enc, node_ptr var, node_ptr value)
+// prints, reads and replays as the variable's own type. Null, with why,
+// when the value has another shape.
+node_ptr array_value(ZolvEnc_ptr enc, node_ptr var, node_ptr value, std::string &why)
 {
   NodeMgr_ptr nodes = nodes_of(enc);
   SymbType_ptr type = SymbTable_get_var_type(st_of(enc), var);
@@ -120,11 +144,8 @@ node_ptr array_value(ZolvEnc_ptr enc, node_ptr var, node_ptr value)
   if (SymbType_is_intarray(elem) || SymbType_is_wordarray(elem) || SymbType_is_array(elem)) {
     // The solver's value drops the inner constant arrays' types: it would
     // read back as an array of numbers.
-    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER));
-    MasterPrinter_ptr wff = MASTER_PRINTER(TamrixEnv_get_value(tenv_of(enc), ENV_WFF_PRINTER));
-    StreamMgr_nprint_error(streams, wff,
-                           "The value of the array variable %N cannot be shown: its elements are arrays.\n", var);
-    ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
+    why = "its elements are arrays";
+    return nullptr;
   }
   std::vector<node_ptr> writes;  // outermost first
   node_ptr n = value;
@@ -135,17 +156,45 @@ node_ptr array_value(ZolvEnc_ptr enc, node_ptr var, node_ptr value)
   bool ok = n != nullptr && node_get_type(n) == CONSTARRAY && !holds_const_array(cdr(n));
   for (node_ptr w : writes) ok = ok && !holds_const_array(cdr(w));
   if (!ok) {
-    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER));
-    MasterPrinter_ptr wff = MASTER_PRINTER(TamrixEnv_get_value(tenv_of(enc), ENV_WFF_PRINTER));
-    StreamMgr_nprint_error(streams, wff,
-                           "The value of the array variable %N cannot be shown: it is not a chain of writes "
-                           "of element values over a constant array.\n",
-                           var);
-    ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
+    why = "it is not a chain of writes of element values over a constant array";
+    return nullptr;
   }
   node_ptr r = NodeMgr_find_node(nodes, CONSTARRAY, NodeMgr_find_node(nodes, TYPEOF, var, nullptr), cdr(n));
   for (auto it = writes.rbegin(); it != writes.rend(); ++it) r = NodeMgr_find_node(nodes, WAWRITE, r, cdr(*it));
   return r;
+}
+
+// Why the model value of a variable read directly cannot be shown with the
+// variable's type (the framework's integers are 32-bit, and a retyped value
+// would replay wrongly); empty when it can. step < 0: no step is named.
+std::string unshowable(ZolvEnc_ptr enc, node_ptr var, zolv_term value, int step)
+{
+  if (ZOLV_ERROR_TERM(value)) return "";
+  SymbType_ptr type = SymbTable_get_var_type(st_of(enc), var);
+  const std::string at = step >= 0 ? " at step " + std::to_string(step) : "";
+  if (SymbType_is_integer(type)) {
+    const std::string text = take(zolv_term_repr(value));
+    int32_t n = 0;
+    if (integer_of(text, n)) return "";
+    return "The value " + text + " of the integer variable " + print_text(enc, var) + at +
+           " cannot be shown: it is outside the 32-bit range of the model's integers.";
+  }
+  if (SymbType_is_intarray(type) || SymbType_is_wordarray(type)) {
+    std::string why;
+    if (array_value(enc, var, ZolvEnc_term_to_timed_expr(enc, value), why) != nullptr) return "";
+    return "The value of the array variable " + print_text(enc, var) + at + " cannot be shown: " + why + ".";
+  }
+  return "";
+}
+
+// A value that cannot be shown stops the command: a limit of the model, not
+// a fault of ours, so without the internal-error banner. A check that gives
+// a verdict from the model asks Zolv_model_unshowable first.
+[[noreturn]] void cannot_show(ZolvEnc_ptr enc, const std::string &why)
+{
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER));
+  StreamMgr_print_error(streams, "%s\n", why.c_str());
+  ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
 }
 
 }  // namespace
@@ -171,23 +220,9 @@ node_ptr zolv_model_extract_var_assign(ZolvEnc_ptr enc, node_ptr var, zolv_term 
   SymbType_ptr type = SymbTable_get_var_type(st, var);
   if (SymbType_is_integer(type)) {
     if (absent) return ExprMgr_number(exprs, 0);
-    const std::string text = take(zolv_term_repr(value));
-    char *end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno == 0 && end != text.c_str() && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX)
-      return ExprMgr_number(exprs, (int32_t)v);
-    // The framework's integers are 32-bit: a wider value cannot be shown
-    // with the variable's type, and a retyped one would replay wrongly.
-    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER));
-    MasterPrinter_ptr wff = MASTER_PRINTER(TamrixEnv_get_value(tenv_of(enc), ENV_WFF_PRINTER));
-    StreamMgr_nprint_error(streams, wff,
-                           "The value %s of the integer variable %N cannot be shown: it is outside the "
-                           "32-bit range of the model's integers.\n",
-                           text.c_str(), var);
-    // A limit of the model, not a fault of ours: stop the command without
-    // the internal-error banner.
-    ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
+    int32_t n = 0;
+    if (integer_of(take(zolv_term_repr(value)), n)) return ExprMgr_number(exprs, n);
+    cannot_show(enc, unshowable(enc, var, value, -1));
   }
   if (SymbType_is_real(type) || SymbType_is_continuous(type)) {
     if (absent) {
@@ -208,7 +243,10 @@ node_ptr zolv_model_extract_var_assign(ZolvEnc_ptr enc, node_ptr var, zolv_term 
   }
   if (SymbType_is_intarray(type) || SymbType_is_wordarray(type)) {
     if (absent) return nullptr;
-    return array_value(enc, var, ZolvEnc_term_to_timed_expr(enc, value));
+    std::string why;
+    node_ptr r = array_value(enc, var, ZolvEnc_term_to_timed_expr(enc, value), why);
+    if (r == nullptr) cannot_show(enc, unshowable(enc, var, value, -1));
+    return r;
   }
   bad_value(enc, var, absent ? "" : take(zolv_term_repr(value)));
 }
@@ -285,4 +323,31 @@ Trace_ptr Zolv_create_trace_from_zolv_model(ZolvEnc_ptr enc, NodeList_ptr symbol
     Trace_destroy(trace);
     throw;
   }
+}
+
+std::string Zolv_model_unshowable(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0)
+{
+  SymbTable_ptr st = st_of(enc);
+  if (length < 0) return "";
+  if (ZolvEnc_get_max_time(enc) < time0 + length) ZolvEnc_allocates_vars_upto_time(enc, time0 + length);
+  // Only values read directly can fail: the rest come from their bits.
+  std::vector<std::pair<node_ptr, bool>> vars;
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr s = NodeList_get_elem_at(symbols, it);
+    if (!SymbTable_is_symbol_var(st, s) || read_through_bits(enc, s)) continue;
+    SymbType_ptr type = SymbTable_get_var_type(st, s);
+    if (SymbType_is_integer(type) || SymbType_is_intarray(type) || SymbType_is_wordarray(type))
+      vars.emplace_back(s, SymbTable_is_symbol_input_var(st, s));
+  }
+  for (int t = 0; t <= length; ++t) {
+    for (const auto &v : vars) {
+      const int step = v.second ? t + 1 : t;
+      if (step > length) continue;
+      zolv_term term = ZolvEnc_term_from_timed_var(enc, v.first, time0 + t);
+      if (ZOLV_ERROR_TERM(term)) continue;
+      const std::string why = unshowable(enc, v.first, zolv_get_model_value(ZolvEnc_get_environment(enc), term), step);
+      if (!why.empty()) return why;
+    }
+  }
+  return "";
 }

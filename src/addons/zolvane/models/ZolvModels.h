@@ -3,12 +3,15 @@
 #ifndef QORVY_ADDONS_ZOLVANE_MODELS_ZOLVMODELS_H
 #define QORVY_ADDONS_ZOLVANE_MODELS_ZOLVMODELS_H
 
+#include <string>
+
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/trace/Trace.h"
 
 // The value of the variable for a model value (null: the variable's zero).
-// A value of unexpected shape, or an integer the framework's numbers cannot
-// hold, is an internal error: never a wrapped or retyped number.
+// A value of unexpected shape is an internal error; an integer the
+// framework's numbers cannot hold stops the command: never a wrapped or
+// retyped number.
 node_ptr zolv_model_extract_var_assign(ZolvEnc_ptr enc, node_ptr var, zolv_term value);
 // The value of var (possibly wrapped in NEXT: one frame later) at frame t in
 // the current model; scalar variables are rebuilt from their bits.
@@ -20,5 +23,11 @@ Trace_ptr Zolv_fill_trace_from_zolv_model(ZolvEnc_ptr enc, int length, Trace_ptr
 // A new, unregistered trace of length + 1 steps over the symbols.
 Trace_ptr Zolv_create_trace_from_zolv_model(ZolvEnc_ptr enc, NodeList_ptr symbols, TraceType type,
                                             const char *desc, int length);
+
+// Why the current model cannot be shown as a trace of length + 1 steps over
+// the symbols (the value, the variable and its step); empty when it can.
+// Step j holds the frame time0 + j. A verdict that rests on the model
+// checks this before it is given.
+std::string Zolv_model_unshowable(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0 = 0);
 
 #endif

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Every SMT route gives "is false" (or a fair path) only with evidence it
+can show.
+
+On a counter that grows past the 32-bit range of the model's integers
+(i: 0, 70000, 4900070000, ...) each route finds the violation at step 2,
+whose value no trace can hold: it prints why (the value, the variable, the
+step), its own no-verdict line and no verdict, the property stays
+unchecked and the next command of the same script still runs. On the twin
+whose values fit (i: 0, 70, 4970, 347970, 24357970) every route refutes
+the property at step 4 with a trace that is the model's own run (the test
+computes it), first violated there, and replays with execute_traces -e smt.
+
+An array of arrays, whose values no trace can show, gets no verdict either.
+The IC3 engine fails its command instead (no witness, no verdict), leaving
+the invariant unchecked.
+
+  zolv_evidence.py --qorvy PATH
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+MODEL = """MODULE main
+VAR i : integer;
+ASSIGN init(i) := 0; next(i) := i * {mul} + {mul};
+INVARSPEC i < {limit}
+LTLSPEC G i < {limit}
+"""
+# A fair path exists: the counter passes the limit and starts again.
+FAIR = """MODULE main
+VAR i : integer;
+ASSIGN init(i) := 0;
+  next(i) := case i < {limit} : i + {inc}; TRUE : 0; esac;
+JUSTICE i >= {limit}
+"""
+NESTED = """MODULE main
+VAR a : array integer of array integer of integer;
+    i : integer;
+ASSIGN init(i) := 0; next(i) := i + 1;
+INVARSPEC i < 2
+"""
+BIG = {"mul": 70000, "limit": 2000000000, "inc": 1500000000}
+SMALL = {"mul": 70, "limit": 2000000, "inc": 1500000}
+
+INVAR_FALSE = r"^-- invariant i < %d\s+is false"
+LTL_FALSE = r"^-- specification\s+G i < %d\s+is false"
+# name, property kind, command, the route's no-verdict line at the bound
+ROUTES = [
+    ("een-sorensson", "invar", "zolv_check_invar_bmc -a een-sorensson -k 5",
+     r"^-- no proof or counterexample found with bound 2$"),
+    ("een-sorensson -e", "invar", "zolv_check_invar_bmc -a een-sorensson -e -k 5",
+     r"^-- no proof or counterexample found with bound 2$"),
+    ("falsification", "invar", "zolv_check_invar_bmc -a falsification -k 5",
+     r"^-- no counterexample found with bound 2$"),
+    ("falsification -K 2", "invar", "zolv_check_invar_bmc -a falsification -K 2 -k 5",
+     r"^-- no counterexample found with bound between 2 and 3$"),
+    ("falsification -i", "invar", "zolv_check_invar_bmc -a falsification -i -k 5",
+     r"^-- no counterexample found for invariant i < \d+\s*up to 2$"),
+    ("dual", "invar", "zolv_check_invar_bmc -a dual -k 5",
+     r"^-- no proof or counter-example found with bound 2$"),
+    ("zigzag", "invar", "zolv_check_invar_bmc -a zigzag -k 5",
+     r"^-- no proof or counter-example found with bound 2$"),
+    ("interpolants", "invar", "zolv_check_invar_bmc -a interpolants -k 5",
+     r"^-- no counterexample or proof found for invariant i < \d+\s*up to 1$"),
+    ("interp_seq", "invar", "zolv_check_invar_bmc -a interp_seq -k 5",
+     r"^-- no counterexample or proof found for invariant i < \d+\s*up to 2$"),
+    ("ltl bmc", "ltl", "zolv_check_ltlspec_bmc -k 5", r"^-- no counterexample found with bound 2$"),
+    ("ltl bmc -l X", "ltl", "zolv_check_ltlspec_bmc -k 5 -l X",
+     r"^-- no counterexample found with bound 2 and no loop$"),
+    ("sbmc inc", "ltl", "zolv_check_ltlspec_sbmc_inc -k 5", r"^-- no counterexample found with bound 2$"),
+    ("sbmc inc -c", "ltl", "zolv_check_ltlspec_sbmc_inc -c -k 5", r"^-- no counterexample found with bound 2$"),
+    ("fair", "fair", "zolv_check_fair -k 5", r"^FAIR: existence of fair path is undecided\.$"),
+]
+STATE = re.compile(r"^  -> State: (\d+)\.(\d+) <-$", re.M)
+VALUE = re.compile(r"^\s+i = (-?\d+)$", re.M)
+FAILURES = []
+
+
+def fail(route, what, p):
+    FAILURES.append(route)
+    print("FAIL %s: %s\n--- stdout\n%s\n--- stderr\n%s" % (route, what, p.stdout, p.stderr))
+
+
+def run(qorvy, tmp, text, lines, interactive=False):
+    model = os.path.join(tmp, "m.smv")
+    with open(model, "w") as fh:
+        fh.write(text)
+    if interactive:
+        # A failing command does not stop an interactive session.
+        return subprocess.run([qorvy, "-quiet", "-int", model], input="\n".join(lines + ["quit"]) + "\n",
+                              capture_output=True, text=True, timeout=120)
+    cmd = os.path.join(tmp, "check.cmd")
+    with open(cmd, "w") as fh:
+        fh.write("\n".join(lines + ["quit"]) + "\n")
+    return subprocess.run([qorvy, "-quiet", "-source", cmd, model], capture_output=True, text=True, timeout=120,
+                          stdin=subprocess.DEVNULL)
+
+
+def status(out, kind):
+    tag = "Invar" if kind == "invar" else "LTL"
+    m = re.search(r"^\s+\[%s\s+(\w+)" % tag, out, re.M)
+    return m.group(1) if m else None
+
+
+def run_of(values):
+    """The model's own run of that length, from the test's arithmetic."""
+    run, i = [], 0
+    for _ in range(len(values)):
+        run.append(i)
+        i = i * SMALL["mul"] + SMALL["mul"]
+    return run
+
+
+def check_trace(route, out, p):
+    """The first printed trace: the model's run, first violated at step 4."""
+    values = [int(v) for v in VALUE.findall(out.split("-- as demonstrated by the following execution sequence")[1]
+                                            .split("Trace execution")[0].split("<!--")[0])]
+    if values != run_of(values):
+        return fail(route, "the trace %s is not the model's run" % values, p)
+    # A window of falsification may run past the first violation, at step 4.
+    if len(values) < 5 or values[4] < SMALL["limit"] or any(v >= SMALL["limit"] for v in values[:4]):
+        return fail(route, "the trace %s does not reach the shortest violation" % values, p)
+    if "-- Trace execution completed succesfully(%d steps performed)." % (len(values) - 1) not in out:
+        return fail(route, "the trace does not replay", p)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    args = ap.parse_args()
+    checked = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, kind, command, open_line in ROUTES:
+            source = FAIR if kind == "fair" else MODEL
+            # Values past 32 bits: no verdict, the reason, the script goes on.
+            p = run(args.qorvy, tmp, source.format(**BIG), ["go_zolv", command, "echo AFTER", "show_property"])
+            checked += 1
+            limit = BIG["limit"]
+            verdict = {"invar": INVAR_FALSE % limit, "ltl": LTL_FALSE % limit, "fair": r"^FAIR: fair path exists"}
+            value = "3000000000 of the integer variable i at step 1" if kind == "fair" else \
+                "4900070000 of the integer variable i at step 2"
+            if re.search(verdict[kind], p.stdout, re.M):
+                fail(name, "a verdict on values that cannot be shown", p)
+            elif ("The value %s cannot be shown: it is outside the 32-bit range of the model's integers."
+                  % value) not in p.stderr:
+                fail(name, "the reason is not given", p)
+            elif not re.search(open_line, p.stdout, re.M):
+                fail(name, "the route's no-verdict line is missing", p)
+            elif "AFTER" not in p.stdout:
+                fail(name, "the script stopped", p)
+            elif kind != "fair" and status(p.stdout, kind) != "Unchecked":
+                fail(name, "the property is %s" % status(p.stdout, kind), p)
+            # Values that fit: the verdict with a trace that replays.
+            lines = ["go_zolv", command]
+            if kind != "fair":
+                lines += ["execute_traces -e smt 1"]
+            lines += ["show_property"]
+            p = run(args.qorvy, tmp, source.format(**SMALL), lines)
+            checked += 1
+            limit = SMALL["limit"]
+            verdict = {"invar": INVAR_FALSE % limit, "ltl": LTL_FALSE % limit, "fair": r"^FAIR: fair path exists\.$"}
+            if not re.search(verdict[kind], p.stdout, re.M):
+                fail(name, "no verdict on values that fit", p)
+            elif kind != "fair":
+                if status(p.stdout, kind) != "False":
+                    fail(name, "the property is %s" % status(p.stdout, kind), p)
+                else:
+                    check_trace(name, p.stdout, p)
+
+        # An array of arrays has no value a trace can show, whatever it holds.
+        for command in ("zolv_check_invar_bmc -a een-sorensson -k 4", "zolv_check_invar_bmc -a dual -k 4"):
+            p = run(args.qorvy, tmp, NESTED, ["go_zolv", command, "echo AFTER", "show_property"])
+            checked += 1
+            if re.search(r"^-- invariant i < 2\s+is false", p.stdout, re.M):
+                fail(command, "a verdict on an array that cannot be shown", p)
+            elif "The value of the array variable a at step 0 cannot be shown: its elements are arrays." \
+                    not in p.stderr:
+                fail(command, "the reason is not given", p)
+            elif "AFTER" not in p.stdout or status(p.stdout, "invar") != "Unchecked":
+                fail(command, "the script stopped or the property has a status", p)
+
+        # IC3 fails its command without a witness: no verdict, unchecked.
+        p = run(args.qorvy, tmp, MODEL.format(**BIG), ["go_zolv", "check_invar_ic3", "show_property"], True)
+        checked += 1
+        if re.search(INVAR_FALSE % BIG["limit"], p.stdout, re.M):
+            fail("ic3", "a verdict on values that cannot be shown", p)
+        elif "4900070000 of the integer variable i" not in p.stderr:
+            fail("ic3", "the reason is not given", p)
+        elif status(p.stdout, "invar") != "Unchecked":
+            fail("ic3", "the property is %s" % status(p.stdout, "invar"), p)
+        p = run(args.qorvy, tmp, MODEL.format(**SMALL), ["go_zolv", "check_invar_ic3", "execute_traces -e smt 1",
+                                                         "show_property"])
+        checked += 1
+        if not re.search(INVAR_FALSE % SMALL["limit"], p.stdout, re.M):
+            fail("ic3", "no verdict on values that fit", p)
+        elif status(p.stdout, "invar") != "False":
+            fail("ic3", "the property is %s" % status(p.stdout, "invar"), p)
+        else:
+            check_trace("ic3", p.stdout, p)
+    print("%d passed, %d failed" % (checked - len(FAILURES), len(FAILURES)))
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
