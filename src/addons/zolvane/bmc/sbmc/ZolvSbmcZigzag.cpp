@@ -333,9 +333,8 @@ int Zolv_Sbmc_zigzag_incr(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int
       assert_list(enc, zolv_sbmc_dependent(enc, f0, k, c.svs, in_loop, loop_exists, map));
       const bool sat = solve(enc) == 1;
       // The model's frames 2 .. n + 2 are the steps of the trace.
-      const std::string why =
-          sat ? Zolv_model_unshowable(enc, SexpFsm_get_symbols_list(c.fsm), std::min(k, ZolvEnc_get_max_time(enc) - 2), 2)
-              : std::string();
+      const int steps = std::min(k, ZolvEnc_get_max_time(enc) - 2);
+      const std::string why = sat ? Zolv_model_unshowable(enc, SexpFsm_get_symbols_list(c.fsm), steps, 2) : "";
       if (!why.empty()) {
         std::fprintf(err_of(env), "%s\n", why.c_str());
         sbmc_print_bound_line(env, prop, "-- no counterexample found with bound %d", k);
