@@ -6,7 +6,8 @@ On a counter that grows past the 32-bit range of the model's integers
 (i: 0, 70000, 4900070000, ...) each route finds the violation at step 2,
 whose value no trace can hold: it prints why (the value, the variable, the
 step), its own no-verdict line and no verdict, the property stays
-unchecked and the next command of the same script still runs. On the twin
+unchecked and the next command of the same script still runs; the same
+without counterexamples printed (set counter_examples 0). On the twin
 whose values fit (i: 0, 70, 4970, 347970, 24357970) every route refutes
 the property at step 4 with a trace that is the model's own run (the test
 computes it), first violated there, and replays with execute_traces -e smt.
@@ -135,27 +136,33 @@ def main():
     args = ap.parse_args()
     checked = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for name, kind, command, open_line in ROUTES:
+        for route, kind, command, open_line in ROUTES:
             source = FAIR if kind == "fair" else MODEL
-            # Values past 32 bits: no verdict, the reason, the script goes on.
-            p = run(args.qorvy, tmp, source.format(**BIG), ["go_zolv", command, "echo AFTER", "show_property"])
-            checked += 1
-            limit = BIG["limit"]
-            verdict = {"invar": INVAR_FALSE % limit, "ltl": LTL_FALSE % limit, "fair": r"^FAIR: fair path exists"}
-            value = "3000000000 of the integer variable i at step 1" if kind == "fair" else \
-                "4900070000 of the integer variable i at step 2"
-            if re.search(verdict[kind], p.stdout, re.M):
-                fail(name, "a verdict on values that cannot be shown", p)
-            elif ("The value %s cannot be shown: it is outside the 32-bit range of the model's integers."
-                  % value) not in p.stderr:
-                fail(name, "the reason is not given", p)
-            elif not re.search(open_line, p.stdout, re.M):
-                fail(name, "the route's no-verdict line is missing", p)
-            elif "AFTER" not in p.stdout:
-                fail(name, "the script stopped", p)
-            elif kind != "fair" and status(p.stdout, kind) != "Unchecked":
-                fail(name, "the property is %s" % status(p.stdout, kind), p)
+            # Values past 32 bits: no verdict, the reason, the script goes on;
+            # also when no trace is to be printed.
+            for prefix in ([], ["set counter_examples 0"]):
+                lines = prefix + ["go_zolv", command, "echo AFTER", "show_property"]
+                p = run(args.qorvy, tmp, source.format(**BIG), lines)
+                name = " ".join([route] + prefix)
+                checked += 1
+                limit = BIG["limit"]
+                verdict = {"invar": INVAR_FALSE % limit, "ltl": LTL_FALSE % limit,
+                           "fair": r"^FAIR: fair path exists"}
+                value = "3000000000 of the integer variable i at step 1" if kind == "fair" else \
+                    "4900070000 of the integer variable i at step 2"
+                if re.search(verdict[kind], p.stdout, re.M):
+                    fail(name, "a verdict on values that cannot be shown", p)
+                elif ("The value %s cannot be shown: it is outside the 32-bit range of the model's integers."
+                      % value) not in p.stderr:
+                    fail(name, "the reason is not given", p)
+                elif not re.search(open_line, p.stdout, re.M):
+                    fail(name, "the route's no-verdict line is missing", p)
+                elif "AFTER" not in p.stdout:
+                    fail(name, "the script stopped", p)
+                elif kind != "fair" and status(p.stdout, kind) != "Unchecked":
+                    fail(name, "the property is %s" % status(p.stdout, kind), p)
             # Values that fit: the verdict with a trace that replays.
+            name = route
             lines = ["go_zolv", command]
             if kind != "fair":
                 lines += ["execute_traces -e smt 1"]
@@ -185,14 +192,17 @@ def main():
                 fail(command, "the script stopped or the property has a status", p)
 
         # IC3 fails its command without a witness: no verdict, unchecked.
-        p = run(args.qorvy, tmp, MODEL.format(**BIG), ["go_zolv", "check_invar_ic3", "show_property"], True)
-        checked += 1
-        if re.search(INVAR_FALSE % BIG["limit"], p.stdout, re.M):
-            fail("ic3", "a verdict on values that cannot be shown", p)
-        elif "4900070000 of the integer variable i" not in p.stderr:
-            fail("ic3", "the reason is not given", p)
-        elif status(p.stdout, "invar") != "Unchecked":
-            fail("ic3", "the property is %s" % status(p.stdout, "invar"), p)
+        for prefix in ([], ["set counter_examples 0"]):
+            p = run(args.qorvy, tmp, MODEL.format(**BIG), prefix + ["go_zolv", "check_invar_ic3", "show_property"],
+                    True)
+            name = " ".join(["ic3"] + prefix)
+            checked += 1
+            if re.search(INVAR_FALSE % BIG["limit"], p.stdout, re.M):
+                fail(name, "a verdict on values that cannot be shown", p)
+            elif "4900070000 of the integer variable i" not in p.stderr:
+                fail(name, "the reason is not given", p)
+            elif status(p.stdout, "invar") != "Unchecked":
+                fail(name, "the property is %s" % status(p.stdout, "invar"), p)
         p = run(args.qorvy, tmp, MODEL.format(**SMALL), ["go_zolv", "check_invar_ic3", "execute_traces -e smt 1",
                                                          "show_property"])
         checked += 1

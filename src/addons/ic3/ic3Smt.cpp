@@ -268,19 +268,24 @@ int handle_result(TamrixEnv_ptr env, Check &c, Prop_ptr target, int res, const I
   StreamMgr_ptr s = streams_of(env);
   switch (res) {
     case 1: {
-      // False only with its trace: one that cannot be built fails the
-      // check and leaves the property unchecked.
-      if (!opts->gen_trace) {
+      // False only with a trace that can be built, shown or not: one that
+      // cannot fails the check and leaves the property unchecked.
+      zolv_term *w = zolv_ic3_witness(c.handle);
+      if (w == nullptr && !opts->gen_trace) {
         Prop_set_status(target, Prop_False);
         return 0;
       }
-      zolv_term *w = zolv_ic3_witness(c.handle);
       if (w == nullptr) return -1;
       Trace_ptr trace = nullptr;
       const bool built =
           ErrorMgr_protect(errors_of(env), [&] { trace = ic3_smt_create_trace(w, c.enc, exprs_of(env), hidden); });
       zolv_free(w);
       if (!built || trace == nullptr) return -1;
+      if (!opts->gen_trace) {
+        Trace_destroy(trace);
+        Prop_set_status(target, Prop_False);
+        return 0;
+      }
       TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
       TraceMgr_register_trace(traces, trace);
       Prop_set_status(target, Prop_False);
