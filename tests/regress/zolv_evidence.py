@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every SMT route gives "is false" (or a fair path) only with evidence it
-can show.
+"""Every SMT route gives "is false" (a fair path, a witness) only with
+evidence it can show.
 
 On a counter that grows past the 32-bit range of the model's integers
 (i: 0, 70000, 4900070000, ...) each route finds the violation at step 2,
@@ -76,7 +76,10 @@ ROUTES = [
     ("sbmc inc", "ltl", "zolv_check_ltlspec_sbmc_inc -k 5", r"^-- no counterexample found with bound 2$"),
     ("sbmc inc -c", "ltl", "zolv_check_ltlspec_sbmc_inc -c -k 5", r"^-- no counterexample found with bound 2$"),
     ("fair", "fair", "zolv_check_fair -k 5", r"^FAIR: existence of fair path is undecided\.$"),
+    ("sere witness", "sere", 'zolv_check_sere_bmc -k 6 -p "sequence {{TRUE[*]; i >= {limit}}}"',
+     r"^-- no witness found with bound 3$"),
 ]
+SERE_TRUE = r"^-- specification \{TRUE\[\*\]; i >= %d\}\s+is true"
 STATE = re.compile(r"^  -> State: (\d+)\.(\d+) <-$", re.M)
 VALUE = re.compile(r"^\s+i = (-?\d+)$", re.M)
 FAILURES = []
@@ -141,13 +144,13 @@ def main():
             # Values past 32 bits: no verdict, the reason, the script goes on;
             # also when no trace is to be printed.
             for prefix in ([], ["set counter_examples 0"]):
-                lines = prefix + ["go_zolv", command, "echo AFTER", "show_property"]
+                lines = prefix + ["go_zolv", command.format(**BIG), "echo AFTER", "show_property"]
                 p = run(args.qorvy, tmp, source.format(**BIG), lines)
                 name = " ".join([route] + prefix)
                 checked += 1
                 limit = BIG["limit"]
                 verdict = {"invar": INVAR_FALSE % limit, "ltl": LTL_FALSE % limit,
-                           "fair": r"^FAIR: fair path exists"}
+                           "fair": r"^FAIR: fair path exists", "sere": SERE_TRUE % limit}
                 value = "3000000000 of the integer variable i at step 1" if kind == "fair" else \
                     "4900070000 of the integer variable i at step 2"
                 if re.search(verdict[kind], p.stdout, re.M):
@@ -159,22 +162,23 @@ def main():
                     fail(name, "the route's no-verdict line is missing", p)
                 elif "AFTER" not in p.stdout:
                     fail(name, "the script stopped", p)
-                elif kind != "fair" and status(p.stdout, kind) != "Unchecked":
+                elif kind in ("invar", "ltl") and status(p.stdout, kind) != "Unchecked":
                     fail(name, "the property is %s" % status(p.stdout, kind), p)
             # Values that fit: the verdict with a trace that replays.
             name = route
-            lines = ["go_zolv", command]
+            lines = ["go_zolv", command.format(**SMALL)]
             if kind != "fair":
                 lines += ["execute_traces -e smt 1"]
             lines += ["show_property"]
             p = run(args.qorvy, tmp, source.format(**SMALL), lines)
             checked += 1
             limit = SMALL["limit"]
-            verdict = {"invar": INVAR_FALSE % limit, "ltl": LTL_FALSE % limit, "fair": r"^FAIR: fair path exists\.$"}
+            verdict = {"invar": INVAR_FALSE % limit, "ltl": LTL_FALSE % limit, "fair": r"^FAIR: fair path exists\.$",
+                       "sere": SERE_TRUE % limit}
             if not re.search(verdict[kind], p.stdout, re.M):
                 fail(name, "no verdict on values that fit", p)
             elif kind != "fair":
-                if status(p.stdout, kind) != "False":
+                if kind != "sere" and status(p.stdout, kind) != "False":
                     fail(name, "the property is %s" % status(p.stdout, kind), p)
                 else:
                     check_trace(name, p.stdout, p)
