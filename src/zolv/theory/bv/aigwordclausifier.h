@@ -152,6 +152,7 @@ class AigWordClausifier : public WordClausifierInterface {
   AigList word_neg(const AigList& x);
   void word_and(AigList& out, const AigList& x, const AigList& y);
   AigList word_equal(const AigList& x, const AigList& y);
+  Lit less_at(Lit x, Lit y, Lit r);
   AigList word_ule(const AigList& x, const AigList& y);
   AigList word_ult(const AigList& x, const AigList& y);
   AigList word_sl(const AigList& x, const AigList& k);

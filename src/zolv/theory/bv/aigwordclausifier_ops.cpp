@@ -100,12 +100,21 @@ AigList AigWordClausifier::word_equal(const AigList& x, const AigList& y)
   return AigList{e};
 }
 
+// One step of a comparison from bit 0 up: x < y at this bit, or equal
+// there and r below; four nodes where ite over x iff y takes six.
+AigManager::Lit AigWordClausifier::less_at(Lit x, Lit y, Lit r)
+{
+  const Lit lt = aig_manager.aig_and(AigManager::aig_not(x), y);
+  const Lit gt = aig_manager.aig_and(x, AigManager::aig_not(y));
+  return aig_manager.aig_or(lt, aig_manager.aig_and(AigManager::aig_not(gt), r));
+}
+
 AigList AigWordClausifier::word_ule(const AigList& x, const AigList& y)
 {
   if (logs(3)) log(3) << "word_ule " << endlog;
   if (logs(4)) log(4) << list_text(x) << " <=u " << list_text(y) << endlog;
   Lit r = aig_manager.aig_true();
-  for (std::size_t i = 0; i < x.size(); ++i) r = aig_ite(spelled_iff(x[i], y[i]), r, y[i]);
+  for (std::size_t i = 0; i < x.size(); ++i) r = less_at(x[i], y[i], r);
   return AigList{r};
 }
 
@@ -114,7 +123,7 @@ AigList AigWordClausifier::word_ult(const AigList& x, const AigList& y)
   if (logs(3)) log(3) << "wordt ult " << endlog;
   if (logs(4)) log(4) << list_text(x) << " < " << list_text(y) << endlog;
   Lit r = aig_manager.aig_false();
-  for (std::size_t i = 0; i < x.size(); ++i) r = aig_ite(spelled_iff(x[i], y[i]), r, y[i]);
+  for (std::size_t i = 0; i < x.size(); ++i) r = less_at(x[i], y[i], r);
   return AigList{r};
 }
 
