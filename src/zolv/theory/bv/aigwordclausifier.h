@@ -148,9 +148,11 @@ class AigWordClausifier : public WordClausifierInterface {
   typedef AigManager::Lit Lit;
   void full_adder(Lit& sum, Lit& carry, Lit a, Lit b, Lit c);
   AigList word_add(const AigList& x, const AigList& y);
+  AigList word_sub(const AigList& x, const AigList& y);
   AigList word_neg(const AigList& x);
   void word_and(AigList& out, const AigList& x, const AigList& y);
   AigList word_equal(const AigList& x, const AigList& y);
+  Lit less_at(Lit x, Lit y, Lit r);
   AigList word_ule(const AigList& x, const AigList& y);
   AigList word_ult(const AigList& x, const AigList& y);
   AigList word_sl(const AigList& x, const AigList& k);

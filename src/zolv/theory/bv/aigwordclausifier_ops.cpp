@@ -68,6 +68,16 @@ AigList AigWordClausifier::word_add(const AigList& x, const AigList& y)
   return s;
 }
 
+// x - y as x + not y + 1: one adder.
+AigList AigWordClausifier::word_sub(const AigList& x, const AigList& y)
+{
+  AigList s(x.size());
+  Lit c = aig_manager.aig_true();
+  for (std::size_t i = 0; i < x.size(); ++i) full_adder(s[i], c, x[i], AigManager::aig_not(y[i]), c);
+  if (logs(4)) log(4) << list_text(x) << " - " << list_text(y) << " = " << list_text(s) << endlog;
+  return s;
+}
+
 AigList AigWordClausifier::word_neg(const AigList& x)
 {
   if (logs(3)) log(3) << "word_neg " << endlog;
@@ -90,12 +100,21 @@ AigList AigWordClausifier::word_equal(const AigList& x, const AigList& y)
   return AigList{e};
 }
 
+// One step of a comparison from bit 0 up: x < y at this bit, or equal
+// there and r below; four nodes where ite over x iff y takes six.
+AigManager::Lit AigWordClausifier::less_at(Lit x, Lit y, Lit r)
+{
+  const Lit lt = aig_manager.aig_and(AigManager::aig_not(x), y);
+  const Lit gt = aig_manager.aig_and(x, AigManager::aig_not(y));
+  return aig_manager.aig_or(lt, aig_manager.aig_and(AigManager::aig_not(gt), r));
+}
+
 AigList AigWordClausifier::word_ule(const AigList& x, const AigList& y)
 {
   if (logs(3)) log(3) << "word_ule " << endlog;
   if (logs(4)) log(4) << list_text(x) << " <=u " << list_text(y) << endlog;
   Lit r = aig_manager.aig_true();
-  for (std::size_t i = 0; i < x.size(); ++i) r = aig_ite(spelled_iff(x[i], y[i]), r, y[i]);
+  for (std::size_t i = 0; i < x.size(); ++i) r = less_at(x[i], y[i], r);
   return AigList{r};
 }
 
@@ -104,7 +123,7 @@ AigList AigWordClausifier::word_ult(const AigList& x, const AigList& y)
   if (logs(3)) log(3) << "wordt ult " << endlog;
   if (logs(4)) log(4) << list_text(x) << " < " << list_text(y) << endlog;
   Lit r = aig_manager.aig_false();
-  for (std::size_t i = 0; i < x.size(); ++i) r = aig_ite(spelled_iff(x[i], y[i]), r, y[i]);
+  for (std::size_t i = 0; i < x.size(); ++i) r = less_at(x[i], y[i], r);
   return AigList{r};
 }
 
@@ -143,27 +162,41 @@ AigList AigWordClausifier::word_sr(const AigList& x, const AigList& k, bool arit
   return r;
 }
 
+// Restoring division. Before stage i the remainder is below 2^(n-1-i) (it
+// is the remainder of a's bits above i), so the stage works on its low n-i
+// bits: d <= r there when d's bits from n-i up are all F and its low part is
+// at most r, and the subtraction is n-i bits wide. Full-width stages leave
+// the search to find that the high bits are F, which wide words make it
+// take very long over.
 void AigWordClausifier::word_udiv_simple(const AigList& a, const AigList& d, AigList& q, AigList& r)
 {
   if (logs(3)) log(3) << "word_udiv " << endlog;
   if (logs(4)) log(4) << list_text(a) << " /u " << list_text(d) << endlog;
   const std::size_t n = a.size();
   q.assign(n, aig_manager.aig_false());
-  r.assign(n, aig_manager.aig_false());
-  AigList m(n);
+  // above[k]: some bit of d from k up is set.
+  AigList above(n + 1, aig_manager.aig_false());
+  for (std::size_t k = n; k-- > 1;) above[k] = aig_manager.aig_or(d[k], above[k + 1]);
+  AigList rem, shifted, low, m;
   for (std::size_t i = n; i-- > 0;) {
-    for (std::size_t j = n; j-- > 1;) r[j] = r[j - 1];
-    if (n > 0) r[0] = a[i];
-    const Lit h = word_ule(d, r)[0];
+    const std::size_t k = n - i;
+    shifted.assign(k, aig_manager.aig_false());
+    shifted[0] = a[i];
+    for (std::size_t j = 1; j < k; ++j) shifted[j] = rem[j - 1];
+    low.assign(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(k));
+    const Lit h = aig_manager.aig_and(AigManager::aig_not(above[k]), word_ule(low, shifted)[0]);
     q[i] = h;
-    word_and(m, d, AigList(n, h));
-    r = word_add(r, word_neg(m));
+    m.assign(k, h);
+    word_and(m, low, m);
+    rem = word_sub(shifted, m);
     if (logs(4)) {
       log(4) << "stage = " << i << endlog;
       log(4) << "   quotient (after) = " << list_text(q) << endlog;
-      log(4) << "   remainder (after) = " << list_text(r) << endlog;
+      log(4) << "   remainder (after) = " << list_text(rem) << endlog;
     }
   }
+  r = rem;
+  r.resize(n, aig_manager.aig_false());
   if (logs(4)) {
     log(4) << "Final unsigned quotient = " << list_text(q) << endlog;
     log(4) << "Final unsigned remainder = " << list_text(r) << endlog;
@@ -279,7 +312,7 @@ void AigWordClausifier::word_add(const Term* t)
 void AigWordClausifier::word_sub(const Term* t)
 {
   if (logs(3)) log(3) << "word_sub " << t << endlog;
-  cache_word(t, word_add(arg(t, 0), word_neg(arg(t, 1))));
+  cache_word(t, word_sub(arg(t, 0), arg(t, 1)));
 }
 
 void AigWordClausifier::word_mul(const Term* t)
