@@ -12,7 +12,9 @@ whose values fit (i: 0, 70, 4970, 347970, 24357970) every route refutes
 the property at step 4 with a trace that is the model's own run (the test
 computes it), first violated there, and replays with execute_traces -e smt.
 
-An array of arrays, whose values no trace can show, gets no verdict either.
+An array of arrays, whose values no trace can show, gets no verdict either;
+nor does a fair search whose interpolants the model's expressions cannot
+say (a congruence modulo a number past 32 bits): undecided, with why.
 The IC3 engine fails its command instead (no witness, no verdict), leaving
 the invariant unchecked.
 
@@ -44,6 +46,14 @@ VAR a : array integer of array integer of integer;
     i : integer;
 ASSIGN init(i) := 0; next(i) := i + 1;
 INVARSPEC i < 2
+"""
+# The fair search's reachability interpolants hold i = 0 modulo 4900000000,
+# which the model's 32-bit expressions cannot say.
+FAIR_MUL = """MODULE main
+VAR i : integer;
+ASSIGN init(i) := 0;
+  next(i) := case i < 2000000000 : i * 70000 + 70000; TRUE : 0; esac;
+JUSTICE i >= 2000000000
 """
 BIG = {"mul": 70000, "limit": 2000000000, "inc": 1500000000}
 SMALL = {"mul": 70, "limit": 2000000, "inc": 1500000}
@@ -194,6 +204,17 @@ def main():
                 fail(command, "the reason is not given", p)
             elif "AFTER" not in p.stdout or status(p.stdout, "invar") != "Unchecked":
                 fail(command, "the script stopped or the property has a status", p)
+
+        # An interpolant the model cannot say gives its bound no conclusion,
+        # never an internal error that ends the script.
+        p = run(args.qorvy, tmp, FAIR_MUL, ["go_zolv", "zolv_check_fair -k 5", "echo AFTER"])
+        checked += 1
+        if "internal error" in p.stdout + p.stderr or "AFTER" not in p.stdout:
+            fail("fair, congruence", "the command ended in an internal error", p)
+        elif "has a modulus past the model's 32-bit integers" not in p.stderr:
+            fail("fair, congruence", "the reason is not given", p)
+        elif not re.search(r"^FAIR: existence of fair path is undecided\.$", p.stdout, re.M):
+            fail("fair, congruence", "no undecided line", p)
 
         # IC3 fails its command without a witness: no verdict, unchecked.
         for prefix in ([], ["set counter_examples 0"]):

@@ -284,6 +284,13 @@ int itp_loop(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr i0, node_ptr extra, Ba
       ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: Could not compute interpolant.", __FILE__, __LINE__,
                               __func__);
     }
+    // An interpolant the model's expressions cannot say gives this bound
+    // no conclusion; a weaker rewriting would not be a sound fixpoint test.
+    const std::string why = ZolvEnc_term_not_writable(e2.enc, itp);
+    if (!why.empty()) {
+      StreamMgr_print_error(streams_of(env), "No conclusion at bound %d: %s.\n", k, why.c_str());
+      return 0;
+    }
     node_ptr j = untimed_from(e2.enc, itp, 1);
     zolv_term jt = ZolvEnc_expr_to_term(e2.enc, j);
     logt(env, 4, "ITP = %.0d%s\n", 0, jt);
@@ -523,7 +530,10 @@ int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, 
     }
     // A fixpoint when some I[m + 1] lies in the union of I[0 .. m], all
     // moved to the current state.
-    if (I.size() >= 2) {
+    std::string why;
+    for (size_t m = 0; m < I.size() && why.empty(); ++m) why = ZolvEnc_term_not_writable(enc, I[m]);
+    if (!why.empty()) StreamMgr_print_error(streams_of(env), "No fixpoint test at bound %d: %s.\n", j, why.c_str());
+    if (I.size() >= 2 && why.empty()) {
       zolv_config cfg = zolv_create_config();
       EnvGuard s3;
       s3.env = zolv_create_shared_env(cfg, s);

@@ -12,6 +12,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "addons/zolvane/enc/zolv_compat.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BoolEncClient.h"
@@ -94,6 +96,9 @@ void ZolvEnc_reset_assertions(ZolvEnc_ptr self);
 
 // Back translation, values and files.
 node_ptr ZolvEnc_term_to_timed_expr(ZolvEnc_ptr self, zolv_term term);
+// Why term has no expression of the model (a congruence modulus past its
+// integers), or empty when the back translation takes it.
+std::string ZolvEnc_term_not_writable(ZolvEnc_ptr self, zolv_term term);
 node_ptr ZolvEnc_term_to_untimed_expr(ZolvEnc_ptr self, zolv_term term);
 node_ptr ZolvEnc_term_to_untimed_expr_optimized(ZolvEnc_ptr self, zolv_term term);
 zolv_term ZolvEnc_expr_get_value(ZolvEnc_ptr self, node_ptr expr);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gmp.h>
@@ -64,6 +65,7 @@ node_ptr text_node(Back &b, int type, const std::string &text)
 }
 
 SymbType_ptr type_of(Back &b, node_ptr e) { return TypeChecker_get_expression_type(b.tc, e, nullptr); }
+bool modulus_writable(const mpz_t k) { return mpz_cmp_ui(k, 1) >= 0 && mpz_cmp_ui(k, 2147483646UL) <= 0; }
 bool is_sword(Back &b, node_ptr e) { return SymbType_is_signed_word(type_of(b, e)); }
 bool is_uword(Back &b, node_ptr e) { return SymbType_is_unsigned_word(type_of(b, e)); }
 
@@ -286,8 +288,9 @@ bool classify(Back &b, Job &j, node_ptr *out)
   if (zolv_term_is_int_modular_congruence(z, t, k) == 1) {
     // A modulus past the expressions' integers would come back as a real
     // number, and over the reals the division makes the congruence true:
-    // a weaker formula than the interpolant, which a fixpoint test must not see.
-    if (mpz_cmp_ui(k, 1) < 0 || mpz_cmp_ui(k, 2147483646UL) > 0) {
+    // a weaker formula than the interpolant, which a fixpoint test must not
+    // see. Callers ask ZolvEnc_term_not_writable first.
+    if (!modulus_writable(k)) {
       mpz_clear(k);
       ErrorMgr_internal_error(b.errmgr, "%s:%d:%s the modulus of the congruence (%s) cannot be written back\n", kFile,
                               __LINE__, "zolv_enc_term_to_expr_recur", take(zolv_term_repr(t)).c_str());
@@ -463,6 +466,26 @@ void log_formula(ZolvEnc_ptr self, node_ptr e)
 }
 
 }  // namespace
+
+std::string ZolvEnc_term_not_writable(ZolvEnc_ptr self, zolv_term term)
+{
+  zolv_env z = self->env;
+  std::vector<zolv_term> todo{term};
+  std::unordered_set<size_t> seen;
+  mpz_t k;
+  mpz_init(k);
+  std::string why;
+  while (!todo.empty() && why.empty()) {
+    zolv_term t = todo.back();
+    todo.pop_back();
+    if (!seen.insert(zolv_term_id(t)).second) continue;
+    if (zolv_term_is_int_modular_congruence(z, t, k) == 1 && !modulus_writable(k))
+      why = "the congruence " + take(zolv_term_repr(t)) + " has a modulus past the model's 32-bit integers";
+    for (size_t i = 0; i < zolv_term_arity(t); ++i) todo.push_back(zolv_term_get_arg(t, i));
+  }
+  mpz_clear(k);
+  return why;
+}
 
 node_ptr ZolvEnc_term_to_timed_expr(ZolvEnc_ptr self, zolv_term term)
 {
