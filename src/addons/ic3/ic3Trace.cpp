@@ -28,6 +28,76 @@ struct Pending {
   node_ptr value = nullptr;      // a Boolean variable
 };
 
+// One step's values as the witness gives them: bits of a booleanised
+// scalar are gathered until the step is put into the trace.
+class StepValues {
+ public:
+  StepValues(BoolEnc_ptr benc, ExprMgr_ptr exprs, SymbTable_ptr st) : d_benc(benc), d_exprs(exprs), d_st(st) {}
+  ~StepValues() { clear(); }
+
+  void literal(node_ptr v, bool value)
+  {
+    if (BoolEnc_is_var_bit(d_benc, v)) {
+      node_ptr scalar = BoolEnc_get_scalar_var_from_bit(d_benc, v);
+      Pending &p = d_pending[scalar];
+      if (p.bits == nullptr) {
+        p.bits = BitValues_create(d_benc, scalar);
+        d_order.push_back(scalar);
+      }
+      BitValues_set(p.bits, BoolEnc_get_index_from_bit(d_benc, v), value ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+    }
+    else {
+      set(v, value ? ExprMgr_true(d_exprs) : ExprMgr_false(d_exprs));
+    }
+  }
+  void set(node_ptr v, node_ptr value)
+  {
+    Pending &p = d_pending[v];
+    if (p.bits == nullptr && p.value == nullptr) d_order.push_back(v);
+    p.value = value;
+  }
+  // Puts the step's state values at cur and its inputs in a step of their
+  // own after it (unless skip_inputs); returns that step, or null.
+  TraceIter put(Trace_ptr trace, TraceIter cur, bool skip_inputs)
+  {
+    TraceIter input_step = nullptr;
+    for (node_ptr var : d_order) {
+      Pending &p = d_pending[var];
+      node_ptr value = p.value;
+      if (p.bits != nullptr) {
+        value = BoolEnc_get_value_from_var_bits(d_benc, p.bits);
+        BitValues_destroy(p.bits);
+        p.bits = nullptr;
+      }
+      if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
+      if (SymbTable_is_symbol_input_var(d_st, var)) {
+        if (skip_inputs) continue;
+        if (input_step == nullptr) input_step = Trace_append_step(trace);
+        Trace_step_put_value(trace, input_step, var, value);
+      }
+      else {
+        Trace_step_put_value(trace, cur, var, value);
+      }
+    }
+    clear();
+    return input_step;
+  }
+
+ private:
+  void clear()
+  {
+    for (auto &kv : d_pending)
+      if (kv.second.bits != nullptr) BitValues_destroy(kv.second.bits);
+    d_pending.clear();
+    d_order.clear();
+  }
+  BoolEnc_ptr d_benc;
+  ExprMgr_ptr d_exprs;
+  SymbTable_ptr d_st;
+  std::unordered_map<node_ptr, Pending> d_pending;
+  std::vector<node_ptr> d_order;
+};
+
 }  // namespace
 
 Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, const Ic3_pelkor_opts *opts,
@@ -85,53 +155,18 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
   const int32_t loop = opts->liveness ? witness[0] : -1;
   const bool lasso = loop >= 0 && static_cast<size_t>(loop) < steps.size();
   TraceIter cur = Trace_first_iter(trace);
-  std::unordered_map<node_ptr, Pending> pending;
-  std::vector<node_ptr> order;
+  StepValues values(benc, exprs, st);
   for (size_t s = first; s < steps.size(); ++s) {
     const bool last = s + 1 == steps.size() && !lasso;
     for (unsigned lit : steps[s]) {
       node_ptr v = model_var(lit);
-      if (v == nullptr) continue;
-      const bool value = (lit & 1u) == 0;
-      if (BoolEnc_is_var_bit(benc, v)) {
-        node_ptr scalar = BoolEnc_get_scalar_var_from_bit(benc, v);
-        Pending &p = pending[scalar];
-        if (p.bits == nullptr) {
-          p.bits = BitValues_create(benc, scalar);
-          order.push_back(scalar);
-        }
-        BitValues_set(p.bits, BoolEnc_get_index_from_bit(benc, v), value ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
-      }
-      else {
-        Pending &p = pending[v];
-        if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
-        p.value = value ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
-      }
+      if (v != nullptr) values.literal(v, (lit & 1u) == 0);
     }
-    TraceIter input_step = nullptr;
-    for (node_ptr var : order) {
-      Pending &p = pending[var];
-      node_ptr value = p.value;
-      if (p.bits != nullptr) {
-        value = BoolEnc_get_value_from_var_bits(benc, p.bits);
-        BitValues_destroy(p.bits);
-      }
-      if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
-      if (SymbTable_is_symbol_input_var(st, var)) {
-        // A bad signal of an AIGER file may read inputs: there the last
-        // step's inputs form one more step, without which the trace would
-        // not show the violation. A property of the framework's model reads
-        // states only, and a transition out of its last state need not exist.
-        if (last && !from_aiger) continue;
-        if (input_step == nullptr) input_step = Trace_append_step(trace);
-        Trace_step_put_value(trace, input_step, var, value);
-      }
-      else {
-        Trace_step_put_value(trace, cur, var, value);
-      }
-    }
-    pending.clear();
-    order.clear();
+    // A bad signal of an AIGER file may read inputs: there the last step's
+    // inputs form one more step, without which the trace would not show the
+    // violation. A property of the framework's model reads states only, and
+    // a transition out of its last state need not exist.
+    TraceIter input_step = values.put(trace, cur, last && !from_aiger);
     if (!last) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
   }
   if (lasso) {
@@ -211,8 +246,7 @@ Trace_ptr ic3_smt_create_trace(const zolv_term *witness, ZolvEnc_ptr enc, ExprMg
   NodeList_destroy(symbols);
 
   TraceIter cur = Trace_first_iter(trace);
-  std::unordered_map<node_ptr, Pending> pending;
-  std::vector<node_ptr> order;
+  StepValues values(benc, exprs, st);
   // A value the trace cannot hold (an integer past 32 bits) ends the
   // command through the error manager: the trace is not left behind.
   try {
@@ -221,56 +255,18 @@ Trace_ptr ic3_smt_create_trace(const zolv_term *witness, ZolvEnc_ptr enc, ExprMg
         if (zolv_term_is_equal(solver, t) != 0) {
           zolv_term value{nullptr};
           node_ptr v = equality(t, &value);
-          if (v == nullptr) continue;
-          Pending &p = pending[v];
-          if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
-          p.value = zolv_model_extract_var_assign(enc, v, value);
+          if (v != nullptr) values.set(v, zolv_model_extract_var_assign(enc, v, value));
           continue;
         }
         bool value = false;
         node_ptr v = literal(t, &value);
-        if (v == nullptr) continue;
-        if (BoolEnc_is_var_bit(benc, v)) {
-          node_ptr scalar = BoolEnc_get_scalar_var_from_bit(benc, v);
-          Pending &p = pending[scalar];
-          if (p.bits == nullptr) {
-            p.bits = BitValues_create(benc, scalar);
-            order.push_back(scalar);
-          }
-          BitValues_set(p.bits, BoolEnc_get_index_from_bit(benc, v), value ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
-        }
-        else {
-          Pending &p = pending[v];
-          if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
-          p.value = value ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
-        }
+        if (v != nullptr) values.literal(v, value);
       }
-      TraceIter input_step = nullptr;
-      for (node_ptr var : order) {
-        Pending &p = pending[var];
-        node_ptr value = p.value;
-        if (p.bits != nullptr) {
-          value = BoolEnc_get_value_from_var_bits(benc, p.bits);
-          BitValues_destroy(p.bits);
-          p.bits = nullptr;
-        }
-        if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
-        if (SymbTable_is_symbol_input_var(st, var)) {
-          if (input_step == nullptr) input_step = Trace_append_step(trace);
-          Trace_step_put_value(trace, input_step, var, value);
-        }
-        else {
-          Trace_step_put_value(trace, cur, var, value);
-        }
-      }
-      pending.clear();
-      order.clear();
+      TraceIter input_step = values.put(trace, cur, false);
       if (s + 1 < steps.size()) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
     }
   }
   catch (const ErrorMgrJump &) {
-    for (auto &kv : pending)
-      if (kv.second.bits != nullptr) BitValues_destroy(kv.second.bits);
     Trace_destroy(trace);
     throw;
   }
