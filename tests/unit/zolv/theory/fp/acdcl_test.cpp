@@ -18,6 +18,7 @@ namespace {
 using fp_test::fp_const;
 using fp_test::Fmt;
 using fp_test::rounding;
+using fp_test::tiny_values;
 using zolv::Configuration;
 using zolv::IEEEFloat;
 using zolv::Term;
@@ -290,6 +291,22 @@ TEST(FpAcdcl, ConstantConversionsUnderRoundingVariables)
 // and one rounding-mode variable: the verdict against every point.
 using TinyGen = fp_test::TinyFormulas;
 
+using Lits = std::vector<std::pair<const Term*, bool>>;
+
+// Up to n random literals (constant atoms dropped), told to the rig's solver.
+Lits tiny_literals(AcdclRig& a, TinyGen& gen, int n)
+{
+  Lits lits;
+  for (int i = 0; i < n; ++i) {
+    const Term* atom = gen.atom();
+    if (atom == a.tm.make_true() || atom == a.tm.make_false()) continue;
+    const bool pos = gen.rng() % 3 != 0;
+    a.lit(atom, pos);
+    lits.push_back({atom, pos});
+  }
+  return lits;
+}
+
 bool holds(TermManager& tm, const std::vector<std::pair<const Term*, bool>>& lits, const Term* r, int mode,
            const zolv::hsh::HashMap<const Term*, IEEEFloat>& point)
 {
@@ -313,19 +330,8 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
   for (int seed : seeds) {
     AcdclRig a;
     TinyGen gen(a.tm, seed);
-    std::vector<std::pair<const Term*, bool>> lits;
-    const int n = 1 + static_cast<int>(gen.rng() % 3);
-    for (int i = 0; i < n; ++i) {
-      const Term* atom = gen.atom();
-      if (atom == a.tm.make_true() || atom == a.tm.make_false()) continue;
-      const bool pos = gen.rng() % 3 != 0;
-      a.lit(atom, pos);
-      lits.push_back({atom, pos});
-    }
-    // Every value of the format: the patterns that are not NaN, and NaN.
-    std::vector<IEEEFloat> values{IEEEFloat::nan({2, 2})};
-    for (unsigned b = 0; b < 32; ++b)
-      if ((b & 0xc) != 0xc || (b & 3) == 0) values.push_back(IEEEFloat::from_bits(zolv::QNumber(b), {2, 2}));
+    const Lits lits = tiny_literals(a, gen, 1 + static_cast<int>(gen.rng() % 3));
+    const std::vector<IEEEFloat> values = tiny_values();
     bool expected = false;
     zolv::hsh::HashMap<const Term*, IEEEFloat> point;
     for (int m = 0; m < 4 && !expected; ++m)
@@ -383,18 +389,8 @@ TEST(FpAcdcl, TinyFormatPastTheBudgetAgainstEveryPoint)
   for (int seed = 3000; seed < 3000 + formulas; ++seed) {
     AcdclRig a(4);
     TinyGen gen(a.tm, seed);
-    std::vector<std::pair<const Term*, bool>> lits;
-    const int n = 2 + static_cast<int>(gen.rng() % 3);
-    for (int i = 0; i < n; ++i) {
-      const Term* atom = gen.atom();
-      if (atom == a.tm.make_true() || atom == a.tm.make_false()) continue;
-      const bool pos = gen.rng() % 3 != 0;
-      a.lit(atom, pos);
-      lits.push_back({atom, pos});
-    }
-    std::vector<IEEEFloat> values{IEEEFloat::nan({2, 2})};
-    for (unsigned b = 0; b < 32; ++b)
-      if ((b & 0xc) != 0xc || (b & 3) == 0) values.push_back(IEEEFloat::from_bits(zolv::QNumber(b), {2, 2}));
+    const Lits lits = tiny_literals(a, gen, 2 + static_cast<int>(gen.rng() % 3));
+    const std::vector<IEEEFloat> values = tiny_values();
     auto satisfiable = [&](const std::vector<std::pair<const Term*, bool>>& ls) {
       zolv::hsh::HashMap<const Term*, IEEEFloat> point;
       for (int m = 0; m < fp_test::kModes; ++m)
