@@ -87,6 +87,15 @@ def wrap(t, v):
     return R.wrap(road_type(t), v)
 
 
+def resized(t, sg, n, m, v):
+    """resize of an m-bit word value v to n bits: a signed word keeps its sign
+    bit when it narrows."""
+    if sg == "u" or n >= m:
+        return wrap(t, v)
+    low = bits(n - 1, v)
+    return low - (1 << (n - 1)) if v < 0 else low
+
+
 def bits(n, v):
     return v & ((1 << n) - 1)
 
@@ -259,13 +268,7 @@ class Gen:
             if m < n and r.random() < 0.5:
                 return E("extend(%s, %d)" % (a[0], n - m), lambda c, xx: a[1](c, xx), a)
 
-            def rs(c, xx):
-                v = a[1](c, xx)
-                if sg == "u" or n >= m:
-                    return wrap(t, v)
-                low = bits(n - 1, v)
-                return low - (1 << (n - 1)) if v < 0 else low
-            return E("resize(%s, %d)" % (a[0], n), rs, a)
+            return E("resize(%s, %d)" % (a[0], n), lambda c, xx, a=a, m=m: resized(t, sg, n, m, a[1](c, xx)), a)
         if x < 0.93:
             other = ("s" if sg == "u" else "u", n)
             a = self.expr(ctx, other, d - 1)
@@ -348,13 +351,7 @@ class Gen:
             m = r.choice([w for w in WIDE if w != n])
             a = self.wide_word(ctx, (sg, m), d - 1)
 
-            def rs(c, xx):
-                v = a[1](c, xx)
-                if sg == "u" or n >= m:
-                    return wrap(t, v)
-                low = bits(n - 1, v)
-                return low - (1 << (n - 1)) if v < 0 else low
-            return E("resize(%s, %d)" % (a[0], n), rs, a)
+            return E("resize(%s, %d)" % (a[0], n), lambda c, xx, a=a, m=m: resized(t, sg, n, m, a[1](c, xx)), a)
         a = self.wide_word(ctx, ("s" if sg == "u" else "u", n), d - 1)
         return E("%s(%s)" % ("unsigned" if sg == "u" else "signed", a[0]), lambda c, xx: wrap(t, a[1](c, xx)), a)
 
