@@ -1,7 +1,6 @@
 #include "zolv/theory/la/lazsolver.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "zolv/terms/symboltag.h"
 #include "zolv/terms/term.h"
@@ -200,6 +199,8 @@ void Solver::retract_constraint(int id)
     }
     lemma_memos_.resize(kept);
   }
+  // The probed sources may name the id, or ids handed out again.
+  probed_sources_.clear();
   mixed_checked_.clear();
   linear_terms_.erase(id);
   tightening_cache_.erase(id);
@@ -952,32 +953,69 @@ bool Solver::check_equalities()
     std::vector<int> mixed = mixed_equations(&has_int);
     if (has_int) eliminate_mixed_reals(mixed, &reals);
   }
-  for (std::size_t i = 0; ok && i < stack.size(); ++i) {
-    int c = stack[i].first;
-    int op = get_linear_term(c).op_;
-    if (op == la::LinearTerm::EQ) {
-      Equation* e = get_equation(c);
-      if (e && !dioph_.has_equation(c)) {
-        dioph_changed_ = true;
-        dioph_positions_.push_back(i);
-        ok = dioph_.add_equation(c, *e);
-        if (!ok) report_dioph_conflict();
+  std::vector<std::pair<std::size_t, MetThrough>> probed;
+  NarrowStrip strip;
+  if (ok && implied_equations_ && !proofs_enabled_) ok = probe_tight_bounds(&probed, &strip);
+  // An implied equation below dioph_'s last one (its bounds met once
+  // later equations were in) takes them out, and the walk goes again:
+  // dioph_ follows the stack.
+  for (int pass = 0;; ++pass) {
+    order_skip_ = SIZE_MAX;
+    std::size_t next_probed = 0;
+    for (std::size_t i = 0; ok && i < stack.size(); ++i) {
+      int c = stack[i].first;
+      int op = get_linear_term(c).op_;
+      if (op == la::LinearTerm::EQ) {
+        Equation* e = get_equation(c);
+        if (e && !dioph_.has_equation(c)) {
+          dioph_changed_ = true;
+          dioph_positions_.push_back(i);
+          ok = dioph_.add_equation(c, *e);
+          if (!ok) report_dioph_conflict();
+        }
+      } else if (implied_equations_ && op != la::LinearTerm::NE) {
+        ok = note_bound(c, i, &bounds, reals);
+        // Rounded through the substitutions (with proofs, a split instead).
+        const Equation* e = ok ? get_equation(c) : nullptr;
+        if (e && !e->coeffs().empty()) ok = note_substituted_bound(c, i, *e, &through);
       }
-    } else if (implied_equations_ && op != la::LinearTerm::NE) {
-      ok = note_bound(c, i, &bounds, reals);
-      // Rounded through the substitutions (with proofs, a split instead).
-      const Equation* e = ok ? get_equation(c) : nullptr;
-      if (e && !e->coeffs().empty()) ok = note_substituted_bound(c, i, *e, &through);
+      if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+      for (; ok && next_probed < probed.size() && probed[next_probed].first <= i; ++next_probed) {
+        const MetThrough& m = probed[next_probed].second;
+        ok = add_implied_equation(m.p, m.k, m.sources, probed[next_probed].first);
+      }
     }
-    if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
-  }
-  // At the last position of dioph_'s equations, which pops it with the
-  // first of them or of its bounds.
-  for (std::size_t j = 0; ok && j < met_through_.size(); ++j) {
-    MetThrough& m = met_through_[j];
-    ok = add_implied_equation(m.p, m.k, std::move(m.sources), dioph_positions_.back());
+    // At the last position of dioph_'s equations, which pops it with the
+    // first of them or of its bounds.
+    for (std::size_t j = 0; ok && j < met_through_.size(); ++j) {
+      MetThrough& m = met_through_[j];
+      ok = add_implied_equation(m.p, m.k, std::move(m.sources), dioph_positions_.back());
+    }
+    met_through_.clear();
+    if (!ok || order_skip_ == SIZE_MAX || pass > 0) break;
+    while (!dioph_positions_.empty() && dioph_positions_.back() > order_skip_) {
+      dioph_.pop_equation();
+      dioph_positions_.pop_back();
+      dioph_changed_ = true;
+    }
+    bounds.clear();
+    through.clear();
   }
   met_through_.clear();
+  if (ok && bound_lemma_.empty() && !strip.sum.coeffs().empty()) {
+    QNumber mid = ((strip.lo + strip.up) / QNumber(2l)).floor();
+    bool terms = true;
+    for (const la::Equation::VarCoeff& vc : strip.sum.coeffs()) terms = terms && mapper_->term(vc.var);
+    if (terms) {
+      const Term* s = sum_term(strip.sum, false);
+      bound_lemma_ = {mgr_->make_leq(s, get_term(mid)), mgr_->make_leq(get_term(mid + 1l), s)};
+      bound_lemma_sum_ = s;
+      // Each side narrows the strip: nothing to remember.
+      bound_lemma_substituted_ = true;
+      log(4) << "constraints hold " << strip.sum << " in [" << strip.lo << ", " << strip.up << "]: halved at " << mid
+             << endlog;
+    }
+  }
   for (auto it = bounds.begin(); ok && bound_lemma_.empty() && it != bounds.end(); ++it) {
     const auto& [up, lo] = it->second;
     if (up.c == 0 || lo.c == 0 || !(up.substituted || lo.substituted) || lo.k < up.k) continue;
@@ -1102,7 +1140,11 @@ bool Solver::add_implied_equation(const Equation& p, const QNumber& k, std::vect
     implied_sources_[id] = std::move(sources);
   }
   // Equations enter in stack order, so that a pop takes them out in turn.
-  if (dioph_.has_equation(id) || (!dioph_positions_.empty() && dioph_positions_.back() > pos)) return true;
+  if (dioph_.has_equation(id)) return true;
+  if (!dioph_positions_.empty() && dioph_positions_.back() > pos) {
+    order_skip_ = std::min(order_skip_, pos);
+    return true;
+  }
   Equation eq(p);
   if (sgn(k) != 0) eq.add_const(-k);
   std::string named;
@@ -1113,6 +1155,223 @@ bool Solver::add_implied_equation(const Equation& p, const QNumber& k, std::vect
   if (dioph_.add_equation(id, eq)) return true;
   report_dioph_conflict();
   return false;
+}
+
+bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>* out, NarrowStrip* strip)
+{
+  const auto& stack = la_solver_->constraint_stack_;
+  hsh::HashMap<int, std::size_t> pos_of;
+  for (std::size_t i = 0; i < stack.size(); ++i) pos_of.insert({stack[i].first, i});
+  // The primitive sum of e over [lo, up] (e's own scale, lo <= up): the
+  // sum p, its range, its sign against e and its gcd.
+  struct Primitive {
+    Equation p;
+    QNumber lo, up;
+  };
+  auto primitive = [](const Equation& e, const QNumber& lo, const QNumber& up, Primitive* r) {
+    QNumber g;
+    for (const la::Equation::VarCoeff& vc : e.coeffs())
+      if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? vc.coeff.abs() : zolv::gcd(g, vc.coeff);
+    if (sgn(g) == 0) return false;
+    if (sgn(e.coeffs().front().coeff) < 0) g.self_neg();
+    for (const la::Equation::VarCoeff& vc : e.coeffs())
+      if (sgn(vc.coeff) != 0) r->p.add_var(vc.coeff / g, vc.var);
+    // e = g p + ce in [lo, up]: p in [(lo - ce) / g, (up - ce) / g].
+    const QNumber* k0 = e.get_constant();
+    QNumber ce = k0 ? *k0 : QNumber();
+    QNumber a = (lo - ce) / g, b = (up - ce) / g;
+    if (b < a) std::swap(a, b);
+    r->lo = -((-a).floor());
+    r->up = b.floor();
+    return true;
+  };
+  int probe = -1;
+  // Whether the constraints refute lt.eq_ op k, with the refutation's
+  // constraints in why.
+  auto refuted = [&](const la::LinearTerm& lt, int op, const QNumber& k, std::vector<int>* why) {
+    la::LinearTerm t;
+    t.op_ = op;
+    t.eq_ = lt.eq_;
+    t.constant_ = k;
+    why->clear();
+    if (probe < 0) probe = mapper_->next_constraint_id_++;
+    if (!constraint_mapper_->tell_constraint(la_solver_, probe, t, true)) return false;
+    la_solver_->set_constraint_never_deducible(probe, true);
+    bool feasible = true;
+    try {
+      feasible = la_solver_->push_constraint(probe) && la_solver_->check(true);
+    } catch (...) {
+      la_solver_->pop_constraint();
+      constraint_mapper_->retract_constraint(la_solver_, probe);
+      mapper_->free_constraint(probe);
+      throw;
+    }
+    if (!feasible)
+      for (int id : la_solver_->conflict_)
+        if (id != probe) why->push_back(id);
+    la_solver_->conflict_.clear();
+    la_solver_->pop_constraint();
+    constraint_mapper_->retract_constraint(la_solver_, probe);
+    return !feasible;
+  };
+  // c first: the same sources fix every bound of a chain, each its own
+  // equation, and each needs its own implied id.
+  auto sources_of = [](int c, std::vector<int> why) {
+    std::vector<int> sources;
+    for (int id : why)
+      if (id != c) sources.push_back(id);
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    sources.insert(sources.begin(), c);
+    return sources;
+  };
+  // e = 0 from sources.
+  auto found = [&](const Equation& e, std::vector<int> sources) {
+    std::size_t pos = 0;
+    for (int id : sources) {
+      auto it = pos_of.find(id);
+      if (it == pos_of.end()) return true;
+      pos = std::max(pos, it->second);
+    }
+    Primitive r;
+    if (!primitive(e, QNumber(), QNumber(), &r)) return true;
+    if (r.up < r.lo) {
+      log(4) << "bounds fix " << e << " = 0 at no integer" << endlog;
+      conflict_ = std::move(sources);
+      conflict_coeffs_.clear();
+      ++num_equational_conflicts_;
+      return false;
+    }
+    out->push_back({pos, MetThrough{std::move(r.p), r.lo, std::move(sources)}});
+    return true;
+  };
+  // Rounds that find nothing space the next ones out: along an unbounded
+  // walk the probes cost a simplex check each and may never pay.
+  const bool may_probe = probe_wait_ == 0;
+  if (!may_probe) --probe_wait_;
+  bool news = false;
+  int budget = may_probe ? probes_per_check : 0;
+  // The vertex before the probes, which each move: a feasible probe to
+  // another solution, a refuted one through its pivots.
+  la::Solver::Values vertex, committed;
+  if (budget > 0) {
+    vertex = la_solver_->cur_beta_;
+    committed = la_solver_->saved_beta_;
+  }
+  bool ok = true;
+  std::vector<int> why;
+  for (std::size_t i = 0; ok && i < stack.size(); ++i) {
+    int c = stack[i].first;
+    if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+    const la::LinearTerm& lt = get_linear_term(c);
+    if (lt.op_ == la::LinearTerm::EQ || lt.op_ == la::LinearTerm::NE || lt.op_ < 0) continue;
+    const Equation* e = get_equation(c);
+    if (!e || e->coeffs().empty() || e->coeffs().size() != lt.eq_.coeffs().size()) continue;
+    // An equation found before holds while its sources do, wherever the
+    // vertex lies now.
+    auto memo = probed_sources_.find(c);
+    if (memo != probed_sources_.end()) {
+      bool held = true;
+      for (int id : memo->second) held = held && pos_of.find(id) != pos_of.end();
+      if (held) {
+        ok = found(*e, memo->second);
+        continue;
+      }
+    }
+    const bool upper = lt.op_ == la::LinearTerm::LE || lt.op_ == la::LinearTerm::LT;
+    // e <= 0 (upper) or e >= 0 with integral entries; f = -e or e, f >= 0.
+    // A probe asks for f >= w, which the vertex must violate to tell
+    // anything.
+    const QNumber* ce = e->get_constant();
+    DNumber v(ce ? *ce : QNumber(), QNumber());
+    bool fractional = false;
+    for (const la::Equation::VarCoeff& vc : e->coeffs()) {
+      DNumber x = la_solver_->value(vc.var);
+      if (!integral(x)) fractional = true;
+      v += x * vc.coeff;
+    }
+    const DNumber f = upper ? v * QNumber(-1l) : v;
+    if (!(la::cmp(f, DNumber(QNumber(narrow_strip_width), QNumber()), true) < 0)) continue;
+    // e = m lt.eq_ + ce with m > 0: the probe keeps lt's linear part, and
+    // so its slack.
+    const QNumber m = e->coeffs().front().coeff / lt.eq_.coeffs().front().coeff;
+    const QNumber c0 = ce ? *ce : QNumber();
+    // f >= w (at_least) or f <= w: e <= -w or e >= -w (upper), e >= w or
+    // e <= w.
+    auto probe_at = [&](long w, bool at_least) {
+      --budget;
+      const bool le = upper == at_least;
+      const QNumber k = (upper ? QNumber(-w) : QNumber(w)) - c0;
+      return refuted(lt, le ? la::LinearTerm::LE : la::LinearTerm::GE, k / m, &why);
+    };
+    if (budget <= 0) continue;
+    if (la::cmp(f, DNumber(QNumber(1l), QNumber()), true) < 0 && probe_at(1, true)) {
+      news = true;
+      std::vector<int> sources = sources_of(c, why);
+      probed_sources_[c] = sources;
+      ok = found(*e, std::move(sources));
+      continue;
+    }
+    // A strip the constraints hold f in, narrower than the asserted
+    // bounds (more than one constraint refutes its outside): its split
+    // halves it, each side leaves a narrower one, and the last fixes the
+    // sum. Its ends are found by bisection.
+    if (!fractional || !strip->sum.coeffs().empty() || budget <= 0 || !probe_at(narrow_strip_width, true) ||
+        why.size() < 2)
+      continue;
+    long lo = 0, hi = narrow_strip_width;
+    while (hi - lo > 1 && budget > 0) {
+      long mid = (lo + hi) / 2;
+      (probe_at(mid, true) ? hi : lo) = mid;
+    }
+    if (hi - lo > 1) continue;
+    // f <= lo; the largest a with f <= a - 1 refuted is the lower end.
+    long a = 0, b = lo + 1;
+    while (b - a > 1 && budget > 0) {
+      long mid = (a + b) / 2;
+      (probe_at(mid - 1, false) ? a : b) = mid;
+    }
+    if (b - a > 1 || !(a < lo)) continue;
+    // f in [a, lo]: e in [-lo, -a] (upper) or [a, lo].
+    Primitive r;
+    if (!primitive(*e, QNumber(upper ? -lo : a), QNumber(upper ? -a : lo), &r) || !(r.lo < r.up)) continue;
+    // Only where a coefficient spaces the lattice points out: with small
+    // ones branching crosses the strip by itself, and the split only
+    // moves the search elsewhere.
+    bool spaced = false;
+    for (const la::Equation::VarCoeff& vc : r.p.coeffs())
+      spaced = spaced || QNumber(narrow_strip_width) < vc.coeff.abs();
+    if (!spaced) continue;
+    strip->sum = std::move(r.p);
+    strip->lo = r.lo;
+    strip->up = r.up;
+    news = true;
+  }
+  if (may_probe) {
+    probe_period_ = news ? 1 : std::min(2 * probe_period_, max_probe_period);
+    probe_wait_ = probe_period_ - 1;
+  }
+  // Probes that found nothing leave the search at the vertex it had: left
+  // where they took it, branching took other splits and walked elsewhere,
+  // far longer on some problems. Where they found an equation or a strip,
+  // the vertex they reached stays (from the old one, some walks went on
+  // for good). The values meet the rows in any basis; the asserted
+  // constraints are checked again, as a complete check.
+  if (probe >= 0) {
+    mapper_->free_constraint(probe);
+    if (!news) {
+      la_solver_->cur_beta_ = std::move(vertex);
+      la_solver_->saved_beta_ = std::move(committed);
+    }
+  }
+  if (probe >= 0 && !la_solver_->check(false)) {
+    conflict_ = la_solver_->conflict_;
+    conflict_coeffs_.clear();
+    return false;
+  }
+  if (!ok) return false;
+  std::stable_sort(out->begin(), out->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
 }
 
 bool Solver::note_substituted_bound(int c, std::size_t pos, const Equation& e, SumBounds* through)

@@ -246,8 +246,12 @@ class Solver {
   // With proofs it asks for the split at the rounded bound instead.
   bool note_substituted_bound(int c, std::size_t pos, const Equation& e, SumBounds* through);
   // Adds p = k to dioph_ as the equation implied by sources (stack
-  // position pos), unless an equation of a later position is there.
+  // position pos), unless an equation of a later position is there (then
+  // order_skip_ notes pos).
   bool add_implied_equation(const Equation& p, const QNumber& k, std::vector<int> sources, std::size_t pos);
+  // The lowest position of an implied equation left out because dioph_
+  // held later ones (SIZE_MAX: none).
+  std::size_t order_skip_ = SIZE_MAX;
   // Pairs read through substitutions that met before the walk reached the
   // equations the substitutions came from.
   struct MetThrough {
@@ -256,6 +260,33 @@ class Solver {
     std::vector<int> sources;
   };
   std::vector<MetThrough> met_through_;
+  // A sum held in [lo, up] by the constraints together.
+  struct NarrowStrip {
+    Equation sum;
+    QNumber lo, up;
+  };
+  // Integer bounds that the other constraints hold at their value: S <= k
+  // whose S <= k - 1 the rationals refute is S = k over the integers,
+  // though no single constraint bounds S from below (2 <= x < y < z <= 4
+  // fixes all three). Without the equation the substitutions leave the
+  // line those bounds fix free, and branching walks it one lattice point
+  // at a time, where the lattice points may lie far apart. Probed on the
+  // simplex for the bounds the vertex meets; each equation found goes to
+  // out with the stack position of its last source. A fractional sum held
+  // in a strip narrower than its asserted bounds goes to strip (the
+  // first), for the split that halves it. False with conflict_ set when
+  // the bounds fix a sum at no integer.
+  bool probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>* out, NarrowStrip* strip);
+  static constexpr int probes_per_check = 32;
+  // The checks to pass over before the next probes, and the period that
+  // doubles with each round that finds nothing.
+  unsigned probe_wait_ = first_probe_wait;
+  // Splits recur a while first: most searches end by branching alone.
+  static constexpr unsigned first_probe_wait = 16;
+  unsigned probe_period_ = 1;
+  static constexpr unsigned max_probe_period = 64;
+  // The sources found for each probed bound while no atom was retracted.
+  hsh::HashMap<int, std::vector<int>> probed_sources_;
   // The split of a sum over integers between its bounds lo < up at their
   // middle, when they are at most narrow_strip_width apart.
   void note_narrow_split(const Equation& p, const QNumber& lo, const QNumber& up);
