@@ -188,7 +188,9 @@ class States:
                 continue
             c, rest = line[0], line[2:]
             if c == 'D':
-                decls.append(rest)
+                # A name declared again (after a pop) is declared once.
+                if rest not in decls:
+                    decls.append(rest)
             elif c == 'A':
                 frames[-1].append((group, '(assert %s)' % rest))
             elif c == 'G':
@@ -391,10 +393,24 @@ class Gen(smt2_mix_gen.Gen):
         self.widths, self.bvs, self.bvarrays, self.bvfuns, self.bools = [], {}, {}, {}, []
         self.idxw = 4
         self.us, self.ufuns, self.uarrays, self.fps = [], [], [], []
+        # Arrays of Int to arrays of Int to Int.
+        self.aarrays = []
         self.divmod = False
+
+    def array(self, d):
+        if self.aarrays and d > 0 and self.r.random() < 0.2:
+            return '(select %s %s)' % (self.aarray(d - 1), self.integer(0))
+        return super().array(d)
+
+    def aarray(self, d):
+        if d > 0 and self.r.random() < 0.5:
+            return '(store %s %s %s)' % (self.aarray(d - 1), self.integer(0), self.array(d - 1))
+        return self.pick(self.aarrays)
 
     def atom(self, d):
         r = self.r
+        if self.aarrays and r.random() < 0.1:
+            return '(= %s %s)' % (self.aarray(d), self.aarray(d))
         if self.us and r.random() < 0.6:
             if self.uarrays and r.random() < 0.5:
                 return self.pick(['(= %s %s)' % (self.uarray(d), self.uarray(d)),
@@ -508,6 +524,7 @@ def random_script(seed, logic, deep=False):
         g.ifuns = ['f']
     if logic == 'QF_AUFLIA':
         g.arrays = [declare('a%d' % k, '(Array Int Int)') for k in range(2)]
+        g.aarrays = [declare('aa%d' % k, '(Array Int (Array Int Int))') for k in range(2)]
     if logic in ('QF_BV', 'QF_ABV'):
         g.widths = [1, 4, 8]
         for w in g.widths:
@@ -533,11 +550,26 @@ def random_script(seed, logic, deep=False):
             lines.append('G %d' % groups.randrange(2))
         lines.append('A ' + f)
         # Subterms of the formulas make the model queries.
-        for t in re.findall(r'\((?:select|store|f|h|bvadd|bvshl|bvlshr|bvmul|fp\.add|\+|ite|to_int|div|mod) '
+        for t in re.findall(r'\((?:select|store|f|h|bvadd|bvshl|bvlshr|bvmul|bvudiv|bvsrem|concat|fp\.add|fp\.mul|fp\.min|'
+                            r'\+|ite|to_int|div|mod) '
                             r'[^()]*(?:\([^()]*\)[^()]*)*\)', f):
             if t not in terms and len(terms) < 12:
                 terms.append(t)
                 lines.append('Q ' + t)
+
+    def assumptions(n):
+        # Boolean constants and, now and then, theory atoms (the solver
+        # takes any atom as an assumption).
+        lits = r.sample(g.bools, n)
+        if r.random() < 0.5:
+            k = r.randrange(n)
+            a = g.atom(r.randrange(2))
+            # A distinct of three or more is a conjunction, no atom, and
+            # fp.isNegative is built as one (not NaN, sign set).
+            while (a.startswith('(distinct') and len(sexprs(a)[0]) > 3) or a.startswith('(fp.isNegative'):
+                a = g.atom(r.randrange(2))
+            lits[k] = a
+        return [('-' if r.random() < 0.5 else '') + b for b in lits]
 
     if deep:
         # A walk of pushes up to depth 6 and pops, a check after each pop,
@@ -553,11 +585,18 @@ def random_script(seed, logic, deep=False):
             else:
                 lines.append('P')
                 depth += 1
+                if r.random() < 0.3:
+                    # A name declared inside a point, again after its pop:
+                    # the same declaration is taken each time.
+                    name = 't%d' % r.randrange(2)
+                    lines.append('D (declare-fun %s () Bool)' % name)
+                    if name not in g.bools:
+                        g.bools.append(name)
                 assertion()
                 if r.random() < 0.3:
                     assertion()
             if r.random() < 0.25:
-                lits = [('-' if r.random() < 0.5 else '') + b for b in r.sample(g.bools, r.randrange(1, 3))]
+                lits = assumptions(r.randrange(1, 3))
                 lines.append('S %s | %s' % (' '.join(lits), ' '.join(str(i) for i in range(len(terms)))))
             else:
                 lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))
@@ -573,7 +612,7 @@ def random_script(seed, logic, deep=False):
             lines.append('O')
             depth -= 1
         elif k < 0.85:
-            lits = [('-' if r.random() < 0.5 else '') + b for b in r.sample(g.bools, r.randrange(1, 4))]
+            lits = assumptions(r.randrange(1, 4))
             lines.append('S %s | %s' % (' '.join(lits), ' '.join(str(i) for i in range(len(terms)))))
         else:
             lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))
