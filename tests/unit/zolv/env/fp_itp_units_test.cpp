@@ -101,6 +101,18 @@ struct Fixture {
     return t;
   }
   const Term* lit_term(TheoryLit l) { return l.is_negated() ? m.make_not(l.atom()) : l.atom(); }
+  // i is an interpolant of a against b: implied by a, inconsistent with b
+  // (both by the eager solver), over shared symbols only.
+  void expect_interpolant(const std::vector<TheoryLit>& a, const std::vector<TheoryLit>& b, const Term* i,
+                          const std::string& what)
+  {
+    std::vector<const Term*> a_not_i{m.make_not(i)}, i_b{i};
+    for (TheoryLit l : a) a_not_i.push_back(lit_term(l));
+    for (TheoryLit l : b) i_b.push_back(lit_term(l));
+    EXPECT_TRUE(eager_unsat(m, a_not_i)) << what << ": " << i->to_str();
+    EXPECT_TRUE(eager_unsat(m, i_b)) << what << ": " << i->to_str();
+    EXPECT_EQ(cls.classify(i, false), Status::AB_COMMON) << what << ": " << i->to_str();
+  }
   // x >= c as a bound literal (negated: x < c).
   FpBoundLit bound(const Term* x, const Term* c, bool negated = false)
   {
@@ -424,14 +436,7 @@ TEST(FpLazyItp, EqualitySubstitutionAndTheIntervalFallback)
   zolv::fp::FpBvProof proof;
   proof.lits = a;
   proof.lits.insert(proof.lits.end(), b.begin(), b.end());
-  auto check = [&](const Term* i, const std::string& what) {
-    std::vector<const Term*> a_not_i{m.make_not(i)}, i_b{i};
-    for (TheoryLit l : a) a_not_i.push_back(f.lit_term(l));
-    for (TheoryLit l : b) i_b.push_back(f.lit_term(l));
-    EXPECT_TRUE(eager_unsat(m, a_not_i)) << what << ": " << i->to_str();
-    EXPECT_TRUE(eager_unsat(m, i_b)) << what << ": " << i->to_str();
-    EXPECT_EQ(f.cls.classify(i, false), Status::AB_COMMON) << what << ": " << i->to_str();
-  };
+  auto check = [&](const Term* i, const std::string& what) { f.expect_interpolant(a, b, i, what); };
   for (int mode = 0; mode <= 5; ++mode) {
     bool eq;
     int alg;
@@ -538,12 +543,7 @@ TEST(FpLazyItp, OpaqueTermsAreVariables)
         ADD_FAILURE() << what << ": " << e.what();
         continue;
       }
-      std::vector<const Term*> a_not_i{m.make_not(i)}, i_b{i};
-      for (TheoryLit l : a) a_not_i.push_back(f.lit_term(l));
-      for (TheoryLit l : b) i_b.push_back(f.lit_term(l));
-      EXPECT_TRUE(eager_unsat(m, a_not_i)) << what << ": " << i->to_str();
-      EXPECT_TRUE(eager_unsat(m, i_b)) << what << ": " << i->to_str();
-      EXPECT_EQ(f.cls.classify(i, false), Status::AB_COMMON) << what << ": " << i->to_str();
+      f.expect_interpolant(a, b, i, what);
       if (!eq) {
         EXPECT_EQ(ip.interval_solvers(), 1u) << what;
       }
