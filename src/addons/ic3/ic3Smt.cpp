@@ -271,24 +271,22 @@ int handle_result(TamrixEnv_ptr env, Check &c, Prop_ptr target, int res, const I
       // False only with a trace that can be built, shown or not: one that
       // cannot fails the check and leaves the property unchecked.
       zolv_term *w = zolv_ic3_witness(c.handle);
-      if (w == nullptr && !opts->gen_trace) {
+      if (w == nullptr) {
+        if (opts->gen_trace) return -1;
         Prop_set_status(target, Prop_False);
         return 0;
       }
-      if (w == nullptr) return -1;
       Trace_ptr trace = nullptr;
       const bool built =
           ErrorMgr_protect(errors_of(env), [&] { trace = ic3_smt_create_trace(w, c.enc, exprs_of(env), hidden); });
       zolv_free(w);
       if (!built || trace == nullptr) return -1;
+      Prop_set_status(target, Prop_False);
       if (!opts->gen_trace) {
         Trace_destroy(trace);
-        Prop_set_status(target, Prop_False);
         return 0;
       }
-      TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-      TraceMgr_register_trace(traces, trace);
-      Prop_set_status(target, Prop_False);
+      TraceMgr_register_trace(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)), trace);
       Prop_set_trace(target, Trace_get_id(trace));
       return 0;
     }

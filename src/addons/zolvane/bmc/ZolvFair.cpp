@@ -346,9 +346,7 @@ int Search::run()
     // shown leaves the search without a path to build on.
     int read_to = 0;
     for (int j = 0; j < n; ++j) read_to = std::max(read_to, fair_time(j));
-    const std::string why = Zolv_model_unshowable(d_enc, SexpFsm_get_symbols_list(d_fsm), read_to);
-    if (!why.empty()) {
-      StreamMgr_print_error(streams_of(d_env), "%s\n", why.c_str());
+    if (!evidence_shown(d_enc, d_fsm, read_to)) {
       std::fprintf(out, "\nFAIR: existence of fair path is undecided.\n");
       return 2;
     }
