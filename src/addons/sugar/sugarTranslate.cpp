@@ -117,48 +117,66 @@ std::vector<LiteralCube> boolean_cubes(Ctx &c, node_ptr e)
 {
   const size_t kAtoms = 6;
   std::vector<std::string> atoms;
-  bool many = false;
-  auto collect = [&](auto &&self, node_ptr x) -> void {
-    if (many) return;
-    switch (x->type) {
-      case TRUE:
-      case FALSE: return;
-      case NOT:
-      case PSL_OP_BITWISE_NOT: self(self, x->left); return;
-      case AND:
-      case OR:
-        self(self, x->left);
-        self(self, x->right);
-        return;
-      default: break;
-    }
-    std::string t = text_of(c.env, x);
-    if (std::find(atoms.begin(), atoms.end(), t) != atoms.end()) return;
-    if (atoms.size() == kAtoms) {
-      many = true;
-      return;
-    }
-    atoms.push_back(std::move(t));
+  // The Boolean in postfix order, walked without recursion (its depth is
+  // the user's): each leaf names its atom, the rest their operator.
+  struct Op {
+    int type;
+    int atom;
   };
-  collect(collect, e);
-  if (many) return {{{text_of(c.env, e), 0}}};
-  std::sort(atoms.begin(), atoms.end());
-  auto value = [&](auto &&self, node_ptr x, unsigned letter) -> bool {
-    switch (x->type) {
-      case TRUE: return true;
-      case FALSE: return false;
-      case NOT:
-      case PSL_OP_BITWISE_NOT: return !self(self, x->left, letter);
-      case AND: return self(self, x->left, letter) && self(self, x->right, letter);
-      case OR: return self(self, x->left, letter) || self(self, x->right, letter);
-      default: break;
+  std::vector<Op> postfix;
+  std::vector<std::pair<node_ptr, bool>> todo{{e, false}};
+  while (!todo.empty()) {
+    auto [x, expanded] = todo.back();
+    todo.pop_back();
+    const int t = x->type;
+    const bool unary = t == NOT || t == PSL_OP_BITWISE_NOT, binary = t == AND || t == OR;
+    if (expanded || t == TRUE || t == FALSE) {
+      postfix.push_back({t, -1});
+      continue;
     }
-    const size_t i = (size_t)(std::find(atoms.begin(), atoms.end(), text_of(c.env, x)) - atoms.begin());
-    return ((letter >> i) & 1u) != 0;
+    if (unary || binary) {
+      todo.push_back({x, true});
+      if (binary) todo.push_back({x->right, false});
+      todo.push_back({x->left, false});
+      continue;
+    }
+    std::string text = text_of(c.env, x);
+    size_t i = (size_t)(std::find(atoms.begin(), atoms.end(), text) - atoms.begin());
+    if (i == atoms.size()) {
+      if (atoms.size() == kAtoms) return {{{text_of(c.env, e), 0}}};
+      atoms.push_back(std::move(text));
+    }
+    postfix.push_back({-1, (int)i});
+  }
+  // Atoms in text order: letter bit i is the i-th of them.
+  std::vector<size_t> order(atoms.size()), bit(atoms.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return atoms[x] < atoms[y]; });
+  for (size_t i = 0; i < order.size(); ++i) bit[order[i]] = i;
+  std::vector<std::string> sorted;
+  for (size_t i : order) sorted.push_back(atoms[i]);
+  atoms = std::move(sorted);
+  std::vector<char> stack;
+  auto value = [&](unsigned letter) {
+    stack.clear();
+    for (const Op &op : postfix) {
+      if (op.type == -1) {
+        stack.push_back(((letter >> bit[(size_t)op.atom]) & 1u) != 0);
+      } else if (op.type == TRUE || op.type == FALSE) {
+        stack.push_back(op.type == TRUE);
+      } else if (op.type == NOT || op.type == PSL_OP_BITWISE_NOT) {
+        stack.back() = !stack.back();
+      } else {
+        const char r = stack.back();
+        stack.pop_back();
+        stack.back() = op.type == AND ? (stack.back() && r) : (stack.back() || r);
+      }
+    }
+    return stack.back() != 0;
   };
   uint64_t letters = 0;
   for (unsigned x = 0; x < (1u << atoms.size()); ++x)
-    if (value(value, e, x)) letters |= uint64_t{1} << x;
+    if (value(x)) letters |= uint64_t{1} << x;
   std::vector<const char *> texts;
   for (const std::string &t : atoms) texts.push_back(t.c_str());
   std::vector<LiteralCube> out;
