@@ -248,9 +248,13 @@ const ZolvEncOption kArithmetic[] = {{"dpll.branching_initial_phase", "2"},
                                      {"theory.la.pure_equality_filtering", "false"},
                                      {"dpll.restart_strategy", "1"},
                                      {nullptr, nullptr}};
-const ZolvEncOption kBoolean[] = {{"dpll.restart_strategy", "1"}, {"dpll.restart_initial", "100"}, {nullptr, nullptr}};
+const ZolvEncOption kBoolean[] = {{"dpll.restart_strategy", "1"},
+                                  {"dpll.restart_initial", "100"},
+                                  {"dpll.branching_random_frequency", "0"},
+                                  {nullptr, nullptr}};
 const ZolvEncOption kBooleanStep[] = {{"dpll.restart_strategy", "1"},
                                       {"dpll.restart_initial", "100"},
+                                      {"dpll.branching_random_frequency", "0"},
                                       {"preprocessor.toplevel_propagation", "false"},
                                       {nullptr, nullptr}};
 
@@ -279,6 +283,13 @@ const ZolvEncOption kBooleanStep[] = {{"dpll.restart_strategy", "1"},
 // models keeping the order cost dual a quarter more in total and zigzag
 // twice the time on the deepest counterexample (past a 20 s limit), against
 // a fifth less for zigzag's bounds on one model without a verdict.
+// Boolean and word models make no random decisions, as the SAT engine
+// does not: a random decision every fiftieth sends the search of each
+// bound on another course, and dual and zigzag repeat that over thirty
+// bounds. On the translated models (k 30, three rounds) dual took 0.40 s
+// instead of 0.63 s on the model with the deepest counterexample and
+// 4.8 s instead of 7.1 s on the hardest without a verdict, zigzag 3.7 s
+// instead of 5.4 s there; zigzag lost 0.06-0.16 s on one other.
 const ZolvEncOption *search_options(TamrixEnv_ptr env) { return has_numbers(env) ? kArithmetic : kBoolean; }
 
 // The step path of dual has no initial condition: top-level propagation

@@ -1,8 +1,12 @@
 // SMT bounded model checking through its commands and generators: an
 // unknown solver answer never becomes a verdict, the generators' edge
 // cases, the pure-future test, and the lasso a refuted LTL property marks.
+#include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../enc/zolv_enc_env.h"
 #include "addons/zolvane/bmc/ZolvBmc.h"
@@ -260,6 +264,97 @@ TEST_F(ZolvUniquenessTest, DirectTermIsTheTranslatedExpression)
     const zolv_term expr = ZolvEnc_expr_to_term(enc, Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, fsm(), p, i));
     ASSERT_FALSE(ZOLV_ERROR_TERM(expr)) << i;
     EXPECT_EQ(zolv_term_id(direct), zolv_term_id(expr)) << i;
+  }
+}
+
+// Two 6-bit registers mixed under two inputs; a flag latched at one state
+// pair. The search needs thousands of decisions over the bounds.
+constexpr const char *kMixModel =
+    "MODULE main\nIVAR u : boolean; w : boolean;\nVAR a : 0..63; b : 0..63; f : boolean;\n"
+    "ASSIGN init(a) := 0; init(b) := 0; init(f) := FALSE;\n"
+    "  next(a) := u ? (a * 5 + 3) mod 64 : (w ? (a + b) mod 64 : a);\n"
+    "  next(b) := w ? (b + 7) mod 64 : (u ? (a + 1) mod 64 : b);\n"
+    "  next(f) := f | (a = 37 & b = 18);\nINVARSPEC !(f & a = b)\n";
+
+// The same machine enumerated: the length of the shortest path to a state
+// with f and a = b, or -1.
+int mix_violation_depth(int limit)
+{
+  std::vector<int> dist(64 * 64 * 2, -1), frontier{0};
+  dist[0] = 0;
+  for (int d = 0; d <= limit && !frontier.empty(); ++d) {
+    std::vector<int> next;
+    for (int s : frontier) {
+      const int a = s / 128, b = s / 2 % 64, f = s % 2;
+      if (f && a == b) return d;
+      for (int in = 0; in < 4; ++in) {
+        const bool u = in & 1, w = in & 2;
+        const int na = u ? (a * 5 + 3) % 64 : w ? (a + b) % 64 : a;
+        const int nb = w ? (b + 7) % 64 : u ? (a + 1) % 64 : b;
+        const int nf = f || (a == 37 && b == 18);
+        const int t = na * 128 + nb * 2 + nf;
+        if (dist[static_cast<std::size_t>(t)] >= 0) continue;
+        dist[static_cast<std::size_t>(t)] = d + 1;
+        next.push_back(t);
+      }
+    }
+    frontier.swap(next);
+  }
+  return -1;
+}
+
+// Per solver environment the search statistics after its last solve.
+std::map<void *, std::pair<long, long>> g_decisions;
+
+int solve_and_count(zolv_env e)
+{
+  const int r = zolv_solve(e);
+  char *stats = zolv_get_search_stats(e);
+  if (stats != nullptr) {
+    const std::string s = stats;
+    zolv_free(stats);
+    const std::size_t at = s.find("\ndecisions: ");
+    long all = 0, random = 0;
+    if (at != std::string::npos && std::sscanf(s.c_str() + at, "\ndecisions: %ld (%ld random)", &all, &random) == 2)
+      g_decisions[e.repr] = {all, random};
+  }
+  return r;
+}
+
+class ZolvBooleanSearchTest : public ZolvBmcTest {
+ protected:
+  const char *model() const override { return kMixModel; }
+};
+
+// Boolean models are searched without random decisions, as the SAT engine
+// does: with them the search of every bound took another course and the
+// deep bounds of dual and zigzag up to twice the conflicts. Each algorithm
+// still finds the shortest violation (its size from the enumeration, the
+// trace one state longer).
+TEST_F(ZolvBooleanSearchTest, NoRandomDecisionsAndTheShortestCounterexample)
+{
+  const int depth = mix_violation_depth(40);
+  ASSERT_GT(depth, 8);
+  const char *const algs[] = {"dual", "zigzag", "falsification", "een-sorensson"};
+  for (const char *alg : algs) {
+    Prop_set_status(prop(0), Prop_Unchecked);
+    g_decisions.clear();
+    zolv_bmc_set_solve_hook(solve_and_count);
+    const std::string cmd = std::string("zolv_check_invar_bmc -a ") + alg + " -k " + std::to_string(depth + 2);
+    ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << err();
+    zolv_bmc_set_solve_hook(nullptr);
+    ASSERT_EQ(Prop_get_status(prop(0)), Prop_False) << alg << out();
+    TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    Trace_ptr t = TraceMgr_get_trace_at_index(tm, Prop_get_trace(prop(0)) - 1);
+    ASSERT_NE(t, nullptr) << alg;
+    EXPECT_EQ((int)Trace_get_length(t), depth) << alg;
+    long all = 0, random = 0;
+    for (const auto &[e, d] : g_decisions) {
+      all += d.first;
+      random += d.second;
+    }
+    EXPECT_GT(all, 100) << alg;
+    EXPECT_EQ(random, 0) << alg << ": " << all << " decisions";
   }
 }
 
