@@ -806,10 +806,14 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
   solve_conflicts = solve_propagations = solve_decisions = 0;
   if (logger->verbosity() >= 2)
     log(2) << "searching (vars: " << order_heap.size() << ", clauses: " << clauses.size() << ")" << endlog;
+  // The reduction schedule counts this solve's conflicts, so it starts
+  // again here whole: a multiplier left by a long earlier solve would hold
+  // every later, shorter one off reducing at all.
   std::size_t n = clauses.size();
   reduce_interval = std::max<std::size_t>(3000, n);
   learnt_cap = n / 3 < 1000 ? 50000 : (n / 3) * 50;
   reduce_increment = std::max<std::size_t>(500, n / 10);
+  reduce_multiplier = 1;
   restarts = dpll::RestartSchedule(restart_strategy, config->restart_initial, config->restart_geometric_factor,
                                    config->agility_upper, config->agility_lower);
   restarts.start_solve();

@@ -324,6 +324,73 @@ TEST(DpllDatabase, ManyReductionsKeepTheAnswers)
   EXPECT_GT(unsat, 0u);
 }
 
+// The database is reduced on a schedule of each solve's own conflicts: a
+// solve after a long one reduces where a fresh engine would (once in its
+// first 4000 conflicts), not only once its conflicts pass the long one's.
+// The answers of the whole sequence, under assumptions that select one of
+// two problems, are the built-in SAT solver's on each problem alone.
+TEST(DpllDatabase, EachSolveReducesOnItsOwnSchedule)
+{
+  LoggedEngine le(2);
+  auto reductions = [&](DpllSolver& e, const std::vector<Lit>& assume, std::uint64_t limit, lbool& answer) {
+    le.text.str("");
+    answer = e.solve_limited(assume, limit, 0, 0);
+    std::istringstream in(le.text.str());
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find("reduced clause db") != std::string::npos;
+    return n;
+  };
+  // Two copies of php(10,9) and a random 3-SAT problem, each clause guarded
+  // by its problem's selector (variables 1 to 3).
+  const Cnf hard = rimsat_test::pigeonhole(10, 9), random = rimsat_test::randomKSat(150, 630, 3, 7);
+  Cnf all;
+  all.vars = 3;
+  std::vector<int> shift;
+  for (const Cnf* part : {&hard, &hard, &random}) {
+    shift.push_back(all.vars);
+    const int selector = static_cast<int>(shift.size());
+    for (const auto& c : part->clauses) {
+      std::vector<int> g;
+      for (int x : c) g.push_back(x > 0 ? x + shift.back() : x - shift.back());
+      g.push_back(-selector);
+      all.clauses.push_back(g);
+    }
+    all.vars += part->vars;
+  }
+  auto only = [](int selector) {
+    std::vector<Lit> a;
+    for (int s = 1; s <= 3; ++s) a.push_back(L(s - 1, s != selector));
+    return a;
+  };
+  DpllSolver e(&le.cfg.dpll, nullptr);
+  e.set_logger(&le.logger, "DPLL", "");
+  dpll_test::load(e, all);
+  DpllSolver fresh(&le.cfg.dpll, nullptr);
+  fresh.set_logger(&le.logger, "DPLL", "");
+  dpll_test::load(fresh, all);
+  lbool answer = l_Undef;
+  EXPECT_GE(reductions(e, only(1), 12000, answer), 2);
+  ASSERT_EQ(answer, l_Undef) << "the long solve must reach its limit";
+  EXPECT_EQ(reductions(e, only(2), 4000, answer), 1) << "the schedule starts again with the solve";
+  ASSERT_EQ(answer, l_Undef);
+  EXPECT_EQ(reductions(fresh, only(2), 4000, answer), 1);
+  ASSERT_EQ(answer, l_Undef);
+  // The sequence goes on to the answers: the random problem's, then its
+  // answer again with a literal fixed against the model found.
+  const bool expected = dpll_test::rimsat_sat(random);
+  ASSERT_EQ(e.solve(only(3)), expected);
+  if (expected) {
+    EXPECT_TRUE(dpll_test::model_satisfies(e, all));
+    const int v = shift[2];
+    const bool value = e.get_model_value(v) == l_True;
+    Cnf fixed = random;
+    fixed.clauses.push_back({value ? -1 : 1});
+    std::vector<Lit> assume = only(3);
+    assume.push_back(L(v, value));
+    EXPECT_EQ(e.solve(assume), dpll_test::rimsat_sat(fixed));
+  }
+}
+
 struct CountingTest : TerminationTest {
   const DpllSolver* e = nullptr;
   mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;  // (restarts, conflicts)
