@@ -955,7 +955,8 @@ bool Solver::check_equalities()
   }
   std::vector<std::pair<std::size_t, MetThrough>> probed;
   NarrowStrip strip;
-  if (ok && implied_equations_ && !proofs_enabled_) ok = probe_tight_bounds(&probed, &strip);
+  ProbedSplit probed_split;
+  if (ok && implied_equations_) ok = probe_tight_bounds(&probed, &strip, &probed_split);
   // An implied equation below dioph_'s last one (its bounds met once
   // later equations were in) takes them out, and the walk goes again:
   // dioph_ follows the stack.
@@ -1002,6 +1003,12 @@ bool Solver::check_equalities()
     through.clear();
   }
   met_through_.clear();
+  if (ok && bound_lemma_.empty() && !probed_split.lits.empty()) {
+    bound_lemma_ = std::move(probed_split.lits);
+    bound_lemma_sum_ = probed_split.sum;
+    // Asked for again only while its near side is not asserted.
+    bound_lemma_substituted_ = true;
+  }
   if (ok && bound_lemma_.empty() && !strip.sum.coeffs().empty()) {
     QNumber mid = ((strip.lo + strip.up) / QNumber(2l)).floor();
     bool terms = true;
@@ -1157,7 +1164,8 @@ bool Solver::add_implied_equation(const Equation& p, const QNumber& k, std::vect
   return false;
 }
 
-bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>* out, NarrowStrip* strip)
+bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>* out, NarrowStrip* strip,
+                                ProbedSplit* split)
 {
   const auto& stack = la_solver_->constraint_stack_;
   hsh::HashMap<int, std::size_t> pos_of;
@@ -1245,6 +1253,34 @@ bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>*
     out->push_back({pos, MetThrough{std::move(r.p), r.lo, std::move(sources)}});
     return true;
   };
+  // With proofs, the split of the bound e <= 0 (upper) or e >= 0 over
+  // its primitive sum, near side first; false where the near side is
+  // asserted (the pair meets: the walk gives its lemma) or a variable has
+  // no term.
+  auto split_of = [&](const Equation& e, bool upper, ProbedSplit* r) {
+    QNumber g;
+    for (const la::Equation::VarCoeff& vc : e.coeffs())
+      if (sgn(vc.coeff) != 0) g = sgn(g) == 0 ? vc.coeff.abs() : zolv::gcd(g, vc.coeff);
+    if (sgn(g) == 0) return false;
+    Equation p;
+    for (const la::Equation::VarCoeff& vc : e.coeffs()) {
+      if (sgn(vc.coeff) == 0) continue;
+      if (!mapper_->term(vc.var)) return false;
+      p.add_var(vc.coeff / g, vc.var);
+    }
+    const QNumber* k0 = e.get_constant();
+    QNumber k = k0 ? -*k0 / g : QNumber();
+    orient_and_round(p, k, upper);
+    const Term* s = sum_term(p, false);
+    const Term* near = upper ? mgr_->make_leq(get_term(k), s) : mgr_->make_leq(s, get_term(k));
+    const Term* far = upper ? mgr_->make_leq(s, get_term(k - 1l)) : mgr_->make_leq(get_term(k + 1l), s);
+    const bool negated = mgr_->get_tag(near->get_symbol()) == SymbolTag::NOT;
+    const int id = mapper_->lit_to_constraint(TheoryLit(negated ? near->get_child(0) : near, negated));
+    if (id != 0 && pos_of.find(id) != pos_of.end()) return false;
+    r->lits = {near, far};
+    r->sum = s;
+    return true;
+  };
   // Rounds that find nothing space the next ones out: along an unbounded
   // walk the probes cost a simplex check each and may never pay.
   const bool may_probe = probe_wait_ == 0;
@@ -1305,7 +1341,15 @@ bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>*
       return refuted(lt, le ? la::LinearTerm::LE : la::LinearTerm::GE, k / m, &why);
     };
     if (budget <= 0) continue;
-    if (la::cmp(f, DNumber(QNumber(1l), QNumber()), true) < 0 && probe_at(1, true)) {
+    if (proofs_enabled_ && la::cmp(f, DNumber(QNumber(1l), QNumber()), true) < 0) {
+      ProbedSplit r;
+      if (split_of(*e, upper, &r) && probe_at(1, true)) {
+        // One lemma a check.
+        *split = std::move(r);
+        news = true;
+        break;
+      }
+    } else if (la::cmp(f, DNumber(QNumber(1l), QNumber()), true) < 0 && probe_at(1, true)) {
       news = true;
       std::vector<int> sources = sources_of(c, why);
       probed_sources_[c] = sources;
@@ -1347,8 +1391,11 @@ bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>*
     strip->up = r.up;
     news = true;
   }
+  // With proofs each round finds one split at most, and a split comes
+  // back as an equation only after the search has taken it: the rounds
+  // are at most four checks apart.
   if (may_probe) {
-    probe_period_ = news ? 1 : std::min(2 * probe_period_, max_probe_period);
+    probe_period_ = news ? 1 : std::min(2 * probe_period_, proofs_enabled_ ? 4u : max_probe_period);
     probe_wait_ = probe_period_ - 1;
   }
   // Probes that found nothing leave the search at the vertex it had: left
@@ -1812,6 +1859,11 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
 {
   if (!allow || !config_->laz_internal_branch_and_bound) return l_Undef;
   int r = internal_bb(split_atoms, internal_bb_limit());
+  // The second search costs as much as the first: it runs after 16, 32, 64,
+  // ... searches in a row that found nothing.
+  const unsigned misses = bb_timeouts_in_a_row_ + 1;
+  if (r == 0 && proofs_enabled_ && implied_equations_ && misses >= 16 && (misses & (misses - 1)) == 0)
+    r = internal_bb_model_only(split_atoms);
   bb_timeouts_in_a_row_ = r == 0 ? bb_timeouts_in_a_row_ + 1 : 0;
   if (r > 0) {
     model_state_ = 3;
@@ -1831,6 +1883,28 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
     return l_False;
   }
   return l_Undef;
+}
+
+int Solver::internal_bb_model_only(const hsh::HashSet<TheoryLit>& split_atoms)
+{
+  // Without proofs the private search reads the constraints through the
+  // substitutions and the mixed pivots, where lattice points the splits
+  // would walk to one by one lie one step apart. A model needs no proof:
+  // that search runs with proofs off, and only a model it finds is taken.
+  proofs_enabled_ = false;
+  int r = 0;
+  try {
+    r = internal_bb(split_atoms, internal_bb_limit());
+  } catch (...) {
+    proofs_enabled_ = true;
+    throw;
+  }
+  proofs_enabled_ = true;
+  if (r > 0) return r;
+  // Its conflict has no proof: the search goes on by the splits.
+  conflict_.clear();
+  conflict_coeffs_.clear();
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

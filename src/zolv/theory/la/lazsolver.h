@@ -265,6 +265,11 @@ class Solver {
     Equation sum;
     QNumber lo, up;
   };
+  // A split and the sum it splits.
+  struct ProbedSplit {
+    std::vector<const Term*> lits;
+    const Term* sum = nullptr;
+  };
   // Integer bounds that the other constraints hold at their value: S <= k
   // whose S <= k - 1 the rationals refute is S = k over the integers,
   // though no single constraint bounds S from below (2 <= x < y < z <= 4
@@ -275,8 +280,15 @@ class Solver {
   // out with the stack position of its last source. A fractional sum held
   // in a strip narrower than its asserted bounds goes to strip (the
   // first), for the split that halves it. False with conflict_ set when
-  // the bounds fix a sum at no integer.
-  bool probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>* out, NarrowStrip* strip);
+  // the bounds fix a sum at no integer. With proofs, which have no step
+  // for such an equation, the first bound found gives instead the split
+  // S >= k or S <= k - 1 to split (S >= k first: with S <= k it is a pair
+  // that meets; the rationals refute the other side).
+  // With proofs, the private search once more as without them, for a
+  // model only: 1 with a model, else 0.
+  int internal_bb_model_only(const hsh::HashSet<TheoryLit>& split_atoms);
+  bool probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>* out, NarrowStrip* strip,
+                          ProbedSplit* split);
   static constexpr int probes_per_check = 32;
   // The checks to pass over before the next probes, and the period that
   // doubles with each round that finds nothing.
