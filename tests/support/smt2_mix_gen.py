@@ -178,7 +178,7 @@ class Gen:
         if k == 12:
             return '(ite %s %s %s)' % (self.atom(d - 1), self.bv(w, d - 1), self.bv(w, d - 1))
         if k == 13 and self.bvarrays.get(w):
-            return '(select %s %s)' % (self.bvarray(w, d - 1), self.bv(self.idxw, d - 1))
+            return '(select %s %s)' % (self.bvarray(w, d - 1), self.index(w, d - 1))
         if k == 14 and w in self.bvfuns:
             return '(%s %s)' % (self.bvfuns[w], self.bv(w, d - 1))
         return self.bv(w, 0)
@@ -190,12 +190,16 @@ class Gen:
         top = max(self.widths)
         return '((_ extract %d 0) %s)' % (w - 1, self.bv(top, d))
 
+    def index(self, w, d):
+        # An index of the memories of w-bit words.
+        return self.bv(self.idxw, d)
+
     def bvarray(self, w, d):
         r = self.r
         if d <= 0 or r.random() < 0.35:
             return self.pick(self.bvarrays[w])
         if r.random() < 0.7:
-            return '(store %s %s %s)' % (self.bvarray(w, d - 1), self.bv(self.idxw, d - 1), self.bv(w, d - 1))
+            return '(store %s %s %s)' % (self.bvarray(w, d - 1), self.index(w, d - 1), self.bv(w, d - 1))
         return '(ite %s %s %s)' % (self.atom(d - 1), self.bvarray(w, d - 1), self.bvarray(w, d - 1))
 
     # -- atoms and formulas -------------------------------------------------

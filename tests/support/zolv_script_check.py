@@ -58,7 +58,9 @@ OPTION_SETS = [
      'dpll.branching_initial_phase=2'],
     ['theory.bv.eager=false', 'theory.bv.bit_blast_mode=1', 'theory.arr.mode=1',
      'theory.la.laz_cuts_from_proofs_mode=0', 'theory.la.laz_equality_elimination=false'],
-    ['dpll.preprocessor.mode=1'],
+    # "sibling": the driver's second environment over the same term
+    # manager runs the script beside the first one (-s).
+    ['dpll.preprocessor.mode=1', 'sibling'],
     ['dpll.preprocessor.mode=2'],
     # Cores need the lazy bit-vector and floating-point procedures.
     ['unsat_core_generation=1', 'theory.bv.eager=false', 'theory.fp.mode=0'],
@@ -262,6 +264,8 @@ class Check:
             # Cores come with the driver's own flag (after the model option).
             if o == 'unsat_core_generation=1':
                 argv.append('-c')
+            elif o == 'sibling':
+                argv.append('-s')
             else:
                 argv += ['-o', o]
         # A check the driver's own limit does not stop in time is a hang.
@@ -377,7 +381,9 @@ class Check:
 # -- random scripts -----------------------------------------------------------
 
 # QF_BV_WIDE: words of 1, 8, 64 and 65 bits (shifts by the width and past
-# it, constants past 2^63) and byte memories over 64-bit addresses.
+# it, constants past 2^63) and byte memories over 64-bit addresses. QF_ABV
+# has such a memory too, QF_LIRA arrays of Int to Real, QF_AUFLIA arithmetic
+# over reads.
 LOGICS = ['QF_UF', 'QF_LRA', 'QF_LIA', 'QF_UFLIA', 'QF_AX', 'QF_BV', 'QF_ABV', 'QF_AUFLIA', 'QF_FP',
           'QF_LIRA', 'QF_BV_WIDE']
 
@@ -396,6 +402,10 @@ class Gen(smt2_mix_gen.Gen):
         # Arrays of Int to arrays of Int to Int.
         self.aarrays = []
         self.divmod = False
+        # The index width of each memory's words where it is not idxw.
+        self.idxws = {}
+        # Arrays of Int to Real.
+        self.rarrays = []
 
     def array(self, d):
         if self.aarrays and d > 0 and self.r.random() < 0.2:
@@ -411,6 +421,8 @@ class Gen(smt2_mix_gen.Gen):
         r = self.r
         if self.aarrays and r.random() < 0.1:
             return '(= %s %s)' % (self.aarray(d), self.aarray(d))
+        if self.rarrays and r.random() < 0.08:
+            return '(= %s %s)' % (self.rarray(d), self.rarray(d))
         if self.us and r.random() < 0.6:
             if self.uarrays and r.random() < 0.5:
                 return self.pick(['(= %s %s)' % (self.uarray(d), self.uarray(d)),
@@ -433,7 +445,41 @@ class Gen(smt2_mix_gen.Gen):
             return self.int_const()
         if self.divmod and d > 0 and self.r.random() < 0.15:
             return '(%s %s %s)' % (self.pick(['div', 'mod']), self.integer(d - 1), self.pick(self.DIVISORS))
+        # Arithmetic over reads, and reads at indices over reads.
+        if self.arrays and d > 0 and self.r.random() < 0.08:
+            return '(select %s %s)' % (self.array(d - 1), self.integer(d - 1))
         return super().integer(d)
+
+    def rarray(self, d):
+        if d > 0 and self.r.random() < 0.5:
+            return '(store %s %s %s)' % (self.rarray(d - 1), self.integer(0), self.real(d - 1))
+        return self.pick(self.rarrays)
+
+    # Reals whose numerators or denominators pass 2^64 and 2^127: a value
+    # or a bound kept in machine words is wrong there.
+    HUGE_REALS = ['(/ 340282366920938463463374607431768211457 3)', '170141183460469231731687303715884105727.5',
+                  '(- 1267650600228229401496703205376.25)', '(/ (- 36893488147419103233) 36893488147419103232)',
+                  '(/ 1 340282366920938463463374607431768211456)', '0.000000000000000000000000000000000000011']
+
+    def real(self, d):
+        if self.r.random() < 0.03:
+            return self.pick(self.HUGE_REALS)
+        if self.rarrays and d > 0 and self.r.random() < 0.1:
+            return '(select %s %s)' % (self.rarray(d - 1), self.integer(d - 1))
+        return super().real(d)
+
+    def index(self, w, d):
+        if self.idxws.get(w) != 64 or self.idxw == 64:
+            return super().index(w, d)
+        # 64-bit addresses from the words at hand and constants past 2^63.
+        k = self.r.randrange(4)
+        if k == 0:
+            return self.bv_const(64)
+        if k == 1:
+            return '((_ zero_extend 56) %s)' % self.bv(8, d)
+        if k == 2:
+            return '(concat %s %s)' % (self.bv_const(56), self.bv(8, d))
+        return '(bvadd %s ((_ zero_extend 56) %s))' % (self.bv_const(64), self.bv(8, d))
 
     def uterm(self, d):
         if d > 0 and self.ufuns and self.r.random() < 0.4:
@@ -519,6 +565,7 @@ def random_script(seed, logic, deep=False):
         # to_int, is_int and to_real between the two, div and mod by constants.
         g.ints = [declare('i%d' % k, 'Int') for k in range(3)]
         g.divmod = True
+        g.rarrays = [declare('ar%d' % k, '(Array Int Real)') for k in range(2)]
     if logic in ('QF_UFLIA', 'QF_AUFLIA'):
         decl.append('(declare-fun f (Int) Int)')
         g.ifuns = ['f']
@@ -537,6 +584,9 @@ def random_script(seed, logic, deep=False):
         g.bvarrays[8] = [declare('m%d' % k, '(Array (_ BitVec 64) (_ BitVec 8))') for k in range(2)]
     if logic == 'QF_ABV':
         g.bvarrays[4] = [declare('b4_%d' % k, '(Array (_ BitVec 4) (_ BitVec 4))') for k in range(2)]
+        # A byte memory over 64-bit addresses, stores past 2^63 among them.
+        g.bvarrays[8] = [declare('m%d' % k, '(Array (_ BitVec 64) (_ BitVec 8))') for k in range(2)]
+        g.idxws[8] = 64
     if logic == 'QF_FP':
         g.fps = [declare('f%d' % k, '(_ FloatingPoint 3 5)') for k in range(3)]
     lines = ['D ' + ''.join(decl)]
@@ -550,7 +600,9 @@ def random_script(seed, logic, deep=False):
             lines.append('G %d' % groups.randrange(2))
         lines.append('A ' + f)
         # Subterms of the formulas make the model queries.
-        for t in re.findall(r'\((?:select|store|f|h|bvadd|bvshl|bvlshr|bvmul|bvudiv|bvsrem|concat|fp\.add|fp\.mul|fp\.min|'
+        for t in re.findall(r'\((?:select|store|f|h|bvadd|bvsub|bvshl|bvlshr|bvashr|bvmul|bvudiv|bvurem|bvsdiv|bvsrem|bvsmod|'
+                            r'concat|fp\.add|fp\.sub|fp\.mul|fp\.min|fp\.max|fp\.neg|fp\.abs|'
+                            r'\(_ (?:extract|zero_extend|sign_extend|rotate_left|rotate_right|repeat) \d+(?: \d+)?\)|'
                             r'\+|ite|to_int|div|mod) '
                             r'[^()]*(?:\([^()]*\)[^()]*)*\)', f):
             if t not in terms and len(terms) < 12:
@@ -561,8 +613,8 @@ def random_script(seed, logic, deep=False):
         # Boolean constants and, now and then, theory atoms (the solver
         # takes any atom as an assumption).
         lits = r.sample(g.bools, n)
-        if r.random() < 0.5:
-            k = r.randrange(n)
+        # One theory atom or, now and then, every assumption one.
+        for k in (range(n) if r.random() < 0.15 else [r.randrange(n)] if r.random() < 0.5 else []):
             a = g.atom(r.randrange(2))
             # A distinct of three or more is a conjunction, no atom, and
             # fp.isNegative is built as one (not NaN, sign set).
@@ -579,6 +631,9 @@ def random_script(seed, logic, deep=False):
             if depth and (depth >= 6 or r.random() < 0.4):
                 lines.append('O')
                 depth -= 1
+                if groups.random() < 0.4:
+                    # The group of the formulas asserted after a pop.
+                    lines.append('G %d' % groups.randrange(2))
                 lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))
                 if r.random() < 0.7:
                     assertion()

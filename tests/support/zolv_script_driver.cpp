@@ -2,7 +2,7 @@
 // interface, one command a line, and prints every answer for a checker
 // (tests/support/zolv_script_check.py) to test by other means.
 //
-//   zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] [-c] FILE
+//   zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] [-c] [-s] FILE
 //
 // Commands (a line starting with '#' is a comment):
 //   D TEXT        zolv_from_smtlib2 of declarations;
@@ -25,6 +25,10 @@
 // unsat check without assumptions "interpolant TERM", of group 0 against
 // every other formula; a value, core, interpolant or model the
 // solver refuses prints "refused MESSAGE". Each check ends with "end".
+// With -s a second environment over the first one's term manager runs
+// every command too, each check before the first environment's: a verdict
+// of its that contradicts the first one's is an error (state of one
+// solver must not leak into the other through the terms they share).
 // Options are set before the environment is made, model generation on
 // unless an option turns it off (then a check prints its verdict alone); -t limits each check's processor time (then "unknown"). Any other
 // failure prints "error: " and the message and exits 1.
@@ -177,7 +181,7 @@ int main(int argc, char** argv)
 {
   std::vector<std::pair<std::string, std::string>> options;
   double seconds = 0;
-  bool cores = false;
+  bool cores = false, sibling = false;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -188,12 +192,14 @@ int main(int argc, char** argv)
       options.push_back({o.substr(0, eq), o.substr(eq + 1)});
     } else if (a == "-c") {
       cores = true;
+    } else if (a == "-s") {
+      sibling = true;
     } else if (a == "-t" && i + 1 < argc) {
       seconds = std::strtod(argv[++i], nullptr);
     } else if (!file && a[0] != '-') {
       file = argv[i];
     } else {
-      return fail("usage: zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] FILE");
+      return fail("usage: zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] [-c] [-s] FILE");
     }
   }
   if (!file) return fail("no script");
@@ -215,18 +221,37 @@ int main(int argc, char** argv)
   if (models) zolv_set_option(cfg, "model_generation", "true");
   if (cores) zolv_set_option(cfg, "unsat_core_generation", "1");
   zolv_env env = zolv_create_env(cfg);
+  zolv_env sib{nullptr};
+  if (!ZOLV_ERROR_ENV(env) && sibling) sib = zolv_create_shared_env(cfg, env);
   zolv_destroy_config(cfg);
   if (ZOLV_ERROR_ENV(env)) return fail("cannot create an environment");
-  Deadline deadline;
-  zolv_set_termination_test(env, past_deadline, &deadline);
-  int groups[2] = {-1, -1};
-  if (itp) {
-    groups[0] = zolv_create_itp_group(env);
-    groups[1] = zolv_create_itp_group(env);
-    if (groups[0] < 0 || groups[1] < 0 || zolv_set_itp_group(env, groups[1]) != 0) {
-      std::string msg = error_of(env);
+  // The environments the commands go to: the sibling first.
+  std::vector<zolv_env> envs;
+  if (sibling) {
+    if (ZOLV_ERROR_ENV(sib)) {
       zolv_destroy_env(env);
-      return fail(msg);
+      return fail("cannot create a shared environment");
+    }
+    envs.push_back(sib);
+  }
+  envs.push_back(env);
+  auto release = [&] {
+    if (sibling) zolv_destroy_env(sib);
+    zolv_destroy_env(env);
+  };
+  Deadline deadline;
+  int groups[2] = {-1, -1};
+  for (zolv_env e : envs) {
+    zolv_set_termination_test(e, past_deadline, &deadline);
+    if (itp) {
+      // Both environments number their groups alike.
+      groups[0] = zolv_create_itp_group(e);
+      groups[1] = zolv_create_itp_group(e);
+      if (groups[0] < 0 || groups[1] < 0 || zolv_set_itp_group(e, groups[1]) != 0) {
+        std::string msg = error_of(e);
+        release();
+        return fail(msg);
+      }
     }
   }
 
@@ -237,20 +262,28 @@ int main(int argc, char** argv)
     char cmd = line[0];
     std::string rest = line.size() > 1 ? line.substr(2) : "";
     if (cmd == 'D') {
-      if (ZOLV_ERROR_TERM(zolv_from_smtlib2(env, rest.c_str()))) rc = fail(error_of(env));
+      // The sibling declares the same names again: the same declarations.
+      for (zolv_env e : envs)
+        if (rc == 0 && ZOLV_ERROR_TERM(zolv_from_smtlib2(e, rest.c_str()))) rc = fail(error_of(e));
     } else if (cmd == 'Q' || cmd == 'A') {
       zolv_term t = zolv_from_string(env, rest.c_str());
       if (ZOLV_ERROR_TERM(t)) rc = fail(error_of(env));
       else if (cmd == 'Q') queries.push_back(t);
-      else if (zolv_assert_formula(env, t) != 0) rc = fail(error_of(env));
+      else
+        for (zolv_env e : envs)
+          if (rc == 0 && zolv_assert_formula(e, t) != 0) rc = fail(error_of(e));
     } else if (cmd == 'G') {
       int k = std::atoi(rest.c_str());
       if (k != 0 && k != 1) rc = fail("no group " + rest);
-      else if (itp && zolv_set_itp_group(env, groups[k]) != 0) rc = fail(error_of(env));
+      else if (itp)
+        for (zolv_env e : envs)
+          if (rc == 0 && zolv_set_itp_group(e, groups[k]) != 0) rc = fail(error_of(e));
     } else if (cmd == 'P') {
-      if (zolv_push_backtrack_point(env) != 0) rc = fail(error_of(env));
+      for (zolv_env e : envs)
+        if (rc == 0 && zolv_push_backtrack_point(e) != 0) rc = fail(error_of(e));
     } else if (cmd == 'O') {
-      if (zolv_pop_backtrack_point(env) != 0) rc = fail(error_of(env));
+      for (zolv_env e : envs)
+        if (rc == 0 && zolv_pop_backtrack_point(e) != 0) rc = fail(error_of(e));
     } else if (cmd == 'C' || cmd == 'S') {
       std::vector<std::string> lits, picked = words(rest);
       std::vector<zolv_term> assumptions;
@@ -268,16 +301,24 @@ int main(int argc, char** argv)
           }
           assumptions.push_back(a);
         }
-        // Out of the script with the environment still to release.
+        // Out of the script with the environments still to release.
         if (rc != 0) break;
       }
-      if (seconds > 0) {
-        deadline.on = true;
-        deadline.end = std::clock() + static_cast<std::clock_t>(seconds * CLOCKS_PER_SEC);
+      zolv_result r = ZOLV_UNKNOWN, first = ZOLV_UNKNOWN;
+      for (zolv_env e : envs) {
+        if (seconds > 0) {
+          deadline.on = true;
+          deadline.end = std::clock() + static_cast<std::clock_t>(seconds * CLOCKS_PER_SEC);
+        }
+        r = cmd == 'S' ? zolv_solve_with_assumptions(e, assumptions.data(), assumptions.size()) : zolv_solve(e);
+        deadline.on = false;
+        if (e.repr == sib.repr) first = r;
       }
-      zolv_result r = cmd == 'S' ? zolv_solve_with_assumptions(env, assumptions.data(), assumptions.size())
-                                 : zolv_solve(env);
-      deadline.on = false;
+      if (sibling && first != ZOLV_UNKNOWN && r != ZOLV_UNKNOWN && first != r) {
+        rc = fail(std::string("the environment sharing the term manager answers ") +
+                  (first == ZOLV_SAT ? "sat" : "unsat"));
+        break;
+      }
       g_abstract.sorts.clear();
       if (r == ZOLV_SAT) {
         std::printf("sat\n");
@@ -352,6 +393,6 @@ int main(int argc, char** argv)
       rc = fail(std::string("unknown command: ") + cmd);
     }
   }
-  zolv_destroy_env(env);
+  release();
   return rc;
 }

@@ -34,12 +34,15 @@ def main():
     a = ap.parse_args()
     passed = failed = 0
     with tempfile.TemporaryDirectory() as d:
-        for name, script, want in CASES:
+        # Each case alone and with the second environment over the same
+        # term manager (-s): both are released.
+        for (name, script, want), flags in [(c, f) for c in CASES for f in ([], ['-s'])]:
+            name = ' '.join([name] + flags)
             path = os.path.join(d, 'case.txt')
             with open(path, 'w') as f:
                 f.write(script)
             try:
-                p = subprocess.run([a.driver, path], capture_output=True, text=True, timeout=60)
+                p = subprocess.run([a.driver] + flags + [path], capture_output=True, text=True, timeout=60)
                 rc, out, err = p.returncode, p.stdout, p.stderr
             except subprocess.TimeoutExpired:
                 rc, out, err = None, '', 'timeout'

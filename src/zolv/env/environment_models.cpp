@@ -7,6 +7,7 @@
 
 #include "zolv/dpll/clause.h"
 #include "zolv/env/environment.h"
+#include "zolv/itp/classifier.h"
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/proof/unsatcore.h"
 #include "zolv/preprocessing/freecoder.h"
@@ -212,6 +213,10 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
   try {
     if (interrupted) reset_after_interrupted();
     do_assert_stack();
+    // The definitions an assumption needs (its term ites, the equivalences
+    // of substituted terms) go to the group a formula asserted now would
+    // join: with no formula converted yet the classifier had no group.
+    if (classifier && itp_current_group >= 0) classifier->current_group = itp_current_group;
     if (core_store) core_store->invalidate();
     std::vector<dpll::Lit> lits;
     lits.reserve(assumptions.size() + shallow_labels.size());

@@ -483,8 +483,14 @@ const Term* ArraySolverLOD::compute_model_value(const Term* term)
         } else if (e && !mgr->is_array_read(e->get_symbol(), nullptr, nullptr)) {
           const Term* ev = (*model_computer)(e);
           v = ev ? ev : e;
-        } else {
-          v = e;
+        } else if (e) {
+          // Reads alone in the class, one of them seen by the arithmetic
+          // (b[j] in i = b[j] - 1): its value there is the class's, the
+          // one the model hands out. Left symbolic, an index over it never
+          // met the numeral it equals and the same lemma came back at every
+          // check.
+          const Term* ev = (*model_computer)(e);
+          v = ev && mgr->is_number(ev->get_symbol(), nullptr) ? ev : e;
         }
       }
       if (!v) v = (*model_computer)(t);
