@@ -1174,7 +1174,9 @@ TEST(FpEnvironment, IntervalModeDecidesClassChoicesAndMeans)
       // A bare term manager builds without simplification.
       cfg.preprocessor.simplification = 0;
       zolv::Environment env(&cfg, &tm);
-      WallLimit guard(60);
+      // The means take about 20 s each in the sanitized build; the guard
+      // is there for a search that never ends, not to time a loaded machine.
+      WallLimit guard(300);
       env.set_termination_test(&guard);
       int verdict = -1;
       std::string error;
