@@ -518,16 +518,22 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
 
 bool Solver::expand_parameter(const DiophantineSystem& sys, int z, Equation* sum)
 {
+  sum->add_var(QNumber(1l), z);
+  return expand_parameters(sys, sum);
+}
+
+bool Solver::expand_parameters(const DiophantineSystem& sys, Equation* sum)
+{
   // Artificial variables in the sum are replaced by their own sums; each
   // is defined over variables made before it, so the expansion ends.
-  sum->add_var(QNumber(1l), z);
+  const std::size_t cap = sys.artificial_vars.size() * std::max<std::size_t>(1, sum->size());
   for (std::size_t steps = 0;; ++steps) {
     int a = 0;
     for (const la::Equation::VarCoeff& vc : sum->coeffs())
       if (sgn(vc.coeff) != 0 && sys.is_artificial_var(vc.var)) a = vc.var;
     if (a == 0) return true;
     auto d = sys.artificial_defs.find(a);
-    if (d == sys.artificial_defs.end() || steps > sys.artificial_vars.size()) return false;
+    if (d == sys.artificial_defs.end() || steps > cap) return false;
     sum->substitute_var(a, [&] {
       Equation e(d->second);
       e.add_var(QNumber(-1l), a);
@@ -1032,6 +1038,11 @@ bool Solver::check_equalities()
     const auto& [up, lo] = it->second;
     if (up.c == 0 || lo.c == 0 || up.substituted || lo.substituted || !(lo.k < up.k)) continue;
     note_narrow_split(it->first, lo.k, up.k);
+  }
+  for (auto it = through.begin(); ok && !proofs_enabled_ && bound_lemma_.empty() && it != through.end(); ++it) {
+    const auto& [up, lo] = it->second;
+    if (up.c == 0 || lo.c == 0 || !(lo.k < up.k)) continue;
+    note_narrow_through_split(it->first, lo.k, up.k);
   }
   if (ok) {
     ok = dioph_.check();
@@ -1566,6 +1577,61 @@ void Solver::note_narrow_split(const Equation& p, const QNumber& lo, const QNumb
   // Each side narrows the pair: nothing to remember.
   bound_lemma_substituted_ = true;
   log(4) << "narrow strip " << p << " in [" << lo << ", " << up << "] halved at " << m << endlog;
+}
+
+void Solver::note_narrow_through_split(const Equation& p, const QNumber& lo, const QNumber& up)
+{
+  // Only once the private search keeps running out of branches: elsewhere
+  // its splits and the plain ones refute such strips sooner.
+  if (bb_timeouts_in_a_row_ < 8) return;
+  if (p.size() < 2 || QNumber(narrow_strip_width) < up - lo) return;
+  // Over the variables alone the pair is the plain one's; the split's
+  // sides, unsubstituted, would not narrow it.
+  bool spaced = false, parameter = false;
+  for (const la::Equation::VarCoeff& vc : p.coeffs()) {
+    spaced = spaced || QNumber(narrow_strip_width) < vc.coeff.abs();
+    parameter = parameter || dioph_.is_artificial_var(vc.var);
+  }
+  if (!spaced || !parameter) return;
+  // Huge coefficients next to a short direction nearly parallel to the
+  // sum: the splits across the strip along that direction take it.
+  {
+    std::vector<QNumber> a, dir;
+    QNumber top, big;
+    for (const la::Equation::VarCoeff& vc : p.coeffs()) {
+      a.push_back(vc.coeff);
+      if (top < vc.coeff.abs()) top = vc.coeff.abs();
+    }
+    std::size_t nonzero = 0;
+    if (short_parallel_direction(a, &dir))
+      for (const QNumber& x : dir)
+        if (sgn(x) != 0) {
+          ++nonzero;
+          if (big < x.abs()) big = x.abs();
+        }
+    if (nonzero >= 2 && !(top < big * QNumber(1l << 20))) return;
+  }
+  Equation q(p);
+  if (!expand_parameters(dioph_, &q)) return;
+  Equation vars;
+  for (const la::Equation::VarCoeff& vc : q.coeffs()) {
+    if (sgn(vc.coeff) == 0) continue;
+    if (vc.var < 0 || !is_int_var(vc.var) || !vc.coeff.is_integer() || !mapper_->term(vc.var) ||
+        !la_solver_->knows_var(vc.var))
+      return;
+    vars.add_var(vc.coeff, vc.var);
+  }
+  const QNumber c = q.get_constant() ? *q.get_constant() : QNumber();
+  if (vars.empty() || !c.is_integer()) return;
+  // p = vars + c on the lattice: p <= m is vars <= m - c.
+  QNumber m = ((lo + up) / QNumber(2l)).floor() - c;
+  const Term* s = sum_term(vars, false);
+  bound_lemma_ = {mgr_->make_leq(s, get_term(m)), mgr_->make_leq(get_term(m + 1l), s)};
+  bound_lemma_sum_ = s;
+  // Each side narrows the pair: nothing to remember.
+  bound_lemma_substituted_ = true;
+  log(4) << "narrow strip " << p << " in [" << lo << ", " << up << "] through the substitutions halved along " << vars
+         << " at " << m << endlog;
 }
 
 const Term* Solver::negated_lit(TheoryLit l) const { return l.is_negated() ? l.atom() : mgr_->make_not(l.atom()); }

@@ -141,6 +141,8 @@ class Solver {
   // A parameter z of sys as its sum over the variables it was made from
   // (with the constant); false when a definition is missing.
   bool expand_parameter(const DiophantineSystem& sys, int z, Equation* sum);
+  // The same for every artificial variable of a sum.
+  bool expand_parameters(const DiophantineSystem& sys, Equation* sum);
   bool equation_is_good_for_bb(int slack) const;
   bool var_is_good_for_bb(int var) const;
 
@@ -302,6 +304,14 @@ class Solver {
   // The split of a sum over integers between its bounds lo < up at their
   // middle, when they are at most narrow_strip_width apart.
   void note_narrow_split(const Equation& p, const QNumber& lo, const QNumber& up);
+  // The same for a sum read through the substitutions (over their
+  // parameters) whose coefficients space its lattice points out: a bounded
+  // variable with few values on the lattice holds the parameters in such
+  // a strip, which branching walks one point each, where halving it fixes
+  // the variable and the equation goes to the substitutions. The split is
+  // over the variables the sum stands for; asked for once the private
+  // search has run out of branches eight times in a row.
+  void note_narrow_through_split(const Equation& p, const QNumber& lo, const QNumber& up);
   static constexpr long narrow_strip_width = 64;
   lbool check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool allow_internal_bb);
   Equation* get_equation(int c);

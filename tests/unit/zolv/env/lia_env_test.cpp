@@ -470,7 +470,10 @@ TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
 // step a parameter by a fraction each, where with proofs the parameter is
 // not split itself (312, 6; 478, 4); private searches that ran out of
 // branches call after call while the main search's splits were what closed
-// in (77, 23; 944, 6). Every variant must end within the limit;
+// in (77, 23; 944, 6); a bounded variable with few values on the lattice
+// that holds the parameters in a strip whose points lie far apart, which
+// private searches walked until they ran out of branches, call after call
+// (897, 50; 358, 25; 427, 45). Every variant must end within the limit;
 // verdicts and models by z3 (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -480,7 +483,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   };
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
                                  {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2},  {225, 13}, {312, 6},
-                                 {478, 4},  {77, 23},  {944, 6}};
+                                 {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}};
   // Per variant: where, its verdict and model for z3.
   std::vector<std::string> wheres;
   std::vector<zolv_test::PeerQuestion> questions;
