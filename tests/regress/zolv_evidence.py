@@ -241,6 +241,17 @@ def other_commands(qorvy, tmp):
         if "Simulation is SAT" not in p.stderr or values != run_of([0] * 5):
             fail(command, "the run %s on values that fit is not the model's" % values, p)
 
+    # Interactively: the state that cannot be shown is not offered.
+    p = run(qorvy, tmp, MODEL.format(**BIG), ["go_zolv", "zolv_pick_state", "zolv_simulate -i -k 3", "",
+                                              "echo AFTER", "show_traces -v"], True)
+    checked += 1
+    values = [int(v) for v in VALUE.findall(p.stdout.split("AFTER", 1)[-1])]
+    if reason % "4900070000 of the integer variable i at step 2" not in p.stderr \
+            or "Simulation is unknown: the path to step 2 cannot be shown" not in p.stderr:
+        fail("zolv_simulate -i", "the reason or the unknown line is missing", p)
+    elif "4900070000" in p.stdout or values != run_of([0] * 2, BIG["mul"]):
+        fail("zolv_simulate -i", "the kept steps %s are not the model's run" % values, p)
+
     # Satisfiability of temporal specifications: no answer without a witness.
     for what, files, line, unknown, known in [
             ("hreltl", {"h.hreltl": HRELTL}, "check_hreltlspec -i h.hreltl",

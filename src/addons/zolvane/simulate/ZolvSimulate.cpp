@@ -234,11 +234,12 @@ Trace_ptr present_choice(TamrixEnv_ptr env, TraceHold &candidates, bool step_for
 
 // The solver has just answered satisfiable. Candidates are states at frame 0
 // (initial form) or frame 1 (step form); null when the input ended, or
-// when the solver's state cannot be shown (*unshown set).
-Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all, bool *unshown)
+// when the solver's state cannot be shown (*unshown set; frame 0 is named
+// step step0 in the reason).
+Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all, bool *unshown, int step0)
 {
   const int t = step_form ? 1 : 0;
-  *unshown = !model_shown(enc, fsm, t);
+  *unshown = !model_shown(enc, fsm, t, step0);
   if (*unshown) return nullptr;
   TraceHold candidates;
   // Read before the backtrack point: pushing one drops the model.
@@ -471,7 +472,7 @@ int zolv_pick_state_from_constr(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr const
   Trace_ptr trace = nullptr;
   if (mode == kInteractive) {
     bool unshown = false;
-    trace = interactive_choice(fsm, enc, false, all, &unshown);
+    trace = interactive_choice(fsm, enc, false, all, &unshown, 0);
     if (trace == nullptr) return -2;
   } else {
     trace = model_trace(enc, fsm, TRACE_TYPE_SIMULATION, "ZOLV Simulation", 0);
@@ -652,7 +653,7 @@ int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool si
     Trace_ptr next = nullptr;
     if (mode == kInteractive) {
       bool unshown = false;
-      next = interactive_choice(fsm, enc, true, all, &unshown);
+      next = interactive_choice(fsm, enc, true, all, &unshown, step - 1);
       if (unshown) {
         unshown_at(env, step, "nothing more is appended");
         break;
