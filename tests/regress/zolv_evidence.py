@@ -24,6 +24,9 @@ beside a formula's tableau, looking ahead) keeps the steps it can show and
 says the rest is unknown; check_hreltlspec answers unknown and
 check_omwtcspec undecided. Each says why and the script goes on; on the
 twin whose values fit each gives its answer with the model's own run.
+The parametric fault tree, whose region rests on its counterexamples,
+gives none (its command fails), also without traces to print; on the
+twin it gives the one cut set.
 
   zolv_evidence.py --qorvy PATH
 """
@@ -122,7 +125,7 @@ def run(qorvy, tmp, text, lines, interactive=False):
                           stdin=subprocess.DEVNULL)
 
 
-def run_files(qorvy, tmp, files, lines, model=None):
+def run_files(qorvy, tmp, files, lines, model=None, flags=()):
     """A script in the directory tmp with the given files (some commands
     write there), the model file when given."""
     for name, text in files.items():
@@ -131,7 +134,8 @@ def run_files(qorvy, tmp, files, lines, model=None):
     cmd = os.path.join(tmp, "check.cmd")
     with open(cmd, "w") as fh:
         fh.write("\n".join(lines + ["quit"]) + "\n")
-    return subprocess.run([qorvy, "-quiet", "-source", cmd] + ([model] if model else []), capture_output=True,
+    return subprocess.run([qorvy, "-quiet"] + list(flags) + ["-source", cmd] + ([model] if model else []),
+                          capture_output=True,
                           text=True, timeout=120, stdin=subprocess.DEVNULL, cwd=tmp)
 
 
@@ -185,6 +189,26 @@ SIMULATIONS = [
     ("zolv_simulate -l -k 4", 0, 4),
     ('zolv_simulate -l -k 4 -p "G TRUE"', 0, 4),
 ]
+
+
+# A failure that drives the level past the event's limit and back to 0.
+PUMP = """MODULE main
+VAR
+  p1_stuck : boolean;
+  level : integer;
+ASSIGN
+  init(p1_stuck) := FALSE;
+  next(p1_stuck) := p1_stuck ? TRUE : {{FALSE, TRUE}};
+  init(level) := 0;
+  next(level) := p1_stuck ? (level > {limit} ? 0 : level * {mul} + {mul}) : 0;
+"""
+TASK = """<?xml version="1.0"?>
+<tridex>
+  <fmlist>
+    <fm name="p1_stuck" nominal_value="FALSE" probability="0.001"/>
+  </fmlist>
+</tridex>
+"""
 
 
 def fair_run(n):
@@ -251,6 +275,24 @@ def other_commands(qorvy, tmp):
         fail("zolv_simulate -i", "the reason or the unknown line is missing", p)
     elif "4900070000" in p.stdout or values != run_of([0] * 2, BIG["mul"]):
         fail("zolv_simulate -i", "the kept steps %s are not the model's run" % values, p)
+
+    # The parametric fault tree: no region without its counterexamples.
+    for values, prefix in ((BIG, []), (BIG, ["set counter_examples 0"]), (SMALL, [])):
+        name = " ".join(["param ft"] + prefix)
+        lines = prefix + ["read_model -i pump.smv", "go_zolv",
+                          'compute_fault_tree_param_klive -t -p "F (level > %d)"' % values["limit"]]
+        p = run_files(qorvy, tmp, {"pump.smv": PUMP.format(**values), "task.xml": TASK}, lines,
+                      flags=["-sa_tridex_task", "task.xml"])
+        checked += 1
+        cut = "MINIMAL CUT SETS" in p.stdout and "_hist_var_1_p1_stuck_TRUE = TRUE" in p.stdout
+        if values is SMALL:
+            if not cut:
+                fail(name, "no cut set on values that fit", p)
+        elif cut:
+            fail(name, "a region on values that cannot be shown", p)
+        elif reason % "4900070000 of the integer variable level at step 3" not in p.stderr \
+                or "Parameter synthesis: the counterexample of bound 4 cannot be shown" not in p.stderr:
+            fail(name, "the reason is not given", p)
 
     # Satisfiability of temporal specifications: no answer without a witness.
     for what, files, line, unknown, known in [
