@@ -12,7 +12,9 @@ execution by the test's model evaluator (i, w and x at their initial values
 first, each step i + 1 and w + 2 mod 8, x within 0..5) and matches the
 sequence from its first state to its last by the test's SERE evaluator (a
 direct reading of the bounded semantics); the SMT trace executor accepts it.
-A sequence with no matching path within the bound gets no witness.
+A sequence with no matching path within the bound gets no witness. The
+repetitions the encoding does not say ([=n], [->n], [+]) are refused with
+one refusal and no other line about them.
 
   zolv_sere_witness.py --qorvy PATH
 """
@@ -137,6 +139,9 @@ VAL = re.compile(r"^    (\w+) = (\S+)$", re.M)
 DONE = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)")
 
 
+REFUSED = ["b[=2]", "b[->2]", "b[+]", "b[->]", "i = 1; b[=1]", "{b[->2]} | {i = 0}"]
+
+
 def value(v):
     if v in ("TRUE", "FALSE"):
         return v == "TRUE"
@@ -210,10 +215,18 @@ def main():
                 failures.append("%s: the witness is not an execution: %s" % (text(x), path))
             elif not matches(x, path, 0, len(path), {}):
                 failures.append("%s: the witness does not match: %s" % (text(x), path))
+        # Repetitions the encoding cannot say: the refusal alone, once, and
+        # no witness.
+        refusal = "\nThe encoding of the sere failed,\nthe sere contains some not expected operators\n"
+        for x in REFUSED:
+            p = run(a.qorvy, tmp, ["go_zolv", 'zolv_check_sere_bmc -k 3 -p "sequence {%s}"' % x])
+            if "is true" in p.stdout or p.stderr.count(refusal) != 1 or "not handled expression" in p.stderr:
+                failures.append("%s: not one refusal line\n%s" % (x, p.stderr[-1500:]))
         for f in failures:
             print("FAIL " + f)
         print("%d sequences, %d witnesses checked" % (len(SEQS), len(witnesses)))
-        print("%d passed, %d failed" % (len(SEQS) - len(failures), len(failures)))
+        checked = len(SEQS) + len(REFUSED)
+        print("%d passed, %d failed" % (checked - len(failures), len(failures)))
         return 1 if failures else 0
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

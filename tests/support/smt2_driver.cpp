@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zolv/api/zolvane.h"
+#include "zolv_pair_text.h"
 
 namespace {
 
@@ -207,18 +208,11 @@ int main(int argc, char** argv)
               rc = fail(zolv_last_error_message(env));
               break;
             }
-            char* ts = zolv_to_smtlib2_term(env, t);
-            char* vs = zolv_to_smtlib2_term(env, v);
-            if (!ts || !vs) {
-              zolv_free(ts);
-              zolv_free(vs);
+            const std::string line = zolv_pair_text(env, t, v);
+            if (line.empty()) {
               rc = fail(zolv_last_error_message(env));
               break;
             }
-            // One pair a line: terms printed with shared subterms span lines.
-            std::string line = "(= " + take(ts) + " " + take(vs) + ")";
-            for (char& c : line)
-              if (c == '\n') c = ' ';
             std::printf("%s\n", line.c_str());
           }
           zolv_destroy_model_iterator(it);

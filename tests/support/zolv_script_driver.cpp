@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "zolv/api/zolvane.h"
+#include "zolv_pair_text.h"
 
 namespace {
 
@@ -125,14 +126,9 @@ Abstract g_abstract;
 bool print_pair(zolv_env env, zolv_term t, zolv_term v)
 {
   zolv_visit_term(env, v, note_abstract, &g_abstract);
-  char* ts = zolv_to_smtlib2_term(env, t);
-  char* vs = zolv_to_smtlib2_term(env, v);
-  if (!ts || !vs) {
-    zolv_free(ts);
-    zolv_free(vs);
-    return false;
-  }
-  std::printf("(= %s %s)\n", take(ts).c_str(), take(vs).c_str());
+  const std::string line = zolv_pair_text(env, t, v);
+  if (line.empty()) return false;
+  std::printf("%s\n", line.c_str());
   return true;
 }
 

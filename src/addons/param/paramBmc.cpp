@@ -210,6 +210,17 @@ node_ptr param_compute_region_bmc_ltl(TamrixEnv_ptr env, Prop_ptr prop, NodeList
             ErrorMgr_internal_error(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
                                     "Unexpected result from Zolvane (%d)", sat);
           }
+          // The region rests on its counterexamples: one no trace can show
+          // gives no region.
+          NodeList_ptr shown = SymbTable_get_layers_sf_i_vars(st, BaseEnc_get_committed_layer_names(BASE_ENC(r.enc)));
+          const bool evidence = Zolv_model_shown(r.enc, shown, i);
+          NodeList_destroy(shown);
+          if (!evidence) {
+            ZolvEnc_pop_backtrack_point(r.enc);
+            if (!verbose) std::fprintf(out, "]\n");
+            StreamMgr_print_error(s, "Parameter synthesis: the counterexample of bound %d cannot be shown\n", i);
+            return nullptr;
+          }
           // The cube of the parameters this counterexample sets false, read
           // from the model whether or not a trace is wanted.
           node_ptr cube = ExprMgr_true(e);

@@ -61,6 +61,9 @@ class SmtLib2ApiTracer : public ApiTracer {
   void do_print_formula(const Term* term);
   // ".id" in global mode (after its definitions), the term's text else.
   std::string term_ref(const Term* term);
+  bool is_number(const Term* t) const;
+  // A defined term's name, or a number's literal (written where it is used).
+  std::string ref_of(const Term* t);
   void forget_scope(bool to_first_mark);
 
   TermManager* d_mgr;

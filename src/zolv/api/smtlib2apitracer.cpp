@@ -205,8 +205,9 @@ void SmtLib2ApiTracer::do_print_formula(const Term* term)
       continue;
     }
     bool pushed = false;
+    // Numbers are written where they are used, at the sort of the place.
     for (std::uint64_t i = 0; i < t->get_arity(); ++i)
-      if (d_defined.find(t->get_child(i)) == d_defined.end()) {
+      if (!is_number(t->get_child(i)) && d_defined.find(t->get_child(i)) == d_defined.end()) {
         d_stack.push_back(t->get_child(i));
         pushed = true;
       }
@@ -220,7 +221,8 @@ void SmtLib2ApiTracer::do_print_formula(const Term* term)
       d_buf << d_printer.to_smtlib(s);
     } else {
       d_buf << '(' << d_printer.to_smtlib(s);
-      for (std::uint64_t i = 0; i < t->get_arity(); ++i) d_buf << " ." << t->get_child(i)->get_id();
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+        d_buf << ' ' << d_printer.argument_text(t, i, ref_of(t->get_child(i)));
       d_buf << ')';
     }
     d_buf << ")\n";
@@ -232,8 +234,19 @@ void SmtLib2ApiTracer::do_print_formula(const Term* term)
   d_pending.clear();
 }
 
+bool SmtLib2ApiTracer::is_number(const Term* t) const
+{
+  return t->get_arity() == 0 && d_mgr->is_number(t->get_symbol(), nullptr);
+}
+
+std::string SmtLib2ApiTracer::ref_of(const Term* t)
+{
+  return is_number(t) ? d_printer.to_smtlib(t->get_symbol()) : "." + std::to_string(t->get_id());
+}
+
 std::string SmtLib2ApiTracer::term_ref(const Term* term)
 {
+  if (d_global && is_number(term)) return ref_of(term);
   if (d_global) {
     do_print_formula(term);
     std::string ref = ".";

@@ -155,19 +155,19 @@ void SmtLibTermPrinter::print_term_and_children(std::ostream& out, const Term* t
   out << to_smtlib(s);
   bool congruence = manager->get_tag(s) == SymbolTag::INT_MOD_CONGR;
   if (congruence) out << " (-";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!smtlib1 && s->type->get_component(i + 1) == manager->get_real_type() &&
-        t->get_child(i)->symbol->get_output_type() == manager->get_int_type()) {
-      std::string lit = real_argument(t->get_child(i));
-      if (!lit.empty())
-        out << ' ' << lit;
-      else
-        out << " (to_real " << args[i] << ')';
-    } else
-      out << ' ' << args[i];
-  }
+  for (std::size_t i = 0; i < args.size(); ++i) out << ' ' << argument_text(t, i, args[i]);
   if (congruence) out << ')';
   if (s->arity) out << ')';
+}
+
+std::string SmtLibTermPrinter::argument_text(const Term* t, std::size_t i, const std::string& text)
+{
+  const Term* c = t->get_child(i);
+  if (smtlib1 || t->symbol->type->get_component(i + 1) != manager->get_real_type() ||
+      c->symbol->get_output_type() != manager->get_int_type())
+    return text;
+  std::string lit = real_argument(c);
+  return lit.empty() ? "(to_real " + text + ")" : lit;
 }
 
 void SmtLibTermPrinter::print_define_section_start(std::ostream& out)

@@ -36,6 +36,11 @@ class SmtLibTermPrinter : public TermPrinter {
   std::string to_smtlib(QNumber& value);
   std::string to_smtlib_bin(const QNumber& value, std::size_t width);
   std::string to_smtlib_hex(const QNumber& value, std::size_t width);
+  // Argument i of t, printed as text, at the sort of its position: a real
+  // literal for an integer constant at a real position, to_real of another
+  // integer term there, the text itself elsewhere. A reader of a logic with
+  // both sorts then takes it as the term means it.
+  std::string argument_text(const Term* t, std::size_t i, const std::string& text);
 
  protected:
   // ".def_17" (or "$def_17", "?def_17" in version 1), "_" appended while

@@ -341,6 +341,8 @@ int hreltl_zolv_solve(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, NodeL
         }
     }
     const int answer = s_solve_hook != nullptr ? s_solve_hook() : zolv_solve(zenv);
+    // A path that no trace can show is no witness: unknown.
+    if (answer == ZOLV_SAT && !Zolv_model_shown(enc, symbols, std::min(ZolvEnc_get_max_time(enc), i))) return 2;
     if (answer == ZOLV_SAT) {
       TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
       if (!TraceMgr_is_layer_registered(traces, MODEL_LAYER_NAME)) TraceMgr_register_layer(traces, MODEL_LAYER_NAME);

@@ -61,7 +61,8 @@ ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return (ErrorMgr_ptr)TamrixEnv_get_v
 
 bool model_state_empty(void) { return cmps == nullptr || cmp_struct_get_read_model(cmps) == 0; }
 
-// 1 a fair path was found, 0 none up to k, -1 the search could not go on.
+// 1 a fair path was found, 0 none up to k, 2 one was found that no trace can
+// show (undecided), -1 the search could not go on.
 int search(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr product, SexpFsm_ptr model, int k, bool exact)
 {
   FILE *out = out_of(env);
@@ -81,6 +82,11 @@ int search(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr product, SexpFsm_ptr 
     }
     zolv_env zenv = ZolvEnc_get_environment(enc);
     const int answer = s_solve_hook != nullptr ? s_solve_hook() : zolv_solve(zenv);
+    if (answer == ZOLV_SAT && !Zolv_model_shown(enc, SexpFsm_get_symbols_list(model), n)) {
+      // A path that no trace can show is no witness: undecided.
+      std::fprintf(out, "-- no path of length %d (over %d) can be shown: undecided\n", n, k);
+      return 2;
+    }
     if (answer == ZOLV_SAT) {
       // Over the model's symbols only: the trace outlives the tableau.
       Trace_ptr trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(model), TRACE_TYPE_CNTEXAMPLE,
@@ -116,7 +122,7 @@ void drop_layer(ZolvEnc_ptr enc, SymbTable_ptr st)
   if (SymbLayer_ptr l = SymbTable_get_layer(st, kLayer)) SymbTable_remove_layer(st, l);
 }
 
-// One bound: 1 witness, 0 none, -1 failure.
+// One bound: 1 witness, 0 none, 2 undecided, -1 failure.
 int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact, bool model_file)
 {
   StreamMgr_ptr streams = streams_of(env);
@@ -246,7 +252,7 @@ int omwtc_check_satisfiability_incr(TamrixEnv_ptr env, node_ptr tree, int k, boo
       result = 1;
       break;
     }
-    if (r == 1 || omwtc_is_complete(spec)) break;
+    if (r == 1 || r == 2 || omwtc_is_complete(spec)) break;
   }
   omwtc_destroy(spec);
   return result;

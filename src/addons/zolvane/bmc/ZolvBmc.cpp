@@ -153,11 +153,7 @@ int extract_register_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, const char *desc, i
 
 bool evidence_shown(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k, NodeList_ptr symbols, int time0)
 {
-  const std::string why =
-      Zolv_model_unshowable(enc, symbols != nullptr ? symbols : SexpFsm_get_symbols_list(fsm), k, time0);
-  if (why.empty()) return true;
-  StreamMgr_print_error(streams_of(env_of(enc)), "%s\n", why.c_str());
-  return false;
+  return Zolv_model_shown(enc, symbols != nullptr ? symbols : SexpFsm_get_symbols_list(fsm), k, time0);
 }
 
 void print_trace(TamrixEnv_ptr env, Prop_ptr prop, int index)
@@ -714,14 +710,22 @@ int Zolvane_bmc_check_fp(TamrixEnv_ptr env, int k, bool one_problem, bool no_sol
         std::fprintf(out, "-- the model has a trivial fair path\n");
         return 0;
       }
-      if (invoke(enc, problem, "-- the model ", nullptr, "has a fair path\n", "-- the model ", nullptr,
-                 "has no fair path\n")) {
+      assert_expr(enc, problem);
+      const bool sat = solve(enc) == 1;
+      // The path is the verdict's evidence: asked before the verdict.
+      if (sat && !evidence_shown(enc, fsm, n)) {
+        std::fprintf(out, "-- the existence of a fair path of length %d is undecided\n\n", n);
+        return 0;
+      }
+      if (sat) {
+        std::fprintf(out, "-- the model has a fair path\n\n");
         if (opt_counter_examples(opts_of(env))) {
           extract_register_trace(enc, fsm, "ZOLV BMC counterexample", n);
           TraceMgr_execute_plugin(traces_of(env), nullptr, -1, -1);
         }
         return 0;
       }
+      std::fprintf(out, "-- the model has no fair path\n\n");
       ZolvEnc_reset_assertions(enc);
     }
     return 0;

@@ -109,7 +109,8 @@ node_ptr range_rec(TamrixEnv_ptr env, node_ptr sere, int depth)
       up = ux == -1 || uy == -1 ? -1 : (ux + uy <= 1 ? 0 : ux + uy - 1);
     }
     matched = true;
-  } else if (psl_node_sere_is_star(e)) {
+  } else if (psl_node_sere_is_repeated(e)) {
+    // Every repetition kind: the encoding refuses the ones it cannot say.
     low = 0;
     up = -1;
     matched = true;

@@ -66,6 +66,12 @@ node_ptr text_node(Back &b, int type, const std::string &text)
 
 SymbType_ptr type_of(Back &b, node_ptr e) { return TypeChecker_get_expression_type(b.tc, e, nullptr); }
 bool modulus_writable(const mpz_t k) { return mpz_cmp_ui(k, 1) >= 0 && mpz_cmp_ui(k, 2147483646UL) <= 0; }
+
+// Why the congruence t (modulus k) cannot be written back.
+std::string congruence_unwritable(zolv_term t)
+{
+  return "the congruence " + take(zolv_term_repr(t)) + " has a modulus past the model's 32-bit integers";
+}
 bool is_sword(Back &b, node_ptr e) { return SymbType_is_signed_word(type_of(b, e)); }
 bool is_uword(Back &b, node_ptr e) { return SymbType_is_unsigned_word(type_of(b, e)); }
 
@@ -289,11 +295,11 @@ bool classify(Back &b, Job &j, node_ptr *out)
     // A modulus past the expressions' integers would come back as a real
     // number, and over the reals the division makes the congruence true:
     // a weaker formula than the interpolant, which a fixpoint test must not
-    // see. Callers ask ZolvEnc_term_not_writable first.
+    // see. A limit of the model, not a fault: a clear error, where callers
+    // that can go on without the term ask ZolvEnc_term_not_writable first.
     if (!modulus_writable(k)) {
       mpz_clear(k);
-      ErrorMgr_internal_error(b.errmgr, "%s:%d:%s the modulus of the congruence (%s) cannot be written back\n", kFile,
-                              __LINE__, "zolv_enc_term_to_expr_recur", take(zolv_term_repr(t)).c_str());
+      ErrorMgr_rpterr(b.errmgr, "%s: it cannot be written back as an expression", congruence_unwritable(t).c_str());
     }
     char *text = mpz_get_str(nullptr, 10, k);
     j.modulus = zolv_make_number(z, text);
@@ -480,7 +486,7 @@ std::string ZolvEnc_term_not_writable(ZolvEnc_ptr self, zolv_term term)
     todo.pop_back();
     if (!seen.insert(zolv_term_id(t)).second) continue;
     if (zolv_term_is_int_modular_congruence(z, t, k) == 1 && !modulus_writable(k))
-      why = "the congruence " + take(zolv_term_repr(t)) + " has a modulus past the model's 32-bit integers";
+      why = congruence_unwritable(t);
     for (size_t i = 0; i < zolv_term_arity(t); ++i) todo.push_back(zolv_term_get_arg(t, i));
   }
   mpz_clear(k);

@@ -325,7 +325,7 @@ Trace_ptr Zolv_create_trace_from_zolv_model(ZolvEnc_ptr enc, NodeList_ptr symbol
   }
 }
 
-std::string Zolv_model_unshowable(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0)
+std::string Zolv_model_unshowable(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0, int step0)
 {
   SymbTable_ptr st = st_of(enc);
   if (length < 0) return "";
@@ -345,9 +345,18 @@ std::string Zolv_model_unshowable(ZolvEnc_ptr enc, NodeList_ptr symbols, int len
       if (step > length) continue;
       zolv_term term = ZolvEnc_term_from_timed_var(enc, v.first, time0 + t);
       if (ZOLV_ERROR_TERM(term)) continue;
-      const std::string why = unshowable(enc, v.first, zolv_get_model_value(ZolvEnc_get_environment(enc), term), step);
+      const std::string why =
+          unshowable(enc, v.first, zolv_get_model_value(ZolvEnc_get_environment(enc), term), step0 + step);
       if (!why.empty()) return why;
     }
   }
   return "";
+}
+
+bool Zolv_model_shown(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0, int step0)
+{
+  const std::string why = Zolv_model_unshowable(enc, symbols, length, time0, step0);
+  if (why.empty()) return true;
+  StreamMgr_print_error(STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER)), "%s\n", why.c_str());
+  return false;
 }

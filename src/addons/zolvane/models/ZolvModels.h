@@ -26,8 +26,11 @@ Trace_ptr Zolv_create_trace_from_zolv_model(ZolvEnc_ptr enc, NodeList_ptr symbol
 
 // Why the current model cannot be shown as a trace of length + 1 steps over
 // the symbols (the value, the variable and its step); empty when it can.
-// Step j holds the frame time0 + j. A verdict that rests on the model
-// checks this before it is given.
-std::string Zolv_model_unshowable(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0 = 0);
+// Step j holds the frame time0 + j and is named step0 + j. A verdict that
+// rests on the model checks this before it is given.
+std::string Zolv_model_unshowable(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0 = 0, int step0 = 0);
+// Whether it can; when not, prints why on the error stream, and the caller
+// gives its no-verdict outcome instead of one resting on the model.
+bool Zolv_model_shown(ZolvEnc_ptr enc, NodeList_ptr symbols, int length, int time0 = 0, int step0 = 0);
 
 #endif

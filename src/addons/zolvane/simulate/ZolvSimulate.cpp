@@ -93,6 +93,19 @@ Trace_ptr model_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, TraceType type, const ch
   return Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), type, desc, length);
 }
 
+// Whether the current model shows as frames 0 .. length; when not, prints
+// why. A state no trace can show is never offered nor taken.
+bool model_shown(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int length, int step0 = 0)
+{
+  return Zolv_model_shown(enc, SexpFsm_get_symbols_list(fsm), length, 0, step0);
+}
+
+void unshown_at(TamrixEnv_ptr env, int step, const char *rest)
+{
+  StreamMgr_print_error(streams_of(env), "Simulation is unknown: the path to step %d cannot be shown; %s\n", step,
+                        rest);
+}
+
 // A backtrack point of the encoder for a scope.
 struct Backtrack {
   ZolvEnc_ptr enc;
@@ -183,7 +196,7 @@ void gather_candidates(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, int t, 
     assert_expr(enc, at(enc, ExprMgr_not(exprs_of(env), state_of(c, step)), t));
   };
   for (Trace_ptr c : candidates.traces) exclude(c);
-  while (static_cast<int>(candidates.traces.size()) < shown && solve(enc)) {
+  while (static_cast<int>(candidates.traces.size()) < shown && solve(enc) && model_shown(enc, fsm, t)) {
     candidates.traces.push_back(model_trace(enc, fsm, type, "ZOLV Simulation", t));
     exclude(candidates.traces.back());
   }
@@ -220,10 +233,14 @@ Trace_ptr present_choice(TamrixEnv_ptr env, TraceHold &candidates, bool step_for
 }
 
 // The solver has just answered satisfiable. Candidates are states at frame 0
-// (initial form) or frame 1 (step form); null when the input ended.
-Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all)
+// (initial form) or frame 1 (step form); null when the input ended, or
+// when the solver's state cannot be shown (*unshown set; frame 0 is named
+// step step0 in the reason).
+Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all, bool *unshown, int step0)
 {
   const int t = step_form ? 1 : 0;
+  *unshown = !model_shown(enc, fsm, t, step0);
+  if (*unshown) return nullptr;
   TraceHold candidates;
   // Read before the backtrack point: pushing one drops the model.
   candidates.traces.push_back(model_trace(enc, fsm, TRACE_TYPE_SIMULATION, "ZOLV Simulation", t));
@@ -454,7 +471,8 @@ int zolv_pick_state_from_constr(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr const
   if (!solve(enc)) return -1;
   Trace_ptr trace = nullptr;
   if (mode == kInteractive) {
-    trace = interactive_choice(fsm, enc, false, all);
+    bool unshown = false;
+    trace = interactive_choice(fsm, enc, false, all, &unshown, 0);
     if (trace == nullptr) return -2;
   } else {
     trace = model_trace(enc, fsm, TRACE_TYPE_SIMULATION, "ZOLV Simulation", 0);
@@ -542,6 +560,10 @@ int simulate_with_tableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr c, SexpFsm_
     TraceHold candidates;
     const bool interactive = mode == kInteractive;
     if (!interactive) {
+      if (!model_shown(enc, fsm, step)) {
+        unshown_at(env, step, "nothing more is appended");
+        break;
+      }
       next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", step);
       bool goes_on = false;
       {
@@ -554,6 +576,7 @@ int simulate_with_tableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr c, SexpFsm_
         next = nullptr;
       }
     }
+    bool unshown = false;
     if (next == nullptr &&
         !continue_from(fsm, enc, tableau, step, [&] {
           if (interactive) {
@@ -561,7 +584,8 @@ int simulate_with_tableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr c, SexpFsm_
             return static_cast<int>(candidates.traces.size()) >= std::max(1, opt_shown_states_level(opts_of(env)));
           }
           if (!solve(enc)) return false;
-          next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", step);
+          unshown = !model_shown(enc, fsm, step);
+          if (!unshown) next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", step);
           return true;
         }) &&
         (!interactive || candidates.traces.empty())) {
@@ -569,6 +593,10 @@ int simulate_with_tableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr c, SexpFsm_
                             "Simulation is unknown: no continuation the formula allows was found within %d further "
                             "steps of step %d; nothing more is appended\n",
                             continuation_bound(tableau), step);
+      break;
+    }
+    if (unshown) {
+      unshown_at(env, step, "nothing more is appended");
       break;
     }
     if (interactive) {
@@ -624,12 +652,21 @@ int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool si
     }
     Trace_ptr next = nullptr;
     if (mode == kInteractive) {
-      next = interactive_choice(fsm, enc, true, all);
+      bool unshown = false;
+      next = interactive_choice(fsm, enc, true, all, &unshown, step - 1);
+      if (unshown) {
+        unshown_at(env, step, "nothing more is appended");
+        break;
+      }
       if (next == nullptr) {
         ZolvEnc_pop_backtrack_point(enc);
         return 1;
       }
     } else {
+      if (!model_shown(enc, fsm, 1, step - 1)) {
+        unshown_at(env, step, "nothing more is appended");
+        break;
+      }
       if (opt_verbose_level_gt(opts_of(env), 0))
         Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "-- Simulated step %d of %d\n", step, steps);
       next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", 1);
@@ -684,9 +721,11 @@ int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constrai
   // found within the further steps tried leaves the answer open.
   if (prop != nullptr && NodeList_get_length(SexpFsm_get_symbols_list(tableau)) > 0) {
     const int further = continuation_bound(tableau);
+    bool unshown = false;
     const bool found = continue_from(fsm, enc, tableau, steps, [&] {
       if (!solve(enc)) return false;
-      if (steps > 0) {
+      unshown = steps > 0 && !model_shown(enc, fsm, steps);
+      if (steps > 0 && !unshown) {
         Trace_ptr path = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", steps);
         Trace_concat(current, &path);
       }
@@ -699,10 +738,18 @@ int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constrai
                             further);
       return 0;
     }
+    if (unshown) {
+      unshown_at(env, steps, "nothing is appended");
+      return 0;
+    }
     StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
     return 0;
   }
   if (steps > 0) {
+    if (!model_shown(enc, fsm, steps)) {
+      unshown_at(env, steps, "nothing is appended");
+      return 0;
+    }
     Trace_ptr path = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", steps);
     Trace_concat(current, &path);
   }

@@ -825,6 +825,49 @@ TEST(ApiTrace, SmtLib2TracesReplay)
   }
 }
 
+// Real terms beside integer ones: the trace says each number and each
+// integer term at the sort of its place, so a strict reader replays it.
+TEST(ApiTrace, MixedIntegerRealTracesReplayStrictly)
+{
+  if (z3_path().empty()) GTEST_SKIP() << "z3 not installed";
+  TempDir dir;
+  for (int mode : {1, 3}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    std::string file = dir.file("mixed" + std::to_string(mode) + ".smt2");
+    zolv_env env = traced_env(mode, file);
+    ASSERT_FALSE(ZOLV_ERROR_ENV(env));
+    zolv_type real = zolv_get_rational_type(env), integer = zolv_get_integer_type(env);
+    zolv_term r = zolv_make_constant(env, zolv_declare_function(env, "r", real));
+    zolv_term i = zolv_make_constant(env, zolv_declare_function(env, "i", integer));
+    zolv_type arg[] = {real};
+    zolv_decl f = zolv_declare_function(env, "f", zolv_get_function_type(env, arg, 1, real));
+    zolv_term fr = zolv_make_uf(env, f, &r);
+    auto num = [&](const char *n) { return zolv_make_number(env, n); };
+    zolv_term parts[] = {
+        zolv_make_equal(env, r, num("2")),
+        zolv_make_equal(env, fr, num("-3")),
+        zolv_make_equal(env, i, num("3")),
+        zolv_make_leq(env, zolv_make_plus(env, r, zolv_make_times(env, num("-1"), i)), num("-1")),
+        zolv_make_equal(env, zolv_make_plus(env, fr, i), num("0")),
+    };
+    std::vector<std::string> answers;
+    for (zolv_term p : parts) {
+      ASSERT_FALSE(ZOLV_ERROR_TERM(p));
+      ASSERT_EQ(zolv_assert_formula(env, p), 0);
+    }
+    answers.push_back(answer_text(zolv_solve(env)));
+    EXPECT_FALSE(ZOLV_ERROR_TERM(zolv_get_model_value(env, fr)));
+    zolv_assert_formula(env, zolv_make_leq(env, r, num("1")));
+    answers.push_back(answer_text(zolv_solve(env)));
+    zolv_destroy_env(env);
+    EXPECT_EQ(answers, (std::vector<std::string>{"sat", "unsat"}));
+    std::string script = read_file(file);
+    auto lines = zolv_test::run_script(z3_path(), {"-smt2", "-T:20", "smtlib2_compliant=true"}, script);
+    for (const std::string &l : lines) EXPECT_EQ(l.find("(error"), std::string::npos) << l << "\n" << script;
+    EXPECT_EQ(answers_in(lines), answers) << script;
+  }
+}
+
 // The option rows other than the three tracing options.
 std::size_t traced_option_count()
 {

@@ -419,7 +419,13 @@ TEST_F(TranslationTest, CongruencesComeBackWithTheirMeaning)
   std::fseek(errors, 0, SEEK_END);
   const size_t before = err().size();
   EXPECT_TRUE(fails([&] { ZolvEnc_term_to_timed_expr(enc, wide); }));
-  EXPECT_NE(err().substr(before).find("cannot be written back"), std::string::npos) << err();
+  // A limit of the model's integers: a clear error naming the modulus, no
+  // internal-error report.
+  const std::string said = err().substr(before);
+  EXPECT_NE(said.find("cannot be written back"), std::string::npos) << said;
+  EXPECT_NE(said.find("4294967296"), std::string::npos) << said;
+  EXPECT_EQ(said.find("internal error"), std::string::npos) << said;
+  EXPECT_EQ(said.find("zolv_enc_term_to_expr_recur"), std::string::npos) << said;
 }
 
 TEST_F(TranslationTest, IntegerQuotientsAndWordCastsHoldTheirValues)
