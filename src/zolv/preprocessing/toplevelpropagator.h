@@ -229,6 +229,7 @@ class ToplevelPropagator {
   void set_protected(const Term* t) { d_protected.insert(t); }
   bool is_protected(const Term* t) const { return d_protected.find(t) != d_protected.end(); }
   bool is_forbidden(const Term* t) const { return d_forbidden.find(t) != d_forbidden.end(); }
+  bool is_known(const Term* t) const { return d_known_vars.find(t) != d_known_vars.end(); }
   void notify_introduced_var(const Term* t) { d_formula_vars.insert(t); }
   // For variables that reached the engine outside the formulas given to
   // this propagator (assumptions, atoms of all-SAT): eliminating one later

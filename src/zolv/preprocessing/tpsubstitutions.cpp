@@ -22,6 +22,12 @@ bool eq_like(ToplevelPropagator* p, TermManager* mgr, const Term* a, const Term*
   const Term* first = p->as_constant(a) ? a : b;
   const Term* other = first == a ? b : a;
   bool second_try = first == a;
+  // Between a variable that earlier formulas hold and a new one, the new
+  // one goes: the old one would keep its equation beside the formula all
+  // the same, and since only the images of terms made after a key can
+  // change, substituting it (a latch that keeps its value, unrolled frame
+  // by frame) would rebuild every frame since it at each new one.
+  if (second_try && is_var(p, b) && p->is_known(a) && !p->is_known(b)) std::swap(first, other);
   if (int_real_swap && type_of(first) == mgr->get_int_type() && type_of(other) == mgr->get_real_type()) {
     std::swap(first, other);
     second_try = false;

@@ -445,6 +445,43 @@ TEST_F(TopFixture, ImagesFollowEverySubstitutionAddedOrUndoneAcrossCalls)
   }
 }
 
+// A latch that keeps its value: each bound equates a new frame's variable
+// with the one before, which earlier formulas hold. The new one goes to the
+// oldest, so no substitution is made again and none carries an equation; a
+// value given to the oldest inside a point reaches every frame and leaves
+// them all with the pop.
+TEST_F(TopFixture, AnUnrolledCopyChainKeepsItsOldestVariable)
+{
+  Prop P(&m);
+  zolv::Logger logger;
+  std::ostringstream log;
+  logger.set_out(&log);
+  logger.set_verbosity(2);
+  logger.enable_all_sections(true);
+  P.prop.set_logger(&logger);
+  std::vector<const Term*> u{var("c0", I)};
+  auto query = [&](const Term* t) { return m.make_or(app(pred, t), q); };
+  EXPECT_EQ(P.prop(query(u[0]), 0), query(u[0]));
+  for (int i = 1; i <= 6; ++i) {
+    u.push_back(var("c" + std::to_string(i), I));
+    EXPECT_EQ(P.prop(m.make_equal(u[i], u[i - 1]), 0), m.make_true()) << i;
+    EXPECT_EQ(P.prop(query(u[i]), 0), query(u[0])) << i;
+    P.stack.push_backtrack_point();
+    P.prop.push_backtrack_point();
+    P.prop(m.make_equal(u[0], num(i)), 0);
+    for (int j = 0; j <= i; ++j) EXPECT_EQ(P.prop(query(u[j]), 0), query(num(i))) << i << " " << j;
+    P.stack.pop_backtrack_point();
+    P.prop.pop_backtrack_point();
+    EXPECT_EQ(P.prop.get_substitution(u[0]), nullptr) << i;
+    for (int j = 1; j <= i; ++j) EXPECT_EQ(P.prop.get_substitution(u[j]), u[0]) << i << " " << j;
+  }
+  EXPECT_EQ(log.str().find("BAD:"), std::string::npos) << log.str();
+  // Between two new variables the first argument still goes.
+  Prop Q(&m);
+  Q.prop(m.make_equal(x, y), 0);
+  EXPECT_EQ(Q.prop.get_substitution(m.make_equal(x, y)->get_child(0)), m.make_equal(x, y)->get_child(1));
+}
+
 // Random definitions and queries over nested points: every query's answer
 // is the answer of a propagator that saw only the formulas still in force,
 // without points, whatever images the points made, dropped or kept.
