@@ -30,13 +30,13 @@ bool same_atom(const SugarLiteral &x, const SugarLiteral &y)
   return x.atom == nullptr || strcmp(x.atom, y.atom) == 0;
 }
 
-bool is_true_label(const SugarLabel &l)
+bool is_true_label(SugarCube l)
 {
   return l.size() == 1 && l[0].atom == nullptr && l[0].negated == 0;
 }
 
 // Every literal of small found in big by one forward scan (both sorted).
-bool forward_subset(const SugarLabel &small, const SugarLabel &big)
+bool forward_subset(SugarCube small, SugarCube big)
 {
   size_t k = 0;
   for (const SugarLiteral &x : small) {
@@ -49,22 +49,22 @@ bool forward_subset(const SugarLabel &small, const SugarLabel &big)
 
 // A stable sort without the buffer of std::stable_sort for the short arrays
 // of labels and targets.
-template <typename T, typename Less>
-void stable_sort_small(std::vector<T> &v, Less less)
+template <typename V, typename Less>
+void stable_sort_small(V &v, Less less)
 {
   if (v.size() > 16) {
     std::stable_sort(v.begin(), v.end(), less);
     return;
   }
   for (size_t i = 1; i < v.size(); ++i) {
-    T x = v[i];
+    auto x = v[i];
     size_t j = i;
     for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
     v[j] = x;
   }
 }
 
-bool term_has(const SugarTerm &t, const SugarNode *n)
+bool term_has(SugarNodes t, const SugarNode *n)
 {
   return std::find(t.begin(), t.end(), n) != t.end();
 }
@@ -86,10 +86,10 @@ void release_node(Sugar_Automaton_ptr a, SugarNode *n)
 
 }  // namespace
 
-SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &q)
+SugarLabel SugarAutomatonMergeLabelArray(SugarCube p, SugarCube q)
 {
   static const SugarLabel kFalse{{nullptr, 1}};
-  SugarLabel r = q;
+  SugarLabel r = q.vec();
   for (const SugarLiteral &s : p) {
     if (s.atom != nullptr) {
       bool present = false;
@@ -611,7 +611,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
     outs.assign(n->out_edges.begin(), n->out_edges.end());
     group_of.clear();
     for (SugarEdge *e : outs) {
-      SugarTerm &targets = e->targets;
+      SugarTargets &targets = e->targets;
       stable_sort_small(targets, [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
       size_t kept = targets.empty() ? 0 : 1;
       for (size_t k = 1; k < targets.size(); ++k) {
@@ -631,7 +631,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
       if (outs.size() <= kScannedEdges) {
         while (g < used && group_store[g].front()->targets != targets) ++g;
       } else {
-        g = group_of.emplace(targets, used).first->second;
+        g = group_of.emplace(targets.vec(), used).first->second;
       }
       if (g == used) {
         if (group_store.size() == used) group_store.emplace_back();
@@ -642,7 +642,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
     for (size_t g = 0; g < used; ++g) {
       std::vector<SugarEdge *> &slots = group_store[g];
       if (slots.size() < 2) continue;  // nothing to merge with
-      const SugarTerm T = slots.front()->targets;
+      const SugarTerm T = slots.front()->targets.vec();
       SugarEdge *true_edge = nullptr;
       for (SugarEdge *e : slots)
         if (is_true_label(e->label)) {
@@ -662,8 +662,8 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
           for (size_t j = i + 1; j < slots.size() && !replaced; ++j) {
             if (slots[i] == nullptr) break;
             if (slots[j] == nullptr) continue;
-            const SugarLabel &li = slots[i]->label;
-            const SugarLabel &lj = slots[j]->label;
+            const SugarCube li = slots[i]->label;
+            const SugarCube lj = slots[j]->label;
             if (li.size() == 1 && lj.size() == 1) {
               if (!same_atom(li[0], lj[0])) continue;
               if (li[0].negated == lj[0].negated) {
@@ -733,24 +733,31 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
   // A. Sorted labels without repeats, contradictions and redundant TRUE.
   {
     std::vector<SugarEdge *> dead;
+    // Once per distinct cube (labels are interned): its clean form, or none
+    // for a label no letter satisfies.
+    std::unordered_map<const SugarLiteral *, std::pair<SugarCube, bool>> clean;
+    SugarLabel l;
     for (SugarEdge *e : a->edges) {
-      SugarLabel &l = e->label;
-      stable_sort_small(l, [](const SugarLiteral &x, const SugarLiteral &y) { return compareLabelNew(x, y) < 0; });
-      l.erase(std::unique(l.begin(), l.end(),
-                          [](const SugarLiteral &x, const SugarLiteral &y) {
-                            return compareLabelNew(x, y) == 0;
-                          }),
-              l.end());
-      if (l[0].atom == nullptr && l[0].negated == 1) {
-        dead.push_back(e);
-        continue;
+      auto it = clean.find(e->label.data());
+      if (it == clean.end()) {
+        l = e->label.vec();
+        stable_sort_small(l, [](const SugarLiteral &x, const SugarLiteral &y) { return compareLabelNew(x, y) < 0; });
+        l.erase(std::unique(l.begin(), l.end(),
+                            [](const SugarLiteral &x, const SugarLiteral &y) {
+                              return compareLabelNew(x, y) == 0;
+                            }),
+                l.end());
+        bool unsat = l[0].atom == nullptr && l[0].negated == 1;
+        if (!unsat && l[0].atom == nullptr && l.size() >= 2) l.erase(l.begin());
+        for (size_t k = 1; k < l.size() && !unsat; ++k) unsat = same_atom(l[k - 1], l[k]);
+        it = clean.emplace(e->label.data(),
+                           std::make_pair(unsat ? SugarCube() : SugarAutomatonInternCube(a, l), unsat))
+                 .first;
       }
-      if (l[0].atom == nullptr && l.size() >= 2) l.erase(l.begin());
-      for (size_t k = 1; k < l.size(); ++k)
-        if (same_atom(l[k - 1], l[k])) {
-          dead.push_back(e);
-          break;
-        }
+      if (it->second.second)
+        dead.push_back(e);
+      else
+        e->label = it->second.first;
     }
     for (SugarEdge *e : dead) SugarAutomatonFreeEdge(e);
   }
@@ -930,7 +937,7 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
     for (SugarEdge *e1 : n->out_edges) {
       for (SugarEdge *e2 : n->out_edges) {
         if (e2 == e1 || is_redundant(e2)) continue;
-        const SugarLabel &l1 = e1->label, &l2 = e2->label;
+        const SugarCube l1 = e1->label, l2 = e2->label;
         bool stronger = l2[0].atom == nullptr ||
                         (l1[0].atom != nullptr && l1.size() >= l2.size() && forward_subset(l2, l1));
         if (!stronger) continue;
