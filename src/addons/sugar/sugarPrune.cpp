@@ -277,6 +277,47 @@ void sort_unique_positions(std::vector<std::uint64_t> &v, std::uint64_t top)
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+// A queue of integers taken smallest first, where every one pushed is at
+// least the last taken (a radix heap): a push is an append, and each entry
+// moves to a lower bucket at most once per bit.
+class MonotoneQueue {
+ public:
+  bool empty() const { return size_ == 0; }
+  void push(std::uint64_t x)
+  {
+    buckets_[bucket(x)].push_back(x);
+    ++size_;
+  }
+  // Not empty.
+  std::uint64_t top()
+  {
+    if (buckets_[0].empty()) {
+      size_t b = 1;
+      while (buckets_[b].empty()) ++b;
+      std::vector<std::uint64_t> &from = buckets_[b];
+      last_ = *std::min_element(from.begin(), from.end());
+      for (std::uint64_t x : from) buckets_[bucket(x)].push_back(x);
+      from.clear();
+    }
+    return last_;
+  }
+  // After top: drops every copy of it. Peeking again would move the floor
+  // past numbers still to be pushed.
+  void pop_all()
+  {
+    size_ -= buckets_[0].size();
+    buckets_[0].clear();
+  }
+  // Empty: any number may come next.
+  void restart() { last_ = 0; }
+
+ private:
+  size_t bucket(std::uint64_t x) const { return x == last_ ? 0 : 64 - (size_t)std::countl_zero(x ^ last_); }
+  std::vector<std::uint64_t> buckets_[65];
+  std::uint64_t last_ = 0;
+  size_t size_ = 0;
+};
+
 // The least fixpoint: (a, b) holds when b is not accepting unless a is, and
 // every edge of b is matched by an edge of a whose label is weaker and each of
 // whose targets is a target of b's edge or simulates one by a pair found
@@ -496,15 +537,17 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // Passes over the pairs in position order, each pass checking only the
   // pairs due in it: a pair found makes its predecessor pairs due, later in
   // the same pass when they lie ahead of it, else in the next pass. A pass
-  // starts from its pairs sorted without copies (due, from cursor on); those
-  // made due during it go to a heap (ahead), where copies are allowed and
-  // dropped as they come out together.
+  // takes its pairs in order from a queue (copies allowed, dropped as they
+  // come out together) that starts with those due, sorted without copies.
+  // Every pair pushed lies ahead of the one being checked, so the queue is
+  // monotone: a radix heap, where a binary heap of the millions of pairs a
+  // find makes due spent most of the simulation's time.
   sort_unique_positions(due, (std::uint64_t)n * n);
-  size_t cursor = 0;
-  std::vector<std::uint64_t> ahead;
+  MonotoneQueue queue;
+  for (std::uint64_t pos : due) queue.push(pos);
   std::uint64_t at = 0;  // position of the pair being checked
   std::vector<std::uint64_t> next_pass;
-  auto none_due = [&] { return cursor == due.size() && ahead.empty(); };
+  auto none_due = [&] { return queue.empty(); };
   // False when the relation is given up: once the work has passed the budget
   // the next pair due ends it, so the walk stops as soon as one is (a pair of
   // nodes with many predecessors each made a single find quadratic).
@@ -518,37 +561,29 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
       for (size_t l = first_pred[j]; l < first_pred[j + 1]; ++l) {
         const size_t p = preds[k], q = preds[l];
         if (p == q) continue;
-        if (sim.holds(p, q) || !candidate(p, q)) continue;
+        if (!candidate(p, q) || sim.holds(p, q)) continue;
         if (spent) return false;
         const std::uint64_t pos = (std::uint64_t)p * n + q;
-        if (pos > at) {
-          ahead.push_back(pos);
-          std::push_heap(ahead.begin(), ahead.end(), std::greater<std::uint64_t>());
-        } else {
+        if (pos > at)
+          queue.push(pos);
+        else
           next_pass.push_back(pos);
-        }
       }
     return true;
   };
   for (;;) {
     while (!none_due()) {
       if (checks++ >= max_checks) return false;
-      at = cursor < due.size() && (ahead.empty() || due[cursor] <= ahead.front()) ? due[cursor] : ahead.front();
-      // Every copy of a pair was pushed before it came out (pushes lie ahead
-      // of the pair being checked).
-      if (cursor < due.size() && due[cursor] == at) ++cursor;
-      while (!ahead.empty() && ahead.front() == at) {
-        std::pop_heap(ahead.begin(), ahead.end(), std::greater<std::uint64_t>());
-        ahead.pop_back();
-      }
+      at = queue.top();
+      queue.pop_all();
       const size_t i = (size_t)(at / n), j = (size_t)(at % n);
       if (!sim.holds(i, j) && check(i, j) && !found(i, j)) return false;
     }
     if (next_pass.empty()) break;
     sort_unique_positions(next_pass, (std::uint64_t)n * n);
-    due.swap(next_pass);
+    queue.restart();
+    for (std::uint64_t pos : next_pass) queue.push(pos);
     next_pass.clear();
-    cursor = 0;
   }
   return true;
 }
