@@ -151,6 +151,30 @@ SugarEdge *new_record(Sugar_Automaton_ptr a)
   return e;
 }
 
+SugarNode *new_node_record(Sugar_Automaton_ptr a)
+{
+  SugarEdgeStore &s = a->store;
+  SugarNode *n;
+  if (s.free_nodes != nullptr) {
+    n = s.free_nodes;
+    s.free_nodes = n->next;
+  } else {
+    if (s.node_blocks.empty() || s.nodes_used == s.nodes_cap) {
+      s.nodes_cap = next_block(s.nodes_cap, kEdgeBlock, 1);
+      s.node_blocks.emplace_back(new SugarNode[s.nodes_cap]);
+      s.nodes_used = 0;
+    }
+    n = s.node_blocks.back().get() + s.nodes_used++;
+  }
+  n->owner = a;
+  n->serial = s_next_serial++;
+  n->work_set = nullptr;
+  n->work_groups = nullptr;
+  n->aux = nullptr;
+  a->nodes.push_back(n);
+  return n;
+}
+
 void release_record(Sugar_Automaton_ptr a, SugarEdge *e)
 {
   a->edges.unlink(e);
@@ -205,14 +229,8 @@ Sugar_Automaton_ptr Sugar_AutomatonCreate(void)
 
 SugarNode *SugarAutomatonNewNode(Sugar_Automaton_ptr a)
 {
-  SugarNode *n = new SugarNode();
+  SugarNode *n = new_node_record(a);
   n->id = a->next_id++;
-  n->owner = a;
-  n->serial = s_next_serial++;
-  n->work_set = nullptr;
-  n->work_groups = nullptr;
-  n->aux = nullptr;
-  n->handle = a->nodes.insert(a->nodes.end(), n);
   return n;
 }
 
@@ -315,15 +333,20 @@ void SugarAutomatonFreeNode(SugarNode *node)
   if (!node->in_edges.empty()) return;
   // Releasing a self-loop would change in_edges; there is none left here.
   while (!node->out_edges.empty()) SugarAutomatonFreeEdge(node->out_edges.back());
-  node->owner->nodes.erase(node->handle);
-  delete node;
+  Sugar_Automaton_ptr a = node->owner;
+  a->nodes.unlink(node);
+  // The record is taken again; its lists give their memory back now.
+  std::vector<SugarEdge *>().swap(node->in_edges);
+  std::vector<SugarEdge *>().swap(node->out_edges);
+  node->owner = nullptr;
+  node->next = a->store.free_nodes;
+  a->store.free_nodes = node;
 }
 
 void Sugar_AutomatonFree(Sugar_Automaton_ptr a)
 {
   if (a == nullptr) return;
   delete a->name;
-  for (SugarNode *n : a->nodes) delete n;
   delete a;
 }
 
@@ -343,14 +366,8 @@ Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a)
   std::vector<std::pair<const SugarNode *, SugarNode *>> node;
   node.reserve(a->nodes.size());
   for (const SugarNode *x : a->nodes) {
-    SugarNode *y = new SugarNode();
+    SugarNode *y = new_node_record(n);
     y->id = x->id;
-    y->owner = n;
-    y->serial = s_next_serial++;
-    y->work_set = nullptr;
-    y->work_groups = nullptr;
-    y->aux = nullptr;
-    y->handle = n->nodes.insert(n->nodes.end(), y);
     node.push_back({x, y});
   }
   auto copy_of = [](auto &sorted, auto *x) {

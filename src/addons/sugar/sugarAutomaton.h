@@ -128,7 +128,7 @@ struct SugarNode {
   int id;
   std::vector<SugarEdge *> in_edges;   // once per occurrence among an edge's targets
   std::vector<SugarEdge *> out_edges;
-  std::list<SugarNode *>::iterator handle;  // position in the owner's nodes
+  SugarNode *prev, *next;  // the owner's creation order; next links the free records
   Sugar_Automaton *owner;
   long serial;          // per-run identity number, printed by the readable dump
   void *work_set;       // scratch of the pass that fills it
@@ -144,19 +144,21 @@ struct SugarEdge {
   SugarEdge *prev, *next;  // the owner's creation order; next links the free records
 };
 
-// The edges of an automaton in creation order, over records in blocks of
-// the automaton's edge store (an edge costs no allocation of its own).
-class SugarEdgeList {
+// The nodes or the edges of an automaton in creation order, linked through
+// their records (in blocks of the automaton's store: an entry costs no
+// allocation of its own).
+template <typename T>
+class SugarChain {
  public:
   class iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = SugarEdge *;
+    using value_type = T *;
     using difference_type = std::ptrdiff_t;
-    using pointer = SugarEdge *const *;
-    using reference = SugarEdge *;
-    explicit iterator(SugarEdge *e) : e_(e) {}
-    SugarEdge *operator*() const { return e_; }
+    using pointer = T *const *;
+    using reference = T *;
+    explicit iterator(T *e) : e_(e) {}
+    T *operator*() const { return e_; }
     iterator &operator++()
     {
       e_ = e_->next;
@@ -166,15 +168,15 @@ class SugarEdgeList {
     bool operator==(const iterator &o) const { return e_ == o.e_; }
 
    private:
-    SugarEdge *e_;
+    T *e_;
   };
   iterator begin() const { return iterator(first_); }
   iterator end() const { return iterator(nullptr); }
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  SugarEdge *front() const { return first_; }
-  SugarEdge *back() const { return last_; }
-  void push_back(SugarEdge *e)
+  T *front() const { return first_; }
+  T *back() const { return last_; }
+  void push_back(T *e)
   {
     e->prev = last_;
     e->next = nullptr;
@@ -182,7 +184,7 @@ class SugarEdgeList {
     last_ = e;
     ++count_;
   }
-  void unlink(SugarEdge *e)
+  void unlink(T *e)
   {
     (e->prev != nullptr ? e->prev->next : first_) = e->next;
     (e->next != nullptr ? e->next->prev : last_) = e->prev;
@@ -190,16 +192,19 @@ class SugarEdgeList {
   }
 
  private:
-  SugarEdge *first_ = nullptr;
-  SugarEdge *last_ = nullptr;
+  T *first_ = nullptr;
+  T *last_ = nullptr;
   size_t count_ = 0;
 };
 
-// Edge records, target slices and interned cubes of one automaton, in
-// blocks that never move, so views and edge pointers stay valid until the
-// automaton is freed; a move of one automaton into another hands its blocks
-// over.
+// Node and edge records, target slices and interned cubes of one
+// automaton, in blocks that never move, so views and pointers stay valid
+// until the automaton is freed; a move of one automaton into another hands
+// its blocks over.
 struct SugarEdgeStore {
+  std::vector<std::unique_ptr<SugarNode[]>> node_blocks;
+  size_t nodes_used = 0, nodes_cap = 0;
+  SugarNode *free_nodes = nullptr;       // released records, linked by next
   std::vector<std::unique_ptr<SugarEdge[]>> edge_blocks;
   size_t edges_used = 0, edges_cap = 0;  // records taken from the last block, its size
   SugarEdge *free_edges = nullptr;       // released records, linked by next
@@ -213,9 +218,9 @@ struct SugarEdgeStore {
 
 struct Sugar_Automaton {
   std::string *name;                 // none after creation
-  std::list<SugarNode *> nodes;      // creation order
+  SugarChain<SugarNode> nodes;       // creation order
   std::list<std::string> symbols;    // atom texts; stable addresses
-  SugarEdgeList edges;               // creation order
+  SugarChain<SugarEdge> edges;       // creation order
   SugarTermArray initial;
   SugarTerm accepting;               // repeats allowed
   int32_t next_id;

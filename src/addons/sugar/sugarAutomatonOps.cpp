@@ -113,13 +113,12 @@ Sugar_Automaton_ptr SugarAutomatonGoto(const char *atom)
 
 void SugarAutomatonMoveRightToLeft(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right)
 {
-  while (!right->nodes.empty()) {
-    auto it = right->nodes.begin();
-    SugarNode *n = *it;
-    left->nodes.splice(left->nodes.end(), right->nodes, it);
-    n->handle = std::prev(left->nodes.end());
+  for (SugarNode *n = right->nodes.front(); n != nullptr;) {
+    SugarNode *next = n->next;
+    left->nodes.push_back(n);
     n->id = left->next_id++;
     n->owner = left;
+    n = next;
   }
   for (auto it = right->symbols.begin(); it != right->symbols.end();) {
     bool present = false;
@@ -155,6 +154,12 @@ void SugarAutomatonMoveRightToLeft(Sugar_Automaton_ptr left, Sugar_Automaton_ptr
     e->next = to.free_edges;
     to.free_edges = e;
   }
+  while (from.free_nodes != nullptr) {
+    SugarNode *n = from.free_nodes;
+    from.free_nodes = n->next;
+    n->next = to.free_nodes;
+    to.free_nodes = n;
+  }
   // Blocks go in front of left's, so left keeps filling its current one;
   // with none, left fills right's.
   auto hand_over = [](auto &src, auto &dst, size_t &src_used, size_t &dst_used) {
@@ -162,6 +167,8 @@ void SugarAutomatonMoveRightToLeft(Sugar_Automaton_ptr left, Sugar_Automaton_ptr
     src.insert(src.end(), std::make_move_iterator(dst.begin()), std::make_move_iterator(dst.end()));
     dst = std::move(src);
   };
+  if (to.node_blocks.empty()) to.nodes_cap = from.nodes_cap;
+  hand_over(from.node_blocks, to.node_blocks, from.nodes_used, to.nodes_used);
   if (to.edge_blocks.empty()) to.edges_cap = from.edges_cap;
   hand_over(from.edge_blocks, to.edge_blocks, from.edges_used, to.edges_used);
   if (to.target_blocks.empty()) to.targets_cap = from.targets_cap;

@@ -618,6 +618,10 @@ TEST_F(Graph, EdgesKeepWhatTheyWereGivenThroughMovesAndReuse)
     sym(right, "c");  // right's texts in another order than left's
     add_edges(left, ln, left_edges, want);
     add_edges(right, rn, right_edges, want);
+    // Released node records of both sides, also taken again after the move.
+    SugarAutomatonFreeNode(SugarAutomatonNewNode(left));
+    SugarAutomatonFreeNode(SugarAutomatonNewNode(right));
+    SugarAutomatonFreeNode(SugarAutomatonNewNode(right));
     // Released records of both sides, to be taken again after the move.
     for (Sugar_Automaton_ptr a : {left, right}) {
       std::vector<SugarEdge *> all(a->edges.begin(), a->edges.end());
@@ -629,6 +633,15 @@ TEST_F(Graph, EdgesKeepWhatTheyWereGivenThroughMovesAndReuse)
     SugarAutomatonMoveRightToLeft(left, right);
     std::vector<SugarNode *> nodes = ln;
     nodes.insert(nodes.end(), rn.begin(), rn.end());
+    for (int i = 0; i < 300; ++i) nodes.push_back(SugarAutomatonNewNode(left));
+    EXPECT_EQ(std::vector<SugarNode *>(left->nodes.begin(), left->nodes.end()), nodes);
+    EXPECT_EQ(left->nodes.size(), nodes.size());
+    std::set<int> ids;
+    for (SugarNode *n : nodes) {
+      EXPECT_EQ(n->owner, left);
+      ids.insert(n->id);
+    }
+    EXPECT_EQ(ids.size(), nodes.size());
     add_edges(left, nodes, 1500, want);
     // Labels rewritten in place must not reach another edge of the same cube.
     std::vector<SugarEdge *> all(left->edges.begin(), left->edges.end());
