@@ -287,6 +287,18 @@ class MonotoneQueue {
   {
     buckets_[bucket(x)].push_back(x);
     ++size_;
+    if (min_known_ && x < min_) min_ = x;
+  }
+  // The smallest, leaving the floor where it is (not empty).
+  std::uint64_t peek()
+  {
+    if (!min_known_) {
+      size_t b = 0;
+      while (buckets_[b].empty()) ++b;
+      min_ = b == 0 ? last_ : *std::min_element(buckets_[b].begin(), buckets_[b].end());
+      min_known_ = true;
+    }
+    return min_;
   }
   // Not empty.
   std::uint64_t top()
@@ -307,6 +319,7 @@ class MonotoneQueue {
   {
     size_ -= buckets_[0].size();
     buckets_[0].clear();
+    min_known_ = false;
   }
   // Empty: any number may come next.
   void restart() { last_ = 0; }
@@ -314,7 +327,8 @@ class MonotoneQueue {
  private:
   size_t bucket(std::uint64_t x) const { return x == last_ ? 0 : 64 - (size_t)std::countl_zero(x ^ last_); }
   std::vector<std::uint64_t> buckets_[65];
-  std::uint64_t last_ = 0;
+  std::uint64_t last_ = 0, min_ = 0;
+  bool min_known_ = false;
   size_t size_ = 0;
 };
 
@@ -537,17 +551,18 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // Passes over the pairs in position order, each pass checking only the
   // pairs due in it: a pair found makes its predecessor pairs due, later in
   // the same pass when they lie ahead of it, else in the next pass. A pass
-  // takes its pairs in order from a queue (copies allowed, dropped as they
-  // come out together) that starts with those due, sorted without copies.
-  // Every pair pushed lies ahead of the one being checked, so the queue is
-  // monotone: a radix heap, where a binary heap of the millions of pairs a
-  // find makes due spent most of the simulation's time.
+  // starts from its pairs sorted without copies (due, from cursor on); those
+  // made due during it go to a queue (ahead), where copies are allowed and
+  // dropped as they come out together. Every pair pushed lies ahead of the
+  // one being checked, so the queue is monotone: a radix heap, where a
+  // binary heap of the millions of pairs a find makes due spent most of the
+  // simulation's time.
   sort_unique_positions(due, (std::uint64_t)n * n);
-  MonotoneQueue queue;
-  for (std::uint64_t pos : due) queue.push(pos);
+  size_t cursor = 0;
+  MonotoneQueue ahead;
   std::uint64_t at = 0;  // position of the pair being checked
   std::vector<std::uint64_t> next_pass;
-  auto none_due = [&] { return queue.empty(); };
+  auto none_due = [&] { return cursor == due.size() && ahead.empty(); };
   // False when the relation is given up: once the work has passed the budget
   // the next pair due ends it, so the walk stops as soon as one is (a pair of
   // nodes with many predecessors each made a single find quadratic).
@@ -565,7 +580,7 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
         if (spent) return false;
         const std::uint64_t pos = (std::uint64_t)p * n + q;
         if (pos > at)
-          queue.push(pos);
+          ahead.push(pos);
         else
           next_pass.push_back(pos);
       }
@@ -574,16 +589,22 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   for (;;) {
     while (!none_due()) {
       if (checks++ >= max_checks) return false;
-      at = queue.top();
-      queue.pop_all();
+      // Taking from due leaves the queue's floor below the pair checked.
+      at = cursor < due.size() && (ahead.empty() || due[cursor] <= ahead.peek()) ? due[cursor] : ahead.top();
+      if (cursor < due.size() && due[cursor] == at) ++cursor;
+      if (!ahead.empty() && ahead.peek() == at) {
+        ahead.top();
+        ahead.pop_all();
+      }
       const size_t i = (size_t)(at / n), j = (size_t)(at % n);
       if (!sim.holds(i, j) && check(i, j) && !found(i, j)) return false;
     }
     if (next_pass.empty()) break;
     sort_unique_positions(next_pass, (std::uint64_t)n * n);
-    queue.restart();
-    for (std::uint64_t pos : next_pass) queue.push(pos);
+    due.swap(next_pass);
     next_pass.clear();
+    ahead.restart();
+    cursor = 0;
   }
   return true;
 }
