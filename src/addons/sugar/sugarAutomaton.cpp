@@ -25,7 +25,7 @@ bool same_literal(const SugarLiteral &x, const SugarLiteral &y)
   return x.atom == nullptr || strcmp(x.atom, y.atom) == 0;
 }
 
-bool label_has(const SugarLabel &label, const SugarLiteral &lit)
+bool label_has(SugarCube label, const SugarLiteral &lit)
 {
   for (const SugarLiteral &l : label)
     if (same_literal(l, lit)) return true;
@@ -34,7 +34,7 @@ bool label_has(const SugarLabel &label, const SugarLiteral &lit)
 
 // Equal as sets of literals with equal sizes: a repeated literal never
 // stands in for a missing one.
-bool labels_equal(const SugarLabel &x, const SugarLabel &y)
+bool labels_equal(SugarCube x, SugarCube y)
 {
   if (x.size() != y.size()) return false;
   for (const SugarLiteral &l : x)
@@ -44,13 +44,13 @@ bool labels_equal(const SugarLabel &x, const SugarLabel &y)
   return true;
 }
 
-bool term_has(const SugarTerm &t, const SugarNode *n)
+bool term_has(SugarNodes t, const SugarNode *n)
 {
   return std::find(t.begin(), t.end(), n) != t.end();
 }
 
 // Target conjunctions of equal size holding the same nodes.
-bool targets_equal(const SugarTerm &x, const SugarTerm &y)
+bool targets_equal(SugarNodes x, SugarNodes y)
 {
   if (x.size() != y.size()) return false;
   for (SugarNode *n : x)
@@ -64,6 +64,124 @@ void erase_first(std::vector<SugarEdge *> &v, SugarEdge *e)
 {
   auto it = std::find(v.begin(), v.end(), e);
   if (it != v.end()) v.erase(it);
+}
+
+uint64_t cube_hash(SugarCube c)
+{
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ c.size();
+  for (const SugarLiteral &l : c) {
+    h ^= (uint64_t)(uintptr_t)l.atom + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= (uint64_t)(l.negated + 1) * 0xff51afd7ed558ccdull;
+    h *= 0xc4ceb9fe1a85ec53ull;
+  }
+  return h;
+}
+
+bool same_cube(SugarCube x, SugarCube y)
+{
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i].atom != y[i].atom || x[i].negated != y[i].negated) return false;
+  return true;
+}
+
+// Blocks of the stores double from a few entries up to a bound: a large
+// automaton takes a new block rarely, and the many small ones a
+// construction makes and merges stay small.
+constexpr size_t kFirstBlock = 8;
+constexpr size_t kEdgeBlock = 256;
+constexpr size_t kSliceBlock = 1024;
+
+size_t next_block(size_t last, size_t bound, size_t wanted)
+{
+  return std::max(wanted, std::min(bound, last == 0 ? kFirstBlock : 2 * last));
+}
+
+// The stored cube with these literals in this order (literals are kept as
+// given: the passes that sort and merge labels do so themselves).
+SugarCube intern_cube(SugarEdgeStore &s, SugarCube c)
+{
+  const uint64_t h = cube_hash(c);
+  auto range = s.cubes.equal_range(h);
+  for (auto it = range.first; it != range.second; ++it)
+    if (same_cube(it->second, c)) return it->second;
+  if (s.cube_blocks.empty() || s.cubes_used + c.size() > s.cubes_cap) {
+    s.cubes_cap = next_block(s.cubes_cap, kSliceBlock, c.size());
+    s.cube_blocks.emplace_back(new SugarLiteral[s.cubes_cap]);
+    s.cubes_used = 0;
+  }
+  SugarLiteral *p = s.cube_blocks.back().get() + s.cubes_used;
+  std::copy(c.begin(), c.end(), p);
+  s.cubes_used += c.size();
+  SugarCube stored(p, c.size());
+  s.cubes.emplace(h, stored);
+  return stored;
+}
+
+SugarTargets new_targets(SugarEdgeStore &s, SugarNodes t)
+{
+  if (t.empty()) return SugarTargets();
+  if (s.target_blocks.empty() || s.targets_used + t.size() > s.targets_cap) {
+    s.targets_cap = next_block(s.targets_cap, kSliceBlock, t.size());
+    s.target_blocks.emplace_back(new SugarNode *[s.targets_cap]);
+    s.targets_used = 0;
+  }
+  SugarNode **p = s.target_blocks.back().get() + s.targets_used;
+  std::copy(t.begin(), t.end(), p);
+  s.targets_used += t.size();
+  return SugarTargets(p, t.size());
+}
+
+SugarEdge *new_record(Sugar_Automaton_ptr a)
+{
+  SugarEdgeStore &s = a->store;
+  SugarEdge *e;
+  if (s.free_edges != nullptr) {
+    e = s.free_edges;
+    s.free_edges = e->next;
+  } else {
+    if (s.edge_blocks.empty() || s.edges_used == s.edges_cap) {
+      s.edges_cap = next_block(s.edges_cap, kEdgeBlock, 1);
+      s.edge_blocks.emplace_back(new SugarEdge[s.edges_cap]);
+      s.edges_used = 0;
+    }
+    e = s.edge_blocks.back().get() + s.edges_used++;
+  }
+  a->edges.push_back(e);
+  return e;
+}
+
+SugarNode *new_node_record(Sugar_Automaton_ptr a)
+{
+  SugarEdgeStore &s = a->store;
+  SugarNode *n;
+  if (s.free_nodes != nullptr) {
+    n = s.free_nodes;
+    s.free_nodes = n->next;
+  } else {
+    if (s.node_blocks.empty() || s.nodes_used == s.nodes_cap) {
+      s.nodes_cap = next_block(s.nodes_cap, kEdgeBlock, 1);
+      s.node_blocks.emplace_back(new SugarNode[s.nodes_cap]);
+      s.nodes_used = 0;
+    }
+    n = s.node_blocks.back().get() + s.nodes_used++;
+  }
+  n->owner = a;
+  n->serial = s_next_serial++;
+  n->work_set = nullptr;
+  n->work_groups = nullptr;
+  n->aux = nullptr;
+  a->nodes.push_back(n);
+  return n;
+}
+
+void release_record(Sugar_Automaton_ptr a, SugarEdge *e)
+{
+  a->edges.unlink(e);
+  e->source = nullptr;
+  e->targets = SugarTargets();
+  e->next = a->store.free_edges;
+  a->store.free_edges = e;
 }
 
 }  // namespace
@@ -111,14 +229,8 @@ Sugar_Automaton_ptr Sugar_AutomatonCreate(void)
 
 SugarNode *SugarAutomatonNewNode(Sugar_Automaton_ptr a)
 {
-  SugarNode *n = new SugarNode();
+  SugarNode *n = new_node_record(a);
   n->id = a->next_id++;
-  n->owner = a;
-  n->serial = s_next_serial++;
-  n->work_set = nullptr;
-  n->work_groups = nullptr;
-  n->aux = nullptr;
-  n->handle = a->nodes.insert(a->nodes.end(), n);
   return n;
 }
 
@@ -131,36 +243,56 @@ const char *SugarAutomatonInternSymbol(Sugar_Automaton_ptr a, const char *text)
   return a->symbols.back().c_str();
 }
 
-SugarEdge *SugarAutomatonNewEdge(Sugar_Automaton_ptr a, SugarNode *source,
-                                 const SugarTerm &targets, const SugarLabel &label, int mode)
+SugarEdge *SugarAutomatonNewEdge(Sugar_Automaton_ptr a, SugarNode *source, SugarNodes targets,
+                                 SugarCube label, int mode)
 {
-  SugarTerm work;
-  if (mode <= 1) {
-    work = targets;
-  } else {
+  static const SugarLiteral kTrue{nullptr, 0};
+  if (label.empty()) label = SugarCube(&kTrue, 1);
+  // Repeated targets dropped in a small buffer: no allocation for the
+  // common edge of few targets.
+  SugarNode *small[8];
+  std::vector<SugarNode *> large;
+  SugarNodes work = targets;
+  if (mode >= 2) {
+    SugarNode **out = small;
+    if (targets.size() > 8) {
+      large.resize(targets.size());
+      out = large.data();
+    }
+    size_t k = 0;
     for (SugarNode *t : targets)
-      if (!term_has(work, t)) work.push_back(t);
+      if (std::find(out, out + k, t) == out + k) out[k++] = t;
+    work = SugarNodes(out, k);
   }
   if (mode >= 1) {
     // An equal edge has the same source, so its out-edges are all there is to
     // search.
-    SugarLabel wanted = label.empty() ? SugarLabel{{nullptr, 0}} : label;
     for (SugarEdge *e : source->out_edges)
-      if (targets_equal(e->targets, work) && labels_equal(e->label, wanted)) return nullptr;
+      if (targets_equal(e->targets, work) && labels_equal(e->label, label)) return nullptr;
   }
-  SugarEdge *e = new SugarEdge();
-  e->handle = a->edges.insert(a->edges.end(), e);
-  if (label.empty()) {
-    e->label.push_back({nullptr, 0});
-  } else {
-    e->label = label;
-  }
+  // The slices are taken before the record: a view given in may point into
+  // this store, whose blocks never move.
+  SugarTargets stored = new_targets(a->store, work);
+  SugarCube cube = intern_cube(a->store, label);
+  SugarEdge *e = new_record(a);
+  e->label = cube;
   e->source = source;
+  e->targets = stored;
   source->out_edges.push_back(e);
-  // The copy made above is the edge's: one allocation per edge less.
-  e->targets = std::move(work);
   for (SugarNode *t : e->targets) t->in_edges.push_back(e);
   return e;
+}
+
+SugarCube SugarAutomatonInternCube(Sugar_Automaton_ptr a, SugarCube label)
+{
+  static const SugarLiteral kTrue{nullptr, 0};
+  if (label.empty()) label = SugarCube(&kTrue, 1);
+  return intern_cube(a->store, label);
+}
+
+void SugarAutomatonSetLabel(Sugar_Automaton_ptr a, SugarEdge *edge, SugarCube label)
+{
+  edge->label = SugarAutomatonInternCube(a, label);
 }
 
 SugarEdge *SugarAutomatonNewEdgeLoop(Sugar_Automaton_ptr a, SugarNode *node)
@@ -173,8 +305,7 @@ void SugarAutomatonFreeEdge(SugarEdge *edge)
   SugarNode *src = edge->source;
   erase_first(src->out_edges, edge);
   for (SugarNode *t : edge->targets) erase_first(t->in_edges, edge);
-  src->owner->edges.erase(edge->handle);
-  delete edge;
+  release_record(src->owner, edge);
 }
 
 void SugarAutomatonFreeEdges(const std::vector<SugarEdge *> &edges)
@@ -193,10 +324,8 @@ void SugarAutomatonFreeEdges(const std::vector<SugarEdge *> &edges)
     x->in_edges.erase(std::remove_if(x->in_edges.begin(), x->in_edges.end(), gone), x->in_edges.end());
     x->out_edges.erase(std::remove_if(x->out_edges.begin(), x->out_edges.end(), gone), x->out_edges.end());
   }
-  for (const SugarEdge *e : dead) {
-    e->source->owner->edges.erase(e->handle);
-    delete e;
-  }
+  for (SugarEdge *e : edges)
+    if (e->source != nullptr) release_record(e->source->owner, e);
 }
 
 void SugarAutomatonFreeNode(SugarNode *node)
@@ -204,16 +333,20 @@ void SugarAutomatonFreeNode(SugarNode *node)
   if (!node->in_edges.empty()) return;
   // Releasing a self-loop would change in_edges; there is none left here.
   while (!node->out_edges.empty()) SugarAutomatonFreeEdge(node->out_edges.back());
-  node->owner->nodes.erase(node->handle);
-  delete node;
+  Sugar_Automaton_ptr a = node->owner;
+  a->nodes.unlink(node);
+  // The record is taken again; its lists give their memory back now.
+  std::vector<SugarEdge *>().swap(node->in_edges);
+  std::vector<SugarEdge *>().swap(node->out_edges);
+  node->owner = nullptr;
+  node->next = a->store.free_nodes;
+  a->store.free_nodes = node;
 }
 
 void Sugar_AutomatonFree(Sugar_Automaton_ptr a)
 {
   if (a == nullptr) return;
   delete a->name;
-  for (SugarNode *n : a->nodes) delete n;
-  for (SugarEdge *e : a->edges) delete e;
   delete a;
 }
 
@@ -233,14 +366,8 @@ Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a)
   std::vector<std::pair<const SugarNode *, SugarNode *>> node;
   node.reserve(a->nodes.size());
   for (const SugarNode *x : a->nodes) {
-    SugarNode *y = new SugarNode();
+    SugarNode *y = new_node_record(n);
     y->id = x->id;
-    y->owner = n;
-    y->serial = s_next_serial++;
-    y->work_set = nullptr;
-    y->work_groups = nullptr;
-    y->aux = nullptr;
-    y->handle = n->nodes.insert(n->nodes.end(), y);
     node.push_back({x, y});
   }
   auto copy_of = [](auto &sorted, auto *x) {
@@ -258,17 +385,28 @@ Sugar_Automaton_ptr Sugar_AutomatonCopy(const Sugar_Automaton *a)
   };
   std::vector<std::pair<const SugarEdge *, SugarEdge *>> edge;
   edge.reserve(a->edges.size());
+  // A cube of a to its copy in n, once per distinct cube.
+  std::unordered_map<const SugarLiteral *, SugarCube> cube;
+  SugarTerm t;
+  SugarLabel l;
   for (const SugarEdge *e : a->edges) {
-    SugarEdge *f = new SugarEdge();
-    f->handle = n->edges.insert(n->edges.end(), f);
-    f->label = e->label;
-    for (SugarLiteral &l : f->label)
-      if (l.atom != nullptr) {
-        auto it = text.find(l.atom);
-        l.atom = it != text.end() ? it->second : SugarAutomatonInternSymbol(n, l.atom);
-      }
+    auto c = cube.find(e->label.data());
+    if (c == cube.end()) {
+      l = e->label.vec();
+      for (SugarLiteral &x : l)
+        if (x.atom != nullptr) {
+          auto it = text.find(x.atom);
+          x.atom = it != text.end() ? it->second : SugarAutomatonInternSymbol(n, x.atom);
+        }
+      c = cube.emplace(e->label.data(), intern_cube(n->store, l)).first;
+    }
+    t.clear();
+    for (const SugarNode *x : e->targets) t.push_back(copy_of(by_node, x));
+    SugarTargets stored = new_targets(n->store, t);
+    SugarEdge *f = new_record(n);
+    f->label = c->second;
     f->source = copy_of(by_node, e->source);
-    f->targets = term(e->targets);
+    f->targets = stored;
     edge.push_back({e, f});
   }
   std::sort(edge.begin(), edge.end());
@@ -435,6 +573,7 @@ void Sugar_AutomatonTamrixPrint(FILE *file, Sugar_Automaton_ptr a)
     out += 'q';
     out.append(digits, std::to_chars(digits, digits + sizeof digits, n->id).ptr);
   };
+  std::unordered_map<const SugarLiteral *, std::string> texts;
   out += "\n";
   for (const SugarTerm &t : a->initial) {
     for (size_t i = 0; i < t.size(); ++i) {
@@ -449,17 +588,23 @@ void Sugar_AutomatonTamrixPrint(FILE *file, Sugar_Automaton_ptr a)
       out += i == 0 ? " -> " : ",";
       node(e->targets[i]);
     }
-    out += "\t\t Label \"";
-    for (size_t i = 0; i < e->label.size(); ++i) {
-      const SugarLiteral &l = e->label[i];
-      if (l.atom == nullptr) {
-        out += l.negated ? "FALSE" : "TRUE";
-        continue;
+    // A cube's text is composed once: the labels are interned.
+    auto [it, fresh] = texts.try_emplace(e->label.data());
+    if (fresh) {
+      std::string &text = it->second;
+      text = "\t\t Label \"";
+      for (size_t i = 0; i < e->label.size(); ++i) {
+        const SugarLiteral &l = e->label[i];
+        if (l.atom == nullptr) {
+          text += l.negated ? "FALSE" : "TRUE";
+          continue;
+        }
+        if (i != 0) text += " & ";
+        if (l.negated) text += '!';
+        text += l.atom;
       }
-      if (i != 0) out += " & ";
-      if (l.negated) out += '!';
-      out += l.atom;
     }
+    out += it->second;
     out += "\"\n";
     flush(1 << 16);
   }

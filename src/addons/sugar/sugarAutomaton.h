@@ -6,8 +6,13 @@
 #define QORVY_ADDONS_SUGAR_SUGARAUTOMATON_H
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <list>
+#include <memory>
+#include <unordered_map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,11 +38,97 @@ typedef std::vector<SugarNode *> SugarTerm;
 // A disjunction of terms (the initial condition).
 typedef std::vector<SugarTerm> SugarTermArray;
 
+// A label as stored on an edge: a view of a cube interned in the owning
+// automaton's table, read like a const SugarLabel. A SugarLabel converts to a
+// view of itself, so the readers take either.
+class SugarCube {
+ public:
+  SugarCube() = default;
+  SugarCube(const SugarLabel &l) : p_(l.data()), n_(l.size()) {}
+  SugarCube(const SugarLiteral *p, size_t n) : p_(p), n_(n) {}
+  const SugarLiteral *begin() const { return p_; }
+  const SugarLiteral *end() const { return p_ + n_; }
+  const SugarLiteral *data() const { return p_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const SugarLiteral &operator[](size_t i) const { return p_[i]; }
+  const SugarLiteral &front() const { return p_[0]; }
+  SugarLabel vec() const { return SugarLabel(p_, p_ + n_); }
+
+ private:
+  const SugarLiteral *p_ = nullptr;
+  size_t n_ = 0;
+};
+
+// A read-only view of a conjunction of nodes: an edge's targets or a SugarTerm.
+class SugarNodes {
+ public:
+  SugarNodes() = default;
+  SugarNodes(const SugarTerm &t) : p_(t.data()), n_(t.size()) {}
+  SugarNodes(SugarNode *const *p, size_t n) : p_(p), n_(n) {}
+  SugarNode *const *begin() const { return p_; }
+  SugarNode *const *end() const { return p_ + n_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  SugarNode *operator[](size_t i) const { return p_[i]; }
+  SugarTerm vec() const { return SugarTerm(p_, p_ + n_); }
+
+ private:
+  SugarNode *const *p_ = nullptr;
+  size_t n_ = 0;
+};
+
+// An edge's targets: a slice of the owner's target store. The passes may
+// reorder them in place and drop some; growing takes a new edge.
+class SugarTargets {
+ public:
+  SugarTargets() = default;
+  SugarTargets(SugarNode **p, size_t n) : p_(p), n_(n) {}
+  operator SugarNodes() const { return SugarNodes(p_, n_); }
+  SugarNode **begin() const { return p_; }
+  SugarNode **end() const { return p_ + n_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  SugarNode *&operator[](size_t i) const { return p_[i]; }
+  SugarNode *at(size_t i) const
+  {
+    if (i >= n_) throw std::out_of_range("edge target");
+    return p_[i];
+  }
+  // Only shrinks.
+  void resize(size_t k)
+  {
+    if (k < n_) n_ = k;
+  }
+  // Only a tail: the form of erase(remove(...), end()).
+  void erase(SugarNode **first, SugarNode **last)
+  {
+    if (last == end() && first >= p_) n_ = (size_t)(first - p_);
+  }
+  SugarTerm vec() const { return SugarTerm(p_, p_ + n_); }
+  friend bool operator==(const SugarTargets &x, const SugarTargets &y)
+  {
+    if (x.n_ != y.n_) return false;
+    for (size_t i = 0; i < x.n_; ++i)
+      if (x.p_[i] != y.p_[i]) return false;
+    return true;
+  }
+  friend bool operator!=(const SugarTargets &x, const SugarTargets &y) { return !(x == y); }
+  friend bool operator==(const SugarTargets &x, const SugarTerm &y)
+  {
+    return x == SugarTargets(const_cast<SugarNode **>(y.data()), y.size());
+  }
+
+ private:
+  SugarNode **p_ = nullptr;
+  size_t n_ = 0;
+};
+
 struct SugarNode {
   int id;
   std::vector<SugarEdge *> in_edges;   // once per occurrence among an edge's targets
   std::vector<SugarEdge *> out_edges;
-  std::list<SugarNode *>::iterator handle;  // position in the owner's nodes
+  SugarNode *prev, *next;  // the owner's creation order; next links the free records
   Sugar_Automaton *owner;
   long serial;          // per-run identity number, printed by the readable dump
   void *work_set;       // scratch of the pass that fills it
@@ -45,21 +136,95 @@ struct SugarNode {
   void *aux;            // visit mark, accepting flag or owned name text
 };
 
+// A record of the owner's edge store; no heap block of its own.
 struct SugarEdge {
-  SugarLabel label;
+  SugarCube label;         // interned in the owner's cube table; never empty
   SugarNode *source;
-  SugarTerm targets;
-  std::list<SugarEdge *>::iterator handle;  // position in the owner's edges
+  SugarTargets targets;
+  SugarEdge *prev, *next;  // the owner's creation order; next links the free records
+};
+
+// The nodes or the edges of an automaton in creation order, linked through
+// their records (in blocks of the automaton's store: an entry costs no
+// allocation of its own).
+template <typename T>
+class SugarChain {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T *;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T *const *;
+    using reference = T *;
+    explicit iterator(T *e) : e_(e) {}
+    T *operator*() const { return e_; }
+    iterator &operator++()
+    {
+      e_ = e_->next;
+      return *this;
+    }
+    bool operator!=(const iterator &o) const { return e_ != o.e_; }
+    bool operator==(const iterator &o) const { return e_ == o.e_; }
+
+   private:
+    T *e_;
+  };
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(nullptr); }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  T *front() const { return first_; }
+  T *back() const { return last_; }
+  void push_back(T *e)
+  {
+    e->prev = last_;
+    e->next = nullptr;
+    (last_ != nullptr ? last_->next : first_) = e;
+    last_ = e;
+    ++count_;
+  }
+  void unlink(T *e)
+  {
+    (e->prev != nullptr ? e->prev->next : first_) = e->next;
+    (e->next != nullptr ? e->next->prev : last_) = e->prev;
+    --count_;
+  }
+
+ private:
+  T *first_ = nullptr;
+  T *last_ = nullptr;
+  size_t count_ = 0;
+};
+
+// Node and edge records, target slices and interned cubes of one
+// automaton, in blocks that never move, so views and pointers stay valid
+// until the automaton is freed; a move of one automaton into another hands
+// its blocks over.
+struct SugarEdgeStore {
+  std::vector<std::unique_ptr<SugarNode[]>> node_blocks;
+  size_t nodes_used = 0, nodes_cap = 0;
+  SugarNode *free_nodes = nullptr;       // released records, linked by next
+  std::vector<std::unique_ptr<SugarEdge[]>> edge_blocks;
+  size_t edges_used = 0, edges_cap = 0;  // records taken from the last block, its size
+  SugarEdge *free_edges = nullptr;       // released records, linked by next
+  std::vector<std::unique_ptr<SugarNode *[]>> target_blocks;
+  size_t targets_used = 0, targets_cap = 0;
+  std::vector<std::unique_ptr<SugarLiteral[]>> cube_blocks;
+  size_t cubes_used = 0, cubes_cap = 0;
+  // Hash of a cube's literals to the cubes stored with that hash.
+  std::unordered_multimap<uint64_t, SugarCube> cubes;
 };
 
 struct Sugar_Automaton {
   std::string *name;                 // none after creation
-  std::list<SugarNode *> nodes;      // creation order
+  SugarChain<SugarNode> nodes;       // creation order
   std::list<std::string> symbols;    // atom texts; stable addresses
-  std::list<SugarEdge *> edges;      // creation order
+  SugarChain<SugarEdge> edges;       // creation order
   SugarTermArray initial;
   SugarTerm accepting;               // repeats allowed
   int32_t next_id;
+  SugarEdgeStore store;
 };
 
 typedef Sugar_Automaton *Sugar_Automaton_ptr;
@@ -82,8 +247,17 @@ SugarNode *SugarAutomatonNewNode(Sugar_Automaton_ptr a);
 // none); 2 or more first drops repeated targets. The arrays stay the caller's;
 // an empty label gives the label TRUE. Each atom must be a text of a's symbols.
 SugarEdge *SugarAutomatonNewEdge(Sugar_Automaton_ptr a, SugarNode *source,
-                                 const SugarTerm &targets, const SugarLabel &label,
-                                 int mode);
+                                 SugarNodes targets, SugarCube label, int mode);
+// The cube of a's table with these literals in this order (TRUE for none).
+SugarCube SugarAutomatonInternCube(Sugar_Automaton_ptr a, SugarCube label);
+// The same over arrays of the caller's.
+inline SugarEdge *SugarAutomatonNewEdge(Sugar_Automaton_ptr a, SugarNode *source, const SugarTerm &targets,
+                                        const SugarLabel &label, int mode)
+{
+  return SugarAutomatonNewEdge(a, source, SugarNodes(targets), SugarCube(label), mode);
+}
+// Gives the edge of a the label (interned; an empty one gives TRUE).
+void SugarAutomatonSetLabel(Sugar_Automaton_ptr a, SugarEdge *edge, SugarCube label);
 // A TRUE self-loop added with mode 1 (none when it is present already).
 SugarEdge *SugarAutomatonNewEdgeLoop(Sugar_Automaton_ptr a, SugarNode *node);
 void SugarAutomatonFreeEdge(SugarEdge *edge);
@@ -159,7 +333,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a);
 // of the full relation, in its order, and still a simulation.
 SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a, size_t max_work = SIZE_MAX);
 // The conjunction of q and p (new literals, the atoms of the arguments).
-SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &q);
+SugarLabel SugarAutomatonMergeLabelArray(SugarCube p, SugarCube q);
 
 // The minimal deterministic automaton of the finite-word automaton a, over
 // the assignments of the atoms its labels read, without the nodes from which
@@ -174,7 +348,7 @@ std::vector<SugarLabel> SugarAutomatonLetterCubes(uint64_t letters, const std::v
 // ---- Negation and implication of finite-word automata ----------------------
 // 1 when the conjunction of the two labels can never hold; otherwise 0 and,
 // when out is given, out receives the conjunction.
-int conflictc(const SugarLabel &first, const SugarLabel &second, SugarLabel *out);
+int conflictc(SugarCube first, SugarCube second, SugarLabel *out);
 // A universal automaton for the complement; its literals point at a's texts.
 // Overwrites work_set and aux of a's nodes.
 Sugar_Automaton_ptr SugarAutomatonNegateNFA(TamrixEnv_ptr env, Sugar_Automaton_ptr a);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "addons/sugar/sugarAutomaton.h"
@@ -18,9 +19,9 @@ bool term_has(const SugarTerm &t, const SugarNode *n)
 
 // The label with each atom re-pointed at (or copied into) a's texts, so that an
 // edge added to a never points at texts another automaton releases.
-SugarLabel intern_label(Sugar_Automaton_ptr a, const SugarLabel &label)
+SugarLabel intern_label(Sugar_Automaton_ptr a, SugarCube label)
 {
-  SugarLabel out = label;
+  SugarLabel out = label.vec();
   for (SugarLiteral &l : out) l.atom = SugarAutomatonInternSymbol(a, l.atom);
   return out;
 }
@@ -112,13 +113,12 @@ Sugar_Automaton_ptr SugarAutomatonGoto(const char *atom)
 
 void SugarAutomatonMoveRightToLeft(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right)
 {
-  while (!right->nodes.empty()) {
-    auto it = right->nodes.begin();
-    SugarNode *n = *it;
-    left->nodes.splice(left->nodes.end(), right->nodes, it);
-    n->handle = std::prev(left->nodes.end());
+  for (SugarNode *n = right->nodes.front(); n != nullptr;) {
+    SugarNode *next = n->next;
+    left->nodes.push_back(n);
     n->id = left->next_id++;
     n->owner = left;
+    n = next;
   }
   for (auto it = right->symbols.begin(); it != right->symbols.end();) {
     bool present = false;
@@ -131,13 +131,50 @@ void SugarAutomatonMoveRightToLeft(Sugar_Automaton_ptr left, Sugar_Automaton_ptr
     if (!present) left->symbols.splice(left->symbols.end(), right->symbols, it);
     it = next;
   }
-  while (!right->edges.empty()) {
-    auto it = right->edges.begin();
-    SugarEdge *e = *it;
-    for (SugarLiteral &l : e->label) l.atom = SugarAutomatonInternSymbol(left, l.atom);
-    left->edges.splice(left->edges.end(), right->edges, it);
-    e->handle = std::prev(left->edges.end());
+  // The records and slices stay where they are, their blocks handed over;
+  // each cube is interned again over left's texts, once per distinct cube.
+  std::unordered_map<const SugarLiteral *, SugarCube> cube;
+  SugarLabel l;
+  std::vector<SugarEdge *> moved(right->edges.begin(), right->edges.end());
+  for (SugarEdge *e : moved) {
+    auto c = cube.find(e->label.data());
+    if (c == cube.end()) {
+      l = e->label.vec();
+      for (SugarLiteral &x : l) x.atom = SugarAutomatonInternSymbol(left, x.atom);
+      c = cube.emplace(e->label.data(), SugarAutomatonInternCube(left, l)).first;
+    }
+    e->label = c->second;
+    left->edges.push_back(e);
   }
+  SugarEdgeStore &from = right->store, &to = left->store;
+  // Free records of right stay free in left.
+  while (from.free_edges != nullptr) {
+    SugarEdge *e = from.free_edges;
+    from.free_edges = e->next;
+    e->next = to.free_edges;
+    to.free_edges = e;
+  }
+  while (from.free_nodes != nullptr) {
+    SugarNode *n = from.free_nodes;
+    from.free_nodes = n->next;
+    n->next = to.free_nodes;
+    to.free_nodes = n;
+  }
+  // Blocks go in front of left's, so left keeps filling its current one;
+  // with none, left fills right's.
+  auto hand_over = [](auto &src, auto &dst, size_t &src_used, size_t &dst_used) {
+    if (dst.empty()) dst_used = src_used;
+    src.insert(src.end(), std::make_move_iterator(dst.begin()), std::make_move_iterator(dst.end()));
+    dst = std::move(src);
+  };
+  if (to.node_blocks.empty()) to.nodes_cap = from.nodes_cap;
+  hand_over(from.node_blocks, to.node_blocks, from.nodes_used, to.nodes_used);
+  if (to.edge_blocks.empty()) to.edges_cap = from.edges_cap;
+  hand_over(from.edge_blocks, to.edge_blocks, from.edges_used, to.edges_used);
+  if (to.target_blocks.empty()) to.targets_cap = from.targets_cap;
+  hand_over(from.target_blocks, to.target_blocks, from.targets_used, to.targets_used);
+  if (to.cube_blocks.empty()) to.cubes_cap = from.cubes_cap;
+  hand_over(from.cube_blocks, to.cube_blocks, from.cubes_used, to.cubes_used);
   delete right->name;
   delete right;
 }
@@ -189,10 +226,10 @@ void SugarAutomatonConcat(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right, i
           taken.push_back(e);
       for (SugarEdge *e : taken)
         for (const Move &m : moves) {
-          SugarLabel label = e->label;
+          SugarLabel label = e->label.vec();
           for (SugarEdge *x : m) label = SugarAutomatonMergeLabelArray(x->label, label);
           SugarTerm targets;
-          if (mode != 1) targets = e->targets;
+          if (mode != 1) targets = e->targets.vec();
           SugarTerm mt = move_targets(m);
           targets.insert(targets.end(), mt.begin(), mt.end());
           SugarEdge *ne =
@@ -239,8 +276,9 @@ void SugarAutomatonConcat(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right, i
 void SugarAutomatonAndEq(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right)
 {
   if (is_one_letter(left) && is_one_letter(right)) {
-    SugarLabel &ll = left->edges.front()->label;
-    const SugarLabel &rl = right->edges.front()->label;
+    SugarEdge *le = left->edges.front();
+    SugarLabel ll = le->label.vec();
+    const SugarCube rl = right->edges.front()->label;
     if (rl.size() == 1) {
       SugarLiteral &L = ll[0];
       const SugarLiteral &R = rl[0];
@@ -258,6 +296,7 @@ void SugarAutomatonAndEq(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right)
       // A label of several literals: the letter must satisfy all of them.
       for (const SugarLiteral &R : rl) ll.push_back({SugarAutomatonInternSymbol(left, R.atom), R.negated});
     }
+    SugarAutomatonSetLabel(left, le, ll);
     Sugar_AutomatonFree(right);
     return;
   }
@@ -279,8 +318,8 @@ void SugarAutomatonOr(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right)
 {
   if (is_one_letter(left) && is_one_letter(right)) {
     SugarEdge *le = left->edges.front();
-    SugarLabel &ll = le->label;
-    const SugarLabel &rl = right->edges.front()->label;
+    SugarLabel ll = le->label.vec();
+    const SugarCube rl = right->edges.front()->label;
     if (ll.size() == 1 && rl.size() == 1) {
       SugarLiteral &L = ll[0];
       const SugarLiteral &R = rl[0];
@@ -301,6 +340,7 @@ void SugarAutomatonOr(Sugar_Automaton_ptr left, Sugar_Automaton_ptr right)
       SugarAutomatonNewEdge(left, left->initial[0][0], SugarTerm{left->accepting[0]},
                             intern_label(left, rl), 0);
     }
+    SugarAutomatonSetLabel(left, le, ll);
     Sugar_AutomatonFree(right);
     return;
   }
@@ -316,7 +356,7 @@ void SugarAutomatonPlus(Sugar_Automaton_ptr a)
   std::vector<std::pair<SugarTerm, SugarLabel>> starts;
   for (const SugarTerm &t : a->initial)
     for (SugarNode *n : t)
-      for (SugarEdge *e : n->out_edges) starts.emplace_back(e->targets, e->label);
+      for (SugarEdge *e : n->out_edges) starts.emplace_back(e->targets.vec(), e->label.vec());
   SugarTerm acc = a->accepting;
   for (SugarNode *f : acc)
     for (const auto &s : starts) SugarAutomatonNewEdge(a, f, s.first, s.second, 1);

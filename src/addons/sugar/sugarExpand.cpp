@@ -32,7 +32,7 @@ bool is_true_literal(const SugarLiteral &l) { return l.atom == nullptr && l.nega
 
 // Every literal of small occurs in big, by one forward scan of big; both are
 // sorted by compareLabelNew. A constant of big matches nothing.
-bool literals_within(const SugarLabel &small, const SugarLabel &big)
+bool literals_within(SugarCube small, SugarCube big)
 {
   if (small.size() > big.size()) return false;
   if (small.size() == 1 && is_true_literal(small[0])) return true;
@@ -282,7 +282,7 @@ struct Expansion {
 
 bool accepting_in(Sugar_Automaton_ptr a, const SugarNode *x) { return SugarAutomatonLocIsAccepting(a, x) != 0; }
 
-bool is_false_label(const SugarLabel &l) { return l.size() == 1 && l[0].atom == nullptr && l[0].negated == 1; }
+bool is_false_label(SugarCube l) { return l.size() == 1 && l[0].atom == nullptr && l[0].negated == 1; }
 
 }  // namespace
 

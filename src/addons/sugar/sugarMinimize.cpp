@@ -161,7 +161,7 @@ Sugar_Automaton_ptr SugarAutomatonMinimalDfa(Sugar_Automaton_ptr a, size_t max_n
   for (unsigned i = 0; i < k; ++i)
     for (unsigned x = 0; x < letters; ++x)
       if ((x >> i) & 1u) holds[i] |= uint64_t{1} << x;
-  auto letters_of = [&](const SugarLabel &label) {
+  auto letters_of = [&](SugarCube label) {
     uint64_t m = all;
     for (const SugarLiteral &l : label) {
       if (l.atom == nullptr) {

@@ -44,9 +44,9 @@ void sort_all_targets(Sugar_Automaton_ptr a)
 
 }  // namespace
 
-int conflictc(const SugarLabel &first, const SugarLabel &second, SugarLabel *out)
+int conflictc(SugarCube first, SugarCube second, SugarLabel *out)
 {
-  SugarLabel all = first;
+  SugarLabel all = first.vec();
   all.insert(all.end(), second.begin(), second.end());
   std::stable_sort(all.begin(), all.end(), [](const SugarLiteral &x, const SugarLiteral &y) {
     return compareLabelNew(x, y) < 0;
@@ -146,7 +146,7 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TamrixEnv_ptr env, Sugar_Automaton_pt
   for (SugarEdge *e : consequence->edges) {
     SugarTerm targets;
     for (SugarNode *t : e->targets) targets.push_back(counterpart(t));
-    SugarLabel label = e->label;
+    SugarLabel label = e->label.vec();
     for (SugarLiteral &l : label) l.atom = SugarAutomatonInternSymbol(n, l.atom);
     SugarAutomatonNewEdge(n, counterpart(e->source), targets, label, 0);
   }
@@ -159,7 +159,7 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TamrixEnv_ptr env, Sugar_Automaton_pt
     for (size_t k = 0; k < term.size(); ++k) {
       SugarNode *c = counterpart(term[k]);
       if (k == 0) {
-        for (SugarEdge *e : c->out_edges) tm.emplace_back(e->label, e->targets);
+        for (SugarEdge *e : c->out_edges) tm.emplace_back(e->label.vec(), e->targets.vec());
         continue;
       }
       std::vector<std::pair<SugarLabel, SugarTerm>> next;

@@ -30,13 +30,13 @@ bool same_atom(const SugarLiteral &x, const SugarLiteral &y)
   return x.atom == nullptr || strcmp(x.atom, y.atom) == 0;
 }
 
-bool is_true_label(const SugarLabel &l)
+bool is_true_label(SugarCube l)
 {
   return l.size() == 1 && l[0].atom == nullptr && l[0].negated == 0;
 }
 
 // Every literal of small found in big by one forward scan (both sorted).
-bool forward_subset(const SugarLabel &small, const SugarLabel &big)
+bool forward_subset(SugarCube small, SugarCube big)
 {
   size_t k = 0;
   for (const SugarLiteral &x : small) {
@@ -49,22 +49,22 @@ bool forward_subset(const SugarLabel &small, const SugarLabel &big)
 
 // A stable sort without the buffer of std::stable_sort for the short arrays
 // of labels and targets.
-template <typename T, typename Less>
-void stable_sort_small(std::vector<T> &v, Less less)
+template <typename V, typename Less>
+void stable_sort_small(V &v, Less less)
 {
   if (v.size() > 16) {
     std::stable_sort(v.begin(), v.end(), less);
     return;
   }
   for (size_t i = 1; i < v.size(); ++i) {
-    T x = v[i];
+    auto x = v[i];
     size_t j = i;
     for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
     v[j] = x;
   }
 }
 
-bool term_has(const SugarTerm &t, const SugarNode *n)
+bool term_has(SugarNodes t, const SugarNode *n)
 {
   return std::find(t.begin(), t.end(), n) != t.end();
 }
@@ -86,10 +86,10 @@ void release_node(Sugar_Automaton_ptr a, SugarNode *n)
 
 }  // namespace
 
-SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &q)
+SugarLabel SugarAutomatonMergeLabelArray(SugarCube p, SugarCube q)
 {
   static const SugarLabel kFalse{{nullptr, 1}};
-  SugarLabel r = q;
+  SugarLabel r = q.vec();
   for (const SugarLiteral &s : p) {
     if (s.atom != nullptr) {
       bool present = false;
@@ -276,6 +276,61 @@ void sort_unique_positions(std::vector<std::uint64_t> &v, std::uint64_t top)
   }
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
+
+// A queue of integers taken smallest first, where every one pushed is at
+// least the last taken (a radix heap): a push is an append, and each entry
+// moves to a lower bucket at most once per bit.
+class MonotoneQueue {
+ public:
+  bool empty() const { return size_ == 0; }
+  void push(std::uint64_t x)
+  {
+    buckets_[bucket(x)].push_back(x);
+    ++size_;
+    if (min_known_ && x < min_) min_ = x;
+  }
+  // The smallest, leaving the floor where it is (not empty).
+  std::uint64_t peek()
+  {
+    if (!min_known_) {
+      size_t b = 0;
+      while (buckets_[b].empty()) ++b;
+      min_ = b == 0 ? last_ : *std::min_element(buckets_[b].begin(), buckets_[b].end());
+      min_known_ = true;
+    }
+    return min_;
+  }
+  // Not empty.
+  std::uint64_t top()
+  {
+    if (buckets_[0].empty()) {
+      size_t b = 1;
+      while (buckets_[b].empty()) ++b;
+      std::vector<std::uint64_t> &from = buckets_[b];
+      last_ = *std::min_element(from.begin(), from.end());
+      for (std::uint64_t x : from) buckets_[bucket(x)].push_back(x);
+      from.clear();
+    }
+    return last_;
+  }
+  // After top: drops every copy of it. Peeking again would move the floor
+  // past numbers still to be pushed.
+  void pop_all()
+  {
+    size_ -= buckets_[0].size();
+    buckets_[0].clear();
+    min_known_ = false;
+  }
+  // Empty: any number may come next.
+  void restart() { last_ = 0; }
+
+ private:
+  size_t bucket(std::uint64_t x) const { return x == last_ ? 0 : 64 - (size_t)std::countl_zero(x ^ last_); }
+  std::vector<std::uint64_t> buckets_[65];
+  std::uint64_t last_ = 0, min_ = 0;
+  bool min_known_ = false;
+  size_t size_ = 0;
+};
 
 // The least fixpoint: (a, b) holds when b is not accepting unless a is, and
 // every edge of b is matched by an edge of a whose label is weaker and each of
@@ -497,11 +552,14 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   // pairs due in it: a pair found makes its predecessor pairs due, later in
   // the same pass when they lie ahead of it, else in the next pass. A pass
   // starts from its pairs sorted without copies (due, from cursor on); those
-  // made due during it go to a heap (ahead), where copies are allowed and
-  // dropped as they come out together.
+  // made due during it go to a queue (ahead), where copies are allowed and
+  // dropped as they come out together. Every pair pushed lies ahead of the
+  // one being checked, so the queue is monotone: a radix heap, where a
+  // binary heap of the millions of pairs a find makes due spent most of the
+  // simulation's time.
   sort_unique_positions(due, (std::uint64_t)n * n);
   size_t cursor = 0;
-  std::vector<std::uint64_t> ahead;
+  MonotoneQueue ahead;
   std::uint64_t at = 0;  // position of the pair being checked
   std::vector<std::uint64_t> next_pass;
   auto none_due = [&] { return cursor == due.size() && ahead.empty(); };
@@ -518,28 +576,25 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
       for (size_t l = first_pred[j]; l < first_pred[j + 1]; ++l) {
         const size_t p = preds[k], q = preds[l];
         if (p == q) continue;
-        if (sim.holds(p, q) || !candidate(p, q)) continue;
+        if (!candidate(p, q) || sim.holds(p, q)) continue;
         if (spent) return false;
         const std::uint64_t pos = (std::uint64_t)p * n + q;
-        if (pos > at) {
-          ahead.push_back(pos);
-          std::push_heap(ahead.begin(), ahead.end(), std::greater<std::uint64_t>());
-        } else {
+        if (pos > at)
+          ahead.push(pos);
+        else
           next_pass.push_back(pos);
-        }
       }
     return true;
   };
   for (;;) {
     while (!none_due()) {
       if (checks++ >= max_checks) return false;
-      at = cursor < due.size() && (ahead.empty() || due[cursor] <= ahead.front()) ? due[cursor] : ahead.front();
-      // Every copy of a pair was pushed before it came out (pushes lie ahead
-      // of the pair being checked).
+      // Taking from due leaves the queue's floor below the pair checked.
+      at = cursor < due.size() && (ahead.empty() || due[cursor] <= ahead.peek()) ? due[cursor] : ahead.top();
       if (cursor < due.size() && due[cursor] == at) ++cursor;
-      while (!ahead.empty() && ahead.front() == at) {
-        std::pop_heap(ahead.begin(), ahead.end(), std::greater<std::uint64_t>());
-        ahead.pop_back();
+      if (!ahead.empty() && ahead.peek() == at) {
+        ahead.top();
+        ahead.pop_all();
       }
       const size_t i = (size_t)(at / n), j = (size_t)(at % n);
       if (!sim.holds(i, j) && check(i, j) && !found(i, j)) return false;
@@ -548,6 +603,7 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
     sort_unique_positions(next_pass, (std::uint64_t)n * n);
     due.swap(next_pass);
     next_pass.clear();
+    ahead.restart();
     cursor = 0;
   }
   return true;
@@ -611,7 +667,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
     outs.assign(n->out_edges.begin(), n->out_edges.end());
     group_of.clear();
     for (SugarEdge *e : outs) {
-      SugarTerm &targets = e->targets;
+      SugarTargets &targets = e->targets;
       stable_sort_small(targets, [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
       size_t kept = targets.empty() ? 0 : 1;
       for (size_t k = 1; k < targets.size(); ++k) {
@@ -631,7 +687,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
       if (outs.size() <= kScannedEdges) {
         while (g < used && group_store[g].front()->targets != targets) ++g;
       } else {
-        g = group_of.emplace(targets, used).first->second;
+        g = group_of.emplace(targets.vec(), used).first->second;
       }
       if (g == used) {
         if (group_store.size() == used) group_store.emplace_back();
@@ -642,7 +698,7 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
     for (size_t g = 0; g < used; ++g) {
       std::vector<SugarEdge *> &slots = group_store[g];
       if (slots.size() < 2) continue;  // nothing to merge with
-      const SugarTerm T = slots.front()->targets;
+      const SugarTerm T = slots.front()->targets.vec();
       SugarEdge *true_edge = nullptr;
       for (SugarEdge *e : slots)
         if (is_true_label(e->label)) {
@@ -662,8 +718,8 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
           for (size_t j = i + 1; j < slots.size() && !replaced; ++j) {
             if (slots[i] == nullptr) break;
             if (slots[j] == nullptr) continue;
-            const SugarLabel &li = slots[i]->label;
-            const SugarLabel &lj = slots[j]->label;
+            const SugarCube li = slots[i]->label;
+            const SugarCube lj = slots[j]->label;
             if (li.size() == 1 && lj.size() == 1) {
               if (!same_atom(li[0], lj[0])) continue;
               if (li[0].negated == lj[0].negated) {
@@ -733,24 +789,31 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
   // A. Sorted labels without repeats, contradictions and redundant TRUE.
   {
     std::vector<SugarEdge *> dead;
+    // Once per distinct cube (labels are interned): its clean form, or none
+    // for a label no letter satisfies.
+    std::unordered_map<const SugarLiteral *, std::pair<SugarCube, bool>> clean;
+    SugarLabel l;
     for (SugarEdge *e : a->edges) {
-      SugarLabel &l = e->label;
-      stable_sort_small(l, [](const SugarLiteral &x, const SugarLiteral &y) { return compareLabelNew(x, y) < 0; });
-      l.erase(std::unique(l.begin(), l.end(),
-                          [](const SugarLiteral &x, const SugarLiteral &y) {
-                            return compareLabelNew(x, y) == 0;
-                          }),
-              l.end());
-      if (l[0].atom == nullptr && l[0].negated == 1) {
-        dead.push_back(e);
-        continue;
+      auto it = clean.find(e->label.data());
+      if (it == clean.end()) {
+        l = e->label.vec();
+        stable_sort_small(l, [](const SugarLiteral &x, const SugarLiteral &y) { return compareLabelNew(x, y) < 0; });
+        l.erase(std::unique(l.begin(), l.end(),
+                            [](const SugarLiteral &x, const SugarLiteral &y) {
+                              return compareLabelNew(x, y) == 0;
+                            }),
+                l.end());
+        bool unsat = l[0].atom == nullptr && l[0].negated == 1;
+        if (!unsat && l[0].atom == nullptr && l.size() >= 2) l.erase(l.begin());
+        for (size_t k = 1; k < l.size() && !unsat; ++k) unsat = same_atom(l[k - 1], l[k]);
+        it = clean.emplace(e->label.data(),
+                           std::make_pair(unsat ? SugarCube() : SugarAutomatonInternCube(a, l), unsat))
+                 .first;
       }
-      if (l[0].atom == nullptr && l.size() >= 2) l.erase(l.begin());
-      for (size_t k = 1; k < l.size(); ++k)
-        if (same_atom(l[k - 1], l[k])) {
-          dead.push_back(e);
-          break;
-        }
+      if (it->second.second)
+        dead.push_back(e);
+      else
+        e->label = it->second.first;
     }
     for (SugarEdge *e : dead) SugarAutomatonFreeEdge(e);
   }
@@ -930,7 +993,7 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
     for (SugarEdge *e1 : n->out_edges) {
       for (SugarEdge *e2 : n->out_edges) {
         if (e2 == e1 || is_redundant(e2)) continue;
-        const SugarLabel &l1 = e1->label, &l2 = e2->label;
+        const SugarCube l1 = e1->label, l2 = e2->label;
         bool stronger = l2[0].atom == nullptr ||
                         (l1[0].atom != nullptr && l1.size() >= l2.size() && forward_subset(l2, l1));
         if (!stronger) continue;

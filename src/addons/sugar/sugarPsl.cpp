@@ -409,7 +409,7 @@ node_ptr psl_get_formula_from_string(TamrixEnv_ptr env, const char *text)
   return tree;
 }
 
-node_ptr get_formula_from_label(TamrixEnv_ptr env, const SugarLabel &label)
+node_ptr get_formula_from_label(TamrixEnv_ptr env, SugarCube label)
 {
   NodeMgr_ptr nodes = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
   node_ptr acc = nullptr;

@@ -27,7 +27,7 @@ const char *psl_sprint_next_op(StreamMgr_ptr streams, int op);
 node_ptr psl_get_formula_from_string(TamrixEnv_ptr env, const char *text);
 // The core conjunction of the label's literals (shared nodes); none for an
 // empty label or an atom text that does not parse.
-node_ptr get_formula_from_label(TamrixEnv_ptr env, const SugarLabel &label);
+node_ptr get_formula_from_label(TamrixEnv_ptr env, SugarCube label);
 // The symbols formula depends on (no context).
 Set_t extract_atoms(SymbTable_ptr symb_table, node_ptr formula);
 // 1 when item is an element of list (identity), else 0.

@@ -110,7 +110,7 @@ std::string name(SugarNode *n, int number, int kind, int next)
   return s;
 }
 
-std::string label_text(const SugarLabel &l)
+std::string label_text(SugarCube l)
 {
   std::string s;
   for (size_t i = 0; i < l.size(); ++i) {

@@ -271,7 +271,7 @@ namespace {
 // Process-wide, like the encoding counter: choice variables never repeat.
 int psl_index = 0;
 
-bool same_label(const SugarLabel &x, const SugarLabel &y)
+bool same_label(SugarCube x, SugarCube y)
 {
   if (x.size() != y.size()) return false;
   for (size_t i = 0; i < x.size(); ++i) {

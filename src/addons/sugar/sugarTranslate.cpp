@@ -232,8 +232,12 @@ Aut until(Aut l, Aut r, int strong) { return mk(SugarAutomatonUntil(l.release(),
 // automaton it was made from go with that automaton).
 void adopt_texts(Sugar_Automaton_ptr a)
 {
-  for (SugarEdge *e : a->edges)
-    for (SugarLiteral &l : e->label) l.atom = SugarAutomatonInternSymbol(a, l.atom);
+  SugarLabel l;
+  for (SugarEdge *e : a->edges) {
+    l = e->label.vec();
+    for (SugarLiteral &x : l) x.atom = SugarAutomatonInternSymbol(a, x.atom);
+    SugarAutomatonSetLabel(a, e, l);
+  }
 }
 
 Aut gen(Ctx &c, node_ptr e);

@@ -281,7 +281,7 @@ class SugarEnv : public ::testing::Test {
     return f;
   }
 
-  bool label_holds(const SugarLabel &label, unsigned letter)
+  bool label_holds(SugarCube label, unsigned letter)
   {
     for (const SugarLiteral &l : label) {
       bool v = l.atom == nullptr ? true : holds(atom_formula(l.atom), letter);
@@ -295,7 +295,7 @@ class SugarEnv : public ::testing::Test {
   // nodes a run holds; it is accepted when every node is accepting.
   struct Runner {
     std::map<const SugarNode *, int> index;
-    std::vector<std::vector<std::pair<const SugarLabel *, std::vector<int>>>> edges;
+    std::vector<std::vector<std::pair<SugarLabel, std::vector<int>>>> edges;
     std::vector<char> accepting;
     std::set<std::vector<int>> start;
   };
@@ -310,7 +310,7 @@ class SugarEnv : public ::testing::Test {
     for (SugarEdge *e : a->edges) {
       std::vector<int> t;
       for (SugarNode *x : e->targets) t.push_back(r.index.at(x));
-      r.edges[r.index.at(e->source)].push_back({&e->label, t});
+      r.edges[r.index.at(e->source)].push_back({e->label.vec(), t});
     }
     for (const SugarTerm &t : a->initial) {
       std::vector<int> c;
@@ -330,7 +330,7 @@ class SugarEnv : public ::testing::Test {
       for (int n : c) {
         std::vector<std::vector<int>> next;
         for (const auto &e : r.edges[n]) {
-          if (!label_holds(*e.first, letter)) continue;
+          if (!label_holds(e.first, letter)) continue;
           for (const auto &p : partial) {
             std::vector<int> q = p;
             q.insert(q.end(), e.second.begin(), e.second.end());

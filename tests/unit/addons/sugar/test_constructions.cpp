@@ -8,7 +8,7 @@ namespace {
 
 class Constructions : public SugarEnv {
  protected:
-  std::string label_text(const SugarLabel &l)
+  std::string label_text(SugarCube l)
   {
     std::string s;
     for (const SugarLiteral &x : l) {
@@ -24,7 +24,7 @@ class Constructions : public SugarEnv {
     std::sort(out.begin(), out.end());
     return out;
   }
-  size_t count(const SugarTerm &t, SugarNode *n) { return (size_t)std::count(t.begin(), t.end(), n); }
+  size_t count(SugarNodes t, SugarNode *n) { return (size_t)std::count(t.begin(), t.end(), n); }
 };
 
 TEST_F(Constructions, OneLetterConjunctionAndUnion)

@@ -20,7 +20,7 @@ class Graph : public SugarEnv {
   {
     return std::find(a->nodes.begin(), a->nodes.end(), n) != a->nodes.end();
   }
-  std::string label_text(const SugarLabel &l)
+  std::string label_text(SugarCube l)
   {
     std::string s;
     for (const SugarLiteral &x : l) {
@@ -400,7 +400,7 @@ class RandomGraph : public Graph {
     auto accepting = [&](SugarNode *x) {
       return std::find(a->accepting.begin(), a->accepting.end(), x) != a->accepting.end();
     };
-    auto literals = [](const SugarLabel &l) {
+    auto literals = [](SugarCube l) {
       std::set<std::pair<std::string, int>> out;
       if (l.size() == 1 && l[0].atom == nullptr && l[0].negated == 0) return out;
       for (const SugarLiteral &x : l) out.insert({x.atom == nullptr ? "" : x.atom, x.negated});
@@ -575,6 +575,105 @@ TEST_F(RandomGraph, EdgesReleasedTogetherAsOneByOne)
     EXPECT_EQ(shape(one), shape(all)) << "round " << round;
     Sugar_AutomatonFree(one);
     Sugar_AutomatonFree(all);
+  }
+}
+
+// Edges live in blocks of their automaton's store: records and target
+// slices are handed over when one automaton moves into another, released
+// records are taken again, and labels are shared per distinct cube. Every
+// edge must keep what it was given through all of that, and the lists of
+// the nodes must stay those of the edges. Each edge is checked against a
+// description of its own, written when it was made.
+TEST_F(Graph, EdgesKeepWhatTheyWereGivenThroughMovesAndReuse)
+{
+  struct Want {
+    SugarNode *source;
+    SugarTerm targets;
+    std::string label;
+  };
+  const char *texts[] = {"a", "b", "c"};
+  std::mt19937 rng(7);
+  auto add_edges = [&](Sugar_Automaton_ptr a, const std::vector<SugarNode *> &nodes, size_t count,
+                       std::map<SugarEdge *, Want> &want) {
+    for (size_t k = 0; k < count; ++k) {
+      SugarLabel label;
+      for (size_t lits = rng() % 3; lits > 0; --lits)
+        label.push_back({sym(a, texts[rng() % 3]), (int)(rng() % 2)});
+      SugarTerm targets;
+      for (size_t t = 1 + rng() % 3; t > 0; --t) targets.push_back(nodes[rng() % nodes.size()]);
+      SugarNode *source = nodes[rng() % nodes.size()];
+      SugarEdge *e = SugarAutomatonNewEdge(a, source, targets, label, 0);
+      ASSERT_NE(e, nullptr);
+      want[e] = {source, targets, label.empty() ? "TRUE" : label_text(label)};
+    }
+  };
+  // left's store empty or not at the move; right's blocks full or not.
+  for (const auto &[left_edges, right_edges] : {std::pair<size_t, size_t>{0, 700}, {300, 256}, {5, 0}}) {
+    std::map<SugarEdge *, Want> want;
+    Sugar_Automaton_ptr left = Sugar_AutomatonCreate();
+    Sugar_Automaton_ptr right = Sugar_AutomatonCreate();
+    std::vector<SugarNode *> ln, rn;
+    for (int i = 0; i < 6; ++i) ln.push_back(SugarAutomatonNewNode(left));
+    for (int i = 0; i < 9; ++i) rn.push_back(SugarAutomatonNewNode(right));
+    sym(right, "c");  // right's texts in another order than left's
+    add_edges(left, ln, left_edges, want);
+    add_edges(right, rn, right_edges, want);
+    // Released node records of both sides, also taken again after the move.
+    SugarAutomatonFreeNode(SugarAutomatonNewNode(left));
+    SugarAutomatonFreeNode(SugarAutomatonNewNode(right));
+    SugarAutomatonFreeNode(SugarAutomatonNewNode(right));
+    // Released records of both sides, to be taken again after the move.
+    for (Sugar_Automaton_ptr a : {left, right}) {
+      std::vector<SugarEdge *> all(a->edges.begin(), a->edges.end());
+      for (size_t k = 0; k < all.size(); k += 3) {
+        SugarAutomatonFreeEdge(all[k]);
+        want.erase(all[k]);
+      }
+    }
+    SugarAutomatonMoveRightToLeft(left, right);
+    std::vector<SugarNode *> nodes = ln;
+    nodes.insert(nodes.end(), rn.begin(), rn.end());
+    for (int i = 0; i < 300; ++i) nodes.push_back(SugarAutomatonNewNode(left));
+    EXPECT_EQ(std::vector<SugarNode *>(left->nodes.begin(), left->nodes.end()), nodes);
+    EXPECT_EQ(left->nodes.size(), nodes.size());
+    std::set<int> ids;
+    for (SugarNode *n : nodes) {
+      EXPECT_EQ(n->owner, left);
+      ids.insert(n->id);
+    }
+    EXPECT_EQ(ids.size(), nodes.size());
+    add_edges(left, nodes, 1500, want);
+    // Labels rewritten in place must not reach another edge of the same cube.
+    std::vector<SugarEdge *> all(left->edges.begin(), left->edges.end());
+    for (size_t k = 0; k < all.size(); k += 5) {
+      SugarLabel l{{sym(left, "b"), 1}, {sym(left, "a"), 0}};
+      SugarAutomatonSetLabel(left, all[k], l);
+      want[all[k]].label = "!b&a";
+    }
+    std::set<const char *> own;
+    for (const std::string &s : left->symbols) own.insert(s.c_str());
+    size_t listed = 0;
+    std::map<const SugarEdge *, int> in_count;
+    for (SugarEdge *e : left->edges) {
+      ++listed;
+      ASSERT_EQ(want.count(e), 1u);
+      const Want &w = want.at(e);
+      EXPECT_EQ(e->source, w.source);
+      EXPECT_EQ(e->targets.vec(), w.targets);
+      EXPECT_EQ(label_text(e->label), w.label);
+      for (const SugarLiteral &l : e->label) EXPECT_TRUE(l.atom == nullptr || own.count(l.atom) == 1);
+      EXPECT_EQ(std::count(e->source->out_edges.begin(), e->source->out_edges.end(), e), 1);
+      in_count[e] = (int)e->targets.size();
+    }
+    EXPECT_EQ(listed, want.size());
+    EXPECT_EQ(left->edges.size(), want.size());
+    for (SugarNode *n : nodes)
+      for (SugarEdge *e : n->in_edges) EXPECT_EQ(want.count(e), 1u);
+    size_t ins = 0, targets = 0;
+    for (SugarNode *n : nodes) ins += n->in_edges.size();
+    for (const auto &[e, c] : in_count) targets += (size_t)c;
+    EXPECT_EQ(ins, targets);
+    Sugar_AutomatonFree(left);
   }
 }
 

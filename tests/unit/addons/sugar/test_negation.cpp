@@ -51,7 +51,7 @@ class Negation : public SugarEnv {
     };
     rec();
   }
-  std::string label_text(const SugarLabel &l)
+  std::string label_text(SugarCube l)
   {
     std::string s;
     for (const SugarLiteral &x : l) {

@@ -824,7 +824,7 @@ TEST_F(Translate, CopiesKeepEveryPart)
     ids.push_back(n->id);
     ins.push_back(n->in_edges.size());
   }
-  auto positions = [](Sugar_Automaton_ptr z, const SugarTerm &t) {
+  auto positions = [](Sugar_Automaton_ptr z, SugarNodes t) {
     std::vector<int> out;
     for (SugarNode *n : t) out.push_back(n->id);
     (void)z;
