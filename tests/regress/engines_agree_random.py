@@ -5,15 +5,17 @@ The models mix what the other random tests leave out together: signed and
 unsigned words of 3 and 4 bits with arithmetic, shifts by constants and by
 variables (up to the width), concatenation, bit selection, extend, resize
 (shrinking signed words keep their sign bit), casts, uwconst, swconst,
-word1, sizeof, toint and count; wide words (33, 40 and 64 bits: narrow words
-extended, constants past 2^31 in binary, decimal and hexadecimal, their
+word1, sizeof, toint and count; wide words (31, 32, 33, 40, 63 and 64
+bits: narrow words extended, constants past 2^31 in binary, decimal and
+hexadecimal, their
 arithmetic, shifts, division, resizes and casts) compared and bit-selected
 from around bit 31 into narrow words;
 an array variable (array 0..3 of boolean or of unsigned word[1]) read at
 indices given by variables, inputs, defines and constants;
 bounded integer ranges with integer arithmetic (division and mod by
 negative constants), enumerations and enumerations mixing numbers and
-symbols; FROZENVAR; DEFINEs (also over next and inputs), INIT, INVAR,
+symbols; one or two inputs; one or two FROZENVARs; DEFINEs (chains of
+them, also over next and inputs), INIT, INVAR,
 TRANS, ASSIGN with case and nondeterministic sets, IVARs read by the
 properties, JUSTICE (also over inputs).
 Properties: INVARSPEC (also over inputs and next), LTLSPEC with past
@@ -133,9 +135,9 @@ class Ctx:
         return [(n, k) for n, tt, k in self.names if tt == t and (self.inputs or k != "input")]
 
 
-# Widths of the wide words: past the 32 bits of the framework's integers,
-# where constants and folded values past 2^31 must keep every bit.
-WIDE = (33, 40, 64)
+# Widths of the wide words: at and past the 32 bits of the framework's
+# integers, where constants and folded values past 2^31 must keep every bit.
+WIDE = (31, 32, 33, 40, 63, 64)
 
 
 class Gen:
@@ -280,7 +282,7 @@ class Gen:
             # Bits of a wide word from around bit 31 up.
             wt = (r.choice(("u", "s")), r.choice(WIDE))
             a = self.wide_word(ctx, wt, d - 1)
-            lo = r.randint(28, wt[1] - n)
+            lo = r.randint(min(28, wt[1] - n), wt[1] - n)
             return E("%s[%d:%d]" % (a[0], lo + n - 1, lo),
                      lambda c, xx: (bits(wt[1], a[1](c, xx)) >> lo) & ((1 << n) - 1), a)
         return self.leaf(ctx, t)
@@ -291,7 +293,7 @@ class Gen:
         r = self.r
         n, sg = t[1], t[0]
         v = r.choice((1 << 31, (1 << 31) - 1, (1 << 31) + 1, (1 << 32) - 1, 1 << 32, (1 << (n - 1)) - 1,
-                      1 << (n - 1), (1 << n) - 1, r.randrange(1 << 31, 1 << n), r.randrange(1 << n), 3))
+                      1 << (n - 1), (1 << n) - 1, r.randrange(1 << min(31, n - 1), 1 << n), r.randrange(1 << n), 3))
         v = wrap(t, v)
         b = bits(n, v)
         style = r.random()
@@ -333,7 +335,7 @@ class Gen:
             return E("(%s %s %s)" % (a[0], op, b[0]), lambda c, xx: wrap(t, f(a[1](c, xx), b[1](c, xx))), a, b)
         if x < 0.7:
             a = sub()
-            s = r.choice((1, 31, 32, n - 1, r.randint(0, n)))
+            s = r.choice([v for v in (1, 31, 32, n - 1, r.randint(0, n)) if v <= n])
             if r.random() < 0.5:
                 return E("(%s << %d)" % (a[0], s), lambda c, xx: wrap(t, a[1](c, xx) << s), a)
             return E("(%s >> %d)" % (a[0], s),
@@ -480,14 +482,22 @@ def rand_model(rng, arrays=False):
     m.inputs = []
     if rng.random() < 0.7:
         m.inputs.append(("i0", rng.choice((B, ("u", 2), ("r", 0, 3), B))))
+        if rng.random() < 0.3:
+            # A second input, of a type of its own or of the first's.
+            m.inputs.append(("i1", rng.choice((B, ("s", 2), ("e", ENUM), m.inputs[0][1]))))
     names = [(n, t, "var") for n, t in m.vars] + [(n, t, "input") for n, t in m.inputs]
     names += [(a, ("arr", t, k), "array") for a, t, k in m.arrays]
     defs = {}
     g = Gen(rng, defs, wide=True)
     m.defines = []
-    for i in range(rng.randint(0, 2)):
+    for i in range(rng.randint(0, 3)):
         t = rng.choice((B, B, ("u", 3), ("s", 3), ("r", 0, 3)))
-        e = g.expr(Ctx(names), t, 2)
+        ctx = Ctx(names)
+        if m.defines and rng.random() < 0.5:
+            # A chain: of the type of the define before, over it and the variables.
+            t = next(tt for nn, tt, _ in reversed(names) if nn == m.defines[-1][0])
+            ctx = Ctx([x for x in names if x[2] != "define"] + [x for x in names if x[0] == m.defines[-1][0]] * 3)
+        e = g.expr(ctx, t, 2)
         nm = "d%d" % i
         defs[nm] = e
         m.defines.append((nm, e))
@@ -502,7 +512,8 @@ def rand_model(rng, arrays=False):
     m.names = names
     m.assign_init, m.assign_next = {}, {}
     # A frozen variable keeps its initial value: only init() may assign it.
-    m.frozen = {m.vars[-1][0]} if rng.random() < 0.25 else set()
+    x = rng.random()
+    m.frozen = {m.vars[-1][0]} if x < 0.25 else {m.vars[-1][0], m.vars[-2][0]} if x < 0.35 else set()
     for n, t in m.vars:
         x = rng.random()
         if n in m.frozen:
@@ -776,11 +787,17 @@ def tally(k, n=1):
     TALLY[k] = TALLY.get(k, 0) + n
 
 
+def small(x):
+    """Few enough states, and steps for the LTL oracle's tableau (two wide
+    inputs over free variables give thousands)."""
+    return x.reach and len(x.reach) <= 40 and sum(len(x.tsucc[a]) for a in x.reach) <= 3000
+
+
 def check_model(qorvy, rng, tmp, index):
     while True:
         m = rand_model(rng, arrays=True)
         x = Explicit(m)
-        if x.reach and len(x.reach) <= 40:
+        if small(x):
             break
     props = rand_props(rng, m)
     tally("properties over inputs or next", sum(1 for p in props if uses_input_or_next(p)))

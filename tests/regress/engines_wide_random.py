@@ -17,12 +17,15 @@ Shapes (one per model, the verdicts are those of the flat model):
            routes only).
 JUSTICE is written FAIRNESS half of the time.
 
+Half of the models hold an array variable, as in the flat test.
 Routes: those of the flat test, and BDD check_invar with the backward,
 forward-backward and BDD-BMC strategies, BDD LTL and CTL without reachable
 states, with cone of influence and with dynamic reordering; SAT
 check_invar_bmc -a classic and -e, check_invar_bmc_inc dual (both closures),
-zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc,
-check_ltlspec_sbmc (and -1), check_ltlspec_sbmc_inc; IC3 without
+zigzag and falsification, check_ltlspec_bmc, check_ltlspec_bmc_inc (also
+with one kind of loop: none, into the first state, a self-loop),
+check_ltlspec_sbmc (and -1), check_ltlspec_sbmc_inc (also -N -c, on the
+SMT side too); IC3 without
 preprocessing, with generalisation and several frame solvers, k-liveness
 likewise; SMT BMC falsification (also incremental), zigzag, interpolants,
 interp_seq, SMT IC3 with abstraction. Each session sets up to three random
@@ -52,7 +55,7 @@ import sys
 
 import engines_agree_random as A
 
-NAME = re.compile(r"\b(v\d|i0|d\d|dn)\b")
+NAME = re.compile(r"\b(v\d|i\d|d\d|dn|a)\b")
 VAR = re.compile(r"\bv(\d)\b")
 
 
@@ -153,7 +156,7 @@ def shape_param(text, rng):
         if ln.startswith(("INIT ", "INVAR ", "TRANS ", "JUSTICE ")):
             section = None
         if section == "ASSIGN":
-            assign.append(re.sub(r"\b(i0|d\d|dn)\b", lambda m: "s." + m.group(1), ln))
+            assign.append(re.sub(r"\b(i\d|d\d|dn)\b", lambda m: "s." + m.group(1), ln))
         else:
             keep.append(sub(ln))
     main = ["MODULE main"] + decl + ["VAR", "  s : sub(%s);" % ", ".join(vars_)]
@@ -226,6 +229,14 @@ def runs_for(k, kl, complete, m):
         ("sat ltl sbmc", "go_bmc", "check_ltlspec_sbmc -k %d" % kl, "LTLSPEC", complete),
         ("sat ltl sbmc -1", "go_bmc", "check_ltlspec_sbmc -1 -k %d" % kl, "LTLSPEC", complete),
         ("sat ltl sbmc_inc", "go_bmc", "check_ltlspec_sbmc_inc -k %d" % kl, "LTLSPEC", complete),
+        # Loops of one kind only (none, into the first state, a self-loop at
+        # the end) and SBMC without virtual unrolling: fewer counterexamples,
+        # none of them wrong.
+        ("sat ltl bmc -l X", "go_bmc", "check_ltlspec_bmc -l X -k %d" % kl, "LTLSPEC", complete),
+        ("sat ltl bmc -l 0", "go_bmc", "check_ltlspec_bmc -l 0 -k %d" % kl, "LTLSPEC", complete),
+        ("sat ltl bmc_inc -l -1", "go_bmc", "check_ltlspec_bmc_inc -l -1 -k %d" % kl, "LTLSPEC", complete),
+        ("sat ltl sbmc_inc -N -c", "go_bmc", "check_ltlspec_sbmc_inc -N -c -k %d" % kl, "LTLSPEC", complete),
+        ("smt ltl sbmc -N -c", "go_zolv", "zolv_check_ltlspec_sbmc_inc -N -c -k %d" % kl, "LTLSPEC", complete),
         ("ic3 invar O0", "go_bmc", "check_invar_ic3 -O 0", "INVARSPEC", True),
         ("ic3 invar g m2", "go_bmc", "check_invar_ic3 -g -m 2", "INVARSPEC", True),
         ("ic3 invar O1", "go_bmc", "check_invar_ic3 -O 1", "INVARSPEC", True),
@@ -277,13 +288,14 @@ OPEN = ("sat", "smt", "bdd invar bdd-bmc")
 
 def check_model(qorvy, rng, tmp, index):
     while True:
-        m = A.rand_model(rng)
+        m = A.rand_model(rng, arrays=rng.random() < 0.5)
         x = A.Explicit(m)
-        if x.reach and len(x.reach) <= 40:
+        if A.small(x):
             break
     props = A.rand_props(rng, m)
     flat = A.model_text(m, props)
-    shape = rng.choice(sorted(SHAPES))
+    # The parameter shape passes state variables one by one: no arrays.
+    shape = rng.choice(sorted(set(SHAPES) - ({"param"} if m.arrays else set())))
     src = SHAPES[shape](flat, rng)
     if src is None:
         shape, src = "flat", flat

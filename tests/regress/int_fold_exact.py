@@ -17,6 +17,13 @@ lies beyond 2^31) with its exact value worked out here in Python.
   "integer constant out of range" naming the operation, and give no verdict.
 - Values that stay in range fold as before on every route (the control
   rows), so a refusal of everything would fail too.
+- Words of 31 and 32 bits cast to integers (toint) on the SMT routes: the
+  cast is a sum of one split per bit, which must reach the solver as a sum
+  (split up over every value it is 2^32 branches, a run without end). A
+  climbing model's verdicts and the length of each shortest counterexample
+  are worked out here by walking its one path; falsification, LTL BMC and
+  SBMC with completeness, and een-sorensson on a cast that keeps its value,
+  each in its own process under the time limit.
 
   int_fold_exact.py --qorvy PATH
 """
@@ -65,6 +72,44 @@ MIXED = [
     "v != 1000000000 * 3 + 1",
 ]
 
+# Two words climbing from near their ends to a fixpoint: w over the signed
+# 32-bit range from -3 to 4, u over the unsigned 31-bit range to 2^31 - 3.
+WORDS_MODEL = """MODULE main
+VAR
+  w : signed word[32];
+  u : unsigned word[31];
+ASSIGN
+  init(w) := -0sd32_3;
+  next(w) := (w < 0sd32_4) ? w + 0sd32_1 : w;
+  init(u) := 0ud31_2147483640;
+  next(u) := (u < 0ud31_2147483645) ? u + 0ud31_1 : u;
+"""
+# (property over toint, its value at (w, u))
+WORDS_PROPS = [
+    ("toint(w) + 4 > 0", lambda w, u: w + 4 > 0),
+    ("toint(w) < 4", lambda w, u: w < 4),
+    ("toint(u) - toint(w) > 2147483600", lambda w, u: u - w > 2147483600),
+    ("toint(u) + toint(w) != 2147483645", lambda w, u: u + w != 2147483645),
+    ("toint(u) < 2147483645", lambda w, u: u < 2147483645),
+]
+
+
+def words_path():
+    w, u = -3, 2147483640
+    path = [(w, u)]
+    while True:
+        n = (w + 1 if w < 4 else w, u + 1 if u < 2147483645 else u)
+        if n == path[-1]:
+            return path
+        path.append(n)
+        w, u = n
+
+
+def first_violation(f):
+    return next((i for i, (w, u) in enumerate(words_path()) if not f(w, u)), None)
+
+
+SIZE = re.compile(r"^-- invariant (.*?) is false, a counter-example of size (\d+) exists", re.M)
 VERDICT = re.compile(r"^-- invariant (.*?) is (true|false)", re.M | re.S)
 RANGE = "integer constant out of range: "
 MOD_REFUSED = 'The "mod" operator is only supported among words within the SMT engine'
@@ -175,8 +220,64 @@ def main():
                     fail(what, "expected the out-of-range refusal:\n%s\n%s" % (p.stdout, p.stderr))
                     continue
             passed += 1
+    passed += check_words(args.qorvy, tmp, fail)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
+
+
+def check_words(qorvy, tmp, fail):
+    """The climbing words' model on the SMT routes; the count of checks passed."""
+    passed = 0
+    want = [first_violation(f) for _, f in WORDS_PROPS]
+    assert None in want and any(w is not None for w in want)
+    path = os.path.join(tmp, "words.smv")
+    with open(path, "w") as fh:
+        fh.write(WORDS_MODEL + "".join("INVARSPEC %s\n" % t for t, _ in WORDS_PROPS))
+    k = len(words_path()) + 1
+    p = run(qorvy, path, ["go_zolv", "zolv_check_invar_bmc -a falsification -k %d" % k, "execute_traces -a -e smt"])
+    if p is None or p.returncode != 0:
+        fail("falsification on the words", "no answer within the time limit" if p is None else p.stdout + p.stderr)
+    else:
+        sizes = {t.strip(): int(n) for t, n in SIZE.findall(p.stdout)}
+        got = [sizes.get(t) for t, _ in WORDS_PROPS]
+        replayed = len(re.findall(r"Trace execution completed succesfully", p.stdout))
+        if got != want or replayed != sum(w is not None for w in want):
+            fail("falsification on the words", "sizes %s, expected %s, %d traces replayed\n%s" % (
+                got, want, replayed, p.stdout))
+        else:
+            passed += 1
+    # G p over the path: refuted exactly where the invariant is; with the
+    # completeness check a true one is proved.
+    for (text, _), w in zip(WORDS_PROPS, want):
+        cmds = ["zolv_check_ltlspec_bmc -k %d" % k]
+        if not ("toint(u)" in text and "toint(w)" in text):
+            # (The solver is slow on the completeness check of a sum of both casts.)
+            cmds.append("zolv_check_ltlspec_sbmc_inc -c -k %d" % k)
+        for cmd in cmds:
+            p = run(qorvy, path, ["go_zolv", '%s -p "G (%s)"' % (cmd, text)])
+            what = "%s on G (%s)" % (cmd.split()[0], text)
+            if p is None or p.returncode != 0:
+                fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
+                continue
+            got = re.findall(r"^-- specification .*? is (true|false)", p.stdout, re.M | re.S)
+            expected = ["false"] if w is not None else (["true"] if "-c" in cmd else [])
+            if got != expected:
+                fail(what, "expected %s\n%s" % (expected, p.stdout))
+                continue
+            passed += 1
+    # A cast of a word that keeps its value, proved by induction.
+    path = os.path.join(tmp, "words_kept.smv")
+    with open(path, "w") as fh:
+        fh.write("MODULE main\nVAR\n  w : signed word[32];\nASSIGN\n  init(w) := 0sd32_2147483646;\n"
+                 "  next(w) := w;\nINVARSPEC toint(w) + 1 > 0\nINVARSPEC toint(w) < 2147483646\n")
+    p = run(qorvy, path, ["go_zolv", "zolv_check_invar_bmc -a een-sorensson -k 2"])
+    if p is None or p.returncode != 0:
+        fail("een-sorensson on the kept word", "no answer within the time limit" if p is None else p.stdout + p.stderr)
+    elif [v for _, v in VERDICT.findall(p.stdout)] != ["true", "false"]:
+        fail("een-sorensson on the kept word", p.stdout)
+    else:
+        passed += 1
+    return passed
 
 
 if __name__ == "__main__":

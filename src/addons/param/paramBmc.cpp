@@ -152,7 +152,7 @@ node_ptr param_compute_region_bmc_ltl(TamrixEnv_ptr env, Prop_ptr prop, NodeList
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rp);
   if (fsm == nullptr || zolv_bmc_check_theories(env, fsm) != 0) return nullptr;
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(r.enc));
-  PredicateNormaliser_ptr norm = PredicateNormaliser_create(st);
+  PredicateNormaliser_ptr norm = PredicateNormaliser_create_for_terms(st);
   node_ptr f = PredicateNormaliser_normalise_expr(norm, ExprMgr_not(e, Prop_get_flattened_expr(rp, st)));
   PredicateNormaliser_destroy(norm);
   f = Wff2Nnf(env, f);

@@ -121,7 +121,7 @@ Prop_ptr rewrite_for_smt(TamrixEnv_ptr env, Prop_ptr prop, RewriterHold *hold)
 // The negation normal form of !p over normalised predicates.
 node_ptr negated_nnf(TamrixEnv_ptr env, node_ptr p)
 {
-  PredicateNormaliser_ptr norm = PredicateNormaliser_create(st_of(env));
+  PredicateNormaliser_ptr norm = PredicateNormaliser_create_for_terms(st_of(env));
   node_ptr f = PredicateNormaliser_normalise_expr(norm, ExprMgr_not(exprs_of(env), p));
   PredicateNormaliser_destroy(norm);
   return Wff2Nnf(env, f);

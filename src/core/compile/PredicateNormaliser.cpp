@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
@@ -33,6 +34,7 @@ typedef struct PredicateNormaliser_TAG {
   hash_ptr expr2normalisedPredicate;  // the table's memo, not owned
   TypeChecker_ptr checker;  // the table's
   SymbTable_ptr st;  // not owned
+  bool keep_sums;  // see PredicateNormaliser_create_for_terms
 } PredicateNormaliser;
 
 namespace {
@@ -79,7 +81,12 @@ class Normaliser {
     bool x;
     node_ptr key;  // in the memo
   };
-  Task task(node_ptr e, node_ptr c, bool x) { return Task{e, c, x, e != nullptr ? find(x ? EU : CONTEXT, c, e) : nullptr}; }
+  // The two kinds of normaliser share the table's memo under keys of their own.
+  Task task(node_ptr e, node_ptr c, bool x)
+  {
+    const int tag = d_self->keep_sums ? (x ? EBU : ABU) : (x ? EU : CONTEXT);
+    return Task{e, c, x, e != nullptr ? find(tag, c, e) : nullptr};
+  }
   using Dfs = NodeDfs<Task, node_ptr>;
   bool known(const Task &t, node_ptr *v)
   {
@@ -562,7 +569,33 @@ class Normaliser {
   {
     if (genuine_bool(car(e), c)) l = bool2int(l);
     if (genuine_bool(cdr(e), c)) r = bool2int(r);
-    return push(node_get_type(e), l, r);
+    const int k = node_get_type(e);
+    // A sum of n splits over numbers (toint of a word: one per bit) pushed
+    // up is a split of 2^n branches.
+    if (d_self->keep_sums && (k == PLUS || k == MINUS) && numbers_only(l) && numbers_only(r)) return make(k, l, r);
+    return push(k, l, r);
+  }
+
+  // No case split, or one whose every branch ends in an integer number
+  // (shared branches seen once).
+  bool numbers_only(node_ptr n)
+  {
+    if (!is_case(n)) return true;
+    std::vector<node_ptr> todo{n};
+    std::unordered_set<node_ptr> seen;
+    while (!todo.empty()) {
+      node_ptr v = todo.back();
+      todo.pop_back();
+      if (!seen.insert(v).second) continue;
+      if (is_case(v)) {
+        todo.push_back(cdr(car(v)));
+        todo.push_back(cdr(v));
+      }
+      else if (v == nullptr || node_get_type(v) != NUMBER) {
+        return false;
+      }
+    }
+    return true;
   }
 
   void name(Dfs &dfs, node_ptr e, node_ptr c, bool x)
@@ -805,6 +838,14 @@ PredicateNormaliser_ptr PredicateNormaliser_create(SymbTable_ptr st)
       st, kMemoName, nullptr, nullptr, delete_entry, nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
   self->checker = SymbTable_get_type_checker(st);
   self->st = st;
+  self->keep_sums = false;
+  return self;
+}
+
+PredicateNormaliser_ptr PredicateNormaliser_create_for_terms(SymbTable_ptr st)
+{
+  PredicateNormaliser_ptr self = PredicateNormaliser_create(st);
+  self->keep_sums = true;
   return self;
 }
 

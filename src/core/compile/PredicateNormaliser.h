@@ -20,6 +20,11 @@ typedef struct PredicateNormaliser_TAG *PredicateNormaliser_ptr;
 // A normaliser over the table (not owned); released with
 // PredicateNormaliser_destroy.
 PredicateNormaliser_ptr PredicateNormaliser_create(SymbTable_ptr st);
+// The same for an encoder that takes if-then-else inside arithmetic (the
+// SMT encoder): a split whose every branch is an integer number stays under
+// the sums and differences above it, which stay predicates' operands. A sum
+// of n such splits pushed up would be a split of 2^n branches.
+PredicateNormaliser_ptr PredicateNormaliser_create_for_terms(SymbTable_ptr st);
 void PredicateNormaliser_destroy(PredicateNormaliser_ptr self);
 
 // The normalised expression (a shared node; null for null). AND and CONS

@@ -443,7 +443,7 @@ int ZolvBmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr prop, int k, int l, bool sol
   ZolvEnc_ptr enc = c.enc();
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   ExprMgr_ptr e = exprs_of(env);
-  PredicateNormaliser_ptr norm = PredicateNormaliser_create(st);
+  PredicateNormaliser_ptr norm = PredicateNormaliser_create_for_terms(st);
   node_ptr f = PredicateNormaliser_normalise_expr(norm, ExprMgr_not(e, c.p()));
   PredicateNormaliser_destroy(norm);
   f = Wff2Nnf(env, f);

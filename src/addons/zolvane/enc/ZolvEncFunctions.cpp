@@ -129,7 +129,7 @@ struct Lifter {
     std::vector<node_ptr> r;
     const int k = node_get_type(e);
     if (k == NFUNCTION) {
-      if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(st);
+      if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create_for_terms(st);
       for (node_ptr l = cdr(e); l != nullptr; l = cdr(l))
         r.push_back(PredicateNormaliser_normalise_expr_no_expand(self->normaliser, car(l)));
       return r;

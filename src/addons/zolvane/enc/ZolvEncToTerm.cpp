@@ -439,7 +439,7 @@ node_ptr prepass(Ctx &c, node_ptr e, int time)
     return acc;
   }
   if (direct_operands(c, e)) return e;
-  if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);
+  if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create_for_terms(c.st);
   node_ptr n = PredicateNormaliser_normalise_expr(self->normaliser, e);
   if (SymbTable_get_functions_num(c.st) > 0) n = zolv_enc_normalize_uninterpreted_functions(self, n);
   return n;
@@ -938,7 +938,7 @@ zolv_term ZolvEnc_expr_to_term(ZolvEnc_ptr self, node_ptr expr)
   c.wff = MASTER_PRINTER(TamrixEnv_get_value(c.tenv, ENV_WFF_PRINTER));
   c.z = self->env;
   reject_unsupported(c, expr);
-  if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);
+  if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create_for_terms(c.st);
   node_ptr e = PredicateNormaliser_normalise_expr_no_expand(self->normaliser, expr);
   if (SymbTable_get_functions_num(c.st) > 0) e = zolv_enc_normalize_uninterpreted_functions(self, e);
   if (zolv_enc_verbose(self, 7)) {
