@@ -23,6 +23,7 @@
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/environment.h"
+#include "zolv/parser/smtlib2parser.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/proof/externalproof.h"
@@ -262,6 +263,98 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
     EXPECT_TRUE(peer[k] != "sat" && peer[k] != "unsat") << stopped_texts[k] << "z3 answers " << peer[k];
   std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
+}
+
+// Lattices far apart: chains 1 < i0 < i1 mod N < i1 mod 5 (N = 2^64 + 1)
+// with i1 mod 2^16 fixed leave the solutions 5 N 2^16 apart along i1, and
+// bounds short of the nearest one, a parity or a congruence that none meets
+// leave no integer point. The searches end by the splits at the bounds
+// the rationals hold tight; each proof replays under every integer variant
+// that branches inside the arithmetic, and z3 agrees that none has a model.
+TEST(LiaProofReplay, FarLatticeConflictsReplay)
+{
+  const std::string decls =
+      "(declare-fun r0 () Real)(declare-fun i0 () Int)(declare-fun i1 () Int)(declare-fun i2 () Int)\n";
+  const std::string chain =
+      "(assert (< 1 i0 (mod i1 18446744073709551617) (mod i1 5)))\n";
+  const std::vector<std::string> bodies = {
+      chain + "(assert (= (mod i1 65536) 7))(assert (<= 0 i1))(assert (< i1 4835703278458516698824704))\n",
+      chain + "(assert (= (mod i1 65536) 7))(assert (= i1 (* 2 i2)))\n",
+      "(assert (or (distinct (mod i1 65536) i0 i2) (distinct 1 (mod i1 18446744073709551617) (mod i1 5) i0)))\n" +
+          chain + "(assert (= (mod i1 65536) (+ i0 5)))(assert (<= 0 i1 4835703278458516698824704))\n",
+      chain + "(assert (= (mod i1 65536) 7))(assert (<= 0 r0))(assert (< r0 i1 4835777065434811537293319))"
+              "(assert (= (mod i2 3) 0))(assert (= i1 (+ (* 3 i2) 1)))\n",
+  };
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> where;
+  std::vector<int> problem_splits(bodies.size());
+  for (std::size_t k = 0; k < bodies.size(); ++k) {
+    for (const la_replay::Variant& var : la_replay::integer_variants()) {
+      // Without a branch limit the private search walks the lattice.
+      if (!var.internal_bb || var.limit == 0) continue;
+      for (bool cores : {false, true}) {
+        const std::string name = "problem " + std::to_string(k) + " [" + var.name + (cores ? ", cores]" : "]");
+        zolv::Configuration cfg;
+        var.apply(cfg);
+        cfg.proof_generation = true;
+        if (cores) cfg.unsat_core_generation = 1;
+        // Read into the environment's own term manager, as the interface has it.
+        zolv::Environment env(&cfg);
+        TermManager& tm = *env.get_term_manager();
+        zolv::SmtLib2Parser parser(&tm, false);
+        std::istringstream in(decls + bodies[k]);
+        const Term* f = parser.parse(in);
+        ASSERT_NE(f, nullptr) << name;
+        // Walking the lattice one point a split would not end.
+        la_replay::PollLimit limit(50000);
+        env.set_termination_test(&limit);
+        env.assert_formula(f);
+        int r = -1;
+        try {
+          r = env.check();
+        } catch (const zolv::TerminationTest::terminated&) {
+          ADD_FAILURE() << name << ": stopped by the poll limit";
+          continue;
+        }
+        ASSERT_EQ(r, 0) << name;
+        where.push_back(name);
+        questions.push_back({decls + bodies[k], "unsat", ""});
+        zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+        if (!p) continue;  // decided without a search
+        zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+        ExternalProof* root = pm.get();
+        ASSERT_NE(root, nullptr) << name;
+        la_replay::ProofReport report;
+        la_replay::replay_proof(tm, root, report);
+        for (const std::string& why : report.failures) ADD_FAILURE() << name << ": " << why;
+        EXPECT_GT(report.trees, 0) << name;
+        // The splits come as lemmas whose clause the replay checks.
+        std::vector<const ExternalProof*> walk{root};
+        std::set<const ExternalProof*> seen;
+        int splits = 0;
+        while (!walk.empty()) {
+          const ExternalProof* n = walk.back();
+          walk.pop_back();
+          if (!n || !seen.insert(n).second || n->is_term()) continue;
+          splits += n->get_name() == "la-branch-and-bound-lemma";
+          for (const ExternalProof* c : n->get_children()) walk.push_back(c);
+        }
+        problem_splits[k] += splits;
+      }
+    }
+  }
+  // The bounded chains' proofs need the splits; the parity and the
+  // disjunctive one may end by Diophantine conflicts and cuts.
+  for (std::size_t k = 0; k < bodies.size(); ++k) {
+    std::printf("problem %zu: %d split lemmas in its proofs\n", k, problem_splits[k]);
+    if (k == 0 || k == 3) {
+      EXPECT_GT(problem_splits[k], 0) << "problem " << k;
+    }
+  }
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < where.size(); ++k) EXPECT_EQ(judged[k], "") << where[k];
 }
 
 }  // namespace lia_proof_replay
