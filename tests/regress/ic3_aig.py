@@ -17,10 +17,13 @@
   - counterexamples of AIGER models replayed by a simulator of this script's
     own (aiger_sim.py): the last step of every trace is a bad state; random
     circuits whose bad signal reads inputs, against an explicit search;
+  - random AIGER 1.9 circuits with several bad signals, invariant
+    constraints, open resets and justice properties: check_invar_ic3 and
+    check_ltlspec_klive against explicit searches (and ABC's pdr);
   - the competition files of ../shared/data (skipped when absent): every one
     read, the small ones against their known answers, their traces replayed.
 
-  ic3_aig.py --qorvy PATH [--models N]
+  ic3_aig.py --qorvy PATH [--models N] [--seed S] [--only NAMES]
 """
 import argparse
 import csv
@@ -504,6 +507,76 @@ def test_last_inputs(d, n, seed=157):
                 replay_check(aig, r.out, f"{f} {opts}")
 
 
+def constrained_circuit(rng):
+    """A small AIGER 1.9 circuit: one or two bad signals, up to two
+    invariant constraints (over latches and inputs), up to two justice
+    properties, latches reset to 0, 1 or left open (x)."""
+    ni, nl, na = rng.randint(0, 3), rng.randint(1, 5), rng.randint(2, 12)
+    ins = [2 * (k + 1) for k in range(ni)]
+    lat = [2 * (ni + k + 1) for k in range(nl)]
+    lits = ins + [x + 1 for x in ins] + lat + [x + 1 for x in lat]
+    ands = []
+    for k in range(na):
+        lhs = 2 * (ni + nl + k + 1)
+        ands.append((lhs, rng.choice(lits + [0, 1]), rng.choice(lits)))
+        lits += [lhs, lhs + 1]
+    nb, nc, nj = rng.randint(1, 2), rng.randint(0, 2), rng.randint(0, 2)
+    bads = [rng.choice(lits) for _ in range(nb)]
+    cons = [rng.choice(lits) for _ in range(nc)]
+    justs = [[rng.choice(lits) for _ in range(rng.randint(1, 2))] for _ in range(nj)]
+    lines = [f"aag {ni + nl + na} {ni} {nl} 0 {na} {nb} {nc} {nj} 0"] + [str(x) for x in ins]
+    for l in lat:
+        lines.append(f"{l} {rng.choice(lits)}{rng.choice(['', ' 1', f' {l}', f' {l}'])}")
+    lines += [str(x) for x in bads + cons] + [str(len(j)) for j in justs] + [str(x) for j in justs for x in j]
+    lines += [f"{a} {b} {c}" for a, b, c in ands]
+    return "\n".join(lines) + "\n"
+
+
+def test_random_constrained(d, n, seed):
+    # Bad signals under invariant constraints, open resets and justice
+    # properties: check_invar_ic3 against the explicit search (traces
+    # replayed: every constraint 1 up to the bad step) and, with one bad
+    # signal and no justice, ABC's pdr; check_ltlspec_klive on each justice
+    # property against an explicit search for a fair run.
+    rng = random.Random(seed)
+    for k in range(n):
+        text = constrained_circuit(rng)
+        f = f"cons{k}.aag"
+        write(d, f, text)
+        aig = aiger_sim.read(text.encode())
+        r = run([f"read_aiger_model -i {f}", "encode_variables", "build_boolean_model", "show_property"], d)
+        index = {}
+        for num, formula in re.findall(r"^(\d+) :(.*?)\n", r.out, re.M):
+            m = re.fullmatch(r"\s*!_aiger_o(\d+)__\s*", formula)
+            if m:
+                index[("bad", int(m.group(1)))] = int(num)
+            m = re.search(r"_aiger_j_(\d+)_", formula)
+            if m:
+                index[("justice", int(m.group(1)))] = int(num)
+        want = {("bad", b): not aig.reachable_bad(prop=b) for b in range(len(aig.bad))}
+        want.update({("justice", j): not aig.fair_run(j) for j in range(len(aig.justice))})
+        check(r.ok and sorted(index) == sorted(want), f"{f}: one property per bad signal and justice property",
+              text + r.out[-2000:] + r.err[-1000:])
+        if not r.ok or sorted(index) != sorted(want):
+            continue
+        if len(aig.bad) == 1 and not aig.justice:
+            abc = abc_verdict(os.path.join(d, f))
+            if abc is not None and abc != "absent":
+                check(abc == want[("bad", 0)], f"{f}: ABC's pdr equals the explicit search ({want[('bad', 0)]})",
+                      text)
+        for (kind, b), w in sorted(want.items()):
+            cmd = "check_invar_ic3" if kind == "bad" else "check_ltlspec_klive"
+            r = run([f"read_aiger_model -i {f}", "encode_variables", "build_boolean_model",
+                     f"{cmd} -n {index[(kind, b)]}"] + (["show_traces -v"] if kind == "bad" and not w else []),
+                    d, timeout=120)
+            v = [x[2] for x in verdicts(r.out)]
+            check(r.ok and v == [w], f"{f} {kind} {b}: {cmd} equals the explicit search ({w})",
+                  text + r.out[-2000:] + r.err[-1000:])
+            if kind == "bad" and v == [False]:
+                ok, why = aig.replays(trace_steps(aig, r.out), prop=b)
+                check(ok, f"{f} bad {b}: the trace ends in a bad state", why + "\n" + r.out[-3000:])
+
+
 ABC = shutil.which("berkeley-abc")
 
 
@@ -780,12 +853,13 @@ def main():
     ap.add_argument("--seed", type=int, help="a fresh seed for the random circuits and models (each generator its own offset)")
     args = ap.parse_args()
     QORVY = args.qorvy
-    seeds = (157, 107, 1107) if args.seed is None else (args.seed, args.seed + 1, args.seed + 2)
+    seeds = (157, 107, 1107, 1307) if args.seed is None else (args.seed, args.seed + 1, args.seed + 2, args.seed + 3)
     only = set(args.only.split(",")) if args.only else None
     with tempfile.TemporaryDirectory() as tmp:
         for name, fn in (("shell", test_shell_texts), ("switches", test_switches), ("read", test_read_aiger),
                          ("names", test_aiger_names), ("write", test_write_aiger),
                          ("last", lambda sub: test_last_inputs(sub, 2 * args.models, seeds[0])),
+                         ("constrained", lambda sub: test_random_constrained(sub, 2 * args.models, seeds[3])),
                          ("competition", test_competition)):
             if only is not None and name not in only:
                 continue
