@@ -368,28 +368,44 @@ def trace_blocks(out):
 def trace_steps(aig, out, names=None):
     """The printed trace (show_traces -v) as simulator steps: the latch values
     of state k with the inputs of the step after it (the inputs read in
-    state k). A final step of inputs alone closes the last state. `names`
-    maps printed names to AIGER variables; the generated names by default."""
+    state k). A final step of inputs alone closes the last state. A file
+    with invariant constraints shows its inputs in the states, each with
+    the state that reads it. `names` maps printed names to AIGER variables;
+    the generated names by default."""
     if names is None:
         names = {f"_aiger_i{k}__": lit >> 1 for k, lit in enumerate(aig.inputs)}
         names.update({f"_aiger_l{k}__": lit >> 1 for k, (lit, _, _) in enumerate(aig.latches)})
     latch_vars = {lit >> 1 for lit, _, _ in aig.latches}
-    states, inputs = {}, {}
+    states, inputs, state_inputs = {}, {}, {}
     for kind, n, vals in trace_blocks(out):
         mapped = {names[k]: v for k, v in vals.items() if k in names}
         if kind == "State":
             states[n] = {v: x for v, x in mapped.items() if v in latch_vars}
+            state_inputs[n] = {v: x for v, x in mapped.items() if v not in latch_vars}
         else:
             inputs[n] = {v: x for v, x in mapped.items() if v not in latch_vars}
     last = max(states) if states else 0
     # The last state, empty after an input-only step, only closes the trace.
-    if last > 1 and not states[last] and last in inputs:
+    if last > 1 and not states[last] and not state_inputs[last] and last in inputs:
         last -= 1
-    return [(states.get(n, {}), inputs.get(n + 1, {})) for n in range(1, last + 1)]
+    return [(states.get(n, {}), {**inputs.get(n + 1, {}), **state_inputs.get(n, {})}) for n in range(1, last + 1)]
+
+
+def trace_replays(aig, out, prop=0, names=None):
+    """Whether the printed trace shows the violation: at its last state, or,
+    when the bad signal reads inputs and the trace goes on through the
+    transition that reads them, at the state before (its last state then
+    only closes the trace)."""
+    steps = trace_steps(aig, out, names)
+    ok, why = aig.replays(steps, prop=prop)
+    if not ok and len(steps) > 1 and steps[-2][1]:
+        ok, why_before = aig.replays(steps[:-1], prop=prop)
+        why = f"{why}; without the last state: {why_before}"
+    return ok, why
 
 
 def replay_check(aig, out, what, names=None):
-    ok, why = aig.replays(trace_steps(aig, out, names))
+    ok, why = trace_replays(aig, out, names=names)
     check(ok, f"{what}: the trace ends in a bad state", why + "\n" + out[out.rfind("Trace Description"):][-3000:])
 
 
@@ -532,15 +548,35 @@ def constrained_circuit(rng):
     return "\n".join(lines) + "\n"
 
 
+# The bad step's inputs under a constraint that the next state breaks: a
+# latch reset to 1 with next 0 is the constraint, the input is bad.
+CONSTRAINED_FIXED = ["aag 2 1 1 0 0 1 1\n2\n4 0 1\n2\n4\n",
+                     # the constraint reads the input, the bad the latch
+                     "aag 3 1 1 0 1 1 1\n2\n4 1\n4\n6\n6 2 5\n",
+                     # the constraint reads the input: no step of the latch
+                     # reset to 0 keeps it, so the bad latch is unreachable
+                     "aag 3 1 1 0 1 1 1\n2\n4 0 0\n5\n6\n6 2 4\n"]
+
+# Every route of a bad signal, each in its own process: (command, whether
+# it must decide, the commands that build its model). BMC's bound covers the
+# shortest counterexample (at most the latch states); a true verdict may
+# need a longer one and is then left open.
+BAD_ROUTES = [("check_invar_ic3", True, ["build_boolean_model"]),
+              ("check_invar", True, ["build_model"]),
+              ("check_invar_bmc -a een-sorensson -k 33", False, ["build_boolean_model", "bmc_setup"])]
+
+JUSTICE_ROUTES = [("check_ltlspec_klive", True, ["build_model", "build_boolean_model"]), ("check_ltlspec", True, ["build_model"])]
+
+
 def test_random_constrained(d, n, seed):
     # Bad signals under invariant constraints, open resets and justice
-    # properties: check_invar_ic3 against the explicit search (traces
-    # replayed: every constraint 1 up to the bad step) and, with one bad
-    # signal and no justice, ABC's pdr; check_ltlspec_klive on each justice
-    # property against an explicit search for a fair run.
+    # properties: IC3, the BDD check and BMC against the explicit search
+    # (traces replayed: every constraint 1 up to the bad step) and, with one
+    # bad signal and no justice, ABC's pdr; check_ltlspec_klive on each
+    # justice property against an explicit search for a fair run.
     rng = random.Random(seed)
-    for k in range(n):
-        text = constrained_circuit(rng)
+    texts = CONSTRAINED_FIXED + [constrained_circuit(rng) for _ in range(n)]
+    for k, text in enumerate(texts):
         f = f"cons{k}.aag"
         write(d, f, text)
         aig = aiger_sim.read(text.encode())
@@ -565,16 +601,23 @@ def test_random_constrained(d, n, seed):
                 check(abc == want[("bad", 0)], f"{f}: ABC's pdr equals the explicit search ({want[('bad', 0)]})",
                       text)
         for (kind, b), w in sorted(want.items()):
-            cmd = "check_invar_ic3" if kind == "bad" else "check_ltlspec_klive"
-            r = run([f"read_aiger_model -i {f}", "encode_variables", "build_boolean_model",
-                     f"{cmd} -n {index[(kind, b)]}"] + (["show_traces -v"] if kind == "bad" and not w else []),
-                    d, timeout=120)
-            v = [x[2] for x in verdicts(r.out)]
-            check(r.ok and v == [w], f"{f} {kind} {b}: {cmd} equals the explicit search ({w})",
-                  text + r.out[-2000:] + r.err[-1000:])
-            if kind == "bad" and v == [False]:
-                ok, why = aig.replays(trace_steps(aig, r.out), prop=b)
-                check(ok, f"{f} bad {b}: the trace ends in a bad state", why + "\n" + r.out[-3000:])
+            routes = BAD_ROUTES if kind == "bad" else JUSTICE_ROUTES
+            for cmd, decides, build in routes:
+                after = []
+                if not w:
+                    after = ["show_traces -v"] if kind == "bad" else ["execute_partial_traces 1"]
+                r = run([f"read_aiger_model -i {f}", "encode_variables"] + build +
+                        [f"{cmd} -n {index[(kind, b)]}"] + after, d, timeout=120)
+                v = [x[2] for x in verdicts(r.out)]
+                undecided = not decides and w and "no proof or counterexample found" in r.out
+                check(r.ok and (v == [w] or undecided), f"{f} {kind} {b}: {cmd} equals the explicit search ({w})",
+                      text + r.out[-2000:] + r.err[-1000:])
+                if kind == "justice" and v == [False]:
+                    check("-- Loop starts here" in r.out and "Trace was successfully completed" in r.out,
+                          f"{f} justice {b}: the {cmd} lasso replays", r.out[-3000:] + r.err[-1000:])
+                if kind == "bad" and v == [False]:
+                    ok, why = trace_replays(aig, r.out, prop=b)
+                    check(ok, f"{f} bad {b}: the {cmd} trace ends in a bad state", why + "\n" + r.out[-3000:])
 
 
 ABC = shutil.which("berkeley-abc")
