@@ -563,7 +563,12 @@ CONSTRAINED_FIXED = ["aag 2 1 1 0 0 1 1\n2\n4 0 1\n2\n4\n",
 # need a longer one and is then left open.
 BAD_ROUTES = [("check_invar_ic3", True, ["build_boolean_model"]),
               ("check_invar", True, ["build_model"]),
-              ("check_invar_bmc -a een-sorensson -k 33", False, ["build_boolean_model", "bmc_setup"])]
+              ("check_invar", True, ["build_model", "set check_invar_strategy forward-backward"]),
+              ("check_invar", True, ["build_model", "build_boolean_model", "bmc_setup",
+                                     "set check_invar_strategy bdd-bmc"]),
+              ("check_invar_bmc -a een-sorensson -k 33", False, ["build_boolean_model", "bmc_setup"])] + [
+              (f"check_invar_bmc_inc -a {a} -k 33", False, ["build_model", "build_boolean_model", "bmc_setup"])
+              for a in ("zigzag", "dual -s forward", "dual", "falsification")]
 
 JUSTICE_ROUTES = [("check_ltlspec_klive", True, ["build_model", "build_boolean_model"]), ("check_ltlspec", True, ["build_model"])]
 
@@ -610,14 +615,20 @@ def test_random_constrained(d, n, seed):
                         [f"{cmd} -n {index[(kind, b)]}"] + after, d, timeout=120)
                 v = [x[2] for x in verdicts(r.out)]
                 undecided = not decides and w and "no proof or counterexample found" in r.out
-                check(r.ok and (v == [w] or undecided), f"{f} {kind} {b}: {cmd} equals the explicit search ({w})",
+                # The backward closure takes no model with inputs, and says so.
+                if cmd.endswith("-a dual -k 33") and aig.inputs and not aig.constraints:
+                    check(not r.ok and "contains input variables" in r.out + r.err and not v,
+                          f"{f} {kind} {b}: {cmd} refuses a model with inputs", r.out[-1000:] + r.err[-1000:])
+                    continue
+                how = " ".join([cmd] + [x for x in build if x.startswith("set ")])
+                check(r.ok and (v == [w] or undecided), f"{f} {kind} {b}: {how} equals the explicit search ({w})",
                       text + r.out[-2000:] + r.err[-1000:])
                 if kind == "justice" and v == [False]:
                     check("-- Loop starts here" in r.out and "Trace was successfully completed" in r.out,
-                          f"{f} justice {b}: the {cmd} lasso replays", r.out[-3000:] + r.err[-1000:])
+                          f"{f} justice {b}: the {how} lasso replays", r.out[-3000:] + r.err[-1000:])
                 if kind == "bad" and v == [False]:
                     ok, why = trace_replays(aig, r.out, prop=b)
-                    check(ok, f"{f} bad {b}: the {cmd} trace ends in a bad state", why + "\n" + r.out[-3000:])
+                    check(ok, f"{f} bad {b}: the {how} trace ends in a bad state", why + "\n" + r.out[-3000:])
 
 
 ABC = shutil.which("berkeley-abc")
