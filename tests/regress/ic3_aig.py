@@ -568,7 +568,9 @@ BAD_ROUTES = [("check_invar_ic3", True, ["build_boolean_model"]),
                                      "set check_invar_strategy bdd-bmc"]),
               ("check_invar_bmc -a een-sorensson -k 33", False, ["build_boolean_model", "bmc_setup"])] + [
               (f"check_invar_bmc_inc -a {a} -k 33", False, ["build_model", "build_boolean_model", "bmc_setup"])
-              for a in ("zigzag", "dual -s forward", "dual", "falsification")]
+              for a in ("zigzag", "dual -s forward", "dual", "falsification")] + [
+              # a formula that is no signal of the file: IC3 on the model's own translation
+              ('check_invar_ic3 -p "!(_aiger_o{b}__ = TRUE)"', True, ["build_boolean_model"])]
 
 JUSTICE_ROUTES = [("check_ltlspec_klive", True, ["build_model", "build_boolean_model"]), ("check_ltlspec", True, ["build_model"])]
 
@@ -612,7 +614,8 @@ def test_random_constrained(d, n, seed):
                 if not w:
                     after = ["show_traces -v"] if kind == "bad" else ["execute_partial_traces 1"]
                 r = run([f"read_aiger_model -i {f}", "encode_variables"] + build +
-                        [f"{cmd} -n {index[(kind, b)]}"] + after, d, timeout=120)
+                        [cmd.format(b=b) if "{b}" in cmd else f"{cmd} -n {index[(kind, b)]}"] + after, d,
+                        timeout=120)
                 v = [x[2] for x in verdicts(r.out)]
                 undecided = not decides and w and "no proof or counterexample found" in r.out
                 # The backward closure takes no model with inputs, and says so.
