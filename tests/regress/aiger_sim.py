@@ -5,6 +5,8 @@ checker's own AIGER code, for judging counterexamples and verdicts.
   Aig.without_symbols() -> the file's bytes with the symbol table left out
   Aig.step(latches, inputs) -> (gate values, next latch values)
   Aig.reachable_bad()   -> True/False by explicit search (small circuits)
+  Aig.fair_run(k)       -> whether some run meets every literal of justice
+                           property k infinitely often (small circuits)
   Aig.replays(steps)    -> whether a trace (dicts by AIGER variable) agrees
                            with the circuit for some choice of the values it
                            leaves open, and ends in a state whose bad signal
@@ -22,6 +24,7 @@ class Aig:
         self.outputs = []
         self.bad = []
         self.constraints = []
+        self.justice = []    # lists of literals
         self.ands = []       # (lhs, rhs0, rhs1) in an order fit for evaluation
         self.body_end = 0    # offset of the symbol table in the file
         self.data = b""
@@ -166,6 +169,85 @@ class Aig:
         return False
 
 
+    def fair_run(self, prop=0, limit=1 << 14):
+        """Whether some infinite run (every constraint 1 at every step) has
+        each literal of justice property prop 1 infinitely often: a
+        strongly connected part of the steps (state, inputs) reachable from
+        a reset state, with a step inside it for each literal."""
+        n_in = len(self.inputs)
+        init = self.initial()
+        free = [v for v, r in init.items() if r is None]
+        if n_in > 8 or len(free) + len(self.latches) > 16:
+            return None
+        starts = []
+        for bits in range(1 << len(free)):
+            s = dict(init)
+            for j, v in enumerate(free):
+                s[v] = (bits >> j) & 1
+            starts.append(tuple(sorted(s.items())))
+        steps = {}   # state -> [(step, values, next state)]
+        todo, seen = list(starts), set(starts)
+        while todo:
+            if len(seen) > limit:
+                return None
+            s = todo.pop()
+            out = []
+            for bits in range(1 << n_in):
+                inputs = {lit >> 1: (bits >> j) & 1 for j, lit in enumerate(self.inputs)}
+                vals = self.eval(dict(s), inputs)
+                if any(self._val(vals, c) != 1 for c in self.constraints):
+                    continue
+                t = tuple(sorted((lit >> 1, self._val(vals, nxt)) for lit, nxt, _ in self.latches))
+                out.append(((s, bits), vals, t))
+                if t not in seen:
+                    seen.add(t)
+                    todo.append(t)
+            steps[s] = out
+        succ = {n: [m for m, _, _ in steps[t]] for s in steps for n, _, t in steps[s]}
+        label = {n: vals for s in steps for n, vals, _ in steps[s]}
+        lits = self.justice[prop]
+        # Tarjan's components, iteratively.
+        index, low, on, stack, comps, counter = {}, {}, set(), [], [], [0]
+        for root in succ:
+            if root in index:
+                continue
+            work = [(root, 0)]
+            while work:
+                n, i = work.pop()
+                if i == 0:
+                    index[n] = low[n] = counter[0]
+                    counter[0] += 1
+                    stack.append(n)
+                    on.add(n)
+                if i < len(succ[n]):
+                    work.append((n, i + 1))
+                    m = succ[n][i]
+                    if m not in index:
+                        work.append((m, 0))
+                    elif m in on:
+                        low[n] = min(low[n], index[m])
+                    continue
+                if low[n] == index[n]:
+                    comp = []
+                    while True:
+                        m = stack.pop()
+                        on.discard(m)
+                        comp.append(m)
+                        if m == n:
+                            break
+                    comps.append(comp)
+                if work:
+                    parent = work[-1][0]
+                    low[parent] = min(low[parent], low[n])
+        for comp in comps:
+            inside = set(comp)
+            if len(comp) == 1 and comp[0] not in succ[comp[0]]:
+                continue
+            if all(any(self._val(label[n], l) == 1 for n in inside) for l in lits):
+                return True
+        return False
+
+
 def _ascii_order(ands):
     """Gates of an ASCII file may come in any order: a depth-first order."""
     by_lhs = {lhs >> 1: (lhs, a, b) for lhs, a, b in ands}
@@ -222,9 +304,7 @@ def read(data):
     aig.bad = [line()[0] for _ in range(B)]
     aig.constraints = [line()[0] for _ in range(C)]
     sizes = [line()[0] for _ in range(J)]
-    for s in sizes:
-        for _ in range(s):
-            line()
+    aig.justice = [[line()[0] for _ in range(s)] for s in sizes]
     for _ in range(F):
         line()
     del lines

@@ -17,10 +17,13 @@
   - counterexamples of AIGER models replayed by a simulator of this script's
     own (aiger_sim.py): the last step of every trace is a bad state; random
     circuits whose bad signal reads inputs, against an explicit search;
+  - random AIGER 1.9 circuits with several bad signals, invariant
+    constraints, open resets and justice properties: check_invar_ic3 and
+    check_ltlspec_klive against explicit searches (and ABC's pdr);
   - the competition files of ../shared/data (skipped when absent): every one
     read, the small ones against their known answers, their traces replayed.
 
-  ic3_aig.py --qorvy PATH [--models N]
+  ic3_aig.py --qorvy PATH [--models N] [--seed S] [--only NAMES]
 """
 import argparse
 import csv
@@ -365,28 +368,44 @@ def trace_blocks(out):
 def trace_steps(aig, out, names=None):
     """The printed trace (show_traces -v) as simulator steps: the latch values
     of state k with the inputs of the step after it (the inputs read in
-    state k). A final step of inputs alone closes the last state. `names`
-    maps printed names to AIGER variables; the generated names by default."""
+    state k). A final step of inputs alone closes the last state. A file
+    with invariant constraints shows its inputs in the states, each with
+    the state that reads it. `names` maps printed names to AIGER variables;
+    the generated names by default."""
     if names is None:
         names = {f"_aiger_i{k}__": lit >> 1 for k, lit in enumerate(aig.inputs)}
         names.update({f"_aiger_l{k}__": lit >> 1 for k, (lit, _, _) in enumerate(aig.latches)})
     latch_vars = {lit >> 1 for lit, _, _ in aig.latches}
-    states, inputs = {}, {}
+    states, inputs, state_inputs = {}, {}, {}
     for kind, n, vals in trace_blocks(out):
         mapped = {names[k]: v for k, v in vals.items() if k in names}
         if kind == "State":
             states[n] = {v: x for v, x in mapped.items() if v in latch_vars}
+            state_inputs[n] = {v: x for v, x in mapped.items() if v not in latch_vars}
         else:
             inputs[n] = {v: x for v, x in mapped.items() if v not in latch_vars}
     last = max(states) if states else 0
     # The last state, empty after an input-only step, only closes the trace.
-    if last > 1 and not states[last] and last in inputs:
+    if last > 1 and not states[last] and not state_inputs[last] and last in inputs:
         last -= 1
-    return [(states.get(n, {}), inputs.get(n + 1, {})) for n in range(1, last + 1)]
+    return [(states.get(n, {}), {**inputs.get(n + 1, {}), **state_inputs.get(n, {})}) for n in range(1, last + 1)]
+
+
+def trace_replays(aig, out, prop=0, names=None):
+    """Whether the printed trace shows the violation: at its last state, or,
+    when the bad signal reads inputs and the trace goes on through the
+    transition that reads them, at the state before (its last state then
+    only closes the trace)."""
+    steps = trace_steps(aig, out, names)
+    ok, why = aig.replays(steps, prop=prop)
+    if not ok and len(steps) > 1 and steps[-2][1]:
+        ok, why_before = aig.replays(steps[:-1], prop=prop)
+        why = f"{why}; without the last state: {why_before}"
+    return ok, why
 
 
 def replay_check(aig, out, what, names=None):
-    ok, why = aig.replays(trace_steps(aig, out, names))
+    ok, why = trace_replays(aig, out, names=names)
     check(ok, f"{what}: the trace ends in a bad state", why + "\n" + out[out.rfind("Trace Description"):][-3000:])
 
 
@@ -502,6 +521,117 @@ def test_last_inputs(d, n, seed=157):
                   text + r.out[-2000:] + r.err[-1000:])
             if want and v == [False]:
                 replay_check(aig, r.out, f"{f} {opts}")
+
+
+def constrained_circuit(rng):
+    """A small AIGER 1.9 circuit: one or two bad signals, up to two
+    invariant constraints (over latches and inputs), up to two justice
+    properties, latches reset to 0, 1 or left open (x)."""
+    ni, nl, na = rng.randint(0, 3), rng.randint(1, 5), rng.randint(2, 12)
+    ins = [2 * (k + 1) for k in range(ni)]
+    lat = [2 * (ni + k + 1) for k in range(nl)]
+    lits = ins + [x + 1 for x in ins] + lat + [x + 1 for x in lat]
+    ands = []
+    for k in range(na):
+        lhs = 2 * (ni + nl + k + 1)
+        ands.append((lhs, rng.choice(lits + [0, 1]), rng.choice(lits)))
+        lits += [lhs, lhs + 1]
+    nb, nc, nj = rng.randint(1, 2), rng.randint(0, 2), rng.randint(0, 2)
+    bads = [rng.choice(lits) for _ in range(nb)]
+    cons = [rng.choice(lits) for _ in range(nc)]
+    justs = [[rng.choice(lits) for _ in range(rng.randint(1, 2))] for _ in range(nj)]
+    lines = [f"aag {ni + nl + na} {ni} {nl} 0 {na} {nb} {nc} {nj} 0"] + [str(x) for x in ins]
+    for l in lat:
+        lines.append(f"{l} {rng.choice(lits)}{rng.choice(['', ' 1', f' {l}', f' {l}'])}")
+    lines += [str(x) for x in bads + cons] + [str(len(j)) for j in justs] + [str(x) for j in justs for x in j]
+    lines += [f"{a} {b} {c}" for a, b, c in ands]
+    return "\n".join(lines) + "\n"
+
+
+# The bad step's inputs under a constraint that the next state breaks: a
+# latch reset to 1 with next 0 is the constraint, the input is bad.
+CONSTRAINED_FIXED = ["aag 2 1 1 0 0 1 1\n2\n4 0 1\n2\n4\n",
+                     # the constraint reads the input, the bad the latch
+                     "aag 3 1 1 0 1 1 1\n2\n4 1\n4\n6\n6 2 5\n",
+                     # the constraint reads the input: no step of the latch
+                     # reset to 0 keeps it, so the bad latch is unreachable
+                     "aag 3 1 1 0 1 1 1\n2\n4 0 0\n5\n6\n6 2 4\n"]
+
+# Every route of a bad signal, each in its own process: (command, whether
+# it must decide, the commands that build its model). BMC's bound covers the
+# shortest counterexample (at most the latch states); a true verdict may
+# need a longer one and is then left open.
+BAD_ROUTES = [("check_invar_ic3", True, ["build_boolean_model"]),
+              ("check_invar", True, ["build_model"]),
+              ("check_invar", True, ["build_model", "set check_invar_strategy forward-backward"]),
+              ("check_invar", True, ["build_model", "build_boolean_model", "bmc_setup",
+                                     "set check_invar_strategy bdd-bmc"]),
+              ("check_invar_bmc -a een-sorensson -k 33", False, ["build_boolean_model", "bmc_setup"])] + [
+              (f"check_invar_bmc_inc -a {a} -k 33", False, ["build_model", "build_boolean_model", "bmc_setup"])
+              for a in ("zigzag", "dual -s forward", "dual", "falsification")] + [
+              # a formula that is no signal of the file: IC3 on the model's own translation
+              ('check_invar_ic3 -p "!(_aiger_o{b}__ = TRUE)"', True, ["build_boolean_model"])]
+
+JUSTICE_ROUTES = [("check_ltlspec_klive", True, ["build_model", "build_boolean_model"]), ("check_ltlspec", True, ["build_model"])]
+
+
+def test_random_constrained(d, n, seed):
+    # Bad signals under invariant constraints, open resets and justice
+    # properties: IC3, the BDD check and BMC against the explicit search
+    # (traces replayed: every constraint 1 up to the bad step) and, with one
+    # bad signal and no justice, ABC's pdr; check_ltlspec_klive on each
+    # justice property against an explicit search for a fair run.
+    rng = random.Random(seed)
+    texts = CONSTRAINED_FIXED + [constrained_circuit(rng) for _ in range(n)]
+    for k, text in enumerate(texts):
+        f = f"cons{k}.aag"
+        write(d, f, text)
+        aig = aiger_sim.read(text.encode())
+        r = run([f"read_aiger_model -i {f}", "encode_variables", "build_boolean_model", "show_property"], d)
+        index = {}
+        for num, formula in re.findall(r"^(\d+) :(.*?)\n", r.out, re.M):
+            m = re.fullmatch(r"\s*!_aiger_o(\d+)__\s*", formula)
+            if m:
+                index[("bad", int(m.group(1)))] = int(num)
+            m = re.search(r"_aiger_j_(\d+)_", formula)
+            if m:
+                index[("justice", int(m.group(1)))] = int(num)
+        want = {("bad", b): not aig.reachable_bad(prop=b) for b in range(len(aig.bad))}
+        want.update({("justice", j): not aig.fair_run(j) for j in range(len(aig.justice))})
+        check(r.ok and sorted(index) == sorted(want), f"{f}: one property per bad signal and justice property",
+              text + r.out[-2000:] + r.err[-1000:])
+        if not r.ok or sorted(index) != sorted(want):
+            continue
+        if len(aig.bad) == 1 and not aig.justice:
+            abc = abc_verdict(os.path.join(d, f))
+            if abc is not None and abc != "absent":
+                check(abc == want[("bad", 0)], f"{f}: ABC's pdr equals the explicit search ({want[('bad', 0)]})",
+                      text)
+        for (kind, b), w in sorted(want.items()):
+            routes = BAD_ROUTES if kind == "bad" else JUSTICE_ROUTES
+            for cmd, decides, build in routes:
+                after = []
+                if not w:
+                    after = ["show_traces -v"] if kind == "bad" else ["execute_partial_traces 1"]
+                r = run([f"read_aiger_model -i {f}", "encode_variables"] + build +
+                        [cmd.format(b=b) if "{b}" in cmd else f"{cmd} -n {index[(kind, b)]}"] + after, d,
+                        timeout=120)
+                v = [x[2] for x in verdicts(r.out)]
+                undecided = not decides and w and "no proof or counterexample found" in r.out
+                # The backward closure takes no model with inputs, and says so.
+                if cmd.endswith("-a dual -k 33") and aig.inputs and not aig.constraints:
+                    check(not r.ok and "contains input variables" in r.out + r.err and not v,
+                          f"{f} {kind} {b}: {cmd} refuses a model with inputs", r.out[-1000:] + r.err[-1000:])
+                    continue
+                how = " ".join([cmd] + [x for x in build if x.startswith("set ")])
+                check(r.ok and (v == [w] or undecided), f"{f} {kind} {b}: {how} equals the explicit search ({w})",
+                      text + r.out[-2000:] + r.err[-1000:])
+                if kind == "justice" and v == [False]:
+                    check("-- Loop starts here" in r.out and "Trace was successfully completed" in r.out,
+                          f"{f} justice {b}: the {how} lasso replays", r.out[-3000:] + r.err[-1000:])
+                if kind == "bad" and v == [False]:
+                    ok, why = trace_replays(aig, r.out, prop=b)
+                    check(ok, f"{f} bad {b}: the {how} trace ends in a bad state", why + "\n" + r.out[-3000:])
 
 
 ABC = shutil.which("berkeley-abc")
@@ -780,12 +910,13 @@ def main():
     ap.add_argument("--seed", type=int, help="a fresh seed for the random circuits and models (each generator its own offset)")
     args = ap.parse_args()
     QORVY = args.qorvy
-    seeds = (157, 107, 1107) if args.seed is None else (args.seed, args.seed + 1, args.seed + 2)
+    seeds = (157, 107, 1107, 1307) if args.seed is None else (args.seed, args.seed + 1, args.seed + 2, args.seed + 3)
     only = set(args.only.split(",")) if args.only else None
     with tempfile.TemporaryDirectory() as tmp:
         for name, fn in (("shell", test_shell_texts), ("switches", test_switches), ("read", test_read_aiger),
                          ("names", test_aiger_names), ("write", test_write_aiger),
                          ("last", lambda sub: test_last_inputs(sub, 2 * args.models, seeds[0])),
+                         ("constrained", lambda sub: test_random_constrained(sub, 2 * args.models, seeds[3])),
                          ("competition", test_competition)):
             if only is not None and name not in only:
                 continue

@@ -309,6 +309,28 @@ def main():
                 ok = False
                 fail("-s -x negated the formula")
             passed += ok
+        # A refused compilation writes no file: none is created, an existing
+        # one keeps its text.
+        for cmd in ('psl_printSONFSMV_date07 -x -p "always (({a} |-> {b}) abort c)"',
+                    'psl_printSONFSMV -x -p "always (({a} |-> {b}) abort c)"',
+                    'psl_printSONFSMV_date07 -l -x -p "always (({a} |-> {b}) abort c)"',
+                    'psl_printSONFSMV_date07 -p "AG a"', 'psl_printSONFSMV -p "AG a"',
+                    'psl_printSONFSMV_date07 -n 0', 'psl_printSONFSMV_date07 -p "always ({a ;"'):
+            new_path, old_path = os.path.join(workdir, "refused.txt"), os.path.join(workdir, "kept.txt")
+            if os.path.exists(new_path):
+                os.remove(new_path)
+            with open(old_path, "w") as f:
+                f.write("-- kept\n")
+            out, err = run(args.qorvy, workdir, "go\n%s -o refused.txt\necho =END=\nquit\n" % cmd)
+            out2, err2 = run(args.qorvy, workdir, "go\n%s -o kept.txt\necho =END=\nquit\n" % cmd)
+            out, err = out + out2, err + err2
+            with open(old_path) as f:
+                kept = f.read()
+            if os.path.exists(new_path) or kept != "-- kept\n" or "=END=" in out:
+                fail("%r -o: a refusal must fail and leave the files as they were (created: %s, kept: %r)\n%s"
+                     % (cmd, os.path.exists(new_path), kept, (out + err)[-800:]))
+            else:
+                passed += 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -326,8 +326,20 @@ void process(Aig2Smv_ptr self)
                       names.claim(a->latches[i].name, "_aiger_l" + std::to_string(i) + "__", "latch", i));
   for (unsigned i = 0; i < a->num_ands; ++i)
     self->symbols.set(a->ands[i].lit / 2, names.claim(nullptr, "___aiger_a" + std::to_string(i) + "__", "gate", i));
-  for (unsigned i = 0; i < a->num_inputs; ++i)
-    SymbLayer_declare_input_var(self->layer, self->symbols.get(a->inputs[i].literal / 2), bool_type(self));
+  // A trace of a file with invariant constraints holds them at every step
+  // up to and including the bad one, each step read with its own inputs.
+  // An input of the model labels the transition out of a state, so a bad
+  // signal or constraint over inputs would be seen only where that
+  // transition exists, and a next state breaking a constraint hides the
+  // last step. There the file's inputs are state variables left free in
+  // every step: constraints and bad signals are then over states alone,
+  // and the constraints as INVAR still hold forever on infinite paths.
+  const bool inputs_as_states = a->num_constraints != 0;
+  for (unsigned i = 0; i < a->num_inputs; ++i) {
+    node_ptr in = self->symbols.get(a->inputs[i].literal / 2);
+    if (inputs_as_states) SymbLayer_declare_state_var(self->layer, in, bool_type(self));
+    else SymbLayer_declare_input_var(self->layer, in, bool_type(self));
+  }
   self->sequential = a->num_latches > 0;
   auto define = [&](node_ptr id, node_ptr body) {
     if (self->defs.emplace(id, body).second) self->def_order.push_back(id);

@@ -927,15 +927,10 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
   if (!read_args(env, argc, argv, date07 ? "hamxcgln:p:o:" : "hamxcglsn:p:o:", date07 ? usage_date07 : usage_fmcad,
                  &a, &result))
     return result;
-  // The file is appended to, the pager gets a pipe; either is the output
-  // stream while the compilation prints, and the old one comes back on
-  // every way out (an error thrown through here included).
-  UtilsCmdOutput output(env, a.have_file ? a.file.c_str() : nullptr, a.pager);
-  if (output.open("Unable to open file \"%s\".\n", "a") != 0) return 1;
-  if (a.have_file) StreamMgr_print_output(streams_of(env), "Output to file: %s\n", a.file.c_str());
   // The text is written to memory and copied out only when the compilation
   // has succeeded: one that stops half-way (an automaton that cannot be
-  // built) leaves no partial model behind.
+  // built) or is refused leaves no partial model behind, and no file is
+  // created for it.
   struct Buffer {
     char *data = nullptr;
     size_t size = 0;
@@ -957,12 +952,14 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
     StreamMgr_ptr s;
     FILE *old = nullptr;
     bool active = false;
-    ~Restore()
+    void put_back()
     {
       if (!active) return;
+      active = false;
       StreamMgr_reset_output_stream(s);
       StreamMgr_set_output_stream(s, old);
     }
+    ~Restore() { put_back(); }
   } restore{streams_of(env)};
   restore.old = StreamMgr_reset_output_stream(restore.s);
   restore.active = true;
@@ -985,6 +982,11 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
   // A refusal is the compiler's result; a compilation is the command's success.
   if (r == 1) return 1;
   std::fflush(buffer.f);
+  restore.put_back();
+  // The file is appended to, the pager gets a pipe.
+  UtilsCmdOutput output(env, a.have_file ? a.file.c_str() : nullptr, a.pager);
+  if (output.open("Unable to open file \"%s\".\n", "a") != 0) return 1;
+  if (a.have_file) StreamMgr_print_output(streams_of(env), "Output to file: %s\n", a.file.c_str());
   if (buffer.size > 0) std::fwrite(buffer.data, 1, buffer.size, output.stream());
   std::fflush(output.stream());
   return 0;
