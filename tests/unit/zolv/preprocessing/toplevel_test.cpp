@@ -304,6 +304,20 @@ struct Prop {
   }
 };
 
+// Every section of a propagator's log at verbosity 2, kept as text.
+struct PropLog {
+  zolv::Logger logger;
+  std::ostringstream out;
+  explicit PropLog(ToplevelPropagator& prop)
+  {
+    logger.set_out(&out);
+    logger.set_verbosity(2);
+    logger.enable_all_sections(true);
+    prop.set_logger(&logger);
+  }
+  std::string str() const { return out.str(); }
+};
+
 TEST_F(TopFixture, ProtectedSidesAreNeverReplaced)
 {
   {
@@ -453,12 +467,7 @@ TEST_F(TopFixture, ImagesFollowEverySubstitutionAddedOrUndoneAcrossCalls)
 TEST_F(TopFixture, AnUnrolledCopyChainKeepsItsOldestVariable)
 {
   Prop P(&m);
-  zolv::Logger logger;
-  std::ostringstream log;
-  logger.set_out(&log);
-  logger.set_verbosity(2);
-  logger.enable_all_sections(true);
-  P.prop.set_logger(&logger);
+  PropLog log(P.prop);
   std::vector<const Term*> u{var("c0", I)};
   auto query = [&](const Term* t) { return m.make_or(app(pred, t), q); };
   EXPECT_EQ(P.prop(query(u[0]), 0), query(u[0]));
@@ -596,12 +605,7 @@ TEST_F(TopFixture, AResubstitutionIsReportedThroughTheLoggerOnly)
 {
   Prop P(&m, false);
   P.prop.register_substitution(zolv::SymbolTag::EQ, new AlwaysX(x, num(5)));
-  zolv::Logger logger;
-  std::ostringstream log;
-  logger.set_out(&log);
-  logger.set_verbosity(2);
-  logger.enable_all_sections(true);
-  P.prop.set_logger(&logger);
+  PropLog log(P.prop);
   P.prop(m.make_equal(y, num(1)), 0);
   ::testing::internal::CaptureStdout();
   P.prop(m.make_equal(y, num(2)), 0);
