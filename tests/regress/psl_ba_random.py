@@ -58,8 +58,9 @@ def rand_model(rng):
             return m, x
 
 
-def check_model(qorvy, rng, tmp, index):
-    m, x = rand_model(rng)
+def plain_atoms(m):
+    """A source of random Boolean atoms over m's variables and defines,
+    none of them a braced SERE."""
     atoms = A.Ctx([y for y in m.names if y[2] in ("var", "define")])
 
     def atom():
@@ -67,6 +68,12 @@ def check_model(qorvy, rng, tmp, index):
             a = m.g.boolean(atoms, 1)
             if "{" not in a[0]:
                 return a
+    return atom
+
+
+def check_model(qorvy, rng, tmp, index):
+    m, x = rand_model(rng)
+    atom = plain_atoms(m)
     props = []
     for _ in range(rng.randint(2, 3)):
         for _ in range(20):

@@ -487,13 +487,7 @@ def trace_length(out):
 
 def check_model(qorvy, rng, tmp, index):
     m, x = BA.rand_model(rng)
-    atoms = A.Ctx([y for y in m.names if y[2] in ("var", "define")])
-
-    def atom():
-        while True:
-            a = m.g.boolean(atoms, 1)
-            if "{" not in a[0]:
-                return a
+    atom = BA.plain_atoms(m)
     g = Graph(x, m)
     if not g.init & g.fair:
         # No fair run: every property holds, nothing to tell apart.
