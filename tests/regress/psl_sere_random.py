@@ -356,6 +356,30 @@ def premise_ends(g, r, anywhere):
     return ends
 
 
+def unmatched_fair(g, roots, advance, final):
+    """The nodes (model state, automaton states) of the product from roots
+    with a fair run on which the automaton states, advance(states, model
+    state) at each step, never hold a final state."""
+    nodes, edges = set(), {}
+    todo = list(roots)
+    seen = set(todo)
+    while todo:
+        n = todo.pop()
+        st, qs = n
+        nxt = advance(qs, st)
+        if nxt & final:
+            continue
+        nodes.add(n)
+        edges[n] = []
+        for t in g.succ[st]:
+            m = (t, nxt)
+            edges[n].append(m)
+            if m not in seen:
+                seen.add(m)
+                todo.append(m)
+    return g.fair_in(nodes, {n: [m for m in edges[n] if m in nodes] for n in nodes})
+
+
 def holds_never(g, r):
     """never {r}: no match of r starts anywhere on a fair path (an empty
     match holds a SERE at once)."""
@@ -372,25 +396,8 @@ def holds_eventually(g, r):
     every start so far never hold a final state."""
     if r.nullable:
         return True
-    nodes, edges = set(), {}
-    todo = [(s, frozenset()) for s in g.init]
-    seen = set(todo)
-    while todo:
-        n = todo.pop()
-        s, qs = n
-        nxt = r.step(qs | r.start, s)
-        edges[n] = []
-        nodes.add(n)
-        if nxt & r.final:
-            continue
-        for t in g.succ[s]:
-            m = (t, nxt)
-            edges[n].append(m)
-            if m not in seen:
-                seen.add(m)
-                todo.append(m)
-    good = g.fair_in(nodes, {n: [m for m in edges[n] if m in nodes] for n in nodes})
-    return not any(n in good for n in ((s, frozenset()) for s in g.init))
+    good = unmatched_fair(g, [(s, frozenset()) for s in g.init], lambda qs, s: r.step(qs | r.start, s), r.final)
+    return not any((s, frozenset()) in good for s in g.init)
 
 
 def consequence_fails(g, s_nfa, starts):
@@ -398,24 +405,8 @@ def consequence_fails(g, s_nfa, starts):
     s (strong reading; the empty match holds it at once)."""
     if s_nfa.nullable:
         return set()
-    nodes, edges = set(), {}
-    todo = [(s, frozenset(s_nfa.start)) for s in starts]
-    seen = set(todo)
-    while todo:
-        n = todo.pop()
-        st, qs = n
-        nxt = s_nfa.step(qs, st)
-        if nxt & s_nfa.final:
-            continue
-        nodes.add(n)
-        edges[n] = []
-        for t in g.succ[st]:
-            m = (t, nxt)
-            edges[n].append(m)
-            if m not in seen:
-                seen.add(m)
-                todo.append(m)
-    good = g.fair_in(nodes, {n: [m for m in edges[n] if m in nodes] for n in nodes})
+    good = unmatched_fair(g, [(s, frozenset(s_nfa.start)) for s in starts], s_nfa.step,
+                          s_nfa.final)
     return {s for s in starts if (s, frozenset(s_nfa.start)) in good}
 
 
