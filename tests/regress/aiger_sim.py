@@ -134,6 +134,27 @@ class Aig:
             state = {lit >> 1: self._val(vals, nxt) for lit, nxt, _ in self.latches}
         return False, "unreachable"
 
+    @staticmethod
+    def _start_states(init, free):
+        """Every reset state, each open latch taking both values."""
+        starts = []
+        for bits in range(1 << len(free)):
+            s = dict(init)
+            for j, v in enumerate(free):
+                s[v] = (bits >> j) & 1
+            starts.append(tuple(sorted(s.items())))
+        return starts
+
+    def _steps(self, s):
+        """(input bits, values, next state) of each input valuation from
+        state s under which every constraint is 1."""
+        for bits in range(1 << len(self.inputs)):
+            inputs = {lit >> 1: (bits >> j) & 1 for j, lit in enumerate(self.inputs)}
+            vals = self.eval(dict(s), inputs)
+            if any(self._val(vals, c) != 1 for c in self.constraints):
+                continue
+            yield bits, vals, tuple(sorted((lit >> 1, self._val(vals, nxt)) for lit, nxt, _ in self.latches))
+
     def reachable_bad(self, prop=0, limit=1 << 16):
         """Explicit search over latch states and input values (small circuits)."""
         n_in = len(self.inputs)
@@ -143,26 +164,16 @@ class Aig:
         free = [v for v, r in init.items() if r is None]
         if len(free) + len(self.latches) > 20:
             return None
-        starts = []
-        for bits in range(1 << len(free)):
-            s = dict(init)
-            for j, v in enumerate(free):
-                s[v] = (bits >> j) & 1
-            starts.append(tuple(sorted(s.items())))
+        starts = self._start_states(init, free)
         seen = set(starts)
         todo = list(starts)
         while todo:
             if len(seen) > limit:
                 return None
             s = todo.pop()
-            for bits in range(1 << n_in):
-                inputs = {lit >> 1: (bits >> j) & 1 for j, lit in enumerate(self.inputs)}
-                vals = self.eval(dict(s), inputs)
-                if any(self._val(vals, c) != 1 for c in self.constraints):
-                    continue
+            for _, vals, t in self._steps(s):
                 if self._val(vals, self.properties()[prop]) == 1:
                     return True
-                t = tuple(sorted((lit >> 1, self._val(vals, nxt)) for lit, nxt, _ in self.latches))
                 if t not in seen:
                     seen.add(t)
                     todo.append(t)
@@ -179,12 +190,7 @@ class Aig:
         free = [v for v, r in init.items() if r is None]
         if n_in > 8 or len(free) + len(self.latches) > 16:
             return None
-        starts = []
-        for bits in range(1 << len(free)):
-            s = dict(init)
-            for j, v in enumerate(free):
-                s[v] = (bits >> j) & 1
-            starts.append(tuple(sorted(s.items())))
+        starts = self._start_states(init, free)
         steps = {}   # state -> [(step, values, next state)]
         todo, seen = list(starts), set(starts)
         while todo:
@@ -192,12 +198,7 @@ class Aig:
                 return None
             s = todo.pop()
             out = []
-            for bits in range(1 << n_in):
-                inputs = {lit >> 1: (bits >> j) & 1 for j, lit in enumerate(self.inputs)}
-                vals = self.eval(dict(s), inputs)
-                if any(self._val(vals, c) != 1 for c in self.constraints):
-                    continue
-                t = tuple(sorted((lit >> 1, self._val(vals, nxt)) for lit, nxt, _ in self.latches))
+            for bits, vals, t in self._steps(s):
                 out.append(((s, bits), vals, t))
                 if t not in seen:
                     seen.add(t)
