@@ -478,17 +478,25 @@ def test_aiger_names(d):
           "M = 2e9 with one input reads and checks under a 4 GB limit", p.stdout[-1000:] + p.stderr[-2000:])
 
 
-def random_circuit(rng):
-    """A small ASCII circuit with one output that reads an input (AIGER 1.0)."""
-    ni, nl, na = rng.randint(1, 4), rng.randint(1, 6), rng.randint(2, 14)
+def random_gates(rng, ni, nl, na, consts=()):
+    """Literals of ni inputs and nl latches, then na AND gates over the
+    literals so far (the first operand may also be one of consts); returns
+    the inputs, the latches, every literal and the gates."""
     ins = [2 * (k + 1) for k in range(ni)]
     lat = [2 * (ni + k + 1) for k in range(nl)]
     lits = ins + [x + 1 for x in ins] + lat + [x + 1 for x in lat]
     ands = []
     for k in range(na):
         lhs = 2 * (ni + nl + k + 1)
-        ands.append((lhs, rng.choice(lits), rng.choice(lits)))
+        ands.append((lhs, rng.choice(lits + list(consts)), rng.choice(lits)))
         lits += [lhs, lhs + 1]
+    return ins, lat, lits, ands
+
+
+def random_circuit(rng):
+    """A small ASCII circuit with one output that reads an input (AIGER 1.0)."""
+    ni, nl, na = rng.randint(1, 4), rng.randint(1, 6), rng.randint(2, 14)
+    ins, lat, lits, ands = random_gates(rng, ni, nl, na)
     out = 2 * (ni + nl + na + 1)
     ands.append((out, rng.choice(ands)[0] ^ rng.randint(0, 1), rng.choice(ins) ^ rng.randint(0, 1)))
     lines = [f"aag {ni + nl + na + 1} {ni} {nl} 1 {na + 1}"] + [str(x) for x in ins]
@@ -528,14 +536,7 @@ def constrained_circuit(rng):
     invariant constraints (over latches and inputs), up to two justice
     properties, latches reset to 0, 1 or left open (x)."""
     ni, nl, na = rng.randint(0, 3), rng.randint(1, 5), rng.randint(2, 12)
-    ins = [2 * (k + 1) for k in range(ni)]
-    lat = [2 * (ni + k + 1) for k in range(nl)]
-    lits = ins + [x + 1 for x in ins] + lat + [x + 1 for x in lat]
-    ands = []
-    for k in range(na):
-        lhs = 2 * (ni + nl + k + 1)
-        ands.append((lhs, rng.choice(lits + [0, 1]), rng.choice(lits)))
-        lits += [lhs, lhs + 1]
+    ins, lat, lits, ands = random_gates(rng, ni, nl, na, [0, 1])
     nb, nc, nj = rng.randint(1, 2), rng.randint(0, 2), rng.randint(0, 2)
     bads = [rng.choice(lits) for _ in range(nb)]
     cons = [rng.choice(lits) for _ in range(nc)]
