@@ -97,6 +97,31 @@ size_t next_block(size_t last, size_t bound, size_t wanted)
   return std::max(wanted, std::min(bound, last == 0 ? kFirstBlock : 2 * last));
 }
 
+// n places in the last block, a new one when it lacks them (blocks never
+// move, so what was handed out stays put).
+template <class T>
+T *take_from_blocks(std::vector<std::unique_ptr<T[]>> &blocks, size_t &used, size_t &cap, size_t bound, size_t n)
+{
+  if (blocks.empty() || used + n > cap) {
+    cap = next_block(cap, bound, n);
+    blocks.emplace_back(new T[cap]);
+    used = 0;
+  }
+  T *p = blocks.back().get() + used;
+  used += n;
+  return p;
+}
+
+// A released record when there is one, else a fresh one.
+template <class T>
+T *take_record(T *&free_list, std::vector<std::unique_ptr<T[]>> &blocks, size_t &used, size_t &cap)
+{
+  if (free_list == nullptr) return take_from_blocks(blocks, used, cap, kEdgeBlock, 1);
+  T *r = free_list;
+  free_list = r->next;
+  return r;
+}
+
 // The stored cube with these literals in this order (literals are kept as
 // given: the passes that sort and merge labels do so themselves).
 SugarCube intern_cube(SugarEdgeStore &s, SugarCube c)
@@ -105,14 +130,8 @@ SugarCube intern_cube(SugarEdgeStore &s, SugarCube c)
   auto range = s.cubes.equal_range(h);
   for (auto it = range.first; it != range.second; ++it)
     if (same_cube(it->second, c)) return it->second;
-  if (s.cube_blocks.empty() || s.cubes_used + c.size() > s.cubes_cap) {
-    s.cubes_cap = next_block(s.cubes_cap, kSliceBlock, c.size());
-    s.cube_blocks.emplace_back(new SugarLiteral[s.cubes_cap]);
-    s.cubes_used = 0;
-  }
-  SugarLiteral *p = s.cube_blocks.back().get() + s.cubes_used;
+  SugarLiteral *p = take_from_blocks(s.cube_blocks, s.cubes_used, s.cubes_cap, kSliceBlock, c.size());
   std::copy(c.begin(), c.end(), p);
-  s.cubes_used += c.size();
   SugarCube stored(p, c.size());
   s.cubes.emplace(h, stored);
   return stored;
@@ -121,32 +140,15 @@ SugarCube intern_cube(SugarEdgeStore &s, SugarCube c)
 SugarTargets new_targets(SugarEdgeStore &s, SugarNodes t)
 {
   if (t.empty()) return SugarTargets();
-  if (s.target_blocks.empty() || s.targets_used + t.size() > s.targets_cap) {
-    s.targets_cap = next_block(s.targets_cap, kSliceBlock, t.size());
-    s.target_blocks.emplace_back(new SugarNode *[s.targets_cap]);
-    s.targets_used = 0;
-  }
-  SugarNode **p = s.target_blocks.back().get() + s.targets_used;
+  SugarNode **p = take_from_blocks(s.target_blocks, s.targets_used, s.targets_cap, kSliceBlock, t.size());
   std::copy(t.begin(), t.end(), p);
-  s.targets_used += t.size();
   return SugarTargets(p, t.size());
 }
 
 SugarEdge *new_record(Sugar_Automaton_ptr a)
 {
   SugarEdgeStore &s = a->store;
-  SugarEdge *e;
-  if (s.free_edges != nullptr) {
-    e = s.free_edges;
-    s.free_edges = e->next;
-  } else {
-    if (s.edge_blocks.empty() || s.edges_used == s.edges_cap) {
-      s.edges_cap = next_block(s.edges_cap, kEdgeBlock, 1);
-      s.edge_blocks.emplace_back(new SugarEdge[s.edges_cap]);
-      s.edges_used = 0;
-    }
-    e = s.edge_blocks.back().get() + s.edges_used++;
-  }
+  SugarEdge *e = take_record(s.free_edges, s.edge_blocks, s.edges_used, s.edges_cap);
   a->edges.push_back(e);
   return e;
 }
@@ -154,18 +156,7 @@ SugarEdge *new_record(Sugar_Automaton_ptr a)
 SugarNode *new_node_record(Sugar_Automaton_ptr a)
 {
   SugarEdgeStore &s = a->store;
-  SugarNode *n;
-  if (s.free_nodes != nullptr) {
-    n = s.free_nodes;
-    s.free_nodes = n->next;
-  } else {
-    if (s.node_blocks.empty() || s.nodes_used == s.nodes_cap) {
-      s.nodes_cap = next_block(s.nodes_cap, kEdgeBlock, 1);
-      s.node_blocks.emplace_back(new SugarNode[s.nodes_cap]);
-      s.nodes_used = 0;
-    }
-    n = s.node_blocks.back().get() + s.nodes_used++;
-  }
+  SugarNode *n = take_record(s.free_nodes, s.node_blocks, s.nodes_used, s.nodes_cap);
   n->owner = a;
   n->serial = s_next_serial++;
   n->work_set = nullptr;
