@@ -15,6 +15,12 @@ checker's own AIGER code, for judging counterexamples and verdicts.
 Values are 0, 1 or None (unknown).
 """
 
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from explicit import fair_nodes  # noqa: E402
+
 
 class Aig:
     def __init__(self):
@@ -207,46 +213,8 @@ class Aig:
         succ = {n: [m for m, _, _ in steps[t]] for s in steps for n, _, t in steps[s]}
         label = {n: vals for s in steps for n, vals, _ in steps[s]}
         lits = self.justice[prop]
-        # Tarjan's components, iteratively.
-        index, low, on, stack, comps, counter = {}, {}, set(), [], [], [0]
-        for root in succ:
-            if root in index:
-                continue
-            work = [(root, 0)]
-            while work:
-                n, i = work.pop()
-                if i == 0:
-                    index[n] = low[n] = counter[0]
-                    counter[0] += 1
-                    stack.append(n)
-                    on.add(n)
-                if i < len(succ[n]):
-                    work.append((n, i + 1))
-                    m = succ[n][i]
-                    if m not in index:
-                        work.append((m, 0))
-                    elif m in on:
-                        low[n] = min(low[n], index[m])
-                    continue
-                if low[n] == index[n]:
-                    comp = []
-                    while True:
-                        m = stack.pop()
-                        on.discard(m)
-                        comp.append(m)
-                        if m == n:
-                            break
-                    comps.append(comp)
-                if work:
-                    parent = work[-1][0]
-                    low[parent] = min(low[parent], low[n])
-        for comp in comps:
-            inside = set(comp)
-            if len(comp) == 1 and comp[0] not in succ[comp[0]]:
-                continue
-            if all(any(self._val(label[n], l) == 1 for n in inside) for l in lits):
-                return True
-        return False
+        just = [lambda n, l=l: self._val(label[n], l) == 1 for l in lits]
+        return bool(fair_nodes(list(succ), succ, just))
 
 
 def _ascii_order(ands):
