@@ -35,7 +35,7 @@ import psl_ba_random as BA
 import qorvy_session
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from explicit import fair_states, forward  # noqa: E402
+from explicit import fair_states  # noqa: E402
 
 
 # ---- SEREs: syntax trees, texts and automata over the model's states ---------------

@@ -813,7 +813,8 @@ TEST(FpEnvironment, RoundingModesUnderFunctionsAfterPop)
   int sat = 0, unsat = 0;
   const int rounds = std::getenv("QORVY_SWEEPS") ? 1000 : 60;
   // A seed whose rounds fall short of the mix below goes on, up to twice
-  // as many: the mix is a property of the generator, not of the solver.
+  // as many: the mix asks the generator for enough problems of each
+  // verdict, not the solver for a share of answers.
   auto short_of_mix = [&]() { return sat <= rounds / 4 || unsat <= rounds / 20; };
   for (int round = 0; round < rounds || (short_of_mix() && round < 2 * rounds); ++round) {
     const Term* all = tm.make_true();
@@ -1072,40 +1073,43 @@ TEST(FpEnvironment, NumericallyEqualPatternsAreDecidedInEveryMode)
   }
 }
 
-// Under the interval mode, at the default first phase (false), the class
-// tests of a term and the gates over them alone start as they occur: the
-// normal class of is_finite true, a test that occurs negated false. False
-// phases chose the subnormal class of every term, which intervals refute
-// only value by value.
+// Under the interval mode, whatever the first phase (the default false, or
+// true), the class tests of a term and the gates over them alone start as
+// they occur: the normal class of is_finite true, a test that occurs
+// negated false. False phases chose the subnormal class of every term,
+// which intervals refute only value by value.
 TEST(FpEnvironment, IntervalModeStartsClassTestsAsTheyOccur)
 {
-  TermManager tm;
-  const Term* x = tm.make_constant(tm.make_symbol("phx", tm.get_fp_type(8, 23)));
-  auto no = [&tm](const Term* t) { return tm.make_not(t); };
-  const Term* normal = tm.make_and(tm.make_and(no(tm.make_fp_issubnormal(x)),
-                                               tm.make_and(no(tm.make_fp_isinf(x)), no(tm.make_fp_isnan(x)))),
-                                   no(tm.make_fp_iszero(x)));
-  const Term* finite = tm.make_or(tm.make_fp_issubnormal(x), tm.make_or(tm.make_fp_iszero(x), normal));
-  zolv::Configuration cfg;
-  cfg.theory.fp.mode = 2;
-  cfg.preprocessor.simplification = 0;
-  ASSERT_EQ(cfg.dpll.branching_initial_phase, 0);
-  zolv::Environment env(&cfg, &tm);
-  // The labels as the clause generator makes them, the formulas'
-  // polarities known (asserting only queues the formulas).
-  env.get_polarity_checker()->add_formula(finite);
-  env.get_polarity_checker()->add_formula(no(tm.make_fp_isnan(x)));
-  for (const Term* t : {normal, tm.make_fp_isnan(x)}) env.get_dpll_sink()->create_label(t);
-  const zolv::DpllSolver* dpll = env.get_dpll_solver();
-  struct Row {
-    const Term* label;
-    zolv::lbool phase;
-  };
-  const Row rows[] = {{normal, zolv::l_True}, {tm.make_fp_isnan(x), zolv::l_False}};
-  for (const Row& r : rows) {
-    const int v = dpll->proxy_for_term(r.label);
-    ASSERT_GE(v, 0) << r.label->to_str();
-    EXPECT_EQ(static_cast<int>(dpll->get_saved_phase(v)), static_cast<int>(r.phase)) << r.label->to_str();
+  for (int initial_phase : {0, 1}) {
+    SCOPED_TRACE("initial phase " + std::to_string(initial_phase));
+    TermManager tm;
+    const Term* x = tm.make_constant(tm.make_symbol("phx", tm.get_fp_type(8, 23)));
+    auto no = [&tm](const Term* t) { return tm.make_not(t); };
+    const Term* normal = tm.make_and(tm.make_and(no(tm.make_fp_issubnormal(x)),
+                                                 tm.make_and(no(tm.make_fp_isinf(x)), no(tm.make_fp_isnan(x)))),
+                                     no(tm.make_fp_iszero(x)));
+    const Term* finite = tm.make_or(tm.make_fp_issubnormal(x), tm.make_or(tm.make_fp_iszero(x), normal));
+    zolv::Configuration cfg;
+    cfg.theory.fp.mode = 2;
+    cfg.preprocessor.simplification = 0;
+    cfg.dpll.branching_initial_phase = initial_phase;
+    zolv::Environment env(&cfg, &tm);
+    // The labels as the clause generator makes them, the formulas'
+    // polarities known (asserting only queues the formulas).
+    env.get_polarity_checker()->add_formula(finite);
+    env.get_polarity_checker()->add_formula(no(tm.make_fp_isnan(x)));
+    for (const Term* t : {normal, tm.make_fp_isnan(x)}) env.get_dpll_sink()->create_label(t);
+    const zolv::DpllSolver* dpll = env.get_dpll_solver();
+    struct Row {
+      const Term* label;
+      zolv::lbool phase;
+    };
+    const Row rows[] = {{normal, zolv::l_True}, {tm.make_fp_isnan(x), zolv::l_False}};
+    for (const Row& r : rows) {
+      const int v = dpll->proxy_for_term(r.label);
+      ASSERT_GE(v, 0) << r.label->to_str();
+      EXPECT_EQ(static_cast<int>(dpll->get_saved_phase(v)), static_cast<int>(r.phase)) << r.label->to_str();
+    }
   }
 }
 
@@ -1115,7 +1119,7 @@ TEST(FpEnvironment, IntervalModeStartsClassTestsAsTheyOccur)
 // intervals refute that class only value by value), and a mean of two
 // bounded values outside them (only the relation of the two refutes it).
 // In the interval mode at the default options each gets its verdict, the
-// first two without the bit-level check; sat models hold for the eager
+// first two in binary32 without the bit-level check; sat models hold for the eager
 // mode and z3, every verdict is z3's.
 TEST(FpEnvironment, IntervalModeDecidesClassChoicesAndMeans)
 {
