@@ -38,6 +38,8 @@ import subprocess
 import sys
 import tempfile
 
+from qorvy_session import bad_end
+
 MODEL = """MODULE main
 VAR i : integer;
 ASSIGN init(i) := 0; next(i) := i * {mul} + {mul};
@@ -100,7 +102,6 @@ ROUTES = [
      r"^-- no witness found with bound 3$"),
 ]
 SERE_TRUE = r"^-- specification \{TRUE\[\*\]; i >= %d\}\s+is true"
-STATE = re.compile(r"^  -> State: (\d+)\.(\d+) <-$", re.M)
 VALUE = re.compile(r"^\s+i = (-?\d+)$", re.M)
 FAILURES = []
 
@@ -116,13 +117,21 @@ def run(qorvy, tmp, text, lines, interactive=False):
         fh.write(text)
     if interactive:
         # A failing command does not stop an interactive session.
-        return subprocess.run([qorvy, "-quiet", "-int", model], input="\n".join(lines + ["quit"]) + "\n",
-                              capture_output=True, text=True, timeout=120)
+        return ended(subprocess.run([qorvy, "-quiet", "-int", model], input="\n".join(lines + ["quit"]) + "\n",
+                                    capture_output=True, text=True, timeout=120))
     cmd = os.path.join(tmp, "check.cmd")
     with open(cmd, "w") as fh:
         fh.write("\n".join(lines + ["quit"]) + "\n")
-    return subprocess.run([qorvy, "-quiet", "-source", cmd, model], capture_output=True, text=True, timeout=120,
-                          stdin=subprocess.DEVNULL)
+    return ended(subprocess.run([qorvy, "-quiet", "-source", cmd, model], capture_output=True, text=True,
+                                timeout=120, stdin=subprocess.DEVNULL))
+
+
+def ended(p):
+    """The session p, failed when it shows a sanitizer report or an
+    internal error, whatever its route checks next."""
+    if bad_end(p.stderr + p.stdout):
+        fail("session", "a sanitizer report or an internal error", p)
+    return p
 
 
 def run_files(qorvy, tmp, files, lines, model=None, flags=()):
@@ -134,9 +143,8 @@ def run_files(qorvy, tmp, files, lines, model=None, flags=()):
     cmd = os.path.join(tmp, "check.cmd")
     with open(cmd, "w") as fh:
         fh.write("\n".join(lines + ["quit"]) + "\n")
-    return subprocess.run([qorvy, "-quiet"] + list(flags) + ["-source", cmd] + ([model] if model else []),
-                          capture_output=True,
-                          text=True, timeout=120, stdin=subprocess.DEVNULL, cwd=tmp)
+    return ended(subprocess.run([qorvy, "-quiet"] + list(flags) + ["-source", cmd] + ([model] if model else []),
+                                capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL, cwd=tmp))
 
 
 def status(out, kind):

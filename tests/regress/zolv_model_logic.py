@@ -60,7 +60,7 @@ def main():
     a = ap.parse_args()
     if not a.z3:
         print("z3 not found: skipped")
-        return 0
+        return 77
     tmp = tempfile.mkdtemp(prefix="zolv_model_logic")
     checked = 0
     try:

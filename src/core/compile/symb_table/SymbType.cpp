@@ -116,6 +116,10 @@ void symb_type_finalize(Object_ptr object, void *arg)
       SymbType_destroy(SymbType_get_array_subtype(self));
       free_array_body(env, self->body);
       break;
+    // An array element that is itself an array was made for this type
+    // alone (a shared element is kept).
+    case SYMB_TYPE_WORDARRAY: SymbType_destroy(SymbType_get_wordarray_subtype(self)); break;
+    case SYMB_TYPE_INTARRAY: SymbType_destroy(SymbType_get_intarray_subtype(self)); break;
     default: break;
   }
   env_object_deinit(ENV_OBJECT(self));
@@ -292,6 +296,12 @@ void SymbType_destroy_memory_sharing_type(SymbType_ptr self)
   if (self->tag == SYMB_TYPE_ARRAY) {
     // The element type is shared and released through its own cache.
     free_array_body(env_of(self), self->body);
+    env_object_deinit(ENV_OBJECT(self));
+    FREE(self);
+    return;
+  }
+  if (self->tag == SYMB_TYPE_WORDARRAY || self->tag == SYMB_TYPE_INTARRAY) {
+    // Likewise (the cache may have released it already).
     env_object_deinit(ENV_OBJECT(self));
     FREE(self);
     return;
