@@ -429,12 +429,10 @@ def random_specs(qorvy, d, count, seed, until_both=False):
         # skeletons one pair of states at a time and ran for minutes: on
         # wide specifications it runs apart, under a limit.
         engines = ["bdd", "ic3", "bmc", "fair_bmc"] + ([] if wide else ["fair_bdd"])
-        cmds = []
-        for e in engines:
-            cmds += ["echo ==%s" % e, "check_hreltlspec -k 12 -a %s -i %s" % (e, name)]
-        cmds += ["echo ==o", "check_hreltlspec -i %s -o r%d.smv" % (name, n)]
-        out, err = session(qorvy, cmds, d)
-        parts = dict(re.findall(r"==(\w+)\s*\n(.*?)(?=qorvy > ==|\Z)", out, re.S))
+        # Each engine in its own session: none answers from what another
+        # left behind.
+        parts = {e: session(qorvy, ["check_hreltlspec -k 12 -a %s -i %s" % (e, name)], d)[0] for e in engines}
+        session(qorvy, ["check_hreltlspec -i %s -o r%d.smv" % (name, n)], d)
         got = {e: (verdict(parts.get(e, "")) or ["none"])[0] for e in engines}
         if wide:
             try:
