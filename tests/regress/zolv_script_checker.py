@@ -11,6 +11,7 @@ Ends with "N passed, N failed".
 """
 import atexit
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -84,8 +85,11 @@ def main():
             f.write(text)
         p = subprocess.run([sys.executable, os.path.join(SUPPORT, 'zolv_script_check.py'), '--driver', driver,
                             '-t', '10', '--z3-t', '20', path], capture_output=True, text=True, timeout=120)
-        failed_script = p.returncode == 1 and ' 0 failed' not in p.stdout
-        ok = failed_script == must_fail and p.returncode in (0, 1)
+        # A script the checker failed shows its own count of failed checks;
+        # a crash of the checker (a traceback) is no verdict on the script.
+        failed_script = p.returncode == 1 and re.search(r'\b[1-9][0-9]* failed', p.stdout) is not None
+        crashed = 'Traceback' in p.stderr
+        ok = failed_script == must_fail and p.returncode in (0, 1) and not crashed
         if ok:
             passed += 1
         else:
