@@ -248,6 +248,11 @@ const ZolvEncOption kBoolean[] = {{"dpll.restart_strategy", "1"},
                                   {"dpll.restart_initial", "100"},
                                   {"dpll.branching_random_frequency", "0"},
                                   {nullptr, nullptr}};
+const ZolvEncOption kBooleanBase[] = {{"dpll.restart_strategy", "1"},
+                                      {"dpll.restart_initial", "100"},
+                                      {"dpll.branching_random_frequency", "0"},
+                                      {"dpll.branching_initial_phase", "2"},
+                                      {nullptr, nullptr}};
 const ZolvEncOption kBooleanStep[] = {{"dpll.restart_strategy", "1"},
                                       {"dpll.restart_initial", "100"},
                                       {"dpll.branching_random_frequency", "0"},
@@ -300,6 +305,21 @@ const ZolvEncOption *search_options(TamrixEnv_ptr env) { return has_numbers(env)
 const ZolvEncOption *step_search_options(TamrixEnv_ptr env)
 {
   return has_numbers(env) ? kArithmetic : kBooleanStep;
+}
+
+// The base path of dual, one solver context that grows by a frame per
+// bound: each new variable first takes the phase of its polarity in the
+// problem (as the integer/real models do). On the translated models (dual,
+// k 30, three rounds alternating, word support off and on) the model with
+// the deepest counterexample went from 1.8-2.5x the SAT engine's time to
+// 1.5-1.6x (base conflicts 6870 -> 4962), the hardest without a verdict
+// from 4.2-6.9 s to 3.6-4.6 s, no other beyond noise. Zigzag, whose one
+// context holds the step queries as well, lost with it on three models
+// (the first above 0.47 -> 0.54 s), and een-sorensson, one fresh context
+// per bound, up to 1.7x.
+const ZolvEncOption *base_search_options(TamrixEnv_ptr env)
+{
+  return has_numbers(env) ? kArithmetic : kBooleanBase;
 }
 
 }  // namespace zolvbmc

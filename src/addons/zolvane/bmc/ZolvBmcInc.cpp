@@ -98,7 +98,7 @@ struct EncGuard {
 int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, prop, search_options(env));
+  Check c(env, prop, base_search_options(env));
   if (zolv_bmc_check_theories(env, c.fsm()) != 0) return 1;
   // Declared after the check: the step encoder goes first.
   EncGuard step{zolv_bmc_new_encoder_ext(bdd_enc_of(env), false, step_search_options(env))};

@@ -55,6 +55,8 @@ void print_trace(TamrixEnv_ptr env, Prop_ptr prop, int index);
 const ZolvEncOption *search_options(TamrixEnv_ptr env);
 // Those of the step encoder of dual (its path has no initial condition).
 const ZolvEncOption *step_search_options(TamrixEnv_ptr env);
+// Those of the base encoder of dual (its path grows by a frame per bound).
+const ZolvEncOption *base_search_options(TamrixEnv_ptr env);
 
 // The rewritten property and its machine for one check, and the check's
 // encoder over them; every way out destroys the encoder, then the rewriter.
