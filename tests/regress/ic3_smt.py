@@ -472,10 +472,50 @@ def z3_answer(d, text):
     return {"sat": True, "unsat": False}.get(first)
 
 
+WIDE = re.compile(r"^The value (-?\d+) of the integer variable (\S+) (?:at step \d+ )?cannot be shown: "
+                  r"it is outside the 32-bit range of the model's integers\.$", re.M)
+
+
+def refused_vs_z3(d, m, tag):
+    """A model whose counterexample was refused, one property at a time:
+    a refusal is the documented message, for a value past 32 bits, with no
+    verdict, and only where z3's Horn engine finds a counterexample; every
+    verdict given is z3's."""
+    for j in range(len(m[5])):
+        r = run(["read_model -i r.smv", "go_zolv", "check_invar_ic3 -n %d" % j], d)
+        vs = [b for _, b in verdicts(r.out)]
+        want = z3_answer(d, model_chc(m, j))
+        what = "%s property %d" % (tag, j)
+        if "cannot be shown" in r.err:
+            values = [int(v) for v, _ in WIDE.findall(r.err)]
+            check(values != [] and r.err.count("cannot be shown") == len(values),
+                  what + ": the refusal is the documented message", r.err[-3000:])
+            check(all(v < -2 ** 31 or v >= 2 ** 31 for v in values), what + ": the refused value is past 32 bits",
+                  r.err[-3000:])
+            check(vs == [], what + ": no verdict without its trace", r.out)
+            if want is None:
+                print("%s: z3 gave no answer to compare the refusal with" % what)
+            else:
+                check(want is False, what + ": refused where z3 finds a counterexample (z3 %s)" % want, model_smv(m))
+        else:
+            check(len(vs) == 1, what + ": one verdict", r.out + r.err)
+            if want is not None and len(vs) == 1:
+                check(vs[0] == want, what + ": ic3 %s, z3 %s" % (vs[0], want), model_smv(m) + r.out + r.err)
+
+
 def random_vs_z3(d, count, seed=115):
     if not Z3:
         print("z3 not installed: the comparison with its Horn engine is skipped")
         return
+    # One property refused (x0 reaches 3000000000), one proved.
+    m = (["x0", "x1"], ["p"], [("x0", 0), ("x1", 0)],
+         [((([(1, "x1")], 0), ("<=", "<="), 5), {"x0": ([(1, "x0")], 1500000000), "x1": ([(1, "x1")], 0)})],
+         (([(1, "x1")], 0), ("<=", "<="), 10), [(([(1, "x0")], 0), ("<=", "<="), 2000000000),
+                                                 (([(1, "x1")], 0), ("<=", "<="), 10)], set())
+    write(d, "r.smv", model_smv(m))
+    r = run(["read_model -i r.smv", "go_zolv", "check_invar_ic3"], d)
+    check("outside the 32-bit range of the model's integers" in r.err, "fixed wide model refused", r.out + r.err)
+    refused_vs_z3(d, m, "fixed wide model")
     rng = random.Random(seed)
     for i in range(count):
         m = random_model(rng)
@@ -489,6 +529,7 @@ def random_vs_z3(d, count, seed=115):
             # A counterexample's value past 32 bits: refused, cleanly.
             check(r.ok and "LeakSanitizer" not in r.err, "random model %d: the refused trace is released" % i,
                   r.err[-3000:])
+            refused_vs_z3(d, m, "random model %d" % i)
             continue
         if len(vs) != len(m[5]):
             check(False, "random model %d: %d verdicts" % (i, len(vs)), model_smv(m) + r.out + r.err)

@@ -70,14 +70,23 @@ def test_random(models, seed):
         print("%s: %d failure modes, depth %d, %d minimal cut sets" % (tag, m.n, k, len(mcs)))
         results = {}
         cmds = []
+        # Under cone_of_influence the search still reads the failures'
+        # monitors, which lie outside the event's cone.
         for name, tmpl in (("bdd", 'compute_fault_tree -t -p -S -x {d}/p_ "{tle}"'),
-                           ("zolv", 'compute_fault_tree_zolv_bmc -k {k} -t -p -S -x {d}/p_ "{tle}"')):
+                           ("zolv", 'compute_fault_tree_zolv_bmc -k {k} -t -p -S -x {d}/p_ "{tle}"'),
+                           ("zolv_coi", 'compute_fault_tree_zolv_bmc -k {k} -t -p -S -x {d}/p_ "{tle}"')):
             d = os.path.join("out", "r%d" % idx, name)
             os.makedirs(os.path.join(base.WORK, d), exist_ok=True)
             cmds.append((name, d, tmpl.format(d=d, k=k, tle=m.bad_text())))
         pre = ["read_model -i r%d.smv" % idx, "go", "go_zolv"]
-        segs, err, _ = segments(pre + [c for _, _, c in cmds], ["-sa_tridex_task", "r%d.xml" % idx])
-        for (name, d, cmd), out in zip(cmds, segs[len(pre):]):
+        segs, err, _ = segments(pre + [c for _, _, c in cmds[:2]], ["-sa_tridex_task", "r%d.xml" % idx])
+        outs = segs[len(pre):len(pre) + 2]
+        pre_coi = ["set cone_of_influence 1"] + pre
+        segs, err_coi, _ = segments(pre_coi + [cmds[2][2]], ["-sa_tridex_task", "r%d.xml" % idx])
+        outs += segs[len(pre_coi):]
+        err += err_coi
+        check("Internal error" not in err, "%s: no internal error" % tag, err[-3000:])
+        for (name, d, cmd), out in zip(cmds, outs):
             detail = cmd + "\n" + out[-3000:] + err[-2000:]
             b = blocks(out)
             check(len(b) == 2, "%s %s: both blocks" % (tag, name), detail)
@@ -91,10 +100,11 @@ def test_random(models, seed):
                 p = bmc.py_probability(os.path.join(base.WORK, d, "fault_probability.py"), probs)
                 check(bmc.close(p, exact), "%s %s: probability = exact" % (tag, name), "%r vs %r" % (p, exact))
             results[name] = (b[1][1], p)
-        if "bdd" in results and "zolv" in results:
-            check(results["zolv"][0] == results["bdd"][0], "%s: SMT minimal cut sets = BDD route" % tag)
-            if results["bdd"][1] is not None:
-                check(bmc.close(results["zolv"][1], results["bdd"][1]), "%s: SMT probability = BDD route" % tag)
+        for smt in ("zolv", "zolv_coi"):
+            if "bdd" in results and smt in results:
+                check(results[smt][0] == results["bdd"][0], "%s: %s minimal cut sets = BDD route" % (tag, smt))
+                if results["bdd"][1] is not None:
+                    check(bmc.close(results[smt][1], results["bdd"][1]), "%s: %s probability = BDD route" % (tag, smt))
 
 
 # ---- Integer rows ---------------------------------------------------------------------

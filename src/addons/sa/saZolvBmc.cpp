@@ -107,7 +107,11 @@ struct RewriterHold {
 // the encoder is made, so the encoder declares them.
 Prop_ptr rewrite_for_smt(TamrixEnv_ptr env, Prop_ptr prop, RewriterHold *hold)
 {
-  (void)Prop_compute_ground_sexp_fsm(env, prop);
+  // The machine the caller gave is kept, whatever cone_of_influence says:
+  // the searches read the failures' history monitors, which lie outside
+  // the event's cone (there they were left out of the unrolling and of
+  // the trace the cut set is read from).
+  if (Prop_get_scalar_sexp_fsm(prop) == nullptr) (void)Prop_compute_ground_sexp_fsm(env, prop);
   hold->r = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
                                  FSM_TYPE_SEXP, bdd_of(env));
   Prop_Rewriter_make_monitor_vars_visible(hold->r);

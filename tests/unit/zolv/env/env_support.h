@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "unit/zolv/terms/peer_run.h"
@@ -203,18 +206,22 @@ inline std::string dump_text(const zolv::Environment& env)
 // z3's answers, one line per (check-sat) of the script; empty when z3 is
 // not installed. A script asked again (the same interpolant's checks under
 // several modes) gets the first answers, unless z3 gave up on it.
-inline std::vector<std::string> z3_answers(const std::string& script)
+// seconds is z3's own wall-clock limit; program another z3 than PATH's.
+inline std::vector<std::string> z3_answers(const std::string& script, int seconds = 60,
+                                           const std::string& program = "")
 {
-  static const std::string z3 = zolv_test::find_program("z3");
+  static const std::string installed = zolv_test::find_program("z3");
+  const std::string& z3 = program.empty() ? installed : program;
   if (z3.empty()) return {};
   static std::map<std::string, std::vector<std::string>> asked;
-  auto known = asked.find(script);
+  auto known = asked.find(z3 + "\n" + script);
   if (known != asked.end()) return known->second;
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:60"}, script);
+  std::vector<std::string> lines =
+      zolv_test::run_script(z3, {"-smt2", "-T:" + std::to_string(std::max(seconds, 1))}, script);
   bool complete = !lines.empty();
   for (const std::string& l : lines)
     if (l == "timeout" || l == "unknown" || l.rfind("(error", 0) == 0) complete = false;
-  if (complete) asked.emplace(script, lines);
+  if (complete) asked.emplace(z3 + "\n" + script, lines);
   return lines;
 }
 
@@ -230,9 +237,16 @@ inline std::string z3_on_dump(const zolv::Environment& env)
 // Questions for z3 (an environment's dump and the answer it must give)
 // collected and asked in one z3 process: a process per question cost more
 // than the questions. A test that adds questions declares a PeerAtEnd,
-// which asks the waiting ones when the test ends.
+// which asks the waiting ones when the test ends. All the asking of one
+// batch shares an overall deadline: a slow z3 cannot hang the test, and
+// the questions left when it passes fail.
 class PeerBatch {
  public:
+  explicit PeerBatch(int deadline_seconds = 600, std::string program = "")
+      : deadline_seconds_(deadline_seconds), program_(std::move(program))
+  {
+  }
+
   ~PeerBatch()
   {
     if (!questions_.empty()) {
@@ -252,10 +266,17 @@ class PeerBatch {
     if (questions_.empty()) return;
     std::string script;
     for (const Question& q : questions_) script += "(push 1)\n" + q.script + "(check-sat)\n(pop 1)\n";
-    std::vector<std::string> answers = z3_answers(script);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds_);
+    auto left = [&] {
+      return static_cast<int>(
+          std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count());
+    };
+    std::vector<std::string> answers = z3_answers(script, std::min(60, left()), program_);
     // The batch shares one time limit: on a loaded machine z3 may run out
     // of it part way. The questions from the first one it left open are
-    // asked again one by one, each with the whole limit.
+    // asked again one by one, each with the whole limit, while the
+    // deadline allows.
+    std::size_t late = 0;
     if (!answers.empty()) {
       std::size_t open = 0;
       while (open < answers.size() && open < questions_.size() && answers[open] != "timeout" &&
@@ -264,16 +285,27 @@ class PeerBatch {
       if (open < questions_.size()) {
         answers.resize(open);
         for (std::size_t i = open; i < questions_.size(); ++i) {
-          const std::vector<std::string> one = z3_answers(questions_[i].script + "(check-sat)\n");
+          if (left() <= 0) {
+            answers.push_back("");
+            ++late;
+            continue;
+          }
+          const std::vector<std::string> one =
+              z3_answers(questions_[i].script + "(check-sat)\n", std::min(60, left()), program_);
           answers.push_back(one.size() == 1 ? one[0] : "no single answer");
         }
       }
     }
+    if (late > 0)
+      ADD_FAILURE() << late << " of " << questions_.size() << " questions for z3 left unasked: the overall deadline of "
+                    << deadline_seconds_ << " s passed";
     // No answers at all: z3 is not installed.
     if (!answers.empty()) {
       EXPECT_EQ(answers.size(), questions_.size()) << "z3 answered too little or too much";
       for (std::size_t i = 0; i < questions_.size() && i < answers.size(); ++i)
-        EXPECT_EQ(answers[i], questions_[i].want) << questions_[i].what << ": z3 disagrees";
+        if (!answers[i].empty() || late == 0) {
+          EXPECT_EQ(answers[i], questions_[i].want) << questions_[i].what << ": z3 disagrees";
+        }
     }
     questions_.clear();
   }
@@ -282,6 +314,8 @@ class PeerBatch {
   struct Question {
     std::string script, want, what;
   };
+  int deadline_seconds_;
+  std::string program_;
   std::vector<Question> questions_;
 };
 

@@ -2,14 +2,16 @@
 // with a classifier that rates terms by the symbols of A and B: each
 // answer is compared with the expected formula by a fresh environment in
 // the eager mode (equivalence), interpolants with A and B by the same
-// means; malformed proofs raise the interpolator's error texts, and a
-// resolution chain of 100,000 steps is coloured and evaluated.
+// means, each such question also by z3 at the end of its test; malformed
+// proofs raise the interpolator's error texts, and a resolution chain of
+// 100,000 steps is coloured and evaluated.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
 #include <string>
 
+#include "env_support.h"
 #include "zolv/env/environment.h"
 #include "zolv/itp/eqsubstinterpolator.h"
 #include "zolv/terms/termmanager.h"
@@ -59,12 +61,17 @@ class SymbolClassifier : public zolv_test::TableClassifier {
   std::set<const Symbol*> a_syms, b_syms;
 };
 
+// Unsatisfiable by a fresh environment in the eager mode (not the code
+// under test), and asked of z3 at the end of the test (PeerAtEnd).
 bool eager_unsat(TermManager& m, const std::vector<const Term*>& fs)
 {
   Configuration plain;
   plain.theory.fp.mode = 1;
   Environment fresh(&plain, &m);
   for (const Term* f : fs) fresh.assert_formula(f);
+  std::string what;
+  for (const Term* f : fs) what += (what.empty() ? "" : " and ") + f->to_str();
+  env_test::peer_batch().add(fresh, "unsat", what);
   return fresh.check() == 0;
 }
 
@@ -139,6 +146,7 @@ struct Fixture {
 
 TEST(FpIntervalItp, HypothesesUnderEachSystem)
 {
+  env_test::PeerAtEnd peers;
   Fixture f;
   zolv::TermManager& m = f.m;
   const Term* shared_atom = m.make_fp_lt(f.s, f.one);
@@ -176,6 +184,7 @@ TEST(FpIntervalItp, HypothesesUnderEachSystem)
 
 TEST(FpIntervalItp, LemmasAndResolutions)
 {
+  env_test::PeerAtEnd peers;
   Fixture f;
   TermManager& m = f.m;
   const Term* pa = m.make_fp_lt(f.a, f.one);
@@ -231,6 +240,7 @@ TEST(FpIntervalItp, LemmasAndResolutions)
 
 TEST(FpIntervalItp, MalformedProofsRaiseTheirTexts)
 {
+  env_test::PeerAtEnd peers;
   Fixture f;
   TermManager& m = f.m;
   const Term* pa = m.make_fp_lt(f.a, f.one);
@@ -329,6 +339,7 @@ TEST(FpIntervalItp, MalformedProofsRaiseTheirTexts)
 
 TEST(FpIntervalItp, RoundingLemmasAndConflicts)
 {
+  env_test::PeerAtEnd peers;
   Fixture f;
   TermManager& m = f.m;
   const zolv::DataType* R = m.get_fprounding_type();
@@ -394,6 +405,7 @@ TEST(FpIntervalItp, RoundingLemmasAndConflicts)
 
 TEST(FpIntervalItp, DeepResolutionChain)
 {
+  env_test::PeerAtEnd peers;
   Fixture f;
   TermManager& m = f.m;
   const Term* pa = m.make_fp_lt(f.a, f.one);
@@ -423,6 +435,7 @@ TEST(FpIntervalItp, DeepResolutionChain)
 // The lazy solver's interpolator on literal sets.
 TEST(FpLazyItp, EqualitySubstitutionAndTheIntervalFallback)
 {
+  env_test::PeerAtEnd peers;
   Fixture f;
   TermManager& m = f.m;
   const Term* a2 = f.var("ua2", 0);
@@ -508,6 +521,7 @@ TEST(FpLazyItp, EqualitySubstitutionAndTheIntervalFallback)
 // argument or array A's alone.
 TEST(FpLazyItp, OpaqueTermsAreVariables)
 {
+  env_test::PeerAtEnd peers;
   Fixture f;
   TermManager& m = f.m;
   const Term* pa = f.var("upa", 0, m.get_bool_type());

@@ -321,7 +321,9 @@ int solve_and_count(zolv_env e)
   return r;
 }
 
-class ZolvBooleanSearchTest : public ZolvBmcTest {
+// Each algorithm in an environment of its own, so none answers from a
+// status, trace or solver another left behind.
+class ZolvBooleanSearchTest : public ZolvBmcTest, public ::testing::WithParamInterface<const char *> {
  protected:
   const char *model() const override { return kMixModel; }
 };
@@ -331,32 +333,41 @@ class ZolvBooleanSearchTest : public ZolvBmcTest {
 // deep bounds of dual and zigzag up to twice the conflicts. Each algorithm
 // still finds the shortest violation (its size from the enumeration, the
 // trace one state longer).
-TEST_F(ZolvBooleanSearchTest, NoRandomDecisionsAndTheShortestCounterexample)
+TEST_P(ZolvBooleanSearchTest, NoRandomDecisionsAndTheShortestCounterexample)
 {
+  const char *alg = GetParam();
   const int depth = mix_violation_depth(40);
   ASSERT_GT(depth, 8);
-  const char *const algs[] = {"dual", "zigzag", "falsification", "een-sorensson"};
-  for (const char *alg : algs) {
-    Prop_set_status(prop(0), Prop_Unchecked);
-    g_decisions.clear();
-    zolv_bmc_set_solve_hook(solve_and_count);
-    const std::string cmd = std::string("zolv_check_invar_bmc -a ") + alg + " -k " + std::to_string(depth + 2);
-    ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << err();
-    zolv_bmc_set_solve_hook(nullptr);
-    ASSERT_EQ(Prop_get_status(prop(0)), Prop_False) << alg << out();
-    TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-    Trace_ptr t = TraceMgr_get_trace_at_index(tm, Prop_get_trace(prop(0)) - 1);
-    ASSERT_NE(t, nullptr) << alg;
-    EXPECT_EQ((int)Trace_get_length(t), depth) << alg;
-    long all = 0, random = 0;
-    for (const auto &[e, d] : g_decisions) {
-      all += d.first;
-      random += d.second;
-    }
-    EXPECT_GT(all, 100) << alg;
-    EXPECT_EQ(random, 0) << alg << ": " << all << " decisions";
+  ASSERT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
+  TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  ASSERT_EQ(TraceMgr_get_size(tm), 0);
+  g_decisions.clear();
+  zolv_bmc_set_solve_hook(solve_and_count);
+  const std::string cmd = std::string("zolv_check_invar_bmc -a ") + alg + " -k " + std::to_string(depth + 2);
+  ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << err();
+  zolv_bmc_set_solve_hook(nullptr);
+  ASSERT_EQ(Prop_get_status(prop(0)), Prop_False) << alg << out();
+  ASSERT_GT(Prop_get_trace(prop(0)), 0) << alg;
+  Trace_ptr t = TraceMgr_get_trace_at_index(tm, Prop_get_trace(prop(0)) - 1);
+  ASSERT_NE(t, nullptr) << alg;
+  EXPECT_EQ((int)Trace_get_length(t), depth) << alg;
+  long all = 0, random = 0;
+  for (const auto &[e, d] : g_decisions) {
+    all += d.first;
+    random += d.second;
   }
+  EXPECT_GT(all, 100) << alg;
+  EXPECT_EQ(random, 0) << alg << ": " << all << " decisions";
 }
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, ZolvBooleanSearchTest,
+                         ::testing::Values("dual", "zigzag", "falsification", "een-sorensson"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                           std::string n = i.param;
+                           for (char &c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace qorvy_test

@@ -319,63 +319,78 @@ bool holds(TermManager& tm, const std::vector<std::pair<const Term*, bool>>& lit
   return true;
 }
 
+// Each conjunction with the rounding variable free and fixed to each mode
+// in turn, every verdict the enumeration's. The tiny format stays far below
+// the work budget, so a give-up is a failure.
 TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
 {
   const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 20;
-  int sat = 0, unsat = 0, undecided = 0;
+  int sat = 0, unsat = 0;
   std::vector<int> seeds;
   for (int k = 0; k < formulas; ++k) seeds.push_back(1000 + k);
   // A conflict whose analysis backjumps to level 0 with one mark left.
   if (formulas <= 34) seeds.push_back(1034);
-  for (int seed : seeds) {
-    AcdclRig a;
-    TinyGen gen(a.tm, seed);
-    const Lits lits = tiny_literals(a, gen, 1 + static_cast<int>(gen.rng() % 3));
-    const std::vector<IEEEFloat> values = tiny_values();
-    bool expected = false;
-    zolv::hsh::HashMap<const Term*, IEEEFloat> point;
-    for (int m = 0; m < 4 && !expected; ++m)
-      for (const IEEEFloat& vx : values)
-        for (const IEEEFloat& vy : values) {
-          if (expected) break;
-          point[gen.x] = vx;
-          point[gen.y] = vy;
-          expected = holds(a.tm, lits, gen.r, m, point);
-        }
-    std::string text;
-    for (const auto& [atom, pos] : lits) text += (pos ? "" : "not ") + atom->to_str() + "\n";
-    bool got = false;
-    std::vector<zolv::TheoryLit> assumed;
-    for (const auto& [atom, pos] : lits) assumed.push_back(zolv::TheoryLit(atom, !pos));
-    std::vector<std::vector<zolv::TheoryLit>> lemmas;
-    try {
-      got = fp_test::check_with_lemmas(a.solver, assumed, lemmas);
-    } catch (const zolv::TheorySolver::error& e) {
-      // Past the work budget there is no verdict, which is no fault.
-      EXPECT_NE(std::string(e.what()).find("gave up"), std::string::npos) << e.what();
-      ++undecided;
-      continue;
-    }
-    EXPECT_EQ(got, expected) << text;
-    (got ? sat : unsat)++;
-    if (got) {
-      zolv::hsh::HashMap<const Term*, IEEEFloat> model;
-      int mode = 0;
-      for (const Term* v : {gen.x, gen.y}) {
-        const Term* val = a.solver.get_model_value(v);
-        zolv::QNumber bits;
-        if (val && a.tm.is_number(val->get_symbol(), &bits)) model[v] = IEEEFloat::from_bits(bits, {2, 2});
-        else model[v] = IEEEFloat::zero({2, 2});
+  const std::vector<IEEEFloat> values = tiny_values();
+  for (int seed : seeds)
+    for (int fixed = -1; fixed < fp_test::kModes; ++fixed) {
+      AcdclRig a;
+      TinyGen gen(a.tm, seed);
+      Lits lits = tiny_literals(a, gen, 1 + static_cast<int>(gen.rng() % 3));
+      std::string text;
+      for (const auto& [atom, pos] : lits) text += (pos ? "" : "not ") + atom->to_str() + "\n";
+      if (fixed >= 0) {
+        const Term* eq = a.tm.make_equal(gen.r, rounding(a.tm, fixed));
+        a.lit(eq);
+        text += "rounding mode " + std::to_string(fixed) + "\n";
       }
-      if (const Term* rv = a.solver.get_model_value(gen.r))
-        for (int m = 0; m < 4; ++m)
-          if (rv == rounding(a.tm, m)) mode = m;
-      EXPECT_TRUE(holds(a.tm, lits, gen.r, mode, model)) << "model fails\n" << text;
+      bool expected = false;
+      zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+      for (int m = 0; m < fp_test::kModes && !expected; ++m) {
+        if (fixed >= 0 && m != fixed) continue;
+        for (const IEEEFloat& vx : values)
+          for (const IEEEFloat& vy : values) {
+            if (expected) break;
+            point[gen.x] = vx;
+            point[gen.y] = vy;
+            expected = holds(a.tm, lits, gen.r, m, point);
+          }
+      }
+      bool got = false;
+      std::vector<zolv::TheoryLit> assumed;
+      for (const auto& [atom, pos] : lits) assumed.push_back(zolv::TheoryLit(atom, !pos));
+      if (fixed >= 0) assumed.push_back(zolv::TheoryLit(a.tm.make_equal(gen.r, rounding(a.tm, fixed))));
+      std::vector<std::vector<zolv::TheoryLit>> lemmas;
+      try {
+        got = fp_test::check_with_lemmas(a.solver, assumed, lemmas);
+      } catch (const zolv::TheorySolver::error& e) {
+        ADD_FAILURE() << "no verdict: " << e.what() << "\n" << text;
+        continue;
+      }
+      EXPECT_EQ(got, expected) << text;
+      (got ? sat : unsat)++;
+      if (got) {
+        zolv::hsh::HashMap<const Term*, IEEEFloat> model;
+        int mode = -1;
+        for (const Term* v : {gen.x, gen.y}) {
+          const Term* val = a.solver.get_model_value(v);
+          zolv::QNumber bits;
+          if (val && a.tm.is_number(val->get_symbol(), &bits)) model[v] = IEEEFloat::from_bits(bits, {2, 2});
+          else model[v] = IEEEFloat::zero({2, 2});
+        }
+        if (const Term* rv = a.solver.get_model_value(gen.r))
+          for (int m = 0; m < fp_test::kModes; ++m)
+            if (rv == rounding(a.tm, m)) mode = m;
+        // Without a value of its own the mode is any: the literals then hold
+        // under the first one.
+        if (mode < 0) mode = fixed >= 0 ? fixed : 0;
+        if (fixed >= 0) {
+          EXPECT_EQ(mode, fixed) << "the model's mode is not the fixed one\n" << text;
+        }
+        EXPECT_TRUE(holds(a.tm, lits, gen.r, mode, model)) << "model fails\n" << text;
+      }
     }
-  }
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
-  EXPECT_LE(undecided * 20, static_cast<int>(seeds.size())) << undecided << " undecided";
 }
 
 // The same conjunctions under a budget of four conflicts: past one conflict
