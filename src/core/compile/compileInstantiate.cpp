@@ -4,6 +4,7 @@
 // is filled alongside while no process or ISA is met.
 #include "core/compile/compileInstantiate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -544,7 +545,11 @@ void CompileFlatten_hash_module(TamrixEnv_ptr env, node_ptr module)
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr head = car(module);
   node_ptr name = NodeMgr_find_atom(nodes, car(head));
-  if (lookup_module_hash(env, name) != nullptr) ErrorMgr_error_redefining(errors_of(env), name);
+  if (node_ptr earlier = lookup_module_hash(env, name); earlier != nullptr) {
+    // Point at the later of the two declarations, whatever order they are hashed in.
+    tamrix_yylineno = std::max(node_get_lineno(module), node_get_lineno(earlier));
+    ErrorMgr_error_redefining(errors_of(env), name);
+  }
   node_ptr def = NodeMgr_new_lined_node(nodes, LAMBDA, cdr(head), reverse(cdr(module)), node_get_lineno(module));
   // The body now reads in source order; the MODULE node points at it.
   setcdr(module, cdr(def));
