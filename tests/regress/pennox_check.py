@@ -302,6 +302,8 @@ ERRORS = [  # command, message on the error stream
     ("pennox_check_consistency -i syn.pnx", "line 4: at token \"\": syntax error"),
     ("pennox_check_consistency -i syn.pnx", "Error in parsing"),
     ("pennox_check_consistency -i objs.pnx", "Object defined twice: o"),
+    # A class given twice is refused, not merged into one.
+    ("pennox_check_consistency -i classes.pnx -b 0", "Class defined twice: A"),
     ("pennox_check_consistency -i dyn.pnx", "Size of object arrays cannot be dynamic: o"),
     ("pennox_check_consistency -i attr.pnx -b 0", "The following expression is not correct: o.z\n"
                                                   "The class \"A\" has no attribute \"z\""),
@@ -332,6 +334,8 @@ FILES = {
     "zero.pnx": "CLASS A\nATTRIBUTE x : boolean;\nCONSTRAINT [0] x\n",
     "syn.pnx": "CLASS A\nATTRIBUTE x : boolean;\nCONSTRAINT [1] x &\n",
     "objs.pnx": "CLASS A\nSCENARIO\nOBJECT\n o : A;\n o : A;\n",
+    "classes.pnx": "CLASS A\nATTRIBUTE x : boolean;\nCLASS A\nATTRIBUTE y : boolean;\nSCENARIO\nOBJECT\n o : A;\n"
+                   "CONSTRAINT [1] G (o.x & o.y)\n",
     "dyn.pnx": "CLASS A\nSCENARIO\nOBJECT\n o : array 1..3 of A;\n",
     "blanks.pnx": "CLASS A\nCONSTRAINT for  all x of type A (x)\n",
     "cont.pnx": "CLASS A\nATTRIBUTE x : continuous;\nSCENARIO\nOBJECT a : A;\nCONSTRAINT [1] G (a.x >= 0)\n",

@@ -99,6 +99,9 @@ void compile_class(Pennox_ptr self, node_ptr n)
   NodeMgr_ptr nm = nodes_of(env);
   StreamMgr_ptr streams = streams_of(env);
   node_ptr cls = car(n);
+  // A second body would merge silently into the first and list the class twice.
+  for (node_ptr c = self->classes; c != nullptr; c = cdr(c))
+    if (car(c) == cls) ErrorMgr_rpterr_node(errors_of(env), cls, "Class defined twice: ");
   Pennox_add_class(self, cls);
   std::vector<node_ptr> body = elements(cdr(n));
   for (node_ptr s : body) {
