@@ -1943,6 +1943,10 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
 lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool allow)
 {
   if (!allow || !config_->laz_internal_branch_and_bound) return l_Undef;
+  // With proofs a limit of 0 leaves every split to the main search: there
+  // the private search steps lattice points one at a time, and without a
+  // limit walks far-apart ones for good.
+  if (proofs_enabled_ && config_->laz_internal_branch_and_bound_limit == 0) return l_Undef;
   int r = internal_bb(split_atoms, internal_bb_limit());
   // The second search costs as much as the first: it runs after 16, 32, 64,
   // ... searches in a row that found nothing.
