@@ -130,6 +130,8 @@ void Solver::pop_backtrack_point()
   // the popped point go with it, so the next search starts afresh.
   mixed_split_sums_.clear();
   split_walks_.clear();
+  var_walks_.clear();
+  walked_ = false;
   bb_timeouts_in_a_row_ = 0;
   if (lemma_memo_marks_.empty()) return;
   std::size_t mark = lemma_memo_marks_.back();
@@ -726,6 +728,13 @@ void Solver::build_branch_and_bound_clause_from_var()
   log(4) << "found violated var: " << x << ", term: " << t->to_shallow_str() << endlog;
   QNumber f;
   la_solver_->get_floor_value(x, &f);
+  // Steps of one unit the same way: the split walks a line.
+  SplitWalk& w = var_walks_[x];
+  int dir = w.run < 0 ? 0 : f == w.last + 1l ? 1 : f == w.last - 1l ? -1 : 0;
+  w.run = dir != 0 && dir == w.dir ? w.run + 1 : 0;
+  w.dir = dir;
+  w.last = f;
+  if (w.run + 1 >= walk_steps) walked_ = true;
   bb_clause_.clear();
   bb_clause_.push_back(mgr_->make_leq(t, get_term(f)));
   bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), t));
@@ -1292,6 +1301,16 @@ bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>*
     r->sum = s;
     return true;
   };
+  // Where no integer variable has both bounds, the equations the probes
+  // find only move the search elsewhere until a split walks a line.
+  if (!walked_) {
+    bool boxed = false;
+    DNumber b;
+    for (int x : constraint_mapper_->get_all_vars())
+      if (!boxed && is_int_var(x) && !dioph_.is_artificial_var(x))
+        boxed = !la_solver_->get_lower_bound(x, &b)->is_inf() && !la_solver_->get_upper_bound(x, &b)->is_inf();
+    if (!boxed) return true;
+  }
   // Rounds that find nothing space the next ones out: along an unbounded
   // walk the probes cost a simplex check each and may never pay.
   const bool may_probe = probe_wait_ == 0;
@@ -1924,6 +1943,10 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
 lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool allow)
 {
   if (!allow || !config_->laz_internal_branch_and_bound) return l_Undef;
+  // With proofs a limit of 0 leaves every split to the main search: there
+  // the private search steps lattice points one at a time, and without a
+  // limit walks far-apart ones for good.
+  if (proofs_enabled_ && config_->laz_internal_branch_and_bound_limit == 0) return l_Undef;
   int r = internal_bb(split_atoms, internal_bb_limit());
   // The second search costs as much as the first: it runs after 16, 32, 64,
   // ... searches in a row that found nothing.

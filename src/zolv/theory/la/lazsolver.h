@@ -421,6 +421,11 @@ class Solver {
     int run = -1;
   };
   hsh::HashMap<Equation, SplitWalk, Equation_hash_eq, Equation_hash_eq> split_walks_;
+  // The splits on single variables, for the walks one unit a split: once
+  // a variable has walked, the tight bounds are probed.
+  hsh::HashMap<int, SplitWalk> var_walks_;
+  bool walked_ = false;
+  static constexpr int walk_steps = 3;
   QNumber galloped_split(const Equation& sum, const QNumber& f);
   // The integer sums split by build_branch_and_bound_clause_from_mixed
   // without proofs, with the number of splits.

@@ -679,13 +679,13 @@ struct Variant {
 inline const std::vector<Variant>& integer_variants()
 {
   static const std::vector<Variant> v = {{"defaults", true, 1, 2},       {"internal search off", false, 1, 2},
-                                         {"no branch limit", true, 0, 2}, {"branch limit 5", true, 5, 2},
+                                         {"branch limit 0", true, 0, 2}, {"branch limit 5", true, 5, 2},
                                          {"cuts off", true, 1, 0},       {"cuts everywhere", true, 1, 1}};
   return v;
 }
 
-// Stops a check after a number of polls: without a branch limit, branching
-// along an unbounded direction need not end.
+// Stops a check after a number of polls: branching along an unbounded
+// direction need not end.
 struct PollLimit : zolv::TerminationTest {
   explicit PollLimit(long n) : left(n) {}
   void operator()() const override

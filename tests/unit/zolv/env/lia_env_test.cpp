@@ -12,18 +12,22 @@
 
 #include <gmpxx.h>
 
+#include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/shared_data.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/env/env_support.h"
 #include "unit/zolv/env/la_proof_replay.h"
 #include "unit/zolv/env/model_check.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/environment.h"
+#include "zolv/parser/smtlib2parser.h"
 #include "zolv/proof/externalproof.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
@@ -525,6 +529,61 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   for (std::size_t k = 0; k < wheres.size(); ++k) EXPECT_EQ(judged[k], "") << wheres[k];
   judged = zolv_test::peer_disagreements(z3, lemmas, 20);
   for (std::size_t i = 0; i < lemma_texts.size(); ++i) EXPECT_EQ(judged[i], "") << "lemma\n" << lemma_texts[i];
+}
+
+// A problem with bounded and unbounded directions and no variable bounded
+// on its own (the shared seed file unbd-sage1): the equations that probes
+// of tight bounds found sent its searches the long way round (seed 1 past
+// 100000 polls, seed 3 83000; now 45000 and 34000, no seed of 1-5 or the
+// default longer). Each must end within the limit with a model that holds.
+TEST(LiaEnvironment, UnboundedSeedFileEndsWithinThePollLimit)
+{
+  const std::string dir = qorvy_test::shared_data_dir() + "/smtlib-seeds/QF_LIA/sat";
+  std::ifstream in(dir + "/unbd-sage1.smt2");
+  if (!in) GTEST_SKIP() << "no seed file at " << dir;
+  std::stringstream text;
+  text << in.rdbuf();
+  for (int seed : {1, 3}) {
+    const std::string where = "unbd-sage1 seed " + std::to_string(seed);
+    // The defaults, as the benchmark runs it.
+    zolv::Configuration cfg;
+    cfg.model_generation = true;
+    cfg.random_seed = seed;
+    zolv::Environment env(&cfg);
+    TermManager& tm = *env.get_term_manager();
+    zolv::SmtLib2Parser parser(&tm, false);
+    std::istringstream body(text.str());
+    const Term* f = parser.parse(body);
+    ASSERT_NE(f, nullptr) << where;
+    PollLimit limit(60000);
+    env.set_termination_test(&limit);
+    env.assert_formula(f);
+    int r = -1;
+    try {
+      r = env.check();
+    } catch (const zolv::TerminationTest::terminated&) {
+      ADD_FAILURE() << where << ": stopped by the poll limit";
+      continue;
+    }
+    ASSERT_EQ(r, 1) << where;
+    // Every declared constant's value, for the formula folded over them.
+    std::map<const Term*, const Term*> model;
+    std::vector<const Term*> todo = {f};
+    std::set<const Term*> seen;
+    while (!todo.empty()) {
+      const Term* t = todo.back();
+      todo.pop_back();
+      if (!seen.insert(t).second) continue;
+      if (t->get_arity() == 0 && tm.is_constant(t->get_symbol())) {
+        const Term* v = env.get_model_value(t);
+        ASSERT_NE(v, nullptr) << where;
+        EXPECT_TRUE(integral_value(tm, v)) << where;
+        model[t] = v;
+      }
+      for (std::size_t i = 0; i < t->get_arity(); ++i) todo.push_back(t->get_child(i));
+    }
+    EXPECT_EQ(folded(tm, f, model), tm.make_true()) << where << ": model refuted";
+  }
 }
 
 TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)

@@ -2,7 +2,7 @@
 // la_proof_replay.h over the exported arithmetic trees (rounded bounds,
 // Diophantine combinations, branches and disequality splits included),
 // under the integer options: the defaults, internal branch and bound off,
-// no branch limit, limit 5, and each cuts mode. Verdicts agree with z3 on
+// limit 0 (no search inside), limit 5, and each cuts mode. Verdicts agree with z3 on
 // random integer problems with equalities of non-unit gcds, and every model
 // is integral and holds in z3.
 #include <gtest/gtest.h>
@@ -270,7 +270,9 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
 // bounds short of the nearest one, a parity or a congruence that none meets
 // leave no integer point. The searches end by the splits at the bounds
 // the rationals hold tight; each proof replays under every integer variant
-// that branches inside the arithmetic, and z3 agrees that none has a model.
+// that branches inside the arithmetic and under a branch limit of 0 (the
+// main search's splits alone: a private search without a limit walked the
+// lattice for good), and z3 agrees that none has a model.
 TEST(LiaProofReplay, FarLatticeConflictsReplay)
 {
   const std::string decls =
@@ -290,8 +292,7 @@ TEST(LiaProofReplay, FarLatticeConflictsReplay)
   std::vector<int> problem_splits(bodies.size());
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     for (const la_replay::Variant& var : la_replay::integer_variants()) {
-      // Without a branch limit the private search walks the lattice.
-      if (!var.internal_bb || var.limit == 0) continue;
+      if (!var.internal_bb) continue;
       for (bool cores : {false, true}) {
         const std::string name = "problem " + std::to_string(k) + " [" + var.name + (cores ? ", cores]" : "]");
         zolv::Configuration cfg;
@@ -305,8 +306,9 @@ TEST(LiaProofReplay, FarLatticeConflictsReplay)
         std::istringstream in(decls + bodies[k]);
         const Term* f = parser.parse(in);
         ASSERT_NE(f, nullptr) << name;
-        // Walking the lattice one point a split would not end.
-        la_replay::PollLimit limit(50000);
+        // Walking the lattice one point a split would not end (each
+        // variant ends within 3500 polls).
+        la_replay::PollLimit limit(10000);
         env.set_termination_test(&limit);
         env.assert_formula(f);
         int r = -1;
