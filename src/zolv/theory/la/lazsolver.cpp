@@ -511,6 +511,22 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
     ++num_extended_bb_lemmas_;
     return true;
   }
+  // A wedge of nearly parallel bounds, as in the private search: there
+  // its splits run out of branches before they leave it (limit 5).
+  {
+    Equation d;
+    QNumber k;
+    if (strip_direction_split(la_solver_, &d, &k, true)) {
+      const Term* ds = sum_term(d, false);
+      if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
+        k = galloped_split(d, k);
+        log(4) << "building B&B clause across a strip on " << d << " at " << k << endlog;
+        set_extended_sum_split(ds, k);
+        ++num_extended_bb_lemmas_;
+        return true;
+      }
+    }
+  }
   build_branch_and_bound_clause_from_var();
   ++num_bb_lemmas_;
   return true;
