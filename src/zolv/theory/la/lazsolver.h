@@ -478,6 +478,8 @@ class Solver {
   unsigned long num_internal_bb_timeouts_ = 0;
   // Private searches in a row that ran out of branches.
   unsigned bb_timeouts_in_a_row_ = 0;
+  // Splits on single variables of the main search since the last pop.
+  unsigned var_splits_ = 0;
   unsigned long num_internal_bb_conflicts_ = 0;
   unsigned long num_internal_bb_branches_ = 0;
   unsigned long num_bb_lemmas_ = 0;

@@ -521,7 +521,9 @@ TEST(LiaEnvironment, WedgesOfNearlyParallelBoundsEnd)
 // in (77, 23; 944, 6); a bounded variable with few values on the lattice
 // that holds the parameters in a strip whose points lie far apart, which
 // private searches walked until they ran out of branches, call after call
-// (897, 50; 358, 25; 427, 45). Every variant must end within the limit;
+// (897, 50; 358, 25; 427, 45), and the same without the private search,
+// where no private search runs out of branches (655, 39). Every
+// variant must end within the limit;
 // verdicts and models by z3 (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -531,7 +533,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   };
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
                                  {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2},  {225, 13}, {312, 6},
-                                 {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}};
+                                 {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}, {655, 39}};
   // Per variant: where, its verdict and model for z3.
   std::vector<std::string> wheres;
   std::vector<zolv_test::PeerQuestion> questions;
