@@ -451,7 +451,7 @@ QNumber rounded(const QNumber& q) { return (q + QNumber(1l, 2l)).floor(); }
 
 }  // namespace
 
-bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber>* d)
+bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber>* d, int across_bits)
 {
   const std::size_t n = a.size();
   if (n < 2 || n > 8) return false;
@@ -463,7 +463,7 @@ bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber
   if (la::sgn(norm) == 0) return false;
   // G = |a|^2 I + M^2 (|a|^2 I - a a^T): |d|^2 against M^2 times the square
   // of d's part across a (both scaled by |a|^2 to stay integral).
-  const QNumber m2(1l << 40);
+  const QNumber m2(1l << across_bits);
   std::vector<std::vector<QNumber>> g(n, std::vector<QNumber>(n));
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) {

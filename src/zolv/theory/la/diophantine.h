@@ -43,8 +43,9 @@ std::ostream& operator<<(std::ostream& out, const Equation& e);
 // entries): LLL reduction of the unit lattice under the form that weighs
 // the part of d across a heavily and the length of d lightly. Where a's
 // entries are huge next to such a d, a strip a.x in [l, u] is narrow along
-// d.x, and single-variable splits walk along it. False on a bad row.
-bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber>* d);
+// d.x, and single-variable splits walk along it. The part across a weighs
+// 2^across_bits against d's length. False on a bad row.
+bool short_parallel_direction(const std::vector<QNumber>& a, std::vector<QNumber>* d, int across_bits = 40);
 
 // A source of variable ids for artificial variables.
 class FreshVarProvider {

@@ -133,6 +133,7 @@ void Solver::pop_backtrack_point()
   var_walks_.clear();
   walked_ = false;
   bb_timeouts_in_a_row_ = 0;
+  var_splits_ = 0;
   if (lemma_memo_marks_.empty()) return;
   std::size_t mark = lemma_memo_marks_.back();
   lemma_memo_marks_.pop_back();
@@ -513,8 +514,25 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifi
     ++num_extended_bb_lemmas_;
     return true;
   }
+  // A wedge of nearly parallel bounds, as in the private search: there
+  // its splits run out of branches before they leave it (limit 5).
+  {
+    Equation d;
+    QNumber k;
+    if (strip_direction_split(la_solver_, &d, &k, true)) {
+      const Term* ds = sum_term(d, false);
+      if (!classifier || !classifier->get_compatible_groups(ds, false).empty()) {
+        k = galloped_split(d, k);
+        log(4) << "building B&B clause across a strip on " << d << " at " << k << endlog;
+        set_extended_sum_split(ds, k);
+        ++num_extended_bb_lemmas_;
+        return true;
+      }
+    }
+  }
   build_branch_and_bound_clause_from_var();
   ++num_bb_lemmas_;
+  ++var_splits_;
   return true;
 }
 
@@ -1600,9 +1618,10 @@ void Solver::note_narrow_split(const Equation& p, const QNumber& lo, const QNumb
 
 void Solver::note_narrow_through_split(const Equation& p, const QNumber& lo, const QNumber& up)
 {
-  // Only once the private search keeps running out of branches: elsewhere
+  // Only once the private search keeps running out of branches (without
+  // it, once the main search has split single variables 16 times): elsewhere
   // its splits and the plain ones refute such strips sooner.
-  if (bb_timeouts_in_a_row_ < 8) return;
+  if (bb_timeouts_in_a_row_ < 8 && (config_->laz_internal_branch_and_bound || var_splits_ < 16)) return;
   if (p.size() < 2 || QNumber(narrow_strip_width) < up - lo) return;
   // Over the variables alone the pair is the plain one's; the split's
   // sides, unsubstituted, would not narrow it.

@@ -192,16 +192,21 @@ class Solver {
   // The split of the private search across a strip that a tight row with
   // huge coefficients holds the vertex of simplex on: d.x <= f | d.x >=
   // f + 1 for the row's short direction d (short_strip_direction).
-  // Artificial variables count as integers only without proofs.
-  bool strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f);
+  // Artificial variables count as integers only without proofs. Failing
+  // that (or alone, moderate_only), a row over variables of the problem
+  // with coefficients from 2^16 and a direction shorter by 2^10: two such
+  // rows nearly parallel make a wedge whose lattice points lie far out,
+  // which splits on single variables walk one value at a time.
+  bool strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f, bool moderate_only = false);
   // The short direction d of the integer row (with the floor f of d.x at
   // the values value_of gives) when the row's coefficients are huge next
   // to d's and d.x is fractional. A direction along one variable whose
   // value is integral leaves that variable out (it is held by the strip)
   // and the rest is reduced again; one whose value is fractional is the
-  // answer only when single.
+  // answer only when single. Moderate: the part across the row weighs
+  // less, and the margin is smaller (strip_direction_split).
   bool short_strip_direction(const Equation& row, const std::function<bool(int, la::DNumber*)>& value_of,
-                             bool single, Equation* d, QNumber* f);
+                             bool single, Equation* d, QNumber* f, bool moderate = false);
 
   // Equality elimination.
   bool check_equalities();
@@ -478,6 +483,8 @@ class Solver {
   unsigned long num_internal_bb_timeouts_ = 0;
   // Private searches in a row that ran out of branches.
   unsigned bb_timeouts_in_a_row_ = 0;
+  // Splits on single variables of the main search since the last pop.
+  unsigned var_splits_ = 0;
   unsigned long num_internal_bb_conflicts_ = 0;
   unsigned long num_internal_bb_branches_ = 0;
   unsigned long num_bb_lemmas_ = 0;
@@ -509,6 +516,8 @@ class Solver {
   // The short directions of rows met so far (empty: none), keyed by the
   // row without its constant.
   hsh::HashMap<Equation, Equation, Equation_hash_eq, Equation_hash_eq> strip_directions_;
+  // The same for moderate rows.
+  hsh::HashMap<Equation, Equation, Equation_hash_eq, Equation_hash_eq> moderate_strip_directions_;
   // Cuts outside a box met by the lemma path so far (divided by their gcd),
   // with the number of meetings (cut_met_again).
   hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> lemma_seen_cuts_;

@@ -678,24 +678,25 @@ bool Solver::internal_bb_parameter_split(Equation* out, QNumber* k)
 }
 
 bool Solver::short_strip_direction(const Equation& row, const std::function<bool(int, DNumber*)>& value_of,
-                                   bool single, Equation* d, QNumber* f)
+                                   bool single, Equation* d, QNumber* f, bool moderate)
 {
+  auto& directions = moderate ? moderate_strip_directions_ : strip_directions_;
   QNumber top;
   for (const la::Equation::VarCoeff& vc : row.coeffs())
     if (top < vc.coeff.abs()) top = vc.coeff.abs();
   Equation rest(row);
   while (rest.size() >= 2) {
-    auto it = strip_directions_.find(rest);
-    if (it == strip_directions_.end()) {
-      if (strip_directions_.size() > 4096) strip_directions_.clear();
+    auto it = directions.find(rest);
+    if (it == directions.end()) {
+      if (directions.size() > 4096) directions.clear();
       std::vector<QNumber> a, dir;
       for (const la::Equation::VarCoeff& vc : rest.coeffs()) a.push_back(vc.coeff);
       Equation e;
-      if (short_parallel_direction(a, &dir))
+      if (short_parallel_direction(a, &dir, moderate ? 24 : 40))
         for (std::size_t i = 0; i < dir.size(); ++i)
           if (sgn(dir[i]) != 0) e.add_var(dir[i], rest.coeffs()[i].var);
-      strip_directions_[rest] = e;
-      it = strip_directions_.find(rest);
+      directions[rest] = e;
+      it = directions.find(rest);
     }
     const Equation e = it->second;
     if (e.empty()) return false;
@@ -726,7 +727,7 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
       if (big < vc.coeff.abs()) big = vc.coeff.abs();
     // Short next to the row by a wide margin: otherwise the row itself is
     // the direction.
-    if (top < big * QNumber(1l << 20) || integral(v)) return false;
+    if (top < big * QNumber(1l << (moderate ? 10 : 20)) || integral(v)) return false;
     QNumber fl = v.q().floor();
     if (v.q().is_integer() && sgn(v.k()) < 0) fl -= 1l;
     *d = e;
@@ -736,9 +737,10 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
   return false;
 }
 
-bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f)
+bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f, bool moderate_only)
 {
-  static const QNumber huge(1l << 20);
+  bool moderate = moderate_only;
+  QNumber huge(1l << (moderate ? 16 : 20));
   bool found = false;
   std::function<bool(int, DNumber*)> value_of = [&](int x, DNumber* v) { return simplex->get_abstract_value(x, v); };
   auto visit = [&](int c) {
@@ -750,9 +752,10 @@ bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f)
     DNumber at;
     for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
       if (sgn(vc.coeff) == 0) continue;
-      bool integer = is_int_var(vc.var) || (!proofs_enabled_ && dioph_.is_artificial_var(vc.var));
+      bool artificial = dioph_.is_artificial_var(vc.var);
+      bool integer = is_int_var(vc.var) || (!proofs_enabled_ && artificial);
       DNumber v;
-      if (!integer || !value_of(vc.var, &v)) return;
+      if (!integer || (moderate && artificial) || !value_of(vc.var, &v)) return;
       at += v * vc.coeff;
       row.add_var(vc.coeff, vc.var);
       if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
@@ -764,9 +767,14 @@ bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f)
     DNumber gap = at - DNumber(lt.constant_, QNumber());
     if (sgn(gap.q()) != 0) return;
     if (l != 1) row.mult(l);
-    found = short_strip_direction(row, value_of, false, d, f);
+    found = short_strip_direction(row, value_of, false, d, f, moderate);
   };
   for_each_stacked(simplex, visit);
+  if (!found && !moderate) {
+    moderate = true;
+    huge = QNumber(1l << 16);
+    for_each_stacked(simplex, visit);
+  }
   return found;
 }
 

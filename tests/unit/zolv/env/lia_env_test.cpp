@@ -455,6 +455,54 @@ TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
 }
 
+// Two bounds whose normals lie 10^-5 radians apart hold i0 and i2 in a
+// wedge narrower than one value of i0 until i2 = -38 (-61 with the second
+// bound 40 higher); a single-variable split moves i2 by one. With i2 held
+// above -38 no integer lies in it. Every variant ends within the poll
+// limit; verdicts by z3, models by evaluation and z3.
+TEST(LiaEnvironment, WedgesOfNearlyParallelBoundsEnd)
+{
+  TermManager tm;
+  auto var = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  auto num = [&](long v) { return tm.make_number(QNumber(v)); };
+  auto lin = [&](std::vector<std::pair<long, const Term*>> ts) { return linear(tm, ts); };
+  const Term *i0 = var("i0"), *i2 = var("i2");
+  auto wedge = [&](long lower, long floor) {
+    return std::vector<const Term*>{tm.make_leq(i2, num(-2)), tm.make_leq(num(floor), i2),
+                                    tm.make_leq(lin({{197172, i2}, {41993, i0}}), num(1242532)),
+                                    tm.make_leq(num(lower), lin({{164380, i2}, {35011, i0}}))};
+  };
+  const std::vector<std::vector<const Term*>> cases = {wedge(1035815, -100000), wedge(1035855, -100000),
+                                                       wedge(1035815, -37)};
+  const std::vector<const Term*> vars = {i0, i2};
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Term* f = tm.make_true();
+    for (const Term* g : cases[k]) f = tm.make_and(f, g);
+    const std::string text = smt2(tm, f, "QF_LIA");
+    const std::vector<Options>& variants = integer_variants();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      const std::string where = "case " + std::to_string(k) + " variant " + std::to_string(v);
+      Outcome o = decide(tm, cases[k], vars, variants[v]);
+      if (o.verdict == -1) {
+        ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
+        continue;
+      }
+      texts.push_back(where + "\n" + text);
+      questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
+      if (o.verdict != 1) continue;
+      questions.back().with_model = body(smt2(tm, with_model(tm, f, o.model), "QF_LIA"));
+      for (const Term* x : vars) EXPECT_TRUE(integral_value(tm, o.model[x])) << where;
+      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
+    }
+  }
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
+}
+
 // Problems of the random test's generator under other seeds that ran past
 // the poll limit: (generator seed, problem index). An integer equation
 // with no integer solution split into strict sides beside nearly parallel
@@ -477,7 +525,9 @@ TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
 // in (77, 23; 944, 6); a bounded variable with few values on the lattice
 // that holds the parameters in a strip whose points lie far apart, which
 // private searches walked until they ran out of branches, call after call
-// (897, 50; 358, 25; 427, 45). Every variant must end within the limit;
+// (897, 50; 358, 25; 427, 45), and the same without the private search,
+// where no private search runs out of branches (655, 39). Every
+// variant must end within the limit;
 // verdicts and models by z3 (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -487,7 +537,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   };
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
                                  {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2},  {225, 13}, {312, 6},
-                                 {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}};
+                                 {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}, {655, 39}};
   // Per variant: where, its verdict and model for z3.
   std::vector<std::string> wheres;
   std::vector<zolv_test::PeerQuestion> questions;
