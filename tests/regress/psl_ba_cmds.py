@@ -65,6 +65,16 @@ JUSTICE (v1 in {idle, done})
 PSLSPEC always ({!(v2); (d0 > 2)} |-> {TRUE; v2});
 """
 
+# No fair path at all: every property holds. The product's free tableau
+# variables made the SAT method's simple paths as long as its stop, and the
+# completeness check near there did not end.
+NO_FAIR = """MODULE main
+VAR v1 : boolean;
+ASSIGN init(v1) := TRUE; next(v1) := v1;
+JUSTICE FALSE
+PSLSPEC always ({!v1; v1} |-> {!v1});
+"""
+
 STOP = "check_pslspec_ba: no answer up to bound 30"
 
 # The BDD method's result line: properties of COUNTER's machine as the
@@ -214,7 +224,11 @@ def main():
             ("vacuous", VACUOUS, "-a", "unsatisfiable"), ("vacuous", VACUOUS, "-b", "unsatisfiable"),
             ("long paths", LONG_PATHS, "-b", "unsatisfiable"), ("long paths", LONG_PATHS, "-t", "unsatisfiable"),
             ("long paths", LONG_PATHS, "", None), ("long paths", LONG_PATHS, "-a", None),
-            ("long paths", LONG_PATHS, "-f", None), ("deep counterexample", hard_model(), "", None)):
+            ("long paths", LONG_PATHS, "-f", None), ("deep counterexample", hard_model(), "", None),
+            ("no fair path", NO_FAIR, "", "unsatisfiable"), ("no fair path", NO_FAIR, "-f", "unsatisfiable"),
+            ("no fair path", NO_FAIR, "-a", "unsatisfiable"), ("no fair path", NO_FAIR, "-l", "unsatisfiable"),
+            ("no fair path", NO_FAIR, "-r", "unsatisfiable"), ("no fair path", NO_FAIR, "-m", "unsatisfiable"),
+            ("no fair path", NO_FAIR, "-t", "unsatisfiable"), ("no fair path", NO_FAIR, "-b", "unsatisfiable")):
         path = os.path.join(tmp, "ends_%s.smv" % re.sub(r"\W+", "_", name))
         with open(path, "w") as fh:
             fh.write(model)

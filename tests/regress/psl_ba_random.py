@@ -28,8 +28,8 @@ import qorvy_session
 import road_enum as R
 
 # The SAT routes run under a one-second search limit: their completeness
-# check may need long bounds on true properties, and a time-out counts as
-# no answer (never as a wrong one). Under QORVY_SWEEPS they run without,
+# check may need long bounds on true properties, and a time-out there counts
+# as no answer (never as a wrong one); on a false property it is a failure. Under QORVY_SWEEPS they run without,
 # and then may stop at the SAT method's bound (no answer either).
 BDD_VARIANTS = ["-b", "-a -b", "-b -f", "-b -t", "-b -l", "-b -m", "-b -r", "-b -r -t", "-b -s"]
 SAT_VARIANTS = ["", "-a", "-f", "-t", "-s", "-r"] + (["-l", "-m", "-r -t"] if os.environ.get("QORVY_SWEEPS") else [])
@@ -115,10 +115,19 @@ def check_model(qorvy, rng, tmp, index):
             continue
         got = SAT.findall(eseg)
         if not got and "-- time-out" in seg and "-e " in v:
-            A.tally("ba time-outs")
+            # A failing property has a short fair lasso here, which the
+            # bounded search meets at once; so has a satisfiable one under -s.
+            if (want_s[i] if "-s" in v.split() else not want[i]):
+                return A.fail(path, src, "check_pslspec_ba %s" % v,
+                              "%s: no counterexample within the limit\n%s" % (props[i][1], seg[-2000:]))
+            A.tally("ba no proof within the limit")
             continue
         if not got and "-e " not in v and "check_pslspec_ba: no answer up to bound" in eseg:
-            # Without a limit the SAT method stops at its bound, never silently.
+            # Without a limit the SAT method stops at its bound, never silently,
+            # and only past the lassos of these models.
+            if (want_s[i] if "-s" in v.split() else not want[i]):
+                return A.fail(path, src, "check_pslspec_ba %s" % v,
+                              "%s: no counterexample up to the stop\n%s" % (props[i][1], eseg[-2000:]))
             A.tally("ba stops")
             continue
         if len(got) != 1:

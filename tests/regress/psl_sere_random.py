@@ -14,11 +14,17 @@ every route here reads a SERE consequence in its strong form, so the strong
 verdict is the one expected.
 
 Routes: check_pslspec_ba -b (with -m, -t, -r, -l, -a, -f), the SAT method
-(default, -t, -r, -l, -a) under a search limit (a time-out is no answer),
+(default, -t, -r, -l, -a) under a search limit, within which it must refute
+a failing property (it may fail to prove a true one: a time-out there is no
+answer),
 the SONF texts of psl_printSONFSMV_date07 -x (with -l) and psl_printSONFSMV
--x checked by check_ltlspec beside the model, and sugar_check_pslspec_bmc
-(which may only refute; its counterexamples' depths are at least the
-evaluator's shortest).
+-x checked by check_ltlspec beside the model, and sugar_check_pslspec_bmc:
+it must refute a failing property whenever the evaluator has a failing fair
+lasso within its bound, and its counterexample must be a fair run of the
+model (its states read back and stepped through the explicit graph) on which
+the evaluator finds the property failing, no shorter than the evaluator's
+shortest failing prefix. Models without a fair run are checked too: there
+every property holds.
 
   psl_sere_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -35,7 +41,7 @@ import psl_ba_random as BA
 import qorvy_session
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from explicit import fair_states  # noqa: E402
+from explicit import fair_states, tarjan  # noqa: E402
 
 
 # ---- SEREs: syntax trees, texts and automata over the model's states ---------------
@@ -313,10 +319,107 @@ class Graph:
         self.justice = [lambda a, j=j: view.holds_at(j, a) for j in m.justice]
         self.fair = fair_states(sorted(self.reach), {a: sorted(self.succ[a]) for a in self.reach}, self.justice)
 
+    def letter(self, n):
+        return n
+
     def fair_in(self, nodes, edges):
         """The product nodes (model state first) with a fair path inside."""
         just = [lambda n, j=j: j(n[0]) for j in self.justice]
         return fair_states(sorted(nodes, key=str), {n: sorted(edges[n], key=str) for n in nodes}, just)
+
+
+class TraceGraph(Graph):
+    """The lasso a trace prints, as a graph the evaluator decides on: nodes
+    ("p", i) for its positions, the last one stepping back to the loop's."""
+
+    def __init__(self, g, states, loop):
+        self.states = states
+        n = len(states)
+        self.succ = {("p", i): {("p", i + 1 if i + 1 < n else loop)} for i in range(n)}
+        self.reach = set(self.succ)
+        self.init = {("p", 0)}
+        self.justice = [lambda x, j=j: j(self.letter(x)) for j in g.justice]
+        self.fair = fair_states(sorted(self.reach), {a: sorted(self.succ[a]) for a in self.reach}, self.justice)
+
+    def letter(self, n):
+        return self.states[n[1]]
+
+
+WORD = re.compile(r"^(-?)0([us])([bodh])(\d+)_([0-9a-fA-F]+)$")
+
+
+def value_of(text):
+    """A value as the trace prints it, in the evaluator's terms."""
+    if text in ("TRUE", "FALSE"):
+        return text == "TRUE"
+    m = WORD.match(text)
+    if m:
+        width = int(m.group(4))
+        v = int(m.group(5), {"b": 2, "o": 8, "d": 10, "h": 16}[m.group(3)])
+        if m.group(2) == "s" and m.group(3) != "d" and v >= 1 << (width - 1):
+            v -= 1 << width
+        return -v if m.group(1) else v
+    if re.match(r"^-?\d+$", text):
+        return int(text)
+    return text
+
+
+def read_trace(out, names):
+    """The first counterexample printed: (states, loop), states complete
+    assignments of the variables in names, loop the index of the state that
+    the last one repeats (None without a loop); None without a trace."""
+    m = re.search(r"Trace Type: Counterexample *\n(.*?)(?:\n(?:qorvy > )*-- (?!Loop)|\nqorvy >|\Z)", out, re.S)
+    if not m:
+        return None
+    states, cur, loop = [], {}, None
+    marked = False
+    for line in m.group(1).splitlines():
+        if line.strip() == "-- Loop starts here":
+            marked = True
+            continue
+        k = re.match(r"^  -> (State|Input): \d+\.\d+ <-$", line)
+        if k:
+            kind = k.group(1)
+            if kind == "State":
+                cur = dict(cur)
+                states.append(cur)
+                if marked:
+                    loop = len(states) - 1
+                marked = False
+            continue
+        a = re.match(r"^    (\S+) = (.*?)\s*$", line)
+        if a and states and kind == "State" and a.group(1) in names:
+            cur[a.group(1)] = value_of(a.group(2))
+    return states, loop
+
+
+def replay(g, x, m, trace):
+    """Why the trace is not a fair run of the model, or None; then the
+    TraceGraph of its run. The loop start state is repeated last."""
+    states, loop = trace
+    names = [n for n, _ in m.vars]
+    index = {tuple(st[n] for n in names): i for i, st in enumerate(x.states)}
+    seq = []
+    for i, st in enumerate(states):
+        key = tuple(st.get(n) for n in names)
+        if key not in index:
+            return "state %d (%s) is no state of the model" % (i + 1, st), None
+        seq.append(index[key])
+    if not seq or seq[0] not in g.init:
+        return "the first state is not initial", None
+    for i in range(len(seq) - 1):
+        if seq[i + 1] not in g.succ[seq[i]]:
+            return "no step from state %d to state %d" % (i + 1, i + 2), None
+    # A run is infinite: the trace of one is a lasso.
+    if loop is None:
+        return "no loop", None
+    if len(seq) < 2 or loop >= len(seq) - 1 or seq[loop] != seq[-1]:
+        return "the last state does not repeat the loop's first (%s)" % loop, None
+    seq = seq[:-1]
+    t = TraceGraph(g, seq, loop)
+    if ("p", 0) not in t.fair:
+        return "the run is not fair", None
+    return None, t
 
 
 def premise_ends(g, r, anywhere):
@@ -360,6 +463,11 @@ def unmatched_fair(g, roots, advance, final):
     """The nodes (model state, automaton states) of the product from roots
     with a fair run on which the automaton states, advance(states, model
     state) at each step, never hold a final state."""
+    nodes, edges = unmatched_graph(g, roots, advance, final)
+    return g.fair_in(nodes, edges)
+
+
+def unmatched_graph(g, roots, advance, final):
     nodes, edges = set(), {}
     todo = list(roots)
     seen = set(todo)
@@ -377,17 +485,64 @@ def unmatched_fair(g, roots, advance, final):
             if m not in seen:
                 seen.add(m)
                 todo.append(m)
-    return g.fair_in(nodes, {n: [m for m in edges[n] if m in nodes] for n in nodes})
+    return nodes, {n: [m for m in edges[n] if m in nodes] for n in nodes}
+
+
+def lasso_length(start, edges, justice):
+    """The number of positions of a fair lasso from start (edges: node ->
+    successors, justice: predicates on nodes), None without one. The stem
+    reaches the nearest node of a fair strongly connected part, the cycle
+    visits every justice set inside that part: a bound on the shortest
+    lasso's length, not always that length."""
+    def bfs(src, inside):
+        dist = {src: 0}
+        order = [src]
+        for n in order:
+            for m in edges[n]:
+                if m not in dist and (inside is None or m in inside):
+                    dist[m] = dist[n] + 1
+                    order.append(m)
+        return dist
+    stem = bfs(start, None)
+    nodes = sorted(stem, key=str)
+    best = None
+    for comp in tarjan(nodes, {n: sorted(edges[n], key=str) for n in nodes}):
+        part = set(comp)
+        if len(comp) == 1 and comp[0] not in edges[comp[0]]:
+            continue
+        if not all(any(j(n) for n in comp) for j in justice):
+            continue
+        entry = min(comp, key=lambda n: (stem[n], str(n)))
+        cur, cycle = entry, 0
+        for j in justice:
+            if j(cur):
+                continue
+            d = bfs(cur, part)
+            nxt = min((n for n in d if j(n)), key=lambda n: (d[n], str(n)))
+            cycle += d[nxt]
+            cur = nxt
+        # Back to the entry, by one step at least.
+        back = min(d2 + 1 for n2, d2 in bfs(cur, part).items() if entry in edges[n2])
+        cycle += back
+        if best is None or stem[entry] + cycle < best:
+            best = stem[entry] + cycle
+    return best
 
 
 def holds_never(g, r):
     """never {r}: no match of r starts anywhere on a fair path (an empty
     match holds a SERE at once)."""
+    model = {a: sorted(g.succ[a]) for a in g.reach}
     if r.nullable:
-        return False, 0
+        starts = g.init & g.fair
+        if not starts:
+            return True, None, None
+        return False, 0, min(lasso_length(s, model, g.justice) for s in starts)
     ends = premise_ends(g, r, True)
-    bad = [d for s, d in ends.items() if s in g.fair]
-    return not bad, (min(bad) if bad else None)
+    bad = [(d, s) for s, d in ends.items() if s in g.fair]
+    if not bad:
+        return True, None, None
+    return False, min(d for d, _ in bad), min(d + lasso_length(s, model, g.justice) for d, s in bad)
 
 
 def holds_eventually(g, r):
@@ -395,19 +550,27 @@ def holds_eventually(g, r):
     Fails on a fair run along which the subsets of r's states that follow
     every start so far never hold a final state."""
     if r.nullable:
-        return True
-    good = unmatched_fair(g, [(s, frozenset()) for s in g.init], lambda qs, s: r.step(qs | r.start, s), r.final)
-    return not any((s, frozenset()) in good for s in g.init)
+        return True, None, None
+    roots = [(s, frozenset()) for s in g.init]
+    nodes, edges = unmatched_graph(g, roots, lambda qs, s: r.step(qs | r.start, s), r.final)
+    good = g.fair_in(nodes, edges)
+    bad = [n for n in roots if n in good]
+    if not bad:
+        return True, None, None
+    return False, None, min(lasso_length(n, edges, [lambda n, j=j: j(n[0]) for j in g.justice]) for n in bad)
 
 
 def consequence_fails(g, s_nfa, starts):
-    """The states of starts from which some fair run has no prefix matching
-    s (strong reading; the empty match holds it at once)."""
+    """{state: lasso length} for the states of starts from which some fair
+    run has no prefix matching s (strong reading; the empty match holds it at
+    once); the length bounds the positions of such a run's lasso."""
     if s_nfa.nullable:
-        return set()
-    good = unmatched_fair(g, [(s, frozenset(s_nfa.start)) for s in starts], s_nfa.step,
-                          s_nfa.final)
-    return {s for s in starts if (s, frozenset(s_nfa.start)) in good}
+        return {}
+    roots = [(s, frozenset(s_nfa.start)) for s in starts]
+    nodes, edges = unmatched_graph(g, roots, s_nfa.step, s_nfa.final)
+    good = g.fair_in(nodes, edges)
+    just = [lambda n, j=j: j(n[0]) for j in g.justice]
+    return {n[0]: lasso_length(n, edges, just) for n in roots if n in good}
 
 
 def holds_suffix(g, r_nfa, s_nfa, next_cycle, anywhere):
@@ -419,11 +582,14 @@ def holds_suffix(g, r_nfa, s_nfa, next_cycle, anywhere):
         r_nfa = cat(r_nfa, single(g.reach))
     ends = premise_ends(g, r_nfa, anywhere)
     bad = consequence_fails(g, s_nfa, set(ends))
-    return not bad, (min(ends[s] for s in bad) if bad else None)
+    if not bad:
+        return True, None, None
+    return False, min(ends[s] for s in bad), min(ends[s] + n for s, n in bad.items())
 
 
 def rand_property(rng, atom):
-    """(text, decide(graph) -> (holds, shortest failing depth or None))."""
+    """(text, decide(graph) -> (holds, shortest failing depth or None, for a
+    failing property the positions of a failing fair lasso))."""
     def sere(d, nonempty=False):
         while True:
             r = rand_sere(rng, atom, d)
@@ -435,7 +601,7 @@ def rand_property(rng, atom):
         return "never %s" % text(r), lambda g, sig, h: holds_never(g, build(r, sig, h))
     if x < 0.25:
         r = sere(2)
-        return "eventually! %s" % text(r), lambda g, sig, h: (holds_eventually(g, build(r, sig, h)), None)
+        return "eventually! %s" % text(r), lambda g, sig, h: holds_eventually(g, build(r, sig, h))
     r, s = sere(2), sere(1, nonempty=rng.random() < 0.8)
     op = rng.choice(("|->", "|=>"))
     strong = "!" if rng.random() < 0.75 else ""
@@ -470,19 +636,13 @@ def run(qorvy, path, cmds, timeout):
         return None, "timeout"
 
 
-def trace_length(out):
-    """The number of states of the first printed trace."""
-    m = re.search(r"Trace Type: Counterexample(.*?)(?:\n-- |\Z)", out, re.S)
-    return len(re.findall(r"-> State: ", m.group(1))) if m else None
-
-
 def check_model(qorvy, rng, tmp, index):
     m, x = BA.rand_model(rng)
     atom = BA.plain_atoms(m)
     g = Graph(x, m)
     if not g.init & g.fair:
-        # No fair run: every property holds, nothing to tell apart.
-        return None
+        # No fair run: every property holds, and every route must say so.
+        A.tally("models without a fair run")
     sigma = sorted(g.reach)
     view = x.state_view()
     holds = lambda a, s: view.holds_at(a, s)  # noqa: E731
@@ -506,7 +666,14 @@ def check_model(qorvy, rng, tmp, index):
                 return bad(route, i, err or "exit %d\n%s" % (p.returncode, p.stderr[-2000:]))
             got = SAT.findall(p.stderr)
             if not got and "-e " in v and "-- time-out" in p.stdout:
-                A.tally("ba sat time-outs")
+                if not w:
+                    # A failing property has a fair lasso of a few positions
+                    # here, which the bounded search meets at that bound.
+                    return bad(route, i, "no counterexample within %d s\n%s" % (SAT_LIMIT, (p.stdout + p.stderr)[-2000:]))
+                # Its completeness check proves a true property only past the
+                # product's longest simple path, which the tableau's free
+                # variables make long: no answer, never a wrong one.
+                A.tally("ba sat no proof within the limit")
                 continue
             if len(got) != 1:
                 return bad(route, i, "%s\n%s" % (got, (p.stdout + p.stderr)[-2000:]))
@@ -541,15 +708,34 @@ def check_model(qorvy, rng, tmp, index):
         falses = CEX_LEN.findall(p.stdout)
         if falses and w:
             return bad("sugar_check_pslspec_bmc", i, "a counterexample to a true property\n%s" % p.stdout[-3000:])
+        if not w and want[i][2] + 1 <= k and not falses:
+            # A fair lasso of that many positions fails the property: the
+            # search up to k must meet it or a shorter one (a lasso of n
+            # positions by bound n + 1: a loop at the first state takes two).
+            return bad("sugar_check_pslspec_bmc", i, "no counterexample up to bound %d, but a lasso of %d positions "
+                       "fails the property\n%s" % (k, want[i][2], p.stdout[-2000:]))
         if falses:
-            n = trace_length(p.stdout)
-            if want[i][1] is not None and n is not None and n < want[i][1] + 1:
+            trace = read_trace(p.stdout, set(n for n, _ in m.vars))
+            if trace is None:
+                return bad("sugar_check_pslspec_bmc", i, "no trace\n%s" % p.stdout[-2000:])
+            n = len(trace[0])
+            if want[i][1] is not None and n < want[i][1] + 1:
                 return bad("sugar_check_pslspec_bmc", i,
                            "a counterexample of %d states, shorter than the shortest failing prefix (%d)"
                            % (n, want[i][1] + 1))
-            A.tally("sugar bmc false")
-        else:
+            why, t = replay(g, x, m, trace)
+            if why is None:
+                tsig = sorted(t.reach)
+                if props[i][1](t, tsig, lambda a, n: view.holds_at(a, t.letter(n)))[0]:
+                    why = "the property holds on the trace's run"
+            if why:
+                return bad("sugar_check_pslspec_bmc", i, "the counterexample does not replay: %s\n%s"
+                           % (why, p.stdout[-3000:]))
+            A.tally("sugar bmc false, replayed")
+        elif w:
             A.tally("sugar bmc no cex")
+        else:
+            A.tally("sugar bmc false past the bound")
     return None
 
 

@@ -273,6 +273,48 @@ void remove_layer_everywhere(TamrixEnv_ptr env, SymbTable_ptr st, const char *na
   if (layer != nullptr) SymbTable_remove_layer(st, layer);
 }
 
+// Whether the model alone has no fair path, proved by the same search over
+// the model's variables only. The product's tableau variables, many of them
+// unconstrained, make its simple paths long, and a completeness check whose
+// last instance is as hard as a pigeonhole formula does not end in practice;
+// the model's own paths are short. Projected onto the model a fair path of
+// the product is a fair path of the model, so none there means none at all.
+// The search's lines are not the check's: they go nowhere.
+bool model_has_no_fair_path(TamrixEnv_ptr env, BoolSexpFsm_ptr model, BeEnc_ptr be_enc, int bound)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  StreamMgr_ptr streams = streams_of(env);
+  FILE *sink = std::fopen("/dev/null", "w");
+  if (sink == nullptr) return false;
+  StreamMgr_flush_streams(streams);
+  FILE *saved = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, sink);
+  struct Restore {
+    StreamMgr_ptr s;
+    FILE *f;
+    FILE *sink;
+    ~Restore()
+    {
+      (void)StreamMgr_reset_output_stream(s);
+      StreamMgr_set_output_stream(s, f);
+      std::fclose(sink);
+    }
+  } restore{streams, saved, sink};
+  // F FALSE is refuted by infinite fair paths only (a witness of G TRUE is a
+  // loop), so a path into a dead end proves nothing.
+  node_ptr never = NodeMgr_find_node(nodes, F, NodeMgr_find_node(nodes, FALSE, nullptr, nullptr), nullptr);
+  struct PropHold {
+    Prop_ptr p;
+    ~PropHold() { Prop_destroy(p); }
+  } prop{Prop_create_partial(env, NodeMgr_find_node(nodes, CONTEXT, nullptr, never), Prop_Ltl)};
+  BoolSexpFsm_ptr copy = BoolSexpFsm_copy(model);
+  Prop_take_bool_sexp_fsm(prop.p, copy);
+  Prop_take_be_fsm(prop.p, BeFsm_create_from_sexp_fsm(be_enc, copy));
+  Prop_set_status(prop.p, Prop_Unchecked);
+  if (Sbmc_zigzag_incr(env, prop.p, bound, false, true) != 0) return false;
+  return Prop_get_status(prop.p) == Prop_True;
+}
+
 BaPslFairResult fair_by_sat(TamrixEnv_ptr env, Timer &t, node_ptr form, const std::vector<BaPslPair> *pairs,
                             bool assumptions, BaPslFlags fl, int bound, BddEnc_ptr bdd_enc)
 {
@@ -348,6 +390,11 @@ BaPslFairResult fair_by_sat(TamrixEnv_ptr env, Timer &t, node_ptr form, const st
   if (module == nullptr) return {BAPSL_FAIR_FAILED, nullptr};
   BaPsl_Log(env, 1, "Automaton construction completed in %.2f secs.\n\n\n", BaPsl_Ba_get_elapsed_time(t));
   BaPsl_Ba_activate_search_timeout(env, t);
+  if (model_has_no_fair_path(env, model, be_enc, bound)) {
+    BaPsl_Log(env, 1, "The model has no fair path.\n\n");
+    BaPsl_Log(env, 1, "Search completed in %.2f secs.\n\n\n", BaPsl_Ba_get_elapsed_time(t));
+    return {BAPSL_FAIR_DECIDED, bdd_false(dd)};
+  }
 
   CompileFlatten_hash_module(env, module);
   std::string name = "ltl_spec_" + std::to_string(n);
