@@ -955,6 +955,19 @@ void LaSolverInterface::notify_interface_term(const Term* t)
 
 void LaSolverInterface::retract_interface_term(const Term* t) { iface_terms_.erase(t); }
 
+// An eager equality of two interface terms stays whole, its disequality a
+// constraint of its own, like an equality of two groups: splitting each of
+// the quadratically many pairs filled the search with their strict sides.
+// The check of an integral model splits it once its disequality is met
+// exactly.
+void LaSolverInterface::notify_eager_interface_equality(const Term* eq)
+{
+  auto it = split_info_.find(eq);
+  if (it == split_info_.end() || !(it->second & SPLIT)) return;
+  split_info_.erase(eq);
+  eqs_to_split_.remove(eq);
+}
+
 bool LaSolverInterface::may_be_interesting(const Term* t)
 {
   return is_numeric(t) && d_mgr->is_uninterpreted_function(t->get_symbol()) && t->get_arity() == 1;
@@ -1053,10 +1066,13 @@ void LaSolverInterface::build_model()
   // A complete check that ended in a branch lemma leaves the integer layer
   // without a model; the array solver's model of that round is then the
   // rational one (the lemma sends the search on before any answer).
+  // So is a round whose integral model met an unsplit disequality: its
+  // split is waiting, and the values need not keep that pair apart yet.
+  const bool provisional = last_check_sat_ && !eqs_to_split_.empty();
   if (laz_ && laz_->model_state_ != 0)
-    laz_->build_model(apart);
+    laz_->build_model(apart, provisional);
   else
-    simplex_->build_model(apart);
+    simplex_->build_model(apart, nullptr, provisional);
 }
 
 void LaSolverInterface::build_abstract_model()
