@@ -384,6 +384,7 @@ void LaSolverInterface::retract_atom(const Term* atom)
     euf_exit_constraint_ = -1;
   }
   if (d_mgr->is_equality(atom->get_symbol(), nullptr)) eqs_to_split_.remove(atom);
+  whole_ieqs_.erase(atom);
 }
 
 void LaSolverInterface::retract_internal_constraints_upto(int k)
@@ -966,6 +967,7 @@ void LaSolverInterface::notify_eager_interface_equality(const Term* eq)
   if (it == split_info_.end() || !(it->second & SPLIT)) return;
   split_info_.erase(eq);
   eqs_to_split_.remove(eq);
+  whole_ieqs_.insert(eq);
 }
 
 bool LaSolverInterface::may_be_interesting(const Term* t)
@@ -1069,10 +1071,31 @@ void LaSolverInterface::build_model()
   // So is a round whose integral model met an unsplit disequality: its
   // split is waiting, and the values need not keep that pair apart yet.
   const bool provisional = last_check_sat_ && !eqs_to_split_.empty();
-  if (laz_ && laz_->model_state_ != 0)
-    laz_->build_model(apart, provisional);
-  else
-    simplex_->build_model(apart, nullptr, provisional);
+  auto build = [&](bool p) {
+    if (laz_ && laz_->model_state_ != 0)
+      laz_->build_model(apart, p);
+    else
+      simplex_->build_model(apart, nullptr, p);
+  };
+  if (provisional || whole_ieqs_.empty() || !last_check_sat_) return build(provisional);
+  try {
+    build(false);
+  } catch (const Exception&) {
+    // No placement keeps every disequality apart: the eager equalities kept
+    // whole that are false now are split after all, and their lemmas send
+    // the search on.
+    bool queued = false;
+    for (int d : simplex_->asserted_diseqs_) {
+      const Term* e = mapper_.constraint_to_lit(d).atom();
+      if (!e || whole_ieqs_.find(e) == whole_ieqs_.end() || !strict_splits_.insert(e).second) continue;
+      strict_trail_.push_back(e);
+      split_info_[e] = SPLIT;
+      eqs_to_split_.push_back(e);
+      queued = true;
+    }
+    if (!queued) throw;
+    build(true);
+  }
 }
 
 void LaSolverInterface::build_abstract_model()

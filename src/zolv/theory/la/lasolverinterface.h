@@ -141,6 +141,8 @@ class LaSolverInterface : public TheorySolver {
   hsh::HashMap<const Term*, SplitInfo> split_info_;
   // Equalities split because an integral model met their disequality.
   hsh::HashSet<const Term*> strict_splits_;
+  // The eager interface equalities kept whole.
+  hsh::HashSet<const Term*> whole_ieqs_;
   // The equalities split for the integer layer in order, and where each
   // backtrack point began: their lemmas go with the point's pop.
   std::vector<const Term*> strict_trail_;
