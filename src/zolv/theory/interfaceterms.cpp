@@ -806,6 +806,8 @@ int TheoryManager::generate_interface_equalities(bool* added)
         log(2) << "added interface equality: " << outtlit<TermManager, TheoryLit>(d_mgr, TheoryLit(e)) << " - " << v
                << endlog;
       tell_new(v, e);
+      for (int s = 0; s < NUM_SLOTS; ++s)
+        if (d_enabled[s]) d_solvers[s]->notify_eager_interface_equality(e);
       d_dpll->set_decision_var(v, false);
     };
     if (policy == 1) {

@@ -109,6 +109,7 @@ void TheorySolver::retract_interface_term(const Term*) {}
 
 bool TheorySolver::is_interesting_interface_equality(const Term*, const Term*) { return false; }
 bool TheorySolver::may_be_interesting(const Term*) { return false; }
+void TheorySolver::notify_eager_interface_equality(const Term*) {}
 
 TheorySolver::Stats TheorySolver::get_stats() const { return Stats(); }
 

@@ -147,6 +147,9 @@ class TheorySolver {
   // False only when is_interesting_interface_equality(term, u) and (u,
   // term) are false for every u that is no number.
   virtual bool may_be_interesting(const Term* term);
+  // An equality the manager made of a pair of interface terms on its own,
+  // no formula asking for it: just told as an atom.
+  virtual void notify_eager_interface_equality(const Term* eq);
   virtual Stats get_stats() const;
   virtual void set_classifier(itp::GroupClassifier* classifier);
   virtual const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof);

@@ -185,7 +185,10 @@ class Solver {
   // variables `held` names keep their current values (the integer ones of
   // the integer layer: the placement's infinitesimal steps would move them
   // off the integers).
-  void build_model(const std::vector<Equation>& eqs, const std::function<bool(int)>& held = nullptr);
+  // A provisional model (the round ends in a lemma that moves the search
+  // on) may meet a disequality.
+  void build_model(const std::vector<Equation>& eqs, const std::function<bool(int)>& held = nullptr,
+                   bool provisional = false);
   void adjust_model_for_disequalities(const std::vector<Equation>& eqs, std::vector<int>& pushed);
   void adjust_model_for_disequalities(std::vector<int>& pushed, const DNumber& step);
   bool get_value(int x, QNumber* out) const;

@@ -211,7 +211,7 @@ void Solver::adjust_model_for_disequalities(const std::vector<Equation>& eqs, st
   }
 }
 
-void Solver::build_model(const std::vector<Equation>& eqs, const std::function<bool(int)>& held)
+void Solver::build_model(const std::vector<Equation>& eqs, const std::function<bool(int)>& held, bool provisional)
 {
   model_values_.clear();
   scratch_vars_.clear();
@@ -307,7 +307,7 @@ void Solver::build_model(const std::vector<Equation>& eqs, const std::function<b
     }
     // A disequality the placement could not settle must hold in the model,
     // or no model is handed out.
-    for (std::size_t i = 0; i < asserted_diseqs_.size() && ok; ++i) {
+    for (std::size_t i = 0; i < asserted_diseqs_.size() && ok && !provisional; ++i) {
       const RangeConstraint& r = record(asserted_diseqs_[i]);
       if (model_values_[r.var] == r.bound.q() + delta * r.bound.k()) ok = false;
     }

@@ -384,6 +384,7 @@ void LaSolverInterface::retract_atom(const Term* atom)
     euf_exit_constraint_ = -1;
   }
   if (d_mgr->is_equality(atom->get_symbol(), nullptr)) eqs_to_split_.remove(atom);
+  whole_ieqs_.erase(atom);
 }
 
 void LaSolverInterface::retract_internal_constraints_upto(int k)
@@ -955,6 +956,20 @@ void LaSolverInterface::notify_interface_term(const Term* t)
 
 void LaSolverInterface::retract_interface_term(const Term* t) { iface_terms_.erase(t); }
 
+// An eager equality of two interface terms stays whole, its disequality a
+// constraint of its own, like an equality of two groups: splitting each of
+// the quadratically many pairs filled the search with their strict sides.
+// The check of an integral model splits it once its disequality is met
+// exactly.
+void LaSolverInterface::notify_eager_interface_equality(const Term* eq)
+{
+  auto it = split_info_.find(eq);
+  if (it == split_info_.end() || !(it->second & SPLIT)) return;
+  split_info_.erase(eq);
+  eqs_to_split_.remove(eq);
+  whole_ieqs_.insert(eq);
+}
+
 bool LaSolverInterface::may_be_interesting(const Term* t)
 {
   return is_numeric(t) && d_mgr->is_uninterpreted_function(t->get_symbol()) && t->get_arity() == 1;
@@ -1053,10 +1068,34 @@ void LaSolverInterface::build_model()
   // A complete check that ended in a branch lemma leaves the integer layer
   // without a model; the array solver's model of that round is then the
   // rational one (the lemma sends the search on before any answer).
-  if (laz_ && laz_->model_state_ != 0)
-    laz_->build_model(apart);
-  else
-    simplex_->build_model(apart);
+  // So is a round whose integral model met an unsplit disequality: its
+  // split is waiting, and the values need not keep that pair apart yet.
+  const bool provisional = last_check_sat_ && !eqs_to_split_.empty();
+  auto build = [&](bool p) {
+    if (laz_ && laz_->model_state_ != 0)
+      laz_->build_model(apart, p);
+    else
+      simplex_->build_model(apart, nullptr, p);
+  };
+  if (provisional || whole_ieqs_.empty() || !last_check_sat_) return build(provisional);
+  try {
+    build(false);
+  } catch (const Exception&) {
+    // No placement keeps every disequality apart: the eager equalities kept
+    // whole that are false now are split after all, and their lemmas send
+    // the search on.
+    bool queued = false;
+    for (int d : simplex_->asserted_diseqs_) {
+      const Term* e = mapper_.constraint_to_lit(d).atom();
+      if (!e || whole_ieqs_.find(e) == whole_ieqs_.end() || !strict_splits_.insert(e).second) continue;
+      strict_trail_.push_back(e);
+      split_info_[e] = SPLIT;
+      eqs_to_split_.push_back(e);
+      queued = true;
+    }
+    if (!queued) throw;
+    build(true);
+  }
 }
 
 void LaSolverInterface::build_abstract_model()

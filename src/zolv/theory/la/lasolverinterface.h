@@ -113,6 +113,7 @@ class LaSolverInterface : public TheorySolver {
   void retract_interface_term(const Term* term) override;
   bool is_interesting_interface_equality(const Term* a, const Term* b) override;
   bool may_be_interesting(const Term* term) override;
+  void notify_eager_interface_equality(const Term* eq) override;
   Stats get_stats() const override;
   const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
@@ -140,6 +141,8 @@ class LaSolverInterface : public TheorySolver {
   hsh::HashMap<const Term*, SplitInfo> split_info_;
   // Equalities split because an integral model met their disequality.
   hsh::HashSet<const Term*> strict_splits_;
+  // The eager interface equalities kept whole.
+  hsh::HashSet<const Term*> whole_ieqs_;
   // The equalities split for the integer layer in order, and where each
   // backtrack point began: their lemmas go with the point's pop.
   std::vector<const Term*> strict_trail_;

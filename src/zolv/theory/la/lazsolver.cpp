@@ -2018,7 +2018,7 @@ int Solver::internal_bb_model_only(const hsh::HashSet<TheoryLit>& split_atoms)
 // ---------------------------------------------------------------------------
 // Models
 
-void Solver::build_model(const std::vector<la::Equation>& eqs)
+void Solver::build_model(const std::vector<la::Equation>& eqs, bool provisional)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_model()");
   // The integer variables keep the integral values the check found: the
@@ -2033,7 +2033,7 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     };
   };
   if (model_state_ == 2) {
-    la_solver_->build_model(eqs, held_in(la_solver_, -1));
+    la_solver_->build_model(eqs, held_in(la_solver_, -1), provisional);
     return;
   }
   // States 1 and 3 keep the substitutions their check took.
@@ -2079,10 +2079,10 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     model_eqs.push_back(std::move(r));
   }
   if (!private_model) {
-    la_solver_->build_model(model_eqs, held_in(la_solver_, -1));
+    la_solver_->build_model(model_eqs, held_in(la_solver_, -1), provisional);
     return;
   }
-  bb_simplex_->build_model(model_eqs, held_in(bb_simplex_, bb_var_limit_));
+  bb_simplex_->build_model(model_eqs, held_in(bb_simplex_, bb_var_limit_), provisional);
   compute_redundancy_values([&](int w, DNumber* d) {
     QNumber q;
     if (!bb_model_value(w, &q)) return false;

@@ -327,7 +327,7 @@ class Solver {
 
   // Models. The model operations except the abstract value reads throw
   // zolv::Exception when no integral model is known.
-  void build_model(const std::vector<la::Equation>& eqs);
+  void build_model(const std::vector<la::Equation>& eqs, bool provisional = false);
   bool get_model_value(int var, QNumber* value);
   // allow_mutation false keeps the abstract model as the check left it.
   void build_abstract_model(const hsh::HashSet<const Term*>& interface_terms, bool allow_mutation = true);
