@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "support/aiger_ic3.h"
 #include "support/hwmcc_files.h"
 #include "unit/zolv/ic3/ic3_support.h"
@@ -376,7 +377,7 @@ void check_invariant_round(const BoolSystem& b, int max_k, int& violated, int& b
 
 TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 {
-  std::mt19937 rng(101);
+  std::mt19937 rng(zolv_test::sweep_seed(101));
   int violated = 0, bounded = 0;
   for (int round = 0; round < 24; ++round)
     check_invariant_round(random_system(rng, 1 + round % 8, round % 3), 10, violated, bounded);
@@ -389,7 +390,7 @@ TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 // every path, and the relation is not only next-state functions.
 TEST(Ic3Bmc, RandomConstrainedInvariantsAgreeWithExplicitSearch)
 {
-  std::mt19937 rng(1011);
+  std::mt19937 rng(zolv_test::sweep_seed(1011));
   int violated = 0, bounded = 0;
   for (int round = 0; round < 40; ++round) {
     BoolSystem b = random_system(rng, 2 + round % 7, 1 + round % 3);
@@ -403,7 +404,7 @@ TEST(Ic3Bmc, RandomConstrainedInvariantsAgreeWithExplicitSearch)
 
 TEST(Ic3Bmc, RandomBooleanLassosAgreeWithExplicitSearch)
 {
-  std::mt19937 rng(7);
+  std::mt19937 rng(zolv_test::sweep_seed(7));
   int found = 0, none = 0;
   for (int round = 0; round < 16; ++round) {
     const int n = 1 + round % 4;

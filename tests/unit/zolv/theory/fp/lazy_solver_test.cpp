@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/fp/fp_cases.h"
 #include "unit/zolv/theory/fp/fp_random.h"
@@ -476,8 +477,8 @@ TEST(LazyRandom, ConjunctionsAgreeWithZ3)
   const std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
   TermManager tm;
-  FpGen gen(tm, 93);
-  std::mt19937 rng(93);
+  FpGen gen(tm, zolv_test::sweep_seed(93));
+  std::mt19937 rng(zolv_test::sweep_seed(93));
   const int rounds = std::getenv("QORVY_SWEEPS") ? 400 : 12;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
   std::vector<std::string> ours, texts;
