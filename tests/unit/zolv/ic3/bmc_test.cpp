@@ -379,7 +379,9 @@ TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 {
   std::mt19937 rng(zolv_test::sweep_seed(101));
   int violated = 0, bounded = 0;
-  for (int round = 0; round < 24; ++round)
+  // Past the fixed rounds only while an answer is still rare (a fresh seed
+  // may draw fewer of one kind).
+  for (int round = 0; round < 24 || ((violated <= 2 || bounded <= 2) && round < 96); ++round)
     check_invariant_round(random_system(rng, 1 + round % 8, round % 3), 10, violated, bounded);
   // Both answers occur among the rounds.
   EXPECT_GT(violated, 2);
@@ -392,7 +394,7 @@ TEST(Ic3Bmc, RandomConstrainedInvariantsAgreeWithExplicitSearch)
 {
   std::mt19937 rng(zolv_test::sweep_seed(1011));
   int violated = 0, bounded = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 40 || ((violated <= 4 || bounded <= 2) && round < 160); ++round) {
     BoolSystem b = random_system(rng, 2 + round % 7, 1 + round % 3);
     b.constrained = true;
     b.cons = random_formula(rng, b.n + b.m, 2 + static_cast<int>(rng() % 4));
@@ -406,7 +408,9 @@ TEST(Ic3Bmc, RandomBooleanLassosAgreeWithExplicitSearch)
 {
   std::mt19937 rng(zolv_test::sweep_seed(7));
   int found = 0, none = 0;
-  for (int round = 0; round < 16; ++round) {
+  // Past the sixteen rounds only while an answer is still rare (a fresh
+  // seed may draw fewer of one kind).
+  for (int round = 0; round < 16 || ((found <= 2 || none <= 2) && round < 64); ++round) {
     const int n = 1 + round % 4;
     BoolSystem b = random_system(rng, n, round % 2);
     // Every lasso of this encoding has its loop start at most 2^n deep and

@@ -759,7 +759,9 @@ TEST(EqSubstInterpolator, RandomLiteralSets)
   std::mt19937 rng(zolv_test::sweep_seed(9103));
   EqSubstInterpolator es(&m, &f.cls);
   int nonnull = 0, nulls = 0;
-  for (int round = 0; round < 50; ++round) {
+  // Past the fifty rounds only while an answer is still rare (a fresh seed
+  // may draw fewer of one kind).
+  for (int round = 0; round < 50 || ((nonnull <= 3 || nulls <= 3) && round < 200); ++round) {
     auto lits_of = [&](std::vector<const Term*>& pool, std::vector<const Term*>& out) {
       int n = std::uniform_int_distribution<int>(1, 4)(rng);
       for (int i = 0; i < n; ++i) {
