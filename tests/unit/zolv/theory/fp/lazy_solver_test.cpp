@@ -491,7 +491,14 @@ TEST(LazyRandom, ConjunctionsAgreeWithZ3)
       if (l.rfind("(set-", 0) != 0) body += l + "\n";
     return body;
   };
-  for (int k = 0; k < rounds; ++k) {
+  // Past the fixed rounds only while too few conjunctions were decided, or
+  // one verdict is missing (a fresh seed may draw other shapes).
+  auto wanting = [&] {
+    const auto sat = std::count(ours.begin(), ours.end(), "sat");
+    return ours.size() <= static_cast<std::size_t>(rounds / 4) || sat == 0 ||
+           sat == static_cast<std::ptrdiff_t>(ours.size());
+  };
+  for (int k = 0; k < rounds || (wanting() && k < 8 * rounds); ++k) {
     Configuration cfg;
     FpBvLazySolver solver(&cfg.theory.fp, &tm);
     std::vector<const Term*> stack{gen.formula()}, atoms, leaves;
