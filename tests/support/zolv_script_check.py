@@ -96,6 +96,22 @@ def sexprs(text):
     return stack[0]
 
 
+def top_level(text):
+    """The texts of the top-level s-expressions of a text."""
+    out, depth, start = [], 0, 0
+    for m in TOKEN.finditer(text):
+        t = m.group(0)
+        if t == '(':
+            if depth == 0:
+                start = m.start()
+            depth += 1
+        elif t == ')':
+            depth -= 1
+            if depth == 0:
+                out.append(text[start:m.end()])
+    return out
+
+
 def bottom_up(e, leaf, node):
     """node(list, results of its items) over the s-expression, items first;
     a walk of its own, so that terms nested deeper than Python's recursion
@@ -190,9 +206,11 @@ class States:
                 continue
             c, rest = line[0], line[2:]
             if c == 'D':
-                # A name declared again (after a pop) is declared once.
-                if rest not in decls:
-                    decls.append(rest)
+                # A name declared again (after a pop, or twice) is declared
+                # once.
+                for d in top_level(rest):
+                    if d not in decls:
+                        decls.append(d)
             elif c == 'A':
                 frames[-1].append((group, '(assert %s)' % rest))
             elif c == 'G':
@@ -404,8 +422,8 @@ class Gen(smt2_mix_gen.Gen):
         self.divmod = False
         # The index width of each memory's words where it is not idxw.
         self.idxws = {}
-        # Arrays of Int to Real.
-        self.rarrays = []
+        # Arrays of Int to Real, of Real to Real, of floats to floats.
+        self.rarrays, self.rrarrays, self.fparrays = [], [], []
 
     def array(self, d):
         if self.aarrays and d > 0 and self.r.random() < 0.2:
@@ -423,6 +441,10 @@ class Gen(smt2_mix_gen.Gen):
             return '(= %s %s)' % (self.aarray(d), self.aarray(d))
         if self.rarrays and r.random() < 0.08:
             return '(= %s %s)' % (self.rarray(d), self.rarray(d))
+        if self.rrarrays and r.random() < 0.08:
+            return '(= %s %s)' % (self.rrarray(d), self.rrarray(d))
+        if self.fparrays and r.random() < 0.08:
+            return '(= %s %s)' % (self.fparray(d), self.fparray(d))
         if self.us and r.random() < 0.6:
             if self.uarrays and r.random() < 0.5:
                 return self.pick(['(= %s %s)' % (self.uarray(d), self.uarray(d)),
@@ -466,7 +488,27 @@ class Gen(smt2_mix_gen.Gen):
             return self.pick(self.HUGE_REALS)
         if self.rarrays and d > 0 and self.r.random() < 0.1:
             return '(select %s %s)' % (self.rarray(d - 1), self.integer(d - 1))
+        if self.rrarrays and d > 0 and self.r.random() < 0.12:
+            return '(select %s %s)' % (self.rrarray(d - 1), self.real(d - 1))
         return super().real(d)
+
+    def rrarray(self, d):
+        if d > 0 and self.r.random() < 0.5:
+            return '(store %s %s %s)' % (self.rrarray(d - 1), self.real(0), self.real(d - 1))
+        return self.pick(self.rrarrays)
+
+    def fparray(self, d):
+        if d > 0 and self.r.random() < 0.5:
+            return '(store %s %s %s)' % (self.fparray(d - 1), self.fp(0), self.fp(d - 1))
+        return self.pick(self.fparrays)
+
+    # Floats rounded from numbers past 2^31, 2^63 and below 2^-127: an
+    # overflow to infinity, the largest finite value, a zero or the least
+    # subnormal, each by its rounding mode.
+    FP_ROUNDED = ['((_ to_fp 3 5) RNE 4294967297)', '((_ to_fp 3 5) RTZ (- 9223372036854775809))',
+                  '((_ to_fp 3 5) RTP (/ 1 340282366920938463463374607431768211456))',
+                  '((_ to_fp 3 5) RTN (- 2147483648.5))', '((_ to_fp 3 5) RNA 18446744073709551617.0)',
+                  '((_ to_fp 3 5) RTN (/ 1 340282366920938463463374607431768211456))']
 
     def index(self, w, d):
         if self.idxws.get(w) != 64 or self.idxw == 64:
@@ -503,8 +545,12 @@ class Gen(smt2_mix_gen.Gen):
         if d <= 0 or r.random() < 0.3:
             if r.random() < 0.8:
                 return self.pick(self.fps)
+            if r.random() < 0.2:
+                return self.pick(self.FP_ROUNDED)
             return self.pick(['(_ +zero 3 5)', '(_ -zero 3 5)', '(_ +oo 3 5)', '(fp #b0 #b011 #b0000)',
                               '(fp #b1 #b100 #b1010)', '((_ to_fp 3 5) RNE 0.5)'])
+        if self.fparrays and r.random() < 0.12:
+            return '(select %s %s)' % (self.fparray(d - 1), self.fp(d - 1))
         k = r.randrange(5)
         rm = self.pick(['RNE', 'RTZ', 'RTP', 'RTN', 'RNA'])
         if k < 2:
@@ -559,6 +605,8 @@ def random_script(seed, logic, deep=False):
             g.uarrays = [declare('a%d' % k, '(Array U E)') for k in range(2)]
     if logic in ('QF_LRA', 'QF_LIRA'):
         g.reals = [declare('r%d' % k, 'Real') for k in range(3)]
+    if logic == 'QF_LRA':
+        g.rrarrays = [declare('ra%d' % k, '(Array Real Real)') for k in range(2)]
     if logic in ('QF_LIA', 'QF_UFLIA', 'QF_AUFLIA'):
         g.ints = [declare('i%d' % k, 'Int') for k in range(4)]
     if logic == 'QF_LIRA':
@@ -589,6 +637,7 @@ def random_script(seed, logic, deep=False):
         g.idxws[8] = 64
     if logic == 'QF_FP':
         g.fps = [declare('f%d' % k, '(_ FloatingPoint 3 5)') for k in range(3)]
+        g.fparrays = [declare('fa%d' % k, '(Array (_ FloatingPoint 3 5) (_ FloatingPoint 3 5))') for k in range(2)]
     lines = ['D ' + ''.join(decl)]
     terms = []
     depth = 0
@@ -669,6 +718,16 @@ def random_script(seed, logic, deep=False):
         elif k < 0.85:
             lits = assumptions(r.randrange(1, 4))
             lines.append('S %s | %s' % (' '.join(lits), ' '.join(str(i) for i in range(len(terms)))))
+            if depth and r.random() < 0.3:
+                # The state a check under assumptions leaves, then a pop
+                # and new assertions checked.
+                lines.append('O')
+                depth -= 1
+                assertion()
+                lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))
+        elif k < 0.88:
+            # A declaration given again, the same one: taken once.
+            lines.append('D ' + r.choice(top_level(lines[0][2:])))
         else:
             lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))
     lines.append('C ' + ' '.join(str(i) for i in range(len(terms))))

@@ -21,6 +21,7 @@
 #include "zolv/theory/polaritychecker.h"
 #include "zolv/theory/tmanagermodel.h"
 #include "zolv/theory/theorymanager.h"
+#include "zolv/utils/ieeefloat.h"
 #include "zolv/utils/lbool.h"
 #include "zolv/utils/sort.h"
 
@@ -1046,10 +1047,18 @@ const Term* ModelStore::evaluate(const Term* f)
       const Term* i = a->get_child(1);
       if (i == j) return a->get_child(2);
       // Distinct value terms are distinct values, except where one value has
-      // several terms (arrays, floating-point NaNs).
+      // several terms (arrays, floating-point NaNs: every NaN is one value).
       const DataType* it = type_of(i);
-      if (d_mgr->is_array_type(it, nullptr, nullptr) || d_mgr->is_fp_type(it, nullptr, nullptr)) return nullptr;
+      if (d_mgr->is_array_type(it, nullptr, nullptr)) return nullptr;
       if (!is_good_model_value(i) || !is_good_model_value(j)) return nullptr;
+      unsigned long e, s;
+      if (d_mgr->is_fp_type(it, &e, &s)) {
+        QNumber bi, bj;
+        if (!d_mgr->is_number(i->get_symbol(), &bi) || !d_mgr->is_number(j->get_symbol(), &bj)) return nullptr;
+        const bool ni = IEEEFloat::from_bits(bi, IEEEFloat::format{e, s}).is_nan();
+        const bool nj = IEEEFloat::from_bits(bj, IEEEFloat::format{e, s}).is_nan();
+        if (ni && nj) return a->get_child(2);
+      }
       a = a->get_child(0);
     }
     return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;

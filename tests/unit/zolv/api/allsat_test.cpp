@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "api_support.h"
 #include "zolv/api/zolvane_internal.h"
 #include "zolv/terms/smtlibprinter.h"
@@ -52,7 +53,7 @@ int collect(zolv_term* model, int size, void* data)
 
 TEST(ApiAllSat, ProjectionsMatchEnumeration)
 {
-  std::mt19937 rng(7602);
+  std::mt19937 rng(zolv_test::sweep_seed(7602));
   for (int round = 0; round < 30; ++round) {
     int n = 2 + round % 9;
     Env e;

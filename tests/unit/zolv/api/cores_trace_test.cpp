@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "unit/zolv/sweep_seed.h"
 #include "api_support.h"
 #include "support/shared_data.h"
 #include "unit/zolv/terms/peer_run.h"
@@ -264,7 +265,7 @@ TEST(ApiCores, CoresOfRandomProblemsAreUnsat)
   // Lemma lifting (2) needs a Boolean extractor: the caller's.
   const Row rows[] = {{"1", false}, {"1", true}, {"2", true}};
   for (const Row& row : rows) {
-    std::mt19937 rng(17);
+    std::mt19937 rng(zolv_test::sweep_seed(17));
     for (int round = 0; round < 8; ++round) {
       SCOPED_TRACE(std::string("mode ") + row.mode + (row.external ? " external" : "") + " round " +
                    std::to_string(round));
@@ -508,7 +509,7 @@ TEST(ApiCores, UnsatAssumptions)
     for (size_t i = 0; i < n; ++i) EXPECT_TRUE(got[i].repr == as[0].repr || got[i].repr == as[1].repr);
     zolv_free(got);
   }
-  std::mt19937 rng(5);
+  std::mt19937 rng(zolv_test::sweep_seed(5));
   for (int round = 0; round < 20; ++round) {
     Env e;
     std::vector<zolv_term> vars;
@@ -598,7 +599,7 @@ void constants_of(zolv_env env, zolv_term t, std::set<std::string>& out)
 
 TEST(ApiItp, InterpolantsOfRandomProblems)
 {
-  std::mt19937 rng(23);
+  std::mt19937 rng(zolv_test::sweep_seed(23));
   int checked = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -1366,7 +1367,7 @@ struct CEngine {
 
 TEST(ApiExternalDpll, SameAnswersAsTheBuiltInEngine)
 {
-  std::mt19937 rng(41);
+  std::mt19937 rng(zolv_test::sweep_seed(41));
   int seen[2] = {0, 0};
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

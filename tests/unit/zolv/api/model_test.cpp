@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "unit/zolv/sweep_seed.h"
 #include "api_support.h"
 #include "zolv/api/zolvane_internal.h"
 #include "zolv/env/environment.h"
@@ -48,7 +49,7 @@ std::map<int, bool> read_model(zolv_env env, const std::vector<zolv_term>& vars,
 
 TEST(ApiModels, EveryModelSatisfiesTheOpenFormulas)
 {
-  std::mt19937 rng(7603);
+  std::mt19937 rng(zolv_test::sweep_seed(7603));
   for (int round = 0; round < 30; ++round) {
     int n = 1 + round % 12;
     Env e(kModels);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "unit/zolv/sweep_seed.h"
 #include "api_support.h"
 #include "zolv/api/zolvane_internal.h"
 #include "zolv/dpll/dpllsolver.h"
@@ -30,7 +31,7 @@ bool satisfiable(int n, const std::vector<const Formula*>& fs, const std::vector
 
 TEST(ApiSolve, RandomStacksAndAssumptionsMatchEnumeration)
 {
-  std::mt19937 rng(7601);
+  std::mt19937 rng(zolv_test::sweep_seed(7601));
   for (int round = 0; round < 40; ++round) {
     int n = 1 + round % 12;
     Env e;

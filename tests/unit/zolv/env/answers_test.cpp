@@ -111,7 +111,7 @@ TEST(EnvAnswers, RandomSequencesAgainstEnumeration)
       cfg.bool_model_generation = true;
       Environment env(&cfg);
       atoms = env_test::bool_constants(env.get_term_manager(), n);
-      env_test::FormulaGen gen(env.get_term_manager(), atoms, seed);
+      env_test::FormulaGen gen(env.get_term_manager(), atoms, env_test::sweep_seed(seed));
       seq = make_sequence(gen, 30);
       deep = run(env, seq, atoms, true);
       for (int a : deep) checks += 1, sat += a == 1;
@@ -179,7 +179,7 @@ TEST(EnvAnswers, RoundsOverAnEmptyStackAgainstEnumeration)
     cfg.bool_model_generation = true;
     Environment env(&cfg);
     std::vector<const Term*> atoms = env_test::bool_constants(env.get_term_manager(), n);
-    env_test::FormulaGen gen(env.get_term_manager(), atoms, 500 + seed);
+    env_test::FormulaGen gen(env.get_term_manager(), atoms, env_test::sweep_seed(500 + seed));
     const Sequence seq = make_rounds(gen, 8);
     for (int a : run(env, seq, atoms, true)) checks += 1, sat += a == 1;
     if (::testing::Test::HasFailure()) FAIL() << "seed " << seed;
@@ -291,7 +291,7 @@ TEST(EnvAnswers, WiderFormulasAgainstZ3OnTheDump)
     Environment env(&cfg);
     int n = 40 + static_cast<int>(seed * 27 % 161);
     auto atoms = env_test::bool_constants(env.get_term_manager(), n);
-    env_test::FormulaGen gen(env.get_term_manager(), atoms, 1000 + seed);
+    env_test::FormulaGen gen(env.get_term_manager(), atoms, env_test::sweep_seed(1000 + seed));
     int open = 0;
     // One z3 run per sequence: each check's dump in a scope of its own.
     std::string script;

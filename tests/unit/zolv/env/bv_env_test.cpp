@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/theory/bv/bv_peers.h"
 #include "unit/zolv/theory/bv/bv_random.h"
 #include "unit/zolv/env/model_check.h"
@@ -143,7 +145,7 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
   std::string z3 = zolv_test::find_program("z3");
   std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
-  BvGen gen(tm, 82);
+  BvGen gen(tm, zolv_test::sweep_seed(82));
   // Each kind of formula (plain, wide product, refuted identity) comes at
   // least three times in the first fifteen.
   const int formulas = std::getenv("QORVY_SWEEPS") ? 80 : 15;
@@ -215,7 +217,7 @@ TEST(BvEnvironment, LazySolverAgreesWithTheEagerOneAndPeers)
   std::string z3 = zolv_test::find_program("z3");
   std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
-  BvGen gen(tm, 83);
+  BvGen gen(tm, zolv_test::sweep_seed(83));
   const int formulas = 16;
   std::vector<std::string> texts, ours;
   std::vector<int> models;
@@ -285,7 +287,7 @@ TEST(BvEnvironment, LazyProofsHoldRealConflictsAndGiveUnsatCores)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  BvGen gen(tm, 8301);
+  BvGen gen(tm, zolv_test::sweep_seed(8301));
   std::string conflicts = "(set-option :print-success false)\n", cores = conflicts;
   std::vector<std::string> conflict_texts, core_texts;
   int proofs = 0;
@@ -361,11 +363,11 @@ TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     // The eager solver, then the lazy one with and without delay.
     const Solver solver{run < 3, run % 2 == 0};
     TermManager tm;
-    BvGen gen(tm, 1000 + static_cast<std::uint64_t>(run));
+    BvGen gen(tm, zolv_test::sweep_seed(1000 + static_cast<unsigned>(run)));
     zolv::Configuration cfg = config_for(mode, solver);
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
-    std::mt19937 rng(7 + static_cast<unsigned>(run));
+    std::mt19937 rng(zolv_test::sweep_seed(7 + static_cast<unsigned>(run)));
     int checks = 0;
     for (int step = 0; step < (run < 3 ? steps : steps / 2); ++step) {
       switch (rng() % 5) {
@@ -900,7 +902,7 @@ TEST(BvEnvironment, RandomUninterpretedWordFormulasAgreeWithZ3)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  UfBvGen gen(tm, 8206);
+  UfBvGen gen(tm, zolv_test::sweep_seed(8206));
   const int formulas = std::getenv("QORVY_SWEEPS") ? 120 : 16;
   std::vector<std::string> texts, ours;
   std::string verdicts = "(set-option :print-success false)\n", models = verdicts;
@@ -959,11 +961,11 @@ TEST(BvEnvironment, IncrementalUninterpretedWordsAgreeWithFreshEnvironments)
     const int mode = run % 3;
     const Solver solver = run < 3 ? Solver{} : Solver{false, run % 2 == 0};
     TermManager tm;
-    UfBvGen gen(tm, 900 + static_cast<std::uint64_t>(run));
+    UfBvGen gen(tm, zolv_test::sweep_seed(900 + static_cast<unsigned>(run)));
     zolv::Configuration cfg = ufbv_config(mode, solver);
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
-    std::mt19937 rng(31 + static_cast<unsigned>(run));
+    std::mt19937 rng(zolv_test::sweep_seed(31 + static_cast<unsigned>(run)));
     int checks = 0, sat = 0;
     for (int step = 0; step < 40; ++step) {
       switch (rng() % 5) {
@@ -1097,7 +1099,7 @@ TEST(BvEnvironment, BooleanConditionedItesAgreeWithZ3)
   std::string z3 = zolv_test::find_program("z3");
   std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
-  BvGen gen(tm, 8383);
+  BvGen gen(tm, zolv_test::sweep_seed(8383));
   IteWordGen ites(gen, tm);
   const int formulas = std::getenv("QORVY_SWEEPS") ? 120 : 18;
   std::vector<std::string> texts, ours, model_texts;

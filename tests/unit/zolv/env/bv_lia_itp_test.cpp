@@ -302,7 +302,7 @@ TEST(BvLiaEncoding, ImageAgreesWithTheWordsUnderEveryAssignment)
   Words w;
   for (int k = 0; k < count; ++k) {
     const unsigned width = 1 + static_cast<unsigned>(k % 6);
-    FormulaGen gen(w, 7100 + static_cast<unsigned>(k), width);
+    FormulaGen gen(w, env_test::sweep_seed(7100 + static_cast<unsigned>(k)), width);
     const Term* f = gen.formula();
     BvLiaEncoder enc(&w.src, &w.dst);
     auto [word, bits] = enc(f);

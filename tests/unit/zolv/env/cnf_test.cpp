@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -186,7 +187,7 @@ TEST_F(CnfFixture, PoppedPointsLeaveNoTraceInLaterConversions)
     return x;
   };
   m->enable_simplifications(false);
-  std::mt19937 rng(7);
+  std::mt19937 rng(env_test::sweep_seed(7));
   std::vector<const Term*> pool(v.begin(), v.end());
   auto formula = [&]() {
     for (int i = 0; i < 5; ++i) {
@@ -325,7 +326,7 @@ TEST_F(CnfFixture, ClausesHoldExactlyWhereTheFormulaHolds)
     }
     return tables[x] = out;
   };
-  std::mt19937 rng(11);
+  std::mt19937 rng(env_test::sweep_seed(11));
   int chained = 0, searched = 0;
   for (int round = 0; round < 400; ++round) {
     const bool chains = round % 4 != 0;

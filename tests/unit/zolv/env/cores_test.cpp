@@ -170,7 +170,7 @@ void expect_subset(const std::vector<const Term*>& core, const std::vector<const
 TEST(EnvCores, RandomUnsatisfiableProblemsGiveUnsatisfiableCores)
 {
   env_test::PeerAtEnd peer;
-  std::mt19937 rng(88);
+  std::mt19937 rng(env_test::sweep_seed(88));
   int checked = 0;
   for (int round = 0; round < 24; ++round) {
     Cnf cnf;

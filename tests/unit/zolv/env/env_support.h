@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/env/environment.h"
 #include "zolv/terms/termmanager.h"
@@ -28,13 +29,7 @@ namespace env_test {
 using zolv::Term;
 using zolv::TermManager;
 
-// The random sweeps' seeds: the fixed ones, moved by QORVY_TEST_SEED when it
-// is set (fresh seeds for a run by hand; the default run is unchanged).
-inline unsigned sweep_seed(unsigned fixed)
-{
-  const char* s = std::getenv("QORVY_TEST_SEED");
-  return s ? fixed + static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : fixed;
-}
+using zolv_test::sweep_seed;
 
 // Boolean constants b0, b1, ... of a term manager.
 inline std::vector<const Term*> bool_constants(TermManager* m, int n, const std::string& stem = "b")

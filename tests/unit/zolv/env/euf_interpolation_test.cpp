@@ -224,7 +224,7 @@ void shallow_push_pop_sequences(unsigned base)
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
   int checked = 0, problems = 0;
-  std::mt19937 rng(9188);
+  std::mt19937 rng(env_test::sweep_seed(9188));
   for (unsigned seed = 1; problems < 6 && seed < 200; ++seed) {
     UfGen gen(m, env_test::sweep_seed(base + seed), 2 + static_cast<int>(seed % 2));
     UfProblem p = gen.problem();
@@ -336,7 +336,7 @@ TEST(EnvEufInterpolation, RandomMixedInterfaceEqualities)
   TermManager& m = *owner.get_term_manager();
   const zolv::DataType* r = m.get_real_type();
   const zolv::DataType* u = m.get_simple_type("RU", false);
-  std::mt19937 rng(9104);
+  std::mt19937 rng(env_test::sweep_seed(9104));
   int problems = 0;
   for (int round = 0; round < 60 && problems < 8; ++round) {
     std::string tag = std::to_string(round);
@@ -497,7 +497,7 @@ TEST(EnvEufInterpolation, RandomArithmeticSplitsOfMixedEqualities)
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
   const zolv::DataType* r = m.get_real_type();
-  std::mt19937 rng(9105);
+  std::mt19937 rng(env_test::sweep_seed(9105));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   int problems = 0;
   for (int round = 0; round < 40 && problems < 6; ++round) {

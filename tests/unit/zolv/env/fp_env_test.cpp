@@ -158,7 +158,7 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
   for (int mode : {1, 0}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     TermManager tm;
-    FpGen gen(tm, 84);
+    FpGen gen(tm, env_test::sweep_seed(84));
     gen.set_operator_arguments(true);
     agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 20 : 8), mode);
   }
@@ -172,7 +172,7 @@ TEST(FpEnvironment, RandomFpBvFormulasAgreeWithZ3)
   for (int mode : {1, 0}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     TermManager tm;
-    FpGen gen(tm, 74);
+    FpGen gen(tm, env_test::sweep_seed(74));
     gen.set_mixed(true);
     agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 40 : 15), mode);
   }
@@ -457,7 +457,7 @@ TEST(FpEnvironment, IntervalProofsHoldForZ3)
 {
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  FpGen gen(tm, 9301);
+  FpGen gen(tm, env_test::sweep_seed(9301));
   gen.set_plain(true);
   const std::set<std::string> fp_rules{"fp-hyp",           "fp-icp-lemma",        "fp-acdcl-res",
                                        "fp-rounding-lemma", "fp-rounding-eqproof", "fp-rounding-proof", "fp-order-cycle"};

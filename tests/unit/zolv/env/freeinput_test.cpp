@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/adhoccalculators.h"
@@ -289,7 +290,7 @@ TEST(FreeInputs, RandomFormulasAgreeOnAndOffAndModelsHold)
     if (seed % 3 == 0) on.preprocessor.simplification = 7;
     zolv::Environment env_on(&on);
     TermManager& tm = *env_on.get_term_manager();
-    Gen g(tm, seed);
+    Gen g(tm, zolv_test::sweep_seed(seed));
     zolv::Environment env_off(&off, &tm);
     std::vector<const Term*> fs;
     int n = 1 + static_cast<int>(g.below(3));
@@ -346,7 +347,7 @@ TEST(FreeInputs, RandomIncrementalSequences)
     on.shallow_incrementality = off.shallow_incrementality = seed % 3 == 0;
     zolv::Environment env_on(&on);
     TermManager& tm = *env_on.get_term_manager();
-    Gen g(tm, seed);
+    Gen g(tm, zolv_test::sweep_seed(seed));
     zolv::Environment env_off(&off, &tm);
     // The formulas on the stack, a null entry for each open point.
     std::vector<const Term*> stack;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/env/la_proof_replay.h"
 #include "unit/zolv/env/model_check.h"
@@ -351,7 +352,7 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  LraGen gen(tm, 78);
+  LraGen gen(tm, zolv_test::sweep_seed(78));
   const Options variants[] = {
       {false, true, true, 10, 0, true}, {true, true, true, 10, 0}, {false, false, true, 10, 0},
       {false, true, false, 10, 0, true}, {false, true, true, 0, 0}, {false, true, true, 1000, 1},
@@ -428,7 +429,7 @@ TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
 {
   for (int variant = 0; variant < 3; ++variant) {
     TermManager tm;
-    LraGen gen(tm, 300 + static_cast<unsigned>(variant));
+    LraGen gen(tm, zolv_test::sweep_seed(300 + static_cast<unsigned>(variant)));
     gen.new_problem();
     Options o;
     o.proofs = variant == 1;
@@ -436,7 +437,7 @@ TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     zolv::Configuration cfg = config_for(o);
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
-    std::mt19937 rng(17 + static_cast<unsigned>(variant));
+    std::mt19937 rng(zolv_test::sweep_seed(17 + static_cast<unsigned>(variant)));
     int checks = 0, sat = 0, fresh_trees = 0;
     for (int step = 0; step < 80; ++step) {
       switch (rng() % 5) {
@@ -593,7 +594,7 @@ TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  LraGen gen(tm, 5078);
+  LraGen gen(tm, zolv_test::sweep_seed(5078));
   std::string z3_script = "(set-option :print-success false)\n";
   std::vector<std::string> texts, ours;
   int sat = 0, unsat = 0;
@@ -887,7 +888,7 @@ TEST(LraEnvironment, DeepPointStacksOfBoundsAnswerAsTheirIntervals)
                         tm.make_constant(tm.make_symbol("y", tm.get_real_type()))};
     zolv::Configuration cfg = config_for(table[variant]);
     zolv::Environment env(&cfg, &tm);
-    std::mt19937 rng(91 + variant);
+    std::mt19937 rng(zolv_test::sweep_seed(91 + static_cast<unsigned>(variant)));
     std::vector<std::vector<Bound>> frames(1);
     std::vector<std::vector<const Term*>> asserted(1);
     int sat = 0, unsat = 0;

@@ -640,7 +640,7 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
 {
   for (int variant = 0; variant < 3; ++variant) {
     TermManager tm;
-    LiaGen gen(tm, 900 + static_cast<unsigned>(variant));
+    LiaGen gen(tm, env_test::sweep_seed(900 + static_cast<unsigned>(variant)));
     gen.problem(variant);
     Options o;
     o.proofs = variant == 1;
@@ -648,7 +648,7 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     zolv::Configuration cfg = config_for(o);
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
-    std::mt19937 rng(5 + static_cast<unsigned>(variant));
+    std::mt19937 rng(env_test::sweep_seed(5 + static_cast<unsigned>(variant)));
     int checks = 0, sat = 0;
     for (int step = 0; step < 60; ++step) {
       switch (rng() % 5) {
@@ -701,7 +701,7 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
 TEST(LiaEnvironment, SameSeedSameRun)
 {
   TermManager tm;
-  LiaGen gen(tm, 4242);
+  LiaGen gen(tm, env_test::sweep_seed(4242));
   struct Run {
     Outcome out;
     zolv::TheoryManager::Stats stats;
@@ -762,7 +762,7 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  std::mt19937 rng(5252);
+  std::mt19937 rng(env_test::sweep_seed(5252));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const zolv::DataType* ii = tm.get_function_type({tm.get_int_type()}, tm.get_int_type());
   const zolv::Symbol* fs = tm.make_symbol("f", ii);
@@ -1245,7 +1245,7 @@ TEST(LiaEnvironment, RemainderBitsOverUnboundedQuotients)
 TEST(LiaEnvironment, StoppedChecksLeaveAFreshEnvironment)
 {
   TermManager tm;
-  LiaGen gen(tm, 4242);
+  LiaGen gen(tm, env_test::sweep_seed(4242));
   int stopped = 0;
   for (int round = 0; round < 12; ++round) {
     const Term* f = gen.problem(round * 3);

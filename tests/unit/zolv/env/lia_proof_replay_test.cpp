@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/env/la_proof_replay.h"
 #include "unit/zolv/env/model_check.h"
 #include "unit/zolv/terms/peer_run.h"
@@ -162,7 +163,7 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  ReplayGen gen(tm, 8011);
+  ReplayGen gen(tm, zolv_test::sweep_seed(8011));
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
   const int problems = sweep ? 2250 : 240;
   const std::vector<la_replay::Variant>& variants = la_replay::integer_variants();

@@ -61,7 +61,7 @@ TEST(EnvModels, RandomBooleanModelsSatisfyTheOpenLevels)
       int n = 4 + static_cast<int>(seed % 6);
       auto atoms = env_test::bool_constants(m, n);
       const Term* idle = env_test::bool_constants(m, 1, "idle")[0];
-      env_test::FormulaGen gen(m, atoms, seed);
+      env_test::FormulaGen gen(m, atoms, env_test::sweep_seed(seed));
       env_test::Evaluator eval(m, atoms);
       std::vector<std::vector<const Term*>> levels(1);
       std::mt19937& rng = gen.random();
@@ -145,7 +145,7 @@ TEST(EnvModels, UnrolledDefinitionsGiveModelsOfEveryOpenLevel)
       atoms.insert(atoms.end(), in.back().begin(), in.back().end());
     }
     env_test::Evaluator eval(m, atoms);
-    std::mt19937 rng(seed);
+    std::mt19937 rng(env_test::sweep_seed(seed));
     // The same transition and query at every frame: generators of one seed
     // over each frame's constants draw the same formulas, renamed.
     std::vector<std::vector<const Term*>> next;
@@ -153,7 +153,7 @@ TEST(EnvModels, UnrolledDefinitionsGiveModelsOfEveryOpenLevel)
     for (int t = 0; t <= frames; ++t) {
       std::vector<const Term*> own(state[static_cast<std::size_t>(t)]);
       own.insert(own.end(), in[static_cast<std::size_t>(t)].begin(), in[static_cast<std::size_t>(t)].end());
-      env_test::FormulaGen gen(m, own, seed);
+      env_test::FormulaGen gen(m, own, env_test::sweep_seed(seed));
       next.emplace_back();
       for (int j = 0; j < width; ++j) next.back().push_back(gen.formula(3));
       bad.push_back(gen.formula(2));
@@ -714,7 +714,7 @@ TEST(EnvModels, TheoryLemmasAreEmptyByDefaultAndValidWhenStored)
     cfg.dpll.store_tlemmas = true;
     models_test::SmallIntEnv env(&cfg, 3, 4, true);
     TermManager* m = env.get_term_manager();
-    models_test::SmallIntProblem prob(env, seed);
+    models_test::SmallIntProblem prob(env, env_test::sweep_seed(seed));
     for (int k = 0; k < 4; ++k) env.assert_formula(prob.clause());
     env.check();
     int lemmas = 0;
@@ -742,7 +742,7 @@ TEST(EnvModels, UninterpretedModelsAreConsistentTables)
     cfg.model_generation = true;
     Environment env(&cfg);
     TermManager* m = env.get_term_manager();
-    uf_test::Generator g(m, seed);
+    uf_test::Generator g(m, env_test::sweep_seed(seed));
     std::vector<const Term*> parts;
     for (int i = 0; i < 1 + static_cast<int>(seed % 3); ++i) {
       parts.push_back(g.formula(4));

@@ -173,7 +173,7 @@ struct Shape {
 
 TEST(EnvProofs, ExportedProofsReplayToTheEmptyClause)
 {
-  std::mt19937 rng(1688);
+  std::mt19937 rng(env_test::sweep_seed(1688));
   int checked = 0, compressed = 0;
   for (unsigned seed = 1; seed <= 40 && checked < 16; ++seed) {
     Terms terms;

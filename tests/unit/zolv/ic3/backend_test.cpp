@@ -7,6 +7,7 @@
 #include <random>
 #include <type_traits>
 
+#include "unit/zolv/sweep_seed.h"
 #include "zolv/ic3/cnfmanager.h"
 #include "zolv/ic3/ic3zolvsolver.h"
 #include "zolv/ic3/smtabstractor.h"
@@ -267,7 +268,7 @@ TEST(Ic3Backend, CnfManagersByEvaluation)
   Fixture f;
   f.load();
   AigManager* aig = f.model.get_aig_manager();
-  std::mt19937 rng(5);
+  std::mt19937 rng(zolv_test::sweep_seed(5));
   for (int round = 0; round < 6; ++round) {
     const int n = round < 3 ? 3 + round : 10;
     std::vector<Expr> edges = random_graph(aig, rng, n, 30);
@@ -440,7 +441,7 @@ TEST(Ic3Backend, LeafOnlyBranchingGivesWholeModels)
   Fixture f;
   f.load();
   AigManager* aig = f.model.get_aig_manager();
-  std::mt19937 rng(11);
+  std::mt19937 rng(zolv_test::sweep_seed(11));
   for (int round = 0; round < 8; ++round) {
     const int n = 3 + round % 4;
     std::vector<Expr> edges = random_graph(aig, rng, n, 25);

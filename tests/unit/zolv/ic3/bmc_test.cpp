@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "support/aiger_ic3.h"
 #include "support/hwmcc_files.h"
 #include "unit/zolv/ic3/ic3_support.h"
@@ -376,9 +377,11 @@ void check_invariant_round(const BoolSystem& b, int max_k, int& violated, int& b
 
 TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 {
-  std::mt19937 rng(101);
+  std::mt19937 rng(zolv_test::sweep_seed(101));
   int violated = 0, bounded = 0;
-  for (int round = 0; round < 24; ++round)
+  // Past the fixed rounds only while an answer is still rare (a fresh seed
+  // may draw fewer of one kind).
+  for (int round = 0; round < 24 || ((violated <= 2 || bounded <= 2) && round < 96); ++round)
     check_invariant_round(random_system(rng, 1 + round % 8, round % 3), 10, violated, bounded);
   // Both answers occur among the rounds.
   EXPECT_GT(violated, 2);
@@ -389,9 +392,9 @@ TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 // every path, and the relation is not only next-state functions.
 TEST(Ic3Bmc, RandomConstrainedInvariantsAgreeWithExplicitSearch)
 {
-  std::mt19937 rng(1011);
+  std::mt19937 rng(zolv_test::sweep_seed(1011));
   int violated = 0, bounded = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 40 || ((violated <= 4 || bounded <= 2) && round < 160); ++round) {
     BoolSystem b = random_system(rng, 2 + round % 7, 1 + round % 3);
     b.constrained = true;
     b.cons = random_formula(rng, b.n + b.m, 2 + static_cast<int>(rng() % 4));
@@ -403,9 +406,11 @@ TEST(Ic3Bmc, RandomConstrainedInvariantsAgreeWithExplicitSearch)
 
 TEST(Ic3Bmc, RandomBooleanLassosAgreeWithExplicitSearch)
 {
-  std::mt19937 rng(7);
+  std::mt19937 rng(zolv_test::sweep_seed(7));
   int found = 0, none = 0;
-  for (int round = 0; round < 16; ++round) {
+  // Past the sixteen rounds only while an answer is still rare (a fresh
+  // seed may draw fewer of one kind).
+  for (int round = 0; round < 16 || ((found <= 2 || none <= 2) && round < 64); ++round) {
     const int n = 1 + round % 4;
     BoolSystem b = random_system(rng, n, round % 2);
     // Every lasso of this encoding has its loop start at most 2^n deep and

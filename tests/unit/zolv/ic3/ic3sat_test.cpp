@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "support/aiger_ic3.h"
 #include "support/aiger_invariant.h"
 #include "support/hwmcc_files.h"
@@ -494,7 +495,7 @@ TEST(Ic3Sat, RandomSystemsAgreeWithExplicitSearch)
   for (const auto& [row, opts] : option_rows()) {
     SCOPED_TRACE(row);
     const int rounds = sweep ? 40 : (row == "defaults" ? 8 : 4);
-    std::mt19937 rng(2024);
+    std::mt19937 rng(zolv_test::sweep_seed(2024));
     int safe = 0, unsafe = 0, unknown = 0;
     const bool bounded = row == "two frames at most";
     for (int round = 0; round < rounds; ++round) {
@@ -571,7 +572,7 @@ TEST(Ic3Sat, ConstrainedSystemsWithPlainInputs)
   const int rounds = std::getenv("QORVY_SWEEPS") ? 200 : 40;
   for (const char* dr : {"false", "true"}) {
     SCOPED_TRACE(std::string("genmodel_dr ") + dr);
-    std::mt19937 rng(515);
+    std::mt19937 rng(zolv_test::sweep_seed(515));
     int safe = 0, unsafe = 0;
     for (int round = 0; round < rounds; ++round) {
       const int n = 2 + round % 5, m = round % 3 == 2 ? 1 : 0, q = 1 + round % 2;
@@ -598,7 +599,7 @@ TEST(Ic3Sat, ConstrainedSystemsWithPlainInputs)
 
 TEST(Ic3Sat, SeveralPropertiesOnOneHandle)
 {
-  std::mt19937 rng(77);
+  std::mt19937 rng(zolv_test::sweep_seed(77));
   int checked = 0;
   for (int round = 0; round < 30 && checked < 3; ++round) {
     System sys = random_system(rng, 4, 1, false);
@@ -701,7 +702,7 @@ std::vector<std::string> counter_names(const Lists& w)
 
 TEST(Ic3Sat, LivenessByKLivenessAgainstExplicitSearch)
 {
-  std::mt19937 rng(31);
+  std::mt19937 rng(zolv_test::sweep_seed(31));
   int proved = 0, refuted = 0, skipped = 0;
   const int rounds = std::getenv("QORVY_SWEEPS") ? 80 : 24;
   for (int round = 0; round < rounds; ++round) {

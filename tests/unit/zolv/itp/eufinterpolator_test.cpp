@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/itp/eqsubstinterpolator.h"
 #include "zolv/itp/eufinterpolator.h"
@@ -755,10 +756,12 @@ TEST(EqSubstInterpolator, RandomLiteralSets)
   TermManager& m = f.tm;
   std::vector<const Term*> a_terms{f.c("xa", 'A'), f.c("ya", 'A'), f.c("c0", 'C'), f.c("c1", 'C')};
   std::vector<const Term*> b_terms{f.c("zb", 'B'), f.c("wb", 'B'), a_terms[2], a_terms[3]};
-  std::mt19937 rng(9103);
+  std::mt19937 rng(zolv_test::sweep_seed(9103));
   EqSubstInterpolator es(&m, &f.cls);
   int nonnull = 0, nulls = 0;
-  for (int round = 0; round < 50; ++round) {
+  // Past the fifty rounds only while an answer is still rare (a fresh seed
+  // may draw fewer of one kind).
+  for (int round = 0; round < 50 || ((nonnull <= 3 || nulls <= 3) && round < 200); ++round) {
     auto lits_of = [&](std::vector<const Term*>& pool, std::vector<const Term*>& out) {
       int n = std::uniform_int_distribution<int>(1, 4)(rng);
       for (int i = 0; i < n; ++i) {

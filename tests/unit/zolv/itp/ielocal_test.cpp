@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/dpll/proof_check.h"
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/dpllsolver.h"
@@ -465,7 +466,7 @@ struct RandomProof {
 
 TEST(IeLocal, RandomRefutationsReplay)
 {
-  std::mt19937 rng(88);
+  std::mt19937 rng(zolv_test::sweep_seed(88));
   int rewritten = 0;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/theory/table_classifier.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/itp/classifier.h"
@@ -89,7 +90,7 @@ bool holds(const zolv::itp::StampSet<Term>& set, const Term* t) { return set.con
 TEST(ItpStampSet, AnswersAsAStandardSetAcrossGrowthAndEmptying)
 {
   std::vector<int> cells(5000);
-  std::mt19937 rng(11);
+  std::mt19937 rng(zolv_test::sweep_seed(11));
   zolv::itp::StampSet<int> set;
   std::set<const int*> ref;
   std::vector<const int*> order;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "support/shared_data.h"
 #include "unit/zolv/qelim/qelim_support.h"
 #include "zolv/parser/smtlib2parser.h"
@@ -107,7 +108,7 @@ void eliminate_and_queue(Z3Batch& z3, TermManager* tm, const Term* phi, const st
 TEST(ExistElimAnswers, GeneratedFormulasAreEquivalentToTheirClosure)
 {
   Terms t;
-  LraGen gen(t, 20261217);
+  LraGen gen(t, zolv_test::sweep_seed(20261217));
   Z3Batch z3;
   const int formulas = 12;
   for (int k = 0; k < formulas; ++k) {

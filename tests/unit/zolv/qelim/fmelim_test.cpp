@@ -3,6 +3,7 @@
 // filtering, disequalities, Booleans, termination; the constraint store's
 // terms against the literals they came from. Projections of cubes are
 // checked exact by z3.
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/qelim/qelim_support.h"
 #include "zolv/qelim/fmelim.h"
 
@@ -340,7 +341,7 @@ TEST_F(FmFixture, StoredConstraintsTurnBackIntoEquivalentTerms)
 // projection is exact.
 TEST_F(FmFixture, RandomCubesProjectExactly)
 {
-  std::mt19937 rng(99);
+  std::mt19937 rng(zolv_test::sweep_seed(99));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const Term* v[] = {x, y, z, w, t.real("u")};
   for (int k = 0; k < 30; ++k) {

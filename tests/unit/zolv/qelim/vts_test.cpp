@@ -2,6 +2,7 @@
 // substitution, model-based results (they hold in their model, by
 // substitution, and imply the closure, by z3), the complete elimination,
 // and a model without a value for a variable.
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/qelim/qelim_support.h"
 #include "zolv/env/environment.h"
 #include "zolv/qelim/vts.h"
@@ -121,7 +122,7 @@ TEST_F(VtsFixture, CompleteEliminationOfAFormulaWithoutModelsIsFalse)
 // imply the closure; the complete results are equivalent to it.
 TEST_F(VtsFixture, RandomFormulas)
 {
-  std::mt19937 rng(7);
+  std::mt19937 rng(zolv_test::sweep_seed(7));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const Term* v[] = {x, y, z, t.real("u")};
   auto atom = [&]() {

@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/env/model_check.h"
 #include "unit/zolv/theory/euf/uf_support.h"
 #include "support/shared_data.h"
@@ -2461,7 +2462,7 @@ TEST(Cardinality, RandomBitVectorFunctionsAgreeWithZ3)
   // f, g : Int -> (_ BitVec w) with up to 10 pairwise-distinct
   // applications, through the environment with arrays on (so EUF keeps
   // the finite sort and the checker runs).
-  std::mt19937 rng(77);
+  std::mt19937 rng(zolv_test::sweep_seed(77));
   std::string script;
   std::vector<int> ours;
   for (int round = 0; round < 16; ++round) {

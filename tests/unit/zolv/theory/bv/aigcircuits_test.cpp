@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "unit/zolv/sweep_seed.h"
 #include "bv_driver.h"
 #include "bv_peers.h"
 #include "bv_semantics.h"
@@ -211,7 +212,7 @@ TEST(AigCircuits, WideOperatorsAgreeWithFoldedConstants)
 {
   TermManager tm;
   zolv::StdTermSimplifier simplifier(&tm);
-  std::mt19937_64 rng(65);
+  std::mt19937_64 rng(zolv_test::sweep_seed(65));
   for (unsigned w : {8u, 32u, 64u, 65u}) {
     const Term* x = tm.make_constant(tm.make_symbol("wx" + std::to_string(w), tm.get_bv_type(w)));
     const Term* y = tm.make_constant(tm.make_symbol("wy" + std::to_string(w), tm.get_bv_type(w)));

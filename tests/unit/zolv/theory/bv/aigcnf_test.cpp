@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "bv_driver.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/terms/aigcnf.h"
@@ -212,7 +213,7 @@ bool eval(Lit h, const std::vector<bool>& in)
 TEST(AigCnf, BothConversionsHaveExactlyTheModelsOfTheGraph)
 {
   std::string cadical = zolv_test::find_program("cadical");
-  std::mt19937 rng(143);
+  std::mt19937 rng(zolv_test::sweep_seed(143));
   for (int g = 0; g < 40; ++g) {
     AigManager m;
     const int n = 2 + static_cast<int>(rng() % 11);

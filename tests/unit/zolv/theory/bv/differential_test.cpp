@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "bv_peers.h"
 #include "bv_random.h"
 #include "unit/zolv/terms/peer_run.h"
@@ -66,7 +67,7 @@ TEST(BitBlastDifferential, RandomFormulasAgreeWithZ3AndBoolector)
   std::string btor = zolv_test::find_program("boolector");
   if (z3.empty() || btor.empty()) GTEST_SKIP() << "z3 or boolector is not installed";
   TermManager tm;
-  BvGen gen(tm, 20240517);
+  BvGen gen(tm, zolv_test::sweep_seed(20240517));
   const int formulas = 250;
   struct Row {
     std::string text, ours, btor;

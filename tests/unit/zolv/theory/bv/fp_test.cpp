@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "bv_driver.h"
 #include "unit/zolv/terms/peer_run.h"
 
@@ -150,7 +151,7 @@ TEST(FpToSbv, AgreesWithZ3)
   std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   TermManager tm;
-  std::mt19937_64 rng(4711);
+  std::mt19937_64 rng(zolv_test::sweep_seed(4711));
   struct Format {
     unsigned long e, s, n;
     int count;

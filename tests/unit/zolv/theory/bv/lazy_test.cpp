@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/termmanager.h"
@@ -589,7 +590,7 @@ TEST_P(LazyFixture, BooleanLeavesTakeTheirValueFromTheInnerModel)
       default: return ((pv[2] || !pv[0] ? b : a) + 14) & 15;
     }
   };
-  std::mt19937 rng(4100 + static_cast<unsigned>(GetParam()));
+  std::mt19937 rng(zolv_test::sweep_seed(4100 + static_cast<unsigned>(GetParam())));
   int sats = 0, unsats = 0;
   for (int round = 0; round < 24; ++round) {
     Rel r[5];

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/theory/euf/uf_support.h"
 #include "zolv/proof/externalproof.h"
 
@@ -151,7 +152,7 @@ TEST(EgraphProofs, RandomConflictsReplayExportAndRebuild)
   std::set<std::string> all_names;
   for (int run = 0; run < runs; ++run) {
     TermManager m;
-    uf_test::Generator gen(&m, 300u + static_cast<unsigned>(run));
+    uf_test::Generator gen(&m, zolv_test::sweep_seed(300u + static_cast<unsigned>(run)));
     zolv::Configuration cfg;
     cfg.proof_generation = true;
     zolv::EufSolverInterface exporter(&cfg.theory.euf, &m);

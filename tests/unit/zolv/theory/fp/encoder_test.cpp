@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/fp/fp_cases.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -126,7 +127,7 @@ class EncoderAgainstReferences : public ::testing::TestWithParam<Fmt> {};
 TEST_P(EncoderAgainstReferences, ConstantOperands)
 {
   const Fmt f = GetParam();
-  std::mt19937_64 rng(0x5eed + f.e * 97 + f.m);
+  std::mt19937_64 rng(zolv_test::sweep_seed(static_cast<unsigned>(0x5eed + f.e * 97 + f.m)));
   const std::vector<Case> cs = cases_for(f, rng);
   TermManager src, ref, dst;
   zolv::StdTermSimplifier ref_simp(&ref), dst_simp(&dst);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/fp/icp_support.h"
 #include "zolv/theory/fp/fpicp.h"
@@ -281,7 +282,7 @@ TEST(IcpAgainstZ3, ForwardProjectionOfPointsIsExact)
 {
   const std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
-  std::mt19937_64 rng(85);
+  std::mt19937_64 rng(zolv_test::sweep_seed(85));
   std::vector<Case> cs;
   const std::size_t per = sweeps() ? 60 : 8;
   for (const Fmt& f : {Fmt{8, 23}, Fmt{5, 10}, Fmt{3, 4}}) {

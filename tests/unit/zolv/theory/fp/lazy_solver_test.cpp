@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/fp/fp_cases.h"
 #include "unit/zolv/theory/fp/fp_random.h"
@@ -476,8 +477,8 @@ TEST(LazyRandom, ConjunctionsAgreeWithZ3)
   const std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
   TermManager tm;
-  FpGen gen(tm, 93);
-  std::mt19937 rng(93);
+  FpGen gen(tm, zolv_test::sweep_seed(93));
+  std::mt19937 rng(zolv_test::sweep_seed(93));
   const int rounds = std::getenv("QORVY_SWEEPS") ? 400 : 12;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
   std::vector<std::string> ours, texts;
@@ -490,7 +491,14 @@ TEST(LazyRandom, ConjunctionsAgreeWithZ3)
       if (l.rfind("(set-", 0) != 0) body += l + "\n";
     return body;
   };
-  for (int k = 0; k < rounds; ++k) {
+  // Past the fixed rounds only while too few conjunctions were decided, or
+  // one verdict is missing (a fresh seed may draw other shapes).
+  auto wanting = [&] {
+    const auto sat = std::count(ours.begin(), ours.end(), "sat");
+    return ours.size() <= static_cast<std::size_t>(rounds / 4) || sat == 0 ||
+           sat == static_cast<std::ptrdiff_t>(ours.size());
+  };
+  for (int k = 0; k < rounds || (wanting() && k < 8 * rounds); ++k) {
     Configuration cfg;
     FpBvLazySolver solver(&cfg.theory.fp, &tm);
     std::vector<const Term*> stack{gen.formula()}, atoms, leaves;

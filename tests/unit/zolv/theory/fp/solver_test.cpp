@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "unit/zolv/sweep_seed.h"
 #include "unit/zolv/theory/fp/fp_cases.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -87,7 +88,7 @@ void run_circuits(const Fmt& f, int bit_blast_mode, std::size_t per_op)
   Fixture fx(bit_blast_mode);
   TermManager& tm = fx.tm;
   const zolv::DataType* F = tm.get_fp_type(f.e, f.m);
-  std::mt19937_64 rng(77 + f.e + f.m);
+  std::mt19937_64 rng(zolv_test::sweep_seed(static_cast<unsigned>(77 + f.e + f.m)));
   std::vector<std::uint64_t> vals = specials(f);
   std::vector<std::pair<Case, const Term*>> cases;
   int k = 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/zolv/sweep_seed.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/la/diophantine.h"
 #include "zolv/theory/la/lasolverinterface.h"
@@ -242,7 +243,7 @@ bool hermite_solvable(std::vector<std::vector<mpz_class>> a, std::vector<mpz_cla
 
 TEST(LazDiophantine, RandomSystemsAgreeWithHermiteReduction)
 {
-  std::mt19937 rng(171);
+  std::mt19937 rng(zolv_test::sweep_seed(171));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   int solvable = 0, unsolvable = 0;
   for (int round = 0; round < 400; ++round) {
@@ -570,7 +571,7 @@ TEST(LazSolver, TighteningProofsOfTheSubstitutionStep)
 // not divide its constant.
 TEST(LazSolver, DiophantineConflictProofsReplay)
 {
-  std::mt19937 rng(163);
+  std::mt19937 rng(zolv_test::sweep_seed(163));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   int replayed = 0;
   for (int round = 0; round < 60; ++round) {
@@ -1229,7 +1230,7 @@ TEST(LazInternalBB, CasesAndLog)
 TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
 {
   std::string z3 = zolv_test::find_program("z3");
-  std::mt19937 rng(1862);
+  std::mt19937 rng(zolv_test::sweep_seed(1862));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   int sat = 0, unsat = 0, backjumps = 0;
   std::string script = "(set-option :print-success false)\n";
