@@ -1099,6 +1099,25 @@ bool power_of(Ctx &c, node_ptr e, node_ptr &b, long &shortest)
 
 bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least);
 
+node_ptr unblocked(node_ptr e)
+{
+  while (e != nullptr && e->type == PSL_SERE_BLOCK) e = e->left;
+  return e;
+}
+
+// Whether e (in braces or not) is s[*l], s[*l:h], s[*l:] or s[+] (l = 1)
+// with l at least one; s is the operand (none for TRUE).
+bool counted_operand(node_ptr e, node_ptr &s, int &l)
+{
+  e = unblocked(e);
+  if (e == nullptr || e->type != PSL_SERE_REPEAT) return false;
+  const int rop = psl_node_sere_repeated_get_op(e);
+  bool ranged = false;
+  if ((rop != PSL_REP_STAR && rop != PSL_REP_PLUS) || !low_count(e, l, ranged) || l < 1) return false;
+  s = e->left != nullptr ? e->left->left : nullptr;
+  return true;
+}
+
 node_ptr for_prefixes(Ctx &c, node_ptr e)
 {
   if (e == nullptr || !psl_node_is_sere(e)) return e;
@@ -1136,7 +1155,19 @@ node_ptr for_prefixes(Ctx &c, node_ptr e)
     }
     case PSL_SERE_SEQUENCE: {
       node_ptr t = for_prefixes(c, e->right);
-      if (t == repeat(PSL_REP_STAR, nullptr, 0)) return e->left;
+      // The left part is a match of its own then, so its prefixes serve.
+      if (t == repeat(PSL_REP_STAR, nullptr, 0)) return for_prefixes(c, e->left);
+      // s[*l:h] ; s[*m] is s[*l+m:h+m], whose prefixes are those of s[*l+m].
+      node_ptr s = nullptr;
+      int l = 0, m = 0;
+      auto more_of_s = [&](node_ptr x) {
+        node_ptr r = nullptr;
+        m = 1;
+        return unblocked(x) == unblocked(s) || (counted_operand(x, r, m) && r != nullptr && unblocked(r) == unblocked(s));
+      };
+      if (counted_operand(e->left, s, l) && s != nullptr && (more_of_s(e->right) || more_of_s(t)) &&
+          (long)l + m <= kMaxCount)
+        return for_prefixes(c, repeat(PSL_REP_STAR, s, l + m));
       return t == e->right ? e : node(PSL_SERE_SEQUENCE, e->left, t);
     }
     case OR: {
@@ -1160,6 +1191,20 @@ node_ptr for_prefixes(Ctx &c, node_ptr e)
   if (!low_count(e, low, ranged)) return e;
   if (rop == PSL_REP_STAR || rop == PSL_REP_PLUS) {
     if (low == 0) return repeat(PSL_REP_STAR, operand, 0);
+    // (s[*l:h])[*n] is s[*nl:nh] (n counts of l..h sum to each count
+    // between), whose prefixes are those of s[*nl], that is of
+    // (s[*l])[*n-1] ; s[*l]: nested counts would otherwise unroll into
+    // copies of copies that only the complement's prefix closure folds.
+    // Unless s is a count again (its runs are then built at once), s[*l]
+    // stays one operand, translated and reduced once for its copies.
+    node_ptr s = nullptr, t = nullptr;
+    int l = 0, k = 0;
+    if (counted_operand(operand, s, l) && (long)low * l <= kMaxCount) {
+      if (l == 1 || low == 1 || counted_operand(s, t, k)) return for_prefixes(c, repeat(PSL_REP_STAR, s, low * l));
+      node_ptr part = repeat(PSL_REP_STAR, s, l);
+      return node(PSL_SERE_SEQUENCE, repeat(PSL_REP_STAR, node(PSL_SERE_BLOCK, part, nullptr), low - 1),
+                  for_prefixes(c, part));
+    }
     node_ptr one = operand != nullptr ? operand : psl_node_make_true(nm);
     node_ptr last = for_prefixes(c, one);
     if (!ranged && last == one) return e;

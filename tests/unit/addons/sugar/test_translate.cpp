@@ -146,6 +146,19 @@ TEST_F(ShorterSeres, KeepTheWordsWithAMatchedPrefix)
       rep(PSL_REP_PLUS, braces(rep(PSL_REP_EQUAL, atom("b"), num(1))), nullptr),
       seq(rep(PSL_REP_EQUAL, atom("b"), num(0)), rep(PSL_REP_GOTO, atom("b"), num(2))),
       seq(rep(PSL_REP_GOTO, atom("b"), range(2, 3)), rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), num(1))), num(2))),
+      // Counts of counts, and counts followed by more of the same operand.
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 3))), num(2)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(seq(a, b)), range(2, 3))), range(2, 3)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(fuse(a, b)), range(1, 2))), range(2, 3))), num(2)),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_PLUS, braces(seq(a, na)), nullptr)), range(2, 3)),
+      rep(PSL_REP_PLUS, braces(rep(PSL_REP_STAR, braces(fuse(a, seq(b, a))), range(2, -1))), nullptr),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, nullptr, range(1, 2))), num(2)),
+      seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 2)), braces(seq(a, b))),
+      seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 2)), rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 3))),
+      seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 2)), seq(braces(seq(a, b)), b)),
+      seq(rep(PSL_REP_STAR, nullptr, range(1, 2)), rep(PSL_REP_STAR, braces(seq(a, b)), num(2))),
+      seq(rep(PSL_REP_STAR, braces(seq(a, b)), num(1)), rep(PSL_REP_STAR, braces(seq(b, a)), range(1, 2))),
+      seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 2)), rep(PSL_REP_STAR, a, range(0, 2))),
   };
   std::mt19937 rng(149);
   for (int i = 0, n = generated(150, 600); i < n; ++i) table.push_back(counted(rng, 1 + i % 4));
@@ -246,6 +259,27 @@ TEST_F(ShorterSeres, Examples)
        text(rep(PSL_REP_GOTO, atom("b"), num(2)))},
       {seq(rep(PSL_REP_EQUAL, atom("b"), num(0)), rep(PSL_REP_GOTO, atom("b"), num(0))),
        text(rep(PSL_REP_GOTO, atom("b"), num(1)))},
+      // A count of a range of counts is a range of counts: its least count.
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 31))), num(49)),
+       text(rep(PSL_REP_STAR, braces(seq(a, b)), num(49)))},
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_PLUS, braces(seq(a, b)), nullptr)), range(3, 7)),
+       text(rep(PSL_REP_STAR, braces(seq(a, b)), num(3)))},
+      // ... with its least count of the operand kept as one operand.
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(seq(a, b)), range(3, 5))), range(4, 6)),
+       text(seq(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(seq(a, b)), num(3))), num(3)),
+                rep(PSL_REP_STAR, braces(seq(a, b)), num(3))))},
+      {rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(seq(a, b)), range(2, 3))), range(3, 5))),
+           num(4)),
+       text(seq(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(seq(a, b)), num(2))), num(11)),
+                rep(PSL_REP_STAR, braces(seq(a, b)), num(2))))},
+      // A range followed by its own operand, or a count of it, and a
+      // sequence ending in a nullable part.
+      {seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(4, 9)), braces(seq(a, b))),
+       text(rep(PSL_REP_STAR, braces(seq(a, b)), num(5)))},
+      {seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(4, 9)), rep(PSL_REP_STAR, braces(seq(a, b)), range(2, 3))),
+       text(rep(PSL_REP_STAR, braces(seq(a, b)), num(6)))},
+      {seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(4, 9)), rep(PSL_REP_STAR, b, range(0, 3))),
+       text(seq(rep(PSL_REP_STAR, braces(seq(a, b)), num(3)), braces(seq(a, b))))},
       // Two Booleans: not one count.
       {seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))),
        text(seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))))},
@@ -807,6 +841,23 @@ TEST_F(Translate, NeverOfLargeOperandsWithSmallPrefixForms)
     }
     Sugar_AutomatonFree(aut);
   }
+}
+
+// Under never a count of ranges of counts is read as its least count: the
+// least deterministic automaton has 1716 states, the unrolled SERE 52
+// thousand nodes that only the prefix closure folded. (Its words are longer
+// than the matcher reads; the rewriting is checked on short ones above.)
+TEST_F(Translate, NeverOfACountOfRangesIsItsLeastCount)
+{
+  const char *const sere = "{{{{{a | b}[*34]} ; {{a | b} | {a & b}}}[*1:31]}[*49]}";
+  node_ptr f = nullptr;
+  const std::string never = std::string("never ") + sere;
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { f = psl_get_formula_from_string(env, never.c_str()); }));
+  ASSERT_NE(f, nullptr);
+  Sugar_Automaton_ptr aut = gen(f);
+  ASSERT_NE(aut, nullptr);
+  EXPECT_LE(aut->nodes.size(), 1720u) << sere;
+  Sugar_AutomatonFree(aut);
 }
 
 TEST_F(Translate, CopiesKeepEveryPart)
