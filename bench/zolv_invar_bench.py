@@ -35,6 +35,7 @@ Usage: zolv_invar_bench.py --qorvy BINARY [--data DIR] [--abc berkeley-abc]
          [--timeout 60] [--k 30] [--ke 20] [--kf 40] [--models N]
          [--algs "zolv een,sat een"] [--words 0,1] [--generated 20] [--seed 95] [--part I/N]
          [--sums 30,45,60,90,120] [--incr-bounds 20,30,40] [--incr-generated 20]
+         [--toint 8,16,24,31,32,64]
 Sums (--sums T,...): b adds 1-3 inputs per step, each counted when in
 1..3, and b = T is the violation (first at depth ceil(T / 3n)); ours with
 falsification -k 90 beside z3 on the dumped problems of bounds 0..depth
@@ -43,6 +44,14 @@ Incremental depths (--incr-bounds K,...): -a falsification -i beside -a
 falsification with -k K, on the translated models without a counterexample
 up to the largest K and on the generated models violated deeper (drawn
 from --incr-generated, seed --seed); CPU seconds per bound and the ratio.
+Casts (--toint W,...): words of width W read as integers through toint,
+an unsigned counter (toint(u) >= 0, toint(u) <= 2^W - 1), a signed one
+climbing from 0 (toint(w) + 1 > 0) and an integer taking the cast of a
+wrapping counter (two bounds proved, a sum refuted at depth 2), through
+een-sorensson, dual, zigzag and IC3 after go_zolv: CPU seconds per row and
+width; a wrong verdict counts as a disagreement. The cast takes at most 31
+unsigned and 32 signed bits, an integer literal 31 bits: a wider row is
+reported refused.
 --algs keeps the rows named (a zolv row by its name with or without the
 " w0"/" w1" suffix); a name matching no row runs only the generated part.
 """
@@ -484,6 +493,54 @@ def sums(a, tmp):
     return wrong
 
 
+def toint_models(n):
+    """(name, model, expected verdicts) over n-bit words read through toint."""
+    top = 2**n - 1
+    half = 2**(n - 1) - 1
+    return [
+        ("unsigned", "MODULE main\nVAR u : unsigned word[%d];\nASSIGN init(u) := 0ud%d_0; next(u) := u + 0ud%d_1;\n"
+         "INVARSPEC toint(u) >= 0\nINVARSPEC toint(u) <= %d\n" % (n, n, n, top), ["true", "true"]),
+        ("signed", "MODULE main\nVAR w : signed word[%d];\nASSIGN init(w) := 0sd%d_0;\n"
+         "  next(w) := (w < 0sd%d_%d) ? w + 0sd%d_1 : w;\nINVARSPEC toint(w) + 1 > 0\n"
+         % (n, n, n, half, n), ["true"]),
+        ("mixed", "MODULE main\nVAR u : unsigned word[%d]; i : integer;\n"
+         "ASSIGN init(u) := 0ud%d_%d; next(u) := u + 0ud%d_1; init(i) := 0; next(i) := toint(u);\n"
+         "INVARSPEC i >= 0\nINVARSPEC i <= %d\nINVARSPEC toint(u) + i < %d + %d - 1\n"
+         % (n, n, top - 2, n, top, top, top), ["true", "true", "false"]),
+    ]
+
+
+TOINT_ROUTES = [("een", "zolv_check_invar_bmc -a een-sorensson -k 4"), ("dual", "zolv_check_invar_bmc -a dual -k 4"),
+                ("zigzag", "zolv_check_invar_bmc -a zigzag -k 4"), ("ic3", "check_invar_ic3 -i")]
+
+
+def toint_rows(a, tmp):
+    """Casts of words to integers at growing widths; the number of wrong verdicts."""
+    wrong = 0
+    print("%-9s %5s" % ("toint", "width") + "".join(" %9s" % r for r, _ in TOINT_ROUTES))
+    for name in ("unsigned", "signed", "mixed"):
+        for n in a.toint_widths:
+            _, text, want = next(m for m in toint_models(n) if m[0] == name)
+            model = os.path.join(tmp, "t.smv")
+            with open(model, "w") as f:
+                f.write(text)
+            cells = []
+            for _, cmd in TOINT_ROUTES:
+                out, t, to = source(a.qorvy, tmp, ["go_zolv", cmd], model, a.timeout)
+                got = VERDICT.findall(out)
+                if to:
+                    cells.append("timeout")
+                elif not got and any(x in out for x in ("Invalid word to int cast", "illegal integer", "out of range")):
+                    cells.append("refused")
+                elif got != want:
+                    wrong += 1
+                    cells.append("WRONG")
+                else:
+                    cells.append("%.2f" % t)
+            print("%-9s %5d" % (name, n) + "".join(" %9s" % c for c in cells), flush=True)
+    return wrong
+
+
 def incremental_depths(a, tmp):
     """Incremental falsification (-i) against the non-incremental one at
     growing bounds, on the models where neither stops early: the translated
@@ -555,7 +612,10 @@ def main():
     ap.add_argument("--incr-bounds", default="", help="comma-separated bounds, e.g. 20,30,40: falsification -i "
                     "against falsification on the models deeper than the largest (none by default)")
     ap.add_argument("--incr-generated", type=int, default=20, help="generated models drawn for --incr-bounds")
+    ap.add_argument("--toint", default="", help="comma-separated word widths of the cast rows, e.g. 8,16,24,31,32,64 "
+                    "(none by default)")
     a = ap.parse_args()
+    a.toint_widths = [int(x) for x in a.toint.split(",") if x.strip()]
     a.sum_targets = [int(x) for x in a.sums.split(",") if x.strip()]
     a.incr_bounds = [int(x) for x in a.incr_bounds.split(",") if x.strip()]
     a.parts = tuple(int(x) for x in a.part.split("/"))
@@ -577,6 +637,8 @@ def main():
             wrong += max(sums(a, tmp), 0)
         if a.incr_bounds:
             wrong += max(incremental_depths(a, tmp), 0)
+        if a.toint_widths:
+            wrong += toint_rows(a, tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print("%d disagreements" % wrong)

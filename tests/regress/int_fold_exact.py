@@ -24,6 +24,14 @@ lies beyond 2^31) with its exact value worked out here in Python.
   are worked out here by walking its one path; falsification, LTL BMC and
   SBMC with completeness, and een-sorensson on a cast that keeps its value,
   each in its own process under the time limit.
+- Casts of 24- to 32-bit words proved and refuted on every SMT invariant
+  route (een-sorensson, dual, zigzag, IC3) and refuted by LTL BMC, under a
+  limit: bounds such as toint(u) >= 0 follow from each bit's term lying
+  between 0 and its power of two, and a solver that learns them only from
+  the bits' values branches over all 2^n of them. The verdicts and the
+  depth of the one counterexample are worked out here; every trace is
+  replayed; the 8-bit twins (the integer ranged) go through the BDD and SAT
+  engines too, which must agree.
 
   int_fold_exact.py --qorvy PATH
 """
@@ -221,6 +229,7 @@ def main():
                     continue
             passed += 1
     passed += check_words(args.qorvy, tmp, fail)
+    passed += check_casts(args.qorvy, tmp, fail)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
@@ -277,6 +286,100 @@ def check_words(qorvy, tmp, fail):
         fail("een-sorensson on the kept word", p.stdout)
     else:
         passed += 1
+    return passed
+
+
+def cast_models(n, ranged=False):
+    """Models over n-bit words read through toint: (name, text, [(property,
+    depth of its first violation or None)])."""
+    top = 2**n - 1
+    half = 2**(n - 1) - 1
+    unsigned = ("MODULE main\nVAR\n  u : unsigned word[%d];\nASSIGN\n  init(u) := 0ud%d_0;\n"
+                "  next(u) := u + 0ud%d_1;\n" % (n, n, n))
+    # w climbs from 0 to the greatest signed value and stays there.
+    signed = ("MODULE main\nVAR\n  w : signed word[%d];\nASSIGN\n  init(w) := 0sd%d_0;\n"
+              "  next(w) := (w < 0sd%d_%d) ? w + 0sd%d_1 : w;\n" % (n + 1, n + 1, n + 1, half, n + 1))
+    # i holds the previous value of u, which wraps after its greatest value.
+    mixed = ("MODULE main\nVAR\n  u : unsigned word[%d];\n  i : %s;\nASSIGN\n  init(u) := 0ud%d_%d;\n"
+             "  next(u) := u + 0ud%d_1;\n  init(i) := 0;\n  next(i) := toint(u);\n"
+             % (n, "0..%d" % top if ranged else "integer", n, top - 2, n))
+    us = [top - 2, top - 1, top, 0]
+    sums = [a + b for a, b in zip(us, [0] + us)]
+    over = next(d for d, v in enumerate(sums) if not v < 2 * top - 1)
+    return [
+        ("unsigned", unsigned, [("toint(u) >= 0", None), ("toint(u) <= %d" % top, None)]),
+        ("signed", signed, [("toint(w) + 1 > 0", None), ("toint(w) <= %d" % half, None)]),
+        ("mixed", mixed, [("i >= 0", None), ("i <= %d" % top, None),
+                          ("toint(u) + i < %d + %d - 1" % (top, top), over)]),
+    ]
+
+
+CAST_ROUTES = [
+    ("een-sorensson", "zolv_check_invar_bmc -a een-sorensson -k 4"),
+    ("dual", "zolv_check_invar_bmc -a dual -k 4"),
+    ("zigzag", "zolv_check_invar_bmc -a zigzag -k 4"),
+    ("ic3", "check_invar_ic3 -i"),
+]
+REPLAYED = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)")
+
+
+def check_casts(qorvy, tmp, fail, limit=40):
+    """Casts of wide words on the SMT routes; the count of checks passed."""
+    passed = 0
+    for n in (8, 24, 31):
+        for name, text, ps in cast_models(n):
+            path = os.path.join(tmp, "cast_%s_%d.smv" % (name, n))
+            with open(path, "w") as fh:
+                fh.write(text + "".join("INVARSPEC %s\n" % t for t, _ in ps))
+            # The invariant routes: a proof or a refutation of each, its
+            # trace replayed.
+            want = ["true" if d is None else "false" for _, d in ps]
+            steps = sorted(d for _, d in ps if d is not None)
+            for route, cmd in CAST_ROUTES:
+                p = run(qorvy, path, ["go_zolv", cmd, "execute_traces -a -e smt"], limit)
+                what = "%s on %d-bit %s casts" % (route, n, name)
+                if p is None or p.returncode != 0:
+                    fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
+                    continue
+                verdicts = [v for _, v in VERDICT.findall(p.stdout)]
+                replayed = sorted(int(x) for x in REPLAYED.findall(p.stdout))
+                if verdicts != want or replayed != steps:
+                    fail(what, "verdicts %s, expected %s; traces of %s steps replayed, expected %s\n%s"
+                         % (verdicts, want, replayed, steps, p.stdout))
+                    continue
+                passed += 1
+            # LTL BMC refutes G p at the same depth.
+            for t, d in ps:
+                if d is None:
+                    continue
+                p = run(qorvy, path, ["go_zolv", 'zolv_check_ltlspec_bmc -k 4 -p "G (%s)"' % t,
+                                      "execute_traces -a -e smt"], limit)
+                what = "zolv_check_ltlspec_bmc on %d-bit G (%s)" % (n, t)
+                if p is None or p.returncode != 0:
+                    fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
+                    continue
+                got = re.findall(r"^-- specification .*? is (true|false)", p.stdout, re.M | re.S)
+                if got != ["false"] or [int(x) for x in REPLAYED.findall(p.stdout)] != [d]:
+                    fail(what, "expected false at depth %d\n%s" % (d, p.stdout))
+                    continue
+                passed += 1
+    # The 8-bit twins through the BDD and SAT engines: the same verdicts.
+    for name, text, ps in cast_models(8, ranged=True):
+        path = os.path.join(tmp, "cast_%s_twin.smv" % name)
+        with open(path, "w") as fh:
+            fh.write(text + "".join("INVARSPEC %s\n" % t for t, _ in ps))
+        want = ["true" if d is None else "false" for _, d in ps]
+        for route, cmds in (("bdd", ["go", "check_invar"]),
+                            ("sat", ["go_bmc", "check_invar_bmc -a een-sorensson -k 10"])):
+            p = run(qorvy, path, cmds, limit)
+            what = "%s on the 8-bit %s twin" % (route, name)
+            if p is None or p.returncode != 0:
+                fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
+                continue
+            if [v for _, v in VERDICT.findall(p.stdout)] != want:
+                fail(what, "expected %s\n%s" % (want, p.stdout))
+                continue
+            passed += 1
     return passed
 
 

@@ -161,8 +161,8 @@ const Term* implies(TermManager* m, const Term* cond, const Term* what)
   return m->make_or(m->make_not(cond), what);
 }
 
-// 0 + s0 + ... + s(w-1), si = ite(bit i of v, 2^i, 0); the axioms of every
-// si that stays a term-ite go to out.
+// 0 + s0 + ... + s(w-1), si = ite(bit i of v, 2^i, 0); the axioms and
+// bounds of every si that stays a term-ite go to out.
 const Term* mksum(TermManager* m, const Term* v, std::vector<const Term*>& out)
 {
   unsigned long w = 0;
@@ -178,6 +178,9 @@ const Term* mksum(TermManager* m, const Term* v, std::vector<const Term*>& out)
     if (m->is_term_ite(s->symbol, nullptr)) {
       out.push_back(implies(m, c, m->make_equal(s, s->get_child(1))));
       out.push_back(m->make_or(c, m->make_equal(s, s->get_child(2))));
+      // The bounds, as for every ite between numerals.
+      out.push_back(m->make_leq(zero, s));
+      out.push_back(m->make_leq(s, m->make_number(p)));
     }
     sum = m->make_plus(sum, s);
   }

@@ -6,6 +6,8 @@
 // generated benchmark makes them never reach the call stack.
 #include "zolv/preprocessing/constraintencoder.h"
 
+#include <utility>
+
 namespace zolv {
 
 namespace {
@@ -38,6 +40,19 @@ bool TermIteEncoder::operator()(TermManager* m, const Term* t, std::vector<const
   const Term* c = t->get_child(0);
   out.push_back(m->make_or(m->make_not(c), m->make_equal(t, t->get_child(1))));
   out.push_back(m->make_or(c, m->make_equal(t, t->get_child(2))));
+  // A weighted condition, ite(c, k, 0) (a word's bit times its power of
+  // two, a Boolean cast to an integer), lies between 0 and k whatever c is.
+  // Without the bounds a sum of them is bounded only once every condition
+  // is decided: 2^n conflicts. (Only these: the bounds of every ite between
+  // numerals enter interpolants and keep interpolation from closing.)
+  const DataType* type = t->symbol->get_output_type();
+  QNumber a, b;
+  if ((type == m->get_int_type() || type == m->get_real_type()) && m->is_number(t->get_child(1)->symbol, &a) &&
+      m->is_number(t->get_child(2)->symbol, &b) && (a == QNumber(0L) || b == QNumber(0L))) {
+    if (b < a) std::swap(a, b);
+    out.push_back(m->make_leq(m->make_number(a), t));
+    out.push_back(m->make_leq(t, m->make_number(b)));
+  }
   return true;
 }
 

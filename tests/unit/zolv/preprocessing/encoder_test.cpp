@@ -251,6 +251,19 @@ TEST_F(EncoderFixture, AxiomCountsOfTheEdgeCases)
   EXPECT_EQ(enc(m.make_equal(x, k2)),
             m.make_and(m.make_and(m.make_equal(x, k2), m.make_or(m.make_not(c), m.make_equal(k2, num(1)))),
                        m.make_or(c, m.make_equal(k2, num(2)))));
+  // A weighted condition, 0 in either branch: its bounds too, the lesser
+  // from below.
+  const Term* k3 = m.make_term_ite(c, num(0), num(-3));
+  enc.encode(m.make_leq(x, k3), &ax);
+  ASSERT_EQ(ax.size(), 4u);
+  EXPECT_EQ(ax[2], m.make_leq(num(-3), k3));
+  EXPECT_EQ(ax[3], m.make_leq(k3, num(0)));
+  enc.encode(m.make_leq(x, m.make_term_ite(c, num(7), num(0))), &ax);
+  EXPECT_EQ(ax.size(), 4u);
+  // Bit-vector leaves are numbers too, but no arithmetic bound applies.
+  const Term* kb = m.make_term_ite(c, m.make_bv_number(1, 4), m.make_bv_number(0, 4));
+  enc.encode(m.make_equal(kb, var("b4", m.get_bv_type(4))), &ax);
+  EXPECT_EQ(ax.size(), 2u);
   // A product with ite(c, 2, 3): the else-leaf's axiom first.
   const Term* t = m.make_times(x, m.make_term_ite(c, num(2), num(3)));
   enc.encode(m.make_leq(t, y), &ax);
@@ -267,9 +280,14 @@ TEST_F(EncoderFixture, AxiomCountsOfTheEdgeCases)
   const Term* r = var("r", m.get_real_type());
   enc.encode(m.make_leq(m.make_floor(r), num(3)), &ax);
   EXPECT_EQ(ax.size(), 2u);
-  // ubv_to_int of a one-bit variable: the two of s0 and the equation.
-  enc.encode(m.make_leq(m.make_int_from_ubv(var("w", m.get_bv_type(1))), x), &ax);
-  EXPECT_EQ(ax.size(), 3u);
+  // ubv_to_int of a one-bit variable: the two of s0, its bounds and the
+  // equation.
+  const Term* w1 = var("w", m.get_bv_type(1));
+  enc.encode(m.make_leq(m.make_int_from_ubv(w1), x), &ax);
+  ASSERT_EQ(ax.size(), 5u);
+  const Term* s0 = m.make_term_ite(m.make_equal(m.make_bv_extract(0, 0, w1), m.make_bv_number(1, 1)), num(1), num(0));
+  EXPECT_EQ(ax[2], m.make_leq(num(0), s0));
+  EXPECT_EQ(ax[3], m.make_leq(s0, num(1)));
   // int_to_bv of a numeral (built unfolded): (0 <= n) is a constant, so
   // only one of the two equations comes, the one for n's sign.
   ConstraintEncoder::config no_simpl = plain();
@@ -281,7 +299,8 @@ TEST_F(EncoderFixture, AxiomCountsOfTheEdgeCases)
     const Term* f = m.make_equal(tb, var("bv", m.get_bv_type(4)));
     m.enable_simplifications(true);
     raw.encode(f, &ax);
-    ASSERT_EQ(ax.size(), 1u + 8u + 8u + 1u) << n;
+    // (0 <= Y), two sums of four bits (two axioms and two bounds a bit), one equation.
+    ASSERT_EQ(ax.size(), 1u + 16u + 16u + 1u) << n;
     std::string last = ax.back()->to_str();
     EXPECT_EQ(last.find("`not`") != std::string::npos, false) << "no guard is left: " << last;
   }
