@@ -178,7 +178,7 @@ const Term* mksum(TermManager* m, const Term* v, std::vector<const Term*>& out)
     if (m->is_term_ite(s->symbol, nullptr)) {
       out.push_back(implies(m, c, m->make_equal(s, s->get_child(1))));
       out.push_back(m->make_or(c, m->make_equal(s, s->get_child(2))));
-      // The bounds, as for every ite between numerals.
+      // Its bounds, as the term-ite encoder gives every ite(c, k, 0).
       out.push_back(m->make_leq(zero, s));
       out.push_back(m->make_leq(s, m->make_number(p)));
     }

@@ -1324,9 +1324,11 @@ bool Solver::probe_tight_bounds(std::vector<std::pair<std::size_t, MetThrough>>*
   if (!walked_) {
     bool boxed = false;
     DNumber b;
-    for (int x : constraint_mapper_->get_all_vars())
-      if (!boxed && is_int_var(x) && !dioph_.is_artificial_var(x))
+    for (int x : constraint_mapper_->get_all_vars()) {
+      if (boxed) break;
+      if (is_int_var(x) && !dioph_.is_artificial_var(x))
         boxed = !la_solver_->get_lower_bound(x, &b)->is_inf() && !la_solver_->get_upper_bound(x, &b)->is_inf();
+    }
     if (!boxed) return true;
   }
   // Rounds that find nothing space the next ones out: along an unbounded

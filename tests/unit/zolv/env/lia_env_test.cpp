@@ -391,6 +391,46 @@ TEST(LiaEnvironment, StripsFixedByEquationsEndUnderEveryVariant)
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
 }
 
+// Each case under every integer variant: it ends within the poll limit
+// (proof_polls under proofs), an unsat answer under proofs comes with a
+// proof that replays, a model folds the formula to true; verdicts and
+// models then judged by z3.
+void decide_under_every_variant(TermManager& tm,
+                                const std::vector<std::pair<std::string, std::vector<const Term*>>>& cases,
+                                const std::vector<const Term*>& vars, long proof_polls)
+{
+  std::vector<zolv_test::PeerQuestion> questions;
+  std::vector<std::string> texts;
+  for (const auto& [name, fs] : cases) {
+    const Term* f = tm.make_true();
+    for (const Term* g : fs) f = tm.make_and(f, g);
+    const std::string text = smt2(tm, f, "QF_LIA");
+    const std::vector<Options>& variants = integer_variants();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      const std::string where = name + " variant " + std::to_string(v);
+      Outcome o = decide(tm, fs, vars, variants[v], variants[v].proofs ? proof_polls : 5000);
+      if (o.verdict == -1) {
+        ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
+        continue;
+      }
+      if (variants[v].proofs && o.verdict == 0) {
+        EXPECT_TRUE(o.proved) << where << ": no proof\n" << text;
+        for (const std::string& why : o.proof.failures) ADD_FAILURE() << where << ": " << why << "\n" << text;
+      }
+      texts.push_back(where + "\n" + text);
+      questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
+      if (o.verdict != 1) continue;
+      questions.back().with_model = body(smt2(tm, with_model(tm, f, o.model), "QF_LIA"));
+      for (const Term* x : vars) EXPECT_TRUE(integral_value(tm, o.model[x])) << where;
+      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
+    }
+  }
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
+}
+
 // Bounds of an integer sum read through the substitutions: 2 a + 3 y - 2 z
 // = -6 makes y even, so 4 b + 3 y - 2 z in [-3, -1] is -2 and 3 y - 6 z +
 // 4 w in [-13, -11] is -12, which leave 4 (b - w + z) = 10. Neither pair of
@@ -418,41 +458,10 @@ TEST(LiaEnvironment, BoundsReadThroughTheSubstitutionsMeet)
                                     tm.make_leq(lin({{3, y}, {2, z}}), num(-14))};
   };
   const std::vector<const Term*> vars = {a, b, y, z, w};
-  std::vector<zolv_test::PeerQuestion> questions;
-  std::vector<std::string> texts;
-  for (long upper : {-1l, 0l}) {
-    const std::vector<const Term*> fs = problem(upper);
-    const Term* f = tm.make_true();
-    for (const Term* g : fs) f = tm.make_and(f, g);
-    const std::string text = smt2(tm, f, "QF_LIA");
-    const std::vector<Options>& variants = integer_variants();
-    for (std::size_t v = 0; v < variants.size(); ++v) {
-      const std::string where = "upper bound " + std::to_string(upper) + " variant " + std::to_string(v);
-      // Under proofs the rounding takes a split and its refutations (about
-      // 8000 polls with cuts everywhere).
-      Outcome o = decide(tm, fs, vars, variants[v], variants[v].proofs ? 20000 : 5000);
-      if (o.verdict == -1) {
-        ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
-        continue;
-      }
-      // The rounding is a split under proofs: the unsat answer comes with a
-      // proof that replays.
-      if (variants[v].proofs && o.verdict == 0) {
-        EXPECT_TRUE(o.proved) << where << ": no proof\n" << text;
-        for (const std::string& why : o.proof.failures) ADD_FAILURE() << where << ": " << why << "\n" << text;
-      }
-      texts.push_back(where + "\n" + text);
-      questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
-      if (o.verdict != 1) continue;
-      questions.back().with_model = body(smt2(tm, with_model(tm, f, o.model), "QF_LIA"));
-      for (const Term* x : vars) EXPECT_TRUE(integral_value(tm, o.model[x])) << where;
-      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
-    }
-  }
-  std::string z3 = zolv_test::find_program("z3");
-  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
-  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
+  decide_under_every_variant(tm, {{"upper bound -1", problem(-1)}, {"upper bound 0", problem(0)}}, vars,
+                             // Under proofs the rounding takes a split and its refutations
+                             // (about 8000 polls with cuts everywhere).
+                             20000);
 }
 
 // Two bounds whose normals lie 10^-5 radians apart hold i0 and i2 in a
@@ -472,35 +481,11 @@ TEST(LiaEnvironment, WedgesOfNearlyParallelBoundsEnd)
                                     tm.make_leq(lin({{197172, i2}, {41993, i0}}), num(1242532)),
                                     tm.make_leq(num(lower), lin({{164380, i2}, {35011, i0}}))};
   };
-  const std::vector<std::vector<const Term*>> cases = {wedge(1035815, -100000), wedge(1035855, -100000),
-                                                       wedge(1035815, -37)};
-  const std::vector<const Term*> vars = {i0, i2};
-  std::vector<zolv_test::PeerQuestion> questions;
-  std::vector<std::string> texts;
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const Term* f = tm.make_true();
-    for (const Term* g : cases[k]) f = tm.make_and(f, g);
-    const std::string text = smt2(tm, f, "QF_LIA");
-    const std::vector<Options>& variants = integer_variants();
-    for (std::size_t v = 0; v < variants.size(); ++v) {
-      const std::string where = "case " + std::to_string(k) + " variant " + std::to_string(v);
-      Outcome o = decide(tm, cases[k], vars, variants[v]);
-      if (o.verdict == -1) {
-        ADD_FAILURE() << where << ": stopped by the poll limit\n" << text;
-        continue;
-      }
-      texts.push_back(where + "\n" + text);
-      questions.push_back({body(text), o.verdict == 1 ? "sat" : "unsat", ""});
-      if (o.verdict != 1) continue;
-      questions.back().with_model = body(smt2(tm, with_model(tm, f, o.model), "QF_LIA"));
-      for (const Term* x : vars) EXPECT_TRUE(integral_value(tm, o.model[x])) << where;
-      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << where << ": model refuted\n" << text;
-    }
-  }
-  std::string z3 = zolv_test::find_program("z3");
-  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
-  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(judged[k], "") << texts[k];
+  decide_under_every_variant(tm,
+                             {{"case 0", wedge(1035815, -100000)},
+                              {"case 1", wedge(1035855, -100000)},
+                              {"case 2", wedge(1035815, -37)}},
+                             {i0, i2}, 5000);
 }
 
 // Problems of the random test's generator under other seeds that ran past
