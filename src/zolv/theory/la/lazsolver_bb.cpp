@@ -919,7 +919,13 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, unsigned lim
     conflict_.clear();
     int depth = 0;
     bool fresh_model = true;
+    bool walked = false;
     const bool use_cuts = config_->laz_cuts_from_proofs_mode == 1;
+    // Without a limit a variable split one unit further the same way, again
+    // and again, walks the lattice points of a far strip one at a time: the
+    // search leaves such a walk as a bounded one would leave it.
+    hsh::HashMap<int, SplitWalk> walks;
+    constexpr int walk_limit = 64;
     auto record_conflict = [&](BBFrame& f, int id, const char* side) {
       log(4) << "internal BB: conflict " << side << "!" << endlog;
       bb_take_conflict();
@@ -960,8 +966,18 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, unsigned lim
           break;
         }
         violated_vars_.clear();
+        const BBFrame& nf = bb_frames_.back();
+        if (limit == 0 && nf.var != 0) {
+          const QNumber& f = get_linear_term(std::min(nf.left, nf.right)).constant_;
+          SplitWalk& w = walks[nf.var];
+          int dir = w.run < 0 ? 0 : f == w.last + 1l ? 1 : f == w.last - 1l ? -1 : 0;
+          w.run = dir != 0 && dir == w.dir ? w.run + 1 : 0;
+          w.dir = dir;
+          w.last = f;
+          walked = w.run + 1 >= walk_limit;
+        }
       }
-      if (limit != 0 && branches >= limit) {
+      if ((limit != 0 && branches >= limit) || walked) {
         log(4) << "internal BB: reached limit on branches" << endlog;
         conflict_.clear();
         bb_frames_.clear();

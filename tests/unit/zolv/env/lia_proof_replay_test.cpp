@@ -273,7 +273,8 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
 // the rationals hold tight; each proof replays under every integer variant
 // that branches inside the arithmetic and under a branch limit of 0 (the
 // main search's splits alone: a private search without a limit walked the
-// lattice for good), and z3 agrees that none has a model.
+// lattice for good), and z3 agrees that none has a model. Without proofs
+// each ends under the same variants, a limit of 0 among them.
 TEST(LiaProofReplay, FarLatticeConflictsReplay)
 {
   const std::string decls =
@@ -294,11 +295,14 @@ TEST(LiaProofReplay, FarLatticeConflictsReplay)
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     for (const la_replay::Variant& var : la_replay::integer_variants()) {
       if (!var.internal_bb) continue;
-      for (bool cores : {false, true}) {
-        const std::string name = "problem " + std::to_string(k) + " [" + var.name + (cores ? ", cores]" : "]");
+      // Without proofs the private search runs under a limit of 0 too.
+      for (int mode : {0, 1, 2}) {
+        const bool cores = mode == 1, proofs = mode < 2;
+        const std::string name = "problem " + std::to_string(k) + " [" + var.name +
+                                 (cores ? ", cores]" : proofs ? "]" : ", no proofs]");
         zolv::Configuration cfg;
         var.apply(cfg);
-        cfg.proof_generation = true;
+        cfg.proof_generation = proofs;
         if (cores) cfg.unsat_core_generation = 1;
         // Read into the environment's own term manager, as the interface has it.
         zolv::Environment env(&cfg);
@@ -322,6 +326,7 @@ TEST(LiaProofReplay, FarLatticeConflictsReplay)
         ASSERT_EQ(r, 0) << name;
         where.push_back(name);
         questions.push_back({decls + bodies[k], "unsat", ""});
+        if (!proofs) continue;
         zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
         if (!p) continue;  // decided without a search
         zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
