@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """zolv_script_driver's exits on bad scripts: each case must end with exit
 status 1 and its "error: " line, the environment released on the way out
-(under the sanitizers a leak report on stderr fails the case).
+(under the sanitizers a leak report on stderr fails the case). Then its time
+limit: each script of tests/regress/zolv_limit_scripts, whose check runs far
+past the limit, must end soon after it with "unknown user-requested
+termination" and exit status 0.
 
   zolv_script_driver_errors.py --driver D
 
@@ -26,6 +29,37 @@ CASES = [
     ('pop without a point', DECL + 'A p0\nO\n', 'error: '),
     ('unknown command', DECL + 'A p0\nX\n', 'error: unknown command: X'),
 ]
+
+LIMIT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'regress', 'zolv_limit_scripts')
+
+# (script, options, the driver's limit in seconds)
+LIMIT_CASES = [
+    ('lod_eager_pushes.txt',
+     ['theory.arr.mode=1', 'theory.interface_eq_policy=1', 'theory.arr.lazy_lemmas=false'], 2),
+]
+
+# How long past its limit the driver may take to stop (the sanitizers and a
+# loaded machine slow every step between two polls).
+LIMIT_SLACK = 40
+
+
+def limit_case(driver, script, options, seconds):
+    cmd = [driver, '-t', str(seconds)]
+    for o in options:
+        cmd += ['-o', o]
+    cmd.append(os.path.join(LIMIT_DIR, script))
+    try:
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=seconds + LIMIT_SLACK)
+    except subprocess.TimeoutExpired:
+        return 'still running %d s past a limit of %d s' % (LIMIT_SLACK, seconds)
+    lines = p.stdout.splitlines()
+    if p.returncode != 0:
+        return 'exit %s' % p.returncode
+    if 'unknown user-requested termination' not in lines:
+        return 'no stop by the limit: %r' % lines[-3:]
+    if 'Sanitizer' in p.stderr:
+        return 'sanitizer report: ' + p.stderr.strip().splitlines()[0]
+    return None
 
 
 def main():
@@ -60,6 +94,13 @@ def main():
                 print('FAIL %s: %s' % (name, why))
             else:
                 passed += 1
+    for script, options, seconds in LIMIT_CASES:
+        why = limit_case(a.driver, script, options, seconds)
+        if why:
+            failed += 1
+            print('FAIL %s: %s' % (script, why))
+        else:
+            passed += 1
     print('%d passed, %d failed' % (passed, failed))
     return 1 if failed else 0
 

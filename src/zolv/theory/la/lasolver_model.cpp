@@ -313,6 +313,10 @@ void Solver::build_model(const std::vector<Equation>& eqs, const std::function<b
     }
     if (ok) return;
     if (failures + 1 > limit) throw Exception("build_model: too many iterations");
+    // Each pass recomputes every value with a delta halved again, its
+    // numbers growing: over thousands of variables the passes alone outlast
+    // a time limit.
+    if (termination_test_) (*termination_test_)();
     model_values_.clear();
     delta *= QNumber(1l, 2l);
   }

@@ -1080,6 +1080,8 @@ void LaSolverInterface::build_model()
   if (provisional || whole_ieqs_.empty() || !last_check_sat_) return build(provisional);
   try {
     build(false);
+  } catch (const TerminationTest::terminated&) {
+    throw;
   } catch (const Exception&) {
     // No placement keeps every disequality apart: the eager equalities kept
     // whole that are false now are split after all, and their lemmas send
