@@ -17,7 +17,7 @@ def typed(qorvy, lines, args=("-int", "-quiet"), cwd=None, timeout=300, env=None
                           capture_output=True, text=True, cwd=cwd, timeout=timeout, env=env)
 
 
-def sourced(qorvy, path, cmds, timeout=120):
+def sourced(qorvy, path, cmds, timeout=120, env=None):
     """The model at path with the commands sourced from path.cmd (a failing
     command ends the session): the finished process, None past the limit."""
     script = path + ".cmd"
@@ -25,7 +25,7 @@ def sourced(qorvy, path, cmds, timeout=120):
         fh.write("set on_failure_script_quits 1\n" + "\n".join(cmds) + "\nquit\n")
     try:
         return subprocess.run([qorvy, "-int", "-quiet", "-source", script, path], capture_output=True,
-                              input="", text=True, timeout=timeout)
+                              input="", text=True, timeout=timeout, env=env)
     except subprocess.TimeoutExpired:
         return None
 
@@ -39,9 +39,10 @@ def one_command(qorvy, cmd, cwd, timeout=600, env=None):
                           cwd=cwd, timeout=timeout, env=env)
 
 
-def batch(qorvy, path, flags=(), timeout=120):
+def batch(qorvy, path, flags=(), timeout=120, env=None):
     """qorvy in batch mode on the model at path: the finished process."""
-    return subprocess.run([qorvy, "-quiet", *flags, path], capture_output=True, text=True, timeout=timeout)
+    return subprocess.run([qorvy, "-quiet", *flags, path], capture_output=True, text=True, timeout=timeout,
+                          env=env)
 
 
 @contextlib.contextmanager

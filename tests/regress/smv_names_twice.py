@@ -23,6 +23,8 @@ import subprocess
 import sys
 import tempfile
 
+import qorvy_session
+
 LIMIT = 60
 
 # (name, model, expected message, expected line)
@@ -146,16 +148,19 @@ ACCEPTED = [
 
 
 def run(qorvy, model_text, commands, tmp):
+    """(status, out, err) of the model read in batch mode (no commands: the
+    reader's refusal shows in the status) or with the commands sourced;
+    subprocess.TimeoutExpired past the limit."""
     path = os.path.join(tmp, "model.smv")
     with open(path, "w") as f:
         f.write(model_text)
-    script = os.path.join(tmp, "cmds")
-    with open(script, "w") as f:
-        f.write("\n".join(commands + ["quit"]) + "\n")
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-    # A model the reader refuses is read in batch mode, whose status tells.
-    argv = [qorvy, "-source", script, path] if commands else [qorvy, path]
-    r = subprocess.run(argv, capture_output=True, text=True, timeout=LIMIT, env=env)
+    if not commands:
+        r = qorvy_session.batch(qorvy, path, timeout=LIMIT, env=env)
+    else:
+        r = qorvy_session.sourced(qorvy, path, commands, timeout=LIMIT, env=env)
+        if r is None:
+            raise subprocess.TimeoutExpired(qorvy, LIMIT)
     return r.returncode, r.stdout, r.stderr
 
 
@@ -213,8 +218,11 @@ def main():
         # A property name inside a module instanced twice names two
         # properties, a.p and b.p; main's own p is a third.
         checks += 1
-        rc, out, err = run(args.qorvy, TWICE_INSTANCED, ["go", "check_invar -P a.p", "check_invar -P b.p",
-                                                          "check_invar -P p"], tmp)
+        try:
+            rc, out, err = run(args.qorvy, TWICE_INSTANCED, ["go", "check_invar -P a.p", "check_invar -P b.p",
+                                                              "check_invar -P p"], tmp)
+        except subprocess.TimeoutExpired:
+            rc, out, err = None, "", f"no answer in {LIMIT} s"
         got = verdict.findall(out)
         if rc != 0 or [v for _, v in got] != ["true", "true", "true"] or len(got) != 3:
             failures.append(f"named property in a module instanced twice: {got}, status {rc}\n{err.strip()[-400:]}")

@@ -100,8 +100,7 @@ void compile_class(Pennox_ptr self, node_ptr n)
   StreamMgr_ptr streams = streams_of(env);
   node_ptr cls = car(n);
   // A second body would merge silently into the first and list the class twice.
-  for (node_ptr c = self->classes; c != nullptr; c = cdr(c))
-    if (car(c) == cls) ErrorMgr_rpterr_node(errors_of(env), cls, "Class defined twice: ");
+  if (!self->class_names.insert(cls).second) ErrorMgr_rpterr_node(errors_of(env), cls, "Class defined twice: ");
   Pennox_add_class(self, cls);
   std::vector<node_ptr> body = elements(cdr(n));
   for (node_ptr s : body) {
@@ -465,9 +464,7 @@ int Pennox_compute_min_extra_objects(Pennox_ptr self)
       if (t == nullptr) continue;
       node_ptr d = nullptr;
       if (node_get_type(t) == ATOM) {
-        bool is_class = false;
-        for (node_ptr c = self->classes; c != nullptr; c = cdr(c)) is_class = is_class || car(c) == t;
-        if (!is_class) continue;
+        if (self->class_names.count(t) == 0) continue;
         d = t;
         if (f.value == 0 && declared[d] == 0) f.value = 1;
       }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Pennox_TAG {
   int num_decl_objects;
   std::unordered_map<node_ptr, int> modes;
   std::unordered_map<node_ptr, node_ptr> types;
+  // The names of the compiled classes, for lookups the list would make linear.
+  std::unordered_set<node_ptr> class_names;
   node_ptr constraint_ids;
   std::unordered_map<node_ptr, node_ptr> constraints;
   int next_id;
