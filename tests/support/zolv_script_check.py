@@ -150,17 +150,34 @@ def text_of(e):
     return bottom_up(e, lambda x: x, lambda _, items: '(%s)' % ' '.join(items))
 
 
+ARITH = re.compile(r'\b(Int|Real)\b')
+
+
 def z3_verdict(z3, script, limit):
     if 'fp.min' in script or 'fp.max' in script:
         script = '\n'.join(text_of(fixed_zeros(e)) for e in sexprs(script))
-    rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(limit))], limit + 10, stdin=script)
-    lines = [l.strip() for l in out.splitlines() if l.strip()]
-    if any(l.startswith('(error') for l in lines):
-        return 'error: ' + ' '.join(l for l in lines if l.startswith('(error'))[:300]
-    for l in lines:
-        if l in ('sat', 'unsat'):
-            return l
-    return 'unknown'
+
+    def ask(seconds, options=()):
+        rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(seconds))] + list(options), seconds + 10, stdin=script)
+        lines = [l.strip() for l in out.splitlines() if l.strip()]
+        if any(l.startswith('(error') for l in lines):
+            return 'error: ' + ' '.join(l for l in lines if l.startswith('(error'))[:300]
+        for l in lines:
+            if l in ('sat', 'unsat'):
+                return l
+        return 'unknown'
+
+    if not ARITH.search(script) or limit <= 4:
+        return ask(limit)
+    # z3's default arithmetic takes seconds, or gives up, on some small
+    # integer problems its older arithmetic solver decides at once: a short
+    # try of the default, then the older solver, then the default again.
+    v = ask(2)
+    if v == 'unknown':
+        v = ask(limit, ['smt.arith.solver=2'])
+    if v == 'unknown':
+        v = ask(limit)
+    return v
 
 
 def literal(l):
@@ -379,8 +396,6 @@ class Check:
             self.result(r[len('refused '):].startswith(getattr(self, 'refusals', (REFUSAL,))), '%s: %s' % (name, r))
         if not self.z3:
             return
-        zv = self.ask(asserted)
-        self.result(zv != 'unsat' and not zv.startswith('error'), '%s: sat, z3 %s' % (name, zv))
         decls = ['(declare-fun |%s| () %s)' % tuple(l.split(' ', 2)[1:]) for l in block if l.startswith('sort ')]
         by_sort = {}
         for l in block:
@@ -389,11 +404,17 @@ class Check:
                 by_sort.setdefault(s, []).append('|%s|' % v)
         decls += ['(assert (distinct %s))' % ' '.join(vs) for vs in by_sort.values() if len(vs) > 1]
         pairs = [re.sub(r'(@[A-Za-z0-9_]+)', r'|\1|', l) for l in block if l.startswith('(= ')]
-        if not pairs:
-            return
-        zv = self.ask(asserted + decls + ['(assert %s)' % p for p in pairs])
-        self.result(zv != 'unsat' and not zv.startswith('error'),
-                    '%s: z3 %s on the values handed out with the formulas' % (name, zv))
+        zm = None
+        if pairs:
+            zm = self.ask(asserted + decls + ['(assert %s)' % p for p in pairs])
+            self.result(zm != 'unsat' and not zm.startswith('error'),
+                        '%s: z3 %s on the values handed out with the formulas' % (name, zm))
+        # Values z3 finds consistent with the formulas make them sat; the
+        # formulas alone are asked only otherwise (z3 takes seconds on some
+        # of those questions over float arrays).
+        if zm != 'sat':
+            zv = self.ask(asserted)
+            self.result(zv != 'unsat' and not zv.startswith('error'), '%s: sat, z3 %s' % (name, zv))
 
 
 # -- random scripts -----------------------------------------------------------
