@@ -352,7 +352,9 @@ int zolv_push_backtrack_point(zolv_env env);
 int zolv_pop_backtrack_point(zolv_env env);
 size_t zolv_num_backtrack_points(zolv_env env);
 zolv_result zolv_solve(zolv_env env);
-/* Each assumption is an atom or the negation of one. */
+/* Each assumption is an atom or the negation of one; a term that folds to
+ * true or false when it is made, such as (= x x), is neither, and the call
+ * fails with "assumptions can only be literals". */
 zolv_result zolv_solve_with_assumptions(zolv_env env, zolv_term *assumptions, size_t num_assumptions);
 
 /* The search decides these Boolean constants first. */

@@ -262,6 +262,15 @@ void Solver::build_model(const std::vector<Equation>& eqs, const std::function<b
   for (int v : scratch_vars_) var_bounds_[v].pop_top();
   scratch_vars_.clear();
   for (int v : held_vars) var_bounds_[v].pop_top();
+  // A disequality the placement left met as delta-rationals is met for
+  // every delta: halving it pass after pass, each over every variable,
+  // cannot take it apart.
+  if (!provisional)
+    for (int d : asserted_diseqs_) {
+      const RangeConstraint& r = record(d);
+      if (!tableau_.is_eliminated(r.var) && cmp(cur_beta_[r.var], r.bound, true) == 0)
+        throw Exception("build_model: a disequality the placement could not settle");
+    }
 
   std::map<DNumber, int, DLess> groups;
   for (std::size_t i = 0; i < n; ++i) groups.emplace(cur_beta_[static_cast<int>(i)], static_cast<int>(i));

@@ -887,7 +887,11 @@ TheorySolver::LemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out
   out = {TheoryLit(e, false), TheoryLit(le1, true), TheoryLit(le2, true)};
   if (proofs_) last_proof_ = new la::LaEqSplitLemma(e, le1, le2);
   info.id = const_cast<Term*>(e);
-  info.flags = 15;
+  // A strict split's sides are decided in their own right: dependent on an
+  // eager interface equality, which only the theories set, they stayed
+  // unset, and the integral model met the disequality again with its split
+  // in place (no model placement could take it apart).
+  info.flags = strict ? 15 & ~LemmaInfo::DEPENDENCY : 15;
   info.dep = e;
   return info;
 }

@@ -108,10 +108,15 @@ TEST(ApiSolve, AssumptionAgainstAnAssertedAtom)
 TEST(ApiSolve, AssumptionsMustBeLiterals)
 {
   Env e;
-  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
-  zolv_term bad[] = {zolv_make_or(e.env, a, b), e.int_const("i")};
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b"), i = e.int_const("i");
+  // The constants, and an equality that folds to one when it is made (so
+  // does its negation): no atom is left to assume.
+  zolv_term same_i = zolv_make_equal(e.env, i, i);
+  zolv_term bad[] = {zolv_make_or(e.env, a, b), i, zolv_make_true(e.env), zolv_make_false(e.env), same_i,
+                     zolv_make_not(e.env, same_i)};
   for (zolv_term t : bad) {
-    EXPECT_EQ(zolv_solve_with_assumptions(e.env, &t, 1), -1);
+    zolv_term both[] = {a, t};
+    EXPECT_EQ(zolv_solve_with_assumptions(e.env, both, 2), -1);
     EXPECT_EQ(e.error(), "assumptions can only be literals");
   }
   EXPECT_EQ(zolv_num_backtrack_points(e.env), 0u);
