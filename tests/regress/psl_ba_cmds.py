@@ -19,6 +19,7 @@ import sys
 import tempfile
 
 import qorvy_session as S
+from psl_lasso import searched_bound
 
 COUNTER = """MODULE main
 VAR x : 0..3; b : boolean;
@@ -75,7 +76,8 @@ JUSTICE FALSE
 PSLSPEC always ({!v1; v1} |-> {!v1});
 """
 
-STOP = "check_pslspec_ba: no answer up to bound 30"
+STOP_BOUND = 30
+STOP = "check_pslspec_ba: no answer up to bound %d" % STOP_BOUND
 
 # The BDD method's result line: properties of COUNTER's machine as the
 # printer writes them, and LTL equivalents that check_ltlspec decides.
@@ -245,6 +247,10 @@ def main():
             bad = got != [want] or STOP in r.err
         else:
             bad = got != [] or STOP not in r.err or "could not be decided" in r.err
+            # The stop's answer: no counterexample at any bound up to it.
+            if searched_bound(r.out) != (STOP_BOUND, None):
+                bad = True
+                got = [searched_bound(r.out)]
         # A check without an answer fails the command.
         if bad or r.ok != (want is not None):
             failed += 1

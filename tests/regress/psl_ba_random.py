@@ -10,7 +10,13 @@ formula itself: satisfiable exactly when some path satisfies it, which the
 oracle decides as the property's negation failing).
 
 "The formula is satisfiable" for the default negated check means the
-property is false.
+property is false. The oracle also bounds the length of a failing fair
+lasso: sugar_check_pslspec_bmc must refute whenever one fits its bound, and
+every counterexample printed (by check_pslspec and sugar_check_pslspec_bmc)
+is read back, stepped through the explicit graph as a fair lasso of the
+model, and must fail the property by the oracle on that lasso. A SAT route
+without a verdict must have searched every bound up to one past the model's
+simple paths without a counterexample.
 
   psl_ba_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -26,14 +32,17 @@ import engines_agree_random as A
 import psl_fair_agree_random as P
 import qorvy_session
 import road_enum as R
+from psl_lasso import Graph, lasso_length, read_trace, replay, searched_bound
 
-# The SAT routes run under a one-second search limit: their completeness
-# check may need long bounds on true properties, and a time-out there counts
-# as no answer (never as a wrong one); on a false property it is a failure. Under QORVY_SWEEPS they run without,
-# and then may stop at the SAT method's bound (no answer either).
+# The SAT routes run under a search limit: their completeness check may need
+# long bounds on true properties, and a time-out there must come after the
+# search passed the model's simple paths; on a false property it is a
+# failure. Under QORVY_SWEEPS they run without, and then may stop at the SAT
+# method's bound (after every bound up to it).
 BDD_VARIANTS = ["-b", "-a -b", "-b -f", "-b -t", "-b -l", "-b -m", "-b -r", "-b -r -t", "-b -s"]
 SAT_VARIANTS = ["", "-a", "-f", "-t", "-s", "-r"] + (["-l", "-m", "-r -t"] if os.environ.get("QORVY_SWEEPS") else [])
-LIMIT = "" if os.environ.get("QORVY_SWEEPS") else " -e 1"
+LIMIT = "" if os.environ.get("QORVY_SWEEPS") else " -e 10"
+STOP_BOUND = 30
 SAT = re.compile(r"The formula is (satisfiable|unsatisfiable)")
 LINE = re.compile(r"-- specification (.*?)  is (true|false)", re.S)
 
@@ -46,6 +55,40 @@ def session(qorvy, path, cmds, timeout):
         return qorvy_session.typed(qorvy, cmds, ("-int", "-quiet", path), timeout=timeout), None
     except subprocess.TimeoutExpired:
         return None, "timeout"
+
+
+def failing_lasso(x, f):
+    """The positions of a fair lasso on which f fails (a bound on the
+    shortest one), None when f holds."""
+    v = x.step_view()
+    start, edges, just, _ = R.Graph.ltl_product(v, R.ltl_core(f))
+    got = [n for n in (lasso_length(s, edges, just) for s in start) if n is not None]
+    return min(got) if got else None
+
+
+def run_view(t, x, m):
+    """The run of a replayed trace (its TraceGraph t) as a graph the oracle
+    decides LTL on."""
+    v = R.Graph.__new__(R.Graph)
+    v.reach, v.succ, v.init = t.reach, t.succ, t.init
+    v.f = A.Model()
+    v.f.justice = m.justice
+    v.f.compassion = []
+    view = x.state_view()
+    v.holds_at = lambda e, n: view.holds_at(e, t.letter(n))
+    return v
+
+
+def trace_fault(seg, x, m, f):
+    """Why the first counterexample in seg is not a fair lasso of the model
+    on which f fails; None when it is one, or when seg has no trace."""
+    trace = read_trace(seg, set(n for n, _ in m.vars))
+    if trace is None:
+        return None
+    why, t = replay(Graph(x, m), x, m, trace)
+    if why is None and R.Graph.ltl_holds(run_view(t, x, m), R.ltl_core(f)):
+        why = "the property holds on the trace's run"
+    return why
 
 
 def rand_model(rng):
@@ -90,6 +133,10 @@ def check_model(qorvy, rng, tmp, index):
     want = [P.ltl_holds(x, m, f, False) for _, _, (f, _, _) in props]
     # -s: some path satisfies f exactly when !f does not hold.
     want_s = [not P.ltl_holds(x, m, ("not", f), False) for _, _, (f, _, _) in props]
+    lasso = [failing_lasso(x, f) for _, _, (f, _, _) in props]
+    for i, w in enumerate(want):
+        if (lasso[i] is None) != w:
+            return A.fail(path, src, "the oracle", "%s holds: %s, but its failing lasso is %s" % (props[i][1], w, lasso[i]))
     # Each variant in a process of its own: the SONF encodings are memoised
     # for the run, and a variant after another would reuse its encodings.
     results = []
@@ -120,18 +167,33 @@ def check_model(qorvy, rng, tmp, index):
             if (want_s[i] if "-s" in v.split() else not want[i]):
                 return A.fail(path, src, "check_pslspec_ba %s" % v,
                               "%s: no counterexample within the limit\n%s" % (props[i][1], seg[-2000:]))
-            A.tally("ba no proof within the limit")
+            n, why = searched_bound(seg)
+            if why is None and n < len(x.reach) + 1:
+                why = "the search stopped at bound %d, below the model's %d states" % (n, len(x.reach))
+            if why:
+                return A.fail(path, src, "check_pslspec_ba %s" % v, "%s: no verdict, and %s\n%s" % (props[i][1], why, seg[-2000:]))
+            A.tally("ba no counterexample up to the bound")
             continue
-        if not got and "-e " not in v and "check_pslspec_ba: no answer up to bound" in eseg:
+        if not got and "-e " not in v and "check_pslspec_ba: no answer up to bound %d" % STOP_BOUND in eseg:
             # Without a limit the SAT method stops at its bound, never silently,
             # and only past the lassos of these models.
             if (want_s[i] if "-s" in v.split() else not want[i]):
                 return A.fail(path, src, "check_pslspec_ba %s" % v,
                               "%s: no counterexample up to the stop\n%s" % (props[i][1], eseg[-2000:]))
+            n, why = searched_bound(seg)
+            if why is None and n != STOP_BOUND:
+                why = "the last search ended at bound %d" % n
+            if why:
+                return A.fail(path, src, "check_pslspec_ba %s" % v, "%s: stopped, but %s\n%s" % (props[i][1], why, seg[-2000:]))
             A.tally("ba stops")
             continue
         if len(got) != 1:
             return A.fail(path, src, "check_pslspec_ba %s" % v, "%s: %s\n%s" % (props[i][1], got, seg[-2000:]))
+        if "-s" not in v.split():
+            why = trace_fault(seg, x, m, props[i][2][0])
+            if why:
+                return A.fail(path, src, "check_pslspec_ba %s" % v, "%s: the counterexample does not replay: %s\n%s"
+                              % (props[i][1], why, seg[-3000:]))
         sat = got[0] == "satisfiable"
         if v == "-a -b":
             # Unabstracted, one fair-state search decides the whole property,
@@ -169,9 +231,23 @@ def check_model(qorvy, rng, tmp, index):
             got = A.answers(seg)
             g = got[0] if got else None
             if g is None and not exact:
+                if not want[i] and lasso[i] + 1 <= k:
+                    # A lasso of n positions is met by bound n + 1 (a loop at
+                    # the first state takes two).
+                    return A.fail(path, src, name, "%s: no counterexample up to bound %d, but a fair lasso of %d "
+                                  "positions fails it\n%s" % (props[i][1], k, lasso[i], seg[-2000:]))
+                A.tally(name + " no cex")
                 continue
             if g != want[i]:
                 return A.fail(path, src, name, "%s: expected %s, got %s" % (props[i][1], want[i], g))
+            if not g:
+                why = trace_fault(seg, x, m, props[i][2][0])
+                if why is None and read_trace(seg, set(n for n, _ in m.vars)) is None:
+                    why = "no trace"
+                if why:
+                    return A.fail(path, src, name, "%s: the counterexample does not replay: %s\n%s"
+                                  % (props[i][1], why, seg[-3000:]))
+                A.tally(name + " false, replayed")
             line = LINE.findall(seg)
             if exact and i in named and (not line or line[0][0] != named[i]):
                 return A.fail(path, src, "check_pslspec_ba -a -b",

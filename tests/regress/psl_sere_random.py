@@ -15,8 +15,9 @@ verdict is the one expected.
 
 Routes: check_pslspec_ba -b (with -m, -t, -r, -l, -a, -f), the SAT method
 (default, -t, -r, -l, -a) under a search limit, within which it must refute
-a failing property (it may fail to prove a true one: a time-out there is no
-answer),
+a failing property (on a true one it may fail to prove the search complete:
+then its bound lines must say it found no counterexample at every bound up to
+one past the model's simple paths),
 the SONF texts of psl_printSONFSMV_date07 -x (with -l) and psl_printSONFSMV
 -x checked by check_ltlspec beside the model, and sugar_check_pslspec_bmc:
 it must refute a failing property whenever the evaluator has a failing fair
@@ -40,8 +41,7 @@ import engines_agree_random as A
 import psl_ba_random as BA
 import qorvy_session
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from explicit import fair_states, tarjan  # noqa: E402
+from psl_lasso import Graph, lasso_length, read_trace, replay, searched_bound
 
 
 # ---- SEREs: syntax trees, texts and automata over the model's states ---------------
@@ -309,119 +309,6 @@ def self_check(rng, count):
 
 # ---- The evaluator: product searches on the state graph -------------------------------
 
-class Graph:
-    def __init__(self, x, m):
-        self.x = x
-        view = x.state_view()
-        self.reach = set(x.reach)
-        self.succ = {a: set(x.succ[a]) & self.reach for a in self.reach}
-        self.init = set(x.init) & self.reach
-        self.justice = [lambda a, j=j: view.holds_at(j, a) for j in m.justice]
-        self.fair = fair_states(sorted(self.reach), {a: sorted(self.succ[a]) for a in self.reach}, self.justice)
-
-    def letter(self, n):
-        return n
-
-    def fair_in(self, nodes, edges):
-        """The product nodes (model state first) with a fair path inside."""
-        just = [lambda n, j=j: j(n[0]) for j in self.justice]
-        return fair_states(sorted(nodes, key=str), {n: sorted(edges[n], key=str) for n in nodes}, just)
-
-
-class TraceGraph(Graph):
-    """The lasso a trace prints, as a graph the evaluator decides on: nodes
-    ("p", i) for its positions, the last one stepping back to the loop's."""
-
-    def __init__(self, g, states, loop):
-        self.states = states
-        n = len(states)
-        self.succ = {("p", i): {("p", i + 1 if i + 1 < n else loop)} for i in range(n)}
-        self.reach = set(self.succ)
-        self.init = {("p", 0)}
-        self.justice = [lambda x, j=j: j(self.letter(x)) for j in g.justice]
-        self.fair = fair_states(sorted(self.reach), {a: sorted(self.succ[a]) for a in self.reach}, self.justice)
-
-    def letter(self, n):
-        return self.states[n[1]]
-
-
-WORD = re.compile(r"^(-?)0([us])([bodh])(\d+)_([0-9a-fA-F]+)$")
-
-
-def value_of(text):
-    """A value as the trace prints it, in the evaluator's terms."""
-    if text in ("TRUE", "FALSE"):
-        return text == "TRUE"
-    m = WORD.match(text)
-    if m:
-        width = int(m.group(4))
-        v = int(m.group(5), {"b": 2, "o": 8, "d": 10, "h": 16}[m.group(3)])
-        if m.group(2) == "s" and m.group(3) != "d" and v >= 1 << (width - 1):
-            v -= 1 << width
-        return -v if m.group(1) else v
-    if re.match(r"^-?\d+$", text):
-        return int(text)
-    return text
-
-
-def read_trace(out, names):
-    """The first counterexample printed: (states, loop), states complete
-    assignments of the variables in names, loop the index of the state that
-    the last one repeats (None without a loop); None without a trace."""
-    m = re.search(r"Trace Type: Counterexample *\n(.*?)(?:\n(?:qorvy > )*-- (?!Loop)|\nqorvy >|\Z)", out, re.S)
-    if not m:
-        return None
-    states, cur, loop = [], {}, None
-    marked = False
-    for line in m.group(1).splitlines():
-        if line.strip() == "-- Loop starts here":
-            marked = True
-            continue
-        k = re.match(r"^  -> (State|Input): \d+\.\d+ <-$", line)
-        if k:
-            kind = k.group(1)
-            if kind == "State":
-                cur = dict(cur)
-                states.append(cur)
-                if marked:
-                    loop = len(states) - 1
-                marked = False
-            continue
-        a = re.match(r"^    (\S+) = (.*?)\s*$", line)
-        if a and states and kind == "State" and a.group(1) in names:
-            cur[a.group(1)] = value_of(a.group(2))
-    return states, loop
-
-
-def replay(g, x, m, trace):
-    """Why the trace is not a fair run of the model, or None; then the
-    TraceGraph of its run. The loop start state is repeated last."""
-    states, loop = trace
-    names = [n for n, _ in m.vars]
-    index = {tuple(st[n] for n in names): i for i, st in enumerate(x.states)}
-    seq = []
-    for i, st in enumerate(states):
-        key = tuple(st.get(n) for n in names)
-        if key not in index:
-            return "state %d (%s) is no state of the model" % (i + 1, st), None
-        seq.append(index[key])
-    if not seq or seq[0] not in g.init:
-        return "the first state is not initial", None
-    for i in range(len(seq) - 1):
-        if seq[i + 1] not in g.succ[seq[i]]:
-            return "no step from state %d to state %d" % (i + 1, i + 2), None
-    # A run is infinite: the trace of one is a lasso.
-    if loop is None:
-        return "no loop", None
-    if len(seq) < 2 or loop >= len(seq) - 1 or seq[loop] != seq[-1]:
-        return "the last state does not repeat the loop's first (%s)" % loop, None
-    seq = seq[:-1]
-    t = TraceGraph(g, seq, loop)
-    if ("p", 0) not in t.fair:
-        return "the run is not fair", None
-    return None, t
-
-
 def premise_ends(g, r, anywhere):
     """{state: depth} for the states where a non-empty match of r ends, on
     some path from an initial state; with anywhere the match may start at
@@ -486,47 +373,6 @@ def unmatched_graph(g, roots, advance, final):
                 seen.add(m)
                 todo.append(m)
     return nodes, {n: [m for m in edges[n] if m in nodes] for n in nodes}
-
-
-def lasso_length(start, edges, justice):
-    """The number of positions of a fair lasso from start (edges: node ->
-    successors, justice: predicates on nodes), None without one. The stem
-    reaches the nearest node of a fair strongly connected part, the cycle
-    visits every justice set inside that part: a bound on the shortest
-    lasso's length, not always that length."""
-    def bfs(src, inside):
-        dist = {src: 0}
-        order = [src]
-        for n in order:
-            for m in edges[n]:
-                if m not in dist and (inside is None or m in inside):
-                    dist[m] = dist[n] + 1
-                    order.append(m)
-        return dist
-    stem = bfs(start, None)
-    nodes = sorted(stem, key=str)
-    best = None
-    for comp in tarjan(nodes, {n: sorted(edges[n], key=str) for n in nodes}):
-        part = set(comp)
-        if len(comp) == 1 and comp[0] not in edges[comp[0]]:
-            continue
-        if not all(any(j(n) for n in comp) for j in justice):
-            continue
-        entry = min(comp, key=lambda n: (stem[n], str(n)))
-        cur, cycle = entry, 0
-        for j in justice:
-            if j(cur):
-                continue
-            d = bfs(cur, part)
-            nxt = min((n for n in d if j(n)), key=lambda n: (d[n], str(n)))
-            cycle += d[nxt]
-            cur = nxt
-        # Back to the entry, by one step at least.
-        back = min(d2 + 1 for n2, d2 in bfs(cur, part).items() if entry in edges[n2])
-        cycle += back
-        if best is None or stem[entry] + cycle < best:
-            best = stem[entry] + cycle
-    return best
 
 
 def holds_never(g, r):
@@ -672,8 +518,15 @@ def check_model(qorvy, rng, tmp, index):
                     return bad(route, i, "no counterexample within %d s\n%s" % (SAT_LIMIT, (p.stdout + p.stderr)[-2000:]))
                 # Its completeness check proves a true property only past the
                 # product's longest simple path, which the tableau's free
-                # variables make long: no answer, never a wrong one.
-                A.tally("ba sat no proof within the limit")
+                # variables make long. The answer is then no counterexample up
+                # to the bound searched, which must pass the model's simple
+                # paths (no proof of a true property in its first steps).
+                n, why = searched_bound(p.stdout)
+                if why is None and n < len(g.reach) + 1:
+                    why = "the search stopped at bound %d, below the model's %d states" % (n, len(g.reach))
+                if why:
+                    return bad(route, i, "no verdict within %d s, and %s\n%s" % (SAT_LIMIT, why, p.stdout[-2000:]))
+                A.tally("ba sat no counterexample up to the bound")
                 continue
             if len(got) != 1:
                 return bad(route, i, "%s\n%s" % (got, (p.stdout + p.stderr)[-2000:]))

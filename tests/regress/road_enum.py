@@ -722,6 +722,13 @@ class Graph(FairCtl):
 
     # LTL: a fair path of the product with the tableau of the negation.
     def ltl_holds(self, phi):
+        start, edges, just, comp = self.ltl_product(phi)
+        return not fair_cycle(list(edges), edges, just, comp)
+
+    def ltl_product(self, phi):
+        """The product with the tableau of not phi: its initial nodes, its
+        edges (node -> successors, every node reached), its justice and
+        compassion sets. Nodes: (model node, tableau key)."""
         neg = ("not", phi)
         el = []
         elementary(neg, el)
@@ -792,7 +799,6 @@ class Graph(FairCtl):
                             seen[n] = W
                             todo.append((b, key(W), W))
             edges[(a, k)] = out
-        nodes = list(seen)
         just = [lambda n, j=j: self.holds_at(j, n[0]) for j in self.f.justice]
         for x in xs:
             if x[0] == "XU":
@@ -800,7 +806,7 @@ class Graph(FairCtl):
                 just.append(lambda n, u=u: (not sat(u, n[0], seen[n])) or sat(u[2], n[0], seen[n]))
         comp = [(lambda n, p=p: self.holds_at(p, n[0]), lambda n, q=q: self.holds_at(q, n[0]))
                 for p, q in self.f.compassion]
-        return not fair_cycle(nodes, edges, just, comp)
+        return [(a, k) for a, k, _ in start], edges, just, comp
 
 
 def elementary(f, out):
