@@ -167,12 +167,12 @@ def z3_verdict(z3, script, limit):
                 return l
         return 'unknown'
 
-    if not ARITH.search(script) or limit <= 4:
+    if not ARITH.search(script) or limit <= 10:
         return ask(limit)
     # z3's default arithmetic takes seconds, or gives up, on some small
     # integer problems its older arithmetic solver decides at once: a short
     # try of the default, then the older solver, then the default again.
-    v = ask(2)
+    v = ask(5)
     if v == 'unknown':
         v = ask(limit, ['smt.arith.solver=2'])
     if v == 'unknown':
