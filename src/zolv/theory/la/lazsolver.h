@@ -198,6 +198,11 @@ class Solver {
   // rows nearly parallel make a wedge whose lattice points lie far out,
   // which splits on single variables walk one value at a time.
   bool strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f, bool moderate_only = false);
+  // The coarse part of an integer row over its gcd g, when the remaining
+  // (fine) variables are boxed and move the row by at most g over their
+  // boxes, and the coarse part over g is fractional at the vertex: d and
+  // the floor f of d.x. The row holds d.x to a few values.
+  bool coarse_part_direction(la::Solver* simplex, const Equation& row, Equation* d, QNumber* f);
   // The short direction d of the integer row (with the floor f of d.x at
   // the values value_of gives) when the row's coefficients are huge next
   // to d's and d.x is fractional. A direction along one variable whose

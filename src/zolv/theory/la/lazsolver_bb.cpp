@@ -737,6 +737,44 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
   return false;
 }
 
+bool Solver::coarse_part_direction(la::Solver* simplex, const Equation& row, Equation* d, QNumber* f)
+{
+  // Smallest coefficients first: each prefix is a candidate fine part.
+  std::vector<la::Equation::VarCoeff> terms(row.coeffs().begin(), row.coeffs().end());
+  std::sort(terms.begin(), terms.end(), [](const la::Equation::VarCoeff& a, const la::Equation::VarCoeff& b) {
+    return a.coeff.abs() < b.coeff.abs();
+  });
+  QNumber spread;
+  for (std::size_t cut = 1; cut + 2 <= terms.size(); ++cut) {
+    const la::Equation::VarCoeff& t = terms[cut - 1];
+    DNumber lo, hi;
+    if (!simplex->get_lower_bound(t.var, &lo) || !simplex->get_upper_bound(t.var, &hi)) return false;
+    spread += t.coeff.abs() * (hi.q() - lo.q() + 1l);
+    QNumber g;
+    for (std::size_t i = cut; i < terms.size(); ++i) g = zolv::gcd(g, terms[i].coeff.abs());
+    // The fine part moves the row by less than one step of the coarse part
+    // over its whole box: the row then holds the coarse part over its
+    // gcd to a few values, where splits on single variables of the coarse
+    // part walk their whole range (the fine part never pins it).
+    if (g < spread) continue;
+    Equation e;
+    DNumber v;
+    bool ok = true;
+    for (std::size_t i = cut; i < terms.size() && ok; ++i) {
+      DNumber x;
+      ok = simplex->get_abstract_value(terms[i].var, &x);
+      e.add_var(terms[i].coeff / g, terms[i].var);
+      v += x * (terms[i].coeff / g);
+    }
+    if (!ok || integral(v)) return false;
+    *d = e;
+    *f = v.q().floor();
+    if (v.q().is_integer() && sgn(v.k()) < 0) *f -= 1l;
+    return true;
+  }
+  return false;
+}
+
 bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f, bool moderate_only)
 {
   bool moderate = moderate_only;
@@ -767,7 +805,7 @@ bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f,
     DNumber gap = at - DNumber(lt.constant_, QNumber());
     if (sgn(gap.q()) != 0) return;
     if (l != 1) row.mult(l);
-    found = short_strip_direction(row, value_of, false, d, f, moderate);
+    found = coarse_part_direction(simplex, row, d, f) || short_strip_direction(row, value_of, false, d, f, moderate);
   };
   for_each_stacked(simplex, visit);
   if (!found && !moderate) {
