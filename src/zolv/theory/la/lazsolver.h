@@ -196,8 +196,26 @@ class Solver {
   // that (or alone, moderate_only), a row over variables of the problem
   // with coefficients from 2^16 and a direction shorter by 2^10: two such
   // rows nearly parallel make a wedge whose lattice points lie far out,
-  // which splits on single variables walk one value at a time.
+  // which splits on single variables walk one value at a time. A row of
+  // such huge coefficients is first split on its coarse part
+  // (coarse_part_direction); in the main search (moderate_only) a row of
+  // smaller ones on a band (band_direction).
   bool strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f, bool moderate_only = false);
+  // The coarse part of an integer row over its gcd g, when the remaining
+  // (fine) variables are boxed and move the row by at most g over their
+  // boxes, and the coarse part over g is fractional at the vertex: d and
+  // the floor f of d.x. The row holds d.x to a few values.
+  bool coarse_part_direction(la::Solver* simplex, const Equation& row, Equation* d, QNumber* f);
+  // The width hi - lo of the band lo <= a.x <= hi that the stacked
+  // constraint c and another stacked one over the same sum make.
+  bool band_width(la::Solver* simplex, int c, QNumber* w);
+  // A band over the integer row (the stacked constraint c times scale)
+  // whose short direction d takes at most a few values across it (the
+  // row is a multiple of d plus a part that the box keeps small), where
+  // the box is wide along d: d and the floor f of d.x, which is
+  // fractional at the vertex.
+  bool band_direction(la::Solver* simplex, int c, const Equation& row, const QNumber& scale, Equation* d,
+                      QNumber* f);
   // The short direction d of the integer row (with the floor f of d.x at
   // the values value_of gives) when the row's coefficients are huge next
   // to d's and d.x is fractional. A direction along one variable whose

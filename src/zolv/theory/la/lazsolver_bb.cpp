@@ -737,6 +737,144 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
   return false;
 }
 
+bool Solver::coarse_part_direction(la::Solver* simplex, const Equation& row, Equation* d, QNumber* f)
+{
+  // Smallest coefficients first: each prefix is a candidate fine part.
+  std::vector<la::Equation::VarCoeff> terms(row.coeffs().begin(), row.coeffs().end());
+  std::sort(terms.begin(), terms.end(), [](const la::Equation::VarCoeff& a, const la::Equation::VarCoeff& b) {
+    return a.coeff.abs() < b.coeff.abs();
+  });
+  QNumber spread;
+  for (std::size_t cut = 1; cut + 2 <= terms.size(); ++cut) {
+    const la::Equation::VarCoeff& t = terms[cut - 1];
+    DNumber lo, hi;
+    if (!simplex->get_lower_bound(t.var, &lo) || !simplex->get_upper_bound(t.var, &hi)) return false;
+    spread += t.coeff.abs() * (hi.q() - lo.q() + 1l);
+    QNumber g;
+    for (std::size_t i = cut; i < terms.size(); ++i) g = zolv::gcd(g, terms[i].coeff.abs());
+    // The fine part moves the row by less than one step of the coarse part
+    // over its whole box: the row then holds the coarse part over its
+    // gcd to a few values, where splits on single variables of the coarse
+    // part walk their whole range (the fine part never pins it).
+    if (g < spread) continue;
+    Equation e;
+    DNumber v;
+    bool ok = true;
+    for (std::size_t i = cut; i < terms.size() && ok; ++i) {
+      DNumber x;
+      ok = simplex->get_abstract_value(terms[i].var, &x);
+      e.add_var(terms[i].coeff / g, terms[i].var);
+      v += x * (terms[i].coeff / g);
+    }
+    if (!ok || integral(v)) return false;
+    *d = e;
+    *f = v.q().floor();
+    if (v.q().is_integer() && sgn(v.k()) < 0) *f -= 1l;
+    return true;
+  }
+  return false;
+}
+
+bool Solver::band_width(la::Solver* simplex, int c, QNumber* w)
+{
+  const LinearTerm& lt = get_linear_term(c);
+  if (lt.op_ == LinearTerm::EQ) {
+    *w = QNumber();
+    return true;
+  }
+  const bool upper = lt.op_ == LinearTerm::LE || lt.op_ == LinearTerm::LT;
+  const auto& a = lt.eq_.coeffs();
+  bool found = false;
+  QNumber best;
+  for_each_stacked(simplex, [&](int c2) {
+    if (c2 == c) return;
+    const LinearTerm& o = get_linear_term(c2);
+    if (o.op_ == LinearTerm::NE || o.op_ < 0 || o.eq_.size() != a.size()) return;
+    const auto& b = o.eq_.coeffs();
+    int sign = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].var != b[i].var) return;
+      int s = a[i].coeff == b[i].coeff ? 1 : a[i].coeff == -b[i].coeff ? -1 : 0;
+      if (s == 0 || (sign != 0 && s != sign)) return;
+      sign = s;
+    }
+    // o as a bound on lt's sum: negated terms turn its side over.
+    bool o_upper = o.op_ == LinearTerm::LE || o.op_ == LinearTerm::LT;
+    QNumber k = sign > 0 ? o.constant_ : -o.constant_;
+    if (o.op_ != LinearTerm::EQ && (o_upper == (sign > 0)) == upper) return;
+    QNumber width = upper ? lt.constant_ - k : k - lt.constant_;
+    if (!found || width < best) best = width;
+    found = true;
+  });
+  if (!found || sgn(best) < 0) return false;
+  *w = best;
+  return true;
+}
+
+bool Solver::band_direction(la::Solver* simplex, int c, const Equation& row, const QNumber& scale, Equation* d,
+                            QNumber* f)
+{
+  auto it = moderate_strip_directions_.find(row);
+  if (it == moderate_strip_directions_.end()) {
+    if (moderate_strip_directions_.size() > 4096) moderate_strip_directions_.clear();
+    std::vector<QNumber> a, dir;
+    for (const la::Equation::VarCoeff& vc : row.coeffs()) a.push_back(vc.coeff);
+    Equation e;
+    if (short_parallel_direction(a, &dir, 24))
+      for (std::size_t i = 0; i < dir.size(); ++i)
+        if (sgn(dir[i]) != 0) e.add_var(dir[i], row.coeffs()[i].var);
+    it = moderate_strip_directions_.insert({row, e}).first;
+  }
+  const Equation e = it->second;
+  if (e.size() < 2) return false;
+  QNumber ae, ee;
+  for (const la::Equation::VarCoeff& vc : e.coeffs()) {
+    ee += vc.coeff * vc.coeff;
+    for (const la::Equation::VarCoeff& rc : row.coeffs())
+      if (rc.var == vc.var) ae += rc.coeff * vc.coeff;
+  }
+  QNumber lambda = (ae / ee).floor();
+  if (ae / ee - lambda >= QNumber(1l, 2l)) lambda += 1l;
+  if (lambda < QNumber(2l)) return false;
+  // The row is lambda e + r: over the box r moves by spread, so e.x takes
+  // few values across the band; along e the box is wide (or open), which
+  // single-variable splits walk a value at a time.
+  QNumber spread, along;
+  bool open = false;
+  DNumber v;
+  for (const la::Equation::VarCoeff& rc : row.coeffs()) {
+    QNumber ec;
+    for (const la::Equation::VarCoeff& vc : e.coeffs())
+      if (vc.var == rc.var) ec = vc.coeff;
+    DNumber lo, hi, x;
+    bool boxed = simplex->get_lower_bound(rc.var, &lo) && simplex->get_upper_bound(rc.var, &hi);
+    QNumber r = rc.coeff - lambda * ec;
+    if (sgn(r) != 0) {
+      if (!boxed) return false;
+      spread += r.abs() * (hi.q() - lo.q());
+    }
+    if (sgn(ec) != 0) {
+      if (!simplex->get_abstract_value(rc.var, &x)) return false;
+      v += x * ec;
+      if (boxed)
+        along += ec.abs() * (hi.q() - lo.q());
+      else
+        open = true;
+    }
+  }
+  // The stack is searched for the band's other side last.
+  QNumber values = (spread / lambda).floor() + 1l;
+  if (values > QNumber(8l) || (!open && along < values * QNumber(4l)) || integral(v)) return false;
+  QNumber w;
+  if (!band_width(simplex, c, &w)) return false;
+  values = ((w * scale + spread) / lambda).floor() + 1l;
+  if (values > QNumber(8l) || (!open && along < values * QNumber(4l))) return false;
+  *d = e;
+  *f = v.q().floor();
+  if (v.q().is_integer() && sgn(v.k()) < 0) *f -= 1l;
+  return true;
+}
+
 bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f, bool moderate_only)
 {
   bool moderate = moderate_only;
@@ -761,13 +899,17 @@ bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f,
       if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
       if (top < vc.coeff.abs() * l) top = vc.coeff.abs() * l;
     }
-    if (row.size() < 2 || top < huge) return;
+    if (row.size() < 2 || (top < huge && (!moderate_only || top < QNumber(64l)))) return;
     // Only a row the vertex lies on: there the splits on single variables
     // step along it.
     DNumber gap = at - DNumber(lt.constant_, QNumber());
     if (sgn(gap.q()) != 0) return;
     if (l != 1) row.mult(l);
-    found = short_strip_direction(row, value_of, false, d, f, moderate);
+    if (top < huge) {
+      found = band_direction(simplex, c, row, l, d, f);
+      return;
+    }
+    found = coarse_part_direction(simplex, row, d, f) || short_strip_direction(row, value_of, false, d, f, moderate);
   };
   for_each_stacked(simplex, visit);
   if (!found && !moderate) {

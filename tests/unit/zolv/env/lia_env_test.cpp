@@ -511,7 +511,14 @@ TEST(LiaEnvironment, WedgesOfNearlyParallelBoundsEnd)
 // that holds the parameters in a strip whose points lie far apart, which
 // private searches walked until they ran out of branches, call after call
 // (897, 50; 358, 25; 427, 45), and the same without the private search,
-// where no private search runs out of branches (655, 39). Every
+// where no private search runs out of branches (655, 39); a row whose
+// large coefficients share a factor (193 (463 i2 - i4) + 10 i0 in a band,
+// i0 boxed) that holds 463 i2 - i4 to a few values, where the splits held
+// i2 at an integer and stepped it one value a split across its range
+// (615, 2); a band over a sum with moderate coefficients (686 i4 + 685 i2
+// in [-8, 8], i2 and i4 boxed) whose short direction i4 + i2 takes three
+// values across it, where splits on single variables without the private
+// search walked its lattice points (639, 1; 335, 7; 71, 43). Every
 // variant must end within the limit;
 // verdicts and models by z3 (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
@@ -522,7 +529,8 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   };
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
                                  {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2},  {225, 13}, {312, 6},
-                                 {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}, {655, 39}};
+                                 {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}, {655, 39},
+                                 {615, 2},  {639, 1},  {335, 7},  {71, 43}};
   // Per variant: where, its verdict and model for z3.
   std::vector<std::string> wheres;
   std::vector<zolv_test::PeerQuestion> questions;
