@@ -187,6 +187,31 @@ const Term* mksum(TermManager* m, const Term* v, std::vector<const Term*>& out)
   return sum;
 }
 
+// t = ubv_to_int(a + b) is ubv_to_int(a) + ubv_to_int(b) less 2^w when the
+// sum wraps (a + b <u a). The bit sums alone relate the casts of a word and
+// of its successor only bit by bit, one case of the carry at a time.
+void add_wrap_axiom(TermManager* m, const Term* t, const Term* v, std::vector<const Term*>& out)
+{
+  unsigned long w = 0;
+  m->is_bv_type(v->symbol->get_output_type(), &w);
+  const Term* a = v->get_child(0);
+  const Term* b = v->get_child(1);
+  const Term* sa = mksum(m, a, out);
+  const Term* sb = mksum(m, b, out);
+  QNumber p;
+  BVNumber::pow2(w, &p);
+  const Term* zero = m->make_number(0);
+  const Term* wraps = m->make_bv_ult(v, a);
+  const Term* k = m->make_term_ite(wraps, m->make_number(p), zero);
+  if (m->is_term_ite(k->symbol, nullptr)) {
+    out.push_back(implies(m, wraps, m->make_equal(k, k->get_child(1))));
+    out.push_back(m->make_or(wraps, m->make_equal(k, k->get_child(2))));
+    out.push_back(m->make_leq(zero, k));
+    out.push_back(m->make_leq(k, m->make_number(p)));
+  }
+  out.push_back(m->make_equal(t, m->make_plus(m->make_plus(sa, sb), m->make_times(m->make_number(-1), k))));
+}
+
 // The leaves of the ite tree f with their path conditions, else-branches
 // first; false when a leaf is no numeral or an ite is reached twice.
 bool ite_leaves(TermManager* m, const Term* f, std::vector<std::pair<const Term*, const Term*>>& leaves)
@@ -273,6 +298,7 @@ bool IntFromBvEncoder::operator()(TermManager* m, const Term* t, std::vector<con
   if (d_tag == SymbolTag::INT_FROM_UBV) {
     const Term* s = mksum(m, v, out);
     out.push_back(m->make_equal(t, s));
+    if (m->get_tag(v->symbol) == SymbolTag::BV_ADD) add_wrap_axiom(m, t, v, out);
     return true;
   }
   unsigned long w = 0;
