@@ -1281,8 +1281,12 @@ TEST(LiaEnvironment, CastsOfWrappingWordSumsEndWithinThePollLimit)
     const Term* cuv = cast(m.make_bv_add(u, v));
     const Term* plain = m.make_equal(cuv, m.make_plus(cu, cv));
     const Term* wrapped = m.make_equal(cuv, m.make_plus(m.make_plus(cu, cv), m.make_times(m.make_number(-1), two_w)));
-    const Term* succ = m.make_equal(cast(m.make_bv_add(u, m.make_bv_number(1, w))),
-                                    m.make_term_ite(m.make_equal(u, top_bv), zero, m.make_plus(cu, m.make_number(1))));
+    const Term* next_cast = m.make_term_ite(m.make_equal(u, top_bv), zero, m.make_plus(cu, m.make_number(1)));
+    const Term* succ = m.make_equal(cast(m.make_bv_add(u, m.make_bv_number(1, w))), next_cast);
+    // A word given as the successor by an equation, as a transition gives it.
+    const Term* x = m.make_constant(m.make_symbol("x", m.get_bv_type(w)));
+    const Term* step = m.make_equal(x, m.make_bv_add(u, m.make_bv_number(1, w)));
+    const Term* stepped = m.make_or(m.make_not(step), m.make_equal(cast(x), next_cast));
     struct Row {
       const char* what;
       const Term* f;
@@ -1291,6 +1295,8 @@ TEST(LiaEnvironment, CastsOfWrappingWordSumsEndWithinThePollLimit)
         {"the successor's cast is the cast plus one or 0", m.make_not(succ), 0},
         {"a sum's cast is the casts' sum or 2^w less", m.make_not(m.make_or(plain, wrapped)), 0},
         {"a sum wraps", m.make_and(m.make_not(plain), m.make_leq(m.make_number(1), cv)), 1},
+        {"a word equal to the successor has its cast", m.make_not(stepped), 0},
+        {"a word equal to the word itself", m.make_and(m.make_equal(x, u), m.make_not(m.make_equal(cast(x), next_cast))), 1},
     };
     for (const Row& r : rows) {
       const std::string where = std::string(r.what) + " at " + std::to_string(w) + " bits";
@@ -1306,7 +1312,7 @@ TEST(LiaEnvironment, CastsOfWrappingWordSumsEndWithinThePollLimit)
       }
       env.set_termination_test(nullptr);
       EXPECT_EQ(got, r.want) << where;
-      if (got == 1) {
+      if (got == 1 && r.f == rows[2].f) {
         // The model's words, cast by folding: their sum must pass 2^w - 1.
         zolv::QNumber a, b;
         ASSERT_TRUE(m.is_number(cast(env.get_model_value(u))->get_symbol(), &a)) << where;
