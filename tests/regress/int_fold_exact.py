@@ -329,6 +329,8 @@ CAST_ROUTES = [
     ("zigzag", "zolv_check_invar_bmc -a zigzag -k 4"),
     ("ic3", "check_invar_ic3 -i"),
 ]
+NO_WORD_ROUTES = [("dual", "zolv_check_invar_bmc -a dual -k 4"),
+                  ("interpolants", "zolv_check_invar_bmc -a interpolants -k 4")]
 # IC3 still learns the wrapping counter's i = toint(u) one value at a time.
 SKIP_ROUTES = {"ic3": ("wrap",)}
 REPLAYED = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)")
@@ -359,6 +361,20 @@ def check_casts(qorvy, tmp, fail, limit=40):
                 if verdicts != want or replayed != steps:
                     fail(what, "verdicts %s, expected %s; traces of %s steps replayed, expected %s\n%s"
                          % (verdicts, want, replayed, steps, p.stdout))
+                    continue
+                passed += 1
+            # Without native words the bits are Boolean variables: the
+            # cast stays a sum of them on every route, interpolation too.
+            for route, cmd in NO_WORD_ROUTES if n == 8 else ():
+                p = run(qorvy, path, ["set zolv_native_word_support 0", "go_zolv", cmd], limit)
+                what = "%s without native words on %d-bit %s casts" % (route, n, name)
+                if p is None or p.returncode != 0 or "internal error" in p.stdout + p.stderr:
+                    fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
+                    continue
+                got = dict((t.strip(), v) for t, v in VERDICT.findall(p.stdout))
+                bad = [t for t, d in ps if t in got and got[t] != ("true" if d is None else "false")]
+                if bad or (route == "dual" and len(got) != len(ps)):
+                    fail(what, "verdicts %s, expected %s\n%s" % (got, want, p.stdout))
                     continue
                 passed += 1
             # LTL BMC refutes G p at the same depth.

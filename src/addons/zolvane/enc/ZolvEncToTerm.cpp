@@ -536,6 +536,9 @@ zolv_term integer_quotient(Ctx &c, node_ptr e, zolv_term a, zolv_term b)
 // word's carry instead of one bit pattern at a time.
 node_ptr unsigned_bit_sum(Ctx &c, node_ptr e)
 {
+  // Without native words the bits stay Boolean variables, with no word to
+  // cast.
+  if (!c.self->native_words) return nullptr;
   auto is_number = [](node_ptr n, int v) { return n != nullptr && node_get_type(n) == NUMBER && node_get_int(n) == v; };
   // The word of the term for bit i, or null.
   auto bit_word = [&](node_ptr t, int i) -> node_ptr {
