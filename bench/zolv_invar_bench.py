@@ -47,7 +47,8 @@ from --incr-generated, seed --seed); CPU seconds per bound and the ratio.
 Casts (--toint W,...): words of width W read as integers through toint,
 an unsigned counter (toint(u) >= 0, toint(u) <= 2^W - 1), a signed one
 climbing from 0 (toint(w) + 1 > 0) and an integer taking the cast of a
-wrapping counter (two bounds proved, a sum refuted at depth 2), through
+wrapping counter (two bounds proved, a sum refuted at depth 2), an integer
+counting along with the word and wrapping by itself (i = toint(u) proved), through
 een-sorensson, dual, zigzag and IC3 after go_zolv: CPU seconds per row and
 width; a wrong verdict counts as a disagreement. The cast takes at most 31
 unsigned and 32 signed bits, an integer literal 31 bits: a wider row is
@@ -507,6 +508,9 @@ def toint_models(n):
          "ASSIGN init(u) := 0ud%d_%d; next(u) := u + 0ud%d_1; init(i) := 0; next(i) := toint(u);\n"
          "INVARSPEC i >= 0\nINVARSPEC i <= %d\nINVARSPEC toint(u) + i < %d + %d - 1\n"
          % (n, n, top - 2, n, top, top, top), ["true", "true", "false"]),
+        ("wrap", "MODULE main\nVAR u : unsigned word[%d]; i : integer;\n"
+         "ASSIGN init(u) := 0ud%d_0; next(u) := u + 0ud%d_1; init(i) := 0; next(i) := (i = %d) ? 0 : i + 1;\n"
+         "INVARSPEC i = toint(u)\n" % (n, n, n, top), ["true"]),
     ]
 
 
@@ -518,7 +522,7 @@ def toint_rows(a, tmp):
     """Casts of words to integers at growing widths; the number of wrong verdicts."""
     wrong = 0
     print("%-9s %5s" % ("toint", "width") + "".join(" %9s" % r for r, _ in TOINT_ROUTES))
-    for name in ("unsigned", "signed", "mixed"):
+    for name in ("unsigned", "signed", "mixed", "wrap"):
         for n in a.toint_widths:
             _, text, want = next(m for m in toint_models(n) if m[0] == name)
             model = os.path.join(tmp, "t.smv")

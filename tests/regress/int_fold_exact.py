@@ -24,6 +24,8 @@ lies beyond 2^31) with its exact value worked out here in Python.
   are worked out here by walking its one path; falsification, LTL BMC and
   SBMC with completeness, and een-sorensson on a cast that keeps its value,
   each in its own process under the time limit.
+- An integer that wraps along with a word (i = toint(u), proved by
+  een-sorensson, dual and zigzag at 8, 24 and 31 bits under the limit).
 - Casts of 24- to 32-bit words proved and refuted on every SMT invariant
   route (een-sorensson, dual, zigzag, IC3) and refuted by LTL BMC, under a
   limit: bounds such as toint(u) >= 0 follow from each bit's term lying
@@ -303,6 +305,12 @@ def cast_models(n, ranged=False):
     mixed = ("MODULE main\nVAR\n  u : unsigned word[%d];\n  i : %s;\nASSIGN\n  init(u) := 0ud%d_%d;\n"
              "  next(u) := u + 0ud%d_1;\n  init(i) := 0;\n  next(i) := toint(u);\n"
              % (n, "0..%d" % top if ranged else "integer", n, top - 2, n))
+    # i counts along with u and wraps by itself: i = toint(u) holds, and the
+    # induction step must carry it across u + 1 by the word's carry (as
+    # splits of the bits that is one case per carry pattern, 2^n of them).
+    wrap = ("MODULE main\nVAR\n  u : unsigned word[%d];\n  i : %s;\nASSIGN\n  init(u) := 0ud%d_%d;\n"
+            "  next(u) := u + 0ud%d_1;\n  init(i) := %d;\n  next(i) := (i = %d) ? 0 : i + 1;\n"
+            % (n, "0..%d" % top if ranged else "integer", n, top - 2, n, top - 2, top))
     us = [top - 2, top - 1, top, 0]
     sums = [a + b for a, b in zip(us, [0] + us)]
     over = next(d for d, v in enumerate(sums) if not v < 2 * top - 1)
@@ -311,6 +319,7 @@ def cast_models(n, ranged=False):
         ("signed", signed, [("toint(w) + 1 > 0", None), ("toint(w) <= %d" % half, None)]),
         ("mixed", mixed, [("i >= 0", None), ("i <= %d" % top, None),
                           ("toint(u) + i < %d + %d - 1" % (top, top), over)]),
+        ("wrap", wrap, [("i = toint(u)", None), ("toint(u) - i = 0 & i < %d" % top, 2)]),
     ]
 
 
@@ -320,6 +329,10 @@ CAST_ROUTES = [
     ("zigzag", "zolv_check_invar_bmc -a zigzag -k 4"),
     ("ic3", "check_invar_ic3 -i"),
 ]
+NO_WORD_ROUTES = [("dual", "zolv_check_invar_bmc -a dual -k 4"),
+                  ("interpolants", "zolv_check_invar_bmc -a interpolants -k 4")]
+# IC3 still learns the wrapping counter's i = toint(u) one value at a time.
+SKIP_ROUTES = {"ic3": ("wrap",)}
 REPLAYED = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)")
 
 
@@ -336,6 +349,8 @@ def check_casts(qorvy, tmp, fail, limit=40):
             want = ["true" if d is None else "false" for _, d in ps]
             steps = sorted(d for _, d in ps if d is not None)
             for route, cmd in CAST_ROUTES:
+                if name in SKIP_ROUTES.get(route, ()):
+                    continue
                 p = run(qorvy, path, ["go_zolv", cmd, "execute_traces -a -e smt"], limit)
                 what = "%s on %d-bit %s casts" % (route, n, name)
                 if p is None or p.returncode != 0:
@@ -346,6 +361,20 @@ def check_casts(qorvy, tmp, fail, limit=40):
                 if verdicts != want or replayed != steps:
                     fail(what, "verdicts %s, expected %s; traces of %s steps replayed, expected %s\n%s"
                          % (verdicts, want, replayed, steps, p.stdout))
+                    continue
+                passed += 1
+            # Without native words the bits are Boolean variables: the
+            # cast stays a sum of them on every route, interpolation too.
+            for route, cmd in NO_WORD_ROUTES if n == 8 else ():
+                p = run(qorvy, path, ["set zolv_native_word_support 0", "go_zolv", cmd], limit)
+                what = "%s without native words on %d-bit %s casts" % (route, n, name)
+                if p is None or p.returncode != 0 or "internal error" in p.stdout + p.stderr:
+                    fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
+                    continue
+                got = dict((t.strip(), v) for t, v in VERDICT.findall(p.stdout))
+                bad = [t for t, d in ps if t in got and got[t] != ("true" if d is None else "false")]
+                if bad or (route == "dual" and len(got) != len(ps)):
+                    fail(what, "verdicts %s, expected %s\n%s" % (got, want, p.stdout))
                     continue
                 passed += 1
             # LTL BMC refutes G p at the same depth.

@@ -24,7 +24,7 @@ ConstraintEncoder::ConstraintEncoder(TermManager* manager, const config& cfg, En
   d_ite->set_call_limit(cfg.ite_minimization_call_limit);
   d_registry[SymbolTag::ITE] = d_ite;
   try {
-    enc_fun* others[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    enc_fun* others[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     try {
       others[0] = new TimesIteEncoder();
       others[1] = new FloorEncoder();
@@ -32,6 +32,7 @@ ConstraintEncoder::ConstraintEncoder(TermManager* manager, const config& cfg, En
       others[3] = new IntFromBvEncoder(SymbolTag::INT_FROM_UBV);
       others[4] = new IntFromBvEncoder(SymbolTag::INT_FROM_SBV);
       others[5] = new IntToBvEncoder();
+      others[6] = new WordSumEqualityEncoder();
     } catch (...) {
       for (enc_fun* e : others) delete e;
       throw;
@@ -61,6 +62,7 @@ int ConstraintEncoder::visit(const Term* t, bool first_visit)
   if (is_clean(t)) return first_visit ? TV_SKIP : TV_PROCESS;
   SymbolTag::tag tag = d_mgr->get_tag(t->symbol);
   enc_fun* enc = tag == SymbolTag::UNKNOWN ? nullptr : d_by_tag[tag];
+  if (tag == SymbolTag::EQ && enc && !WordSumEqualityEncoder::applies(d_mgr, t)) enc = nullptr;
   if (!first_visit) {
     if (enc) return TV_PROCESS;
     for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i)
@@ -187,6 +189,34 @@ const Term* mksum(TermManager* m, const Term* v, std::vector<const Term*>& out)
   return sum;
 }
 
+// t = ubv_to_int(a + b) is ubv_to_int(a) + ubv_to_int(b) less 2^w when the
+// sum wraps (a + b <u a). The bit sums alone relate the casts of a word and
+// of its successor only bit by bit, one case of the carry at a time.
+// The integer lhs equals the cast of the word sum v (guarded by cond unless
+// null).
+void add_wrap_axiom(TermManager* m, const Term* cond, const Term* lhs, const Term* v, std::vector<const Term*>& out)
+{
+  unsigned long w = 0;
+  m->is_bv_type(v->symbol->get_output_type(), &w);
+  const Term* a = v->get_child(0);
+  const Term* b = v->get_child(1);
+  const Term* sa = mksum(m, a, out);
+  const Term* sb = mksum(m, b, out);
+  QNumber p;
+  BVNumber::pow2(w, &p);
+  const Term* zero = m->make_number(0);
+  const Term* wraps = m->make_bv_ult(v, a);
+  const Term* k = m->make_term_ite(wraps, m->make_number(p), zero);
+  if (m->is_term_ite(k->symbol, nullptr)) {
+    out.push_back(implies(m, wraps, m->make_equal(k, k->get_child(1))));
+    out.push_back(m->make_or(wraps, m->make_equal(k, k->get_child(2))));
+    out.push_back(m->make_leq(zero, k));
+    out.push_back(m->make_leq(k, m->make_number(p)));
+  }
+  const Term* f = m->make_equal(lhs, m->make_plus(m->make_plus(sa, sb), m->make_times(m->make_number(-1), k)));
+  out.push_back(cond != nullptr ? implies(m, cond, f) : f);
+}
+
 // The leaves of the ite tree f with their path conditions, else-branches
 // first; false when a leaf is no numeral or an ite is reached twice.
 bool ite_leaves(TermManager* m, const Term* f, std::vector<std::pair<const Term*, const Term*>>& leaves)
@@ -273,6 +303,7 @@ bool IntFromBvEncoder::operator()(TermManager* m, const Term* t, std::vector<con
   if (d_tag == SymbolTag::INT_FROM_UBV) {
     const Term* s = mksum(m, v, out);
     out.push_back(m->make_equal(t, s));
+    if (m->get_tag(v->symbol) == SymbolTag::BV_ADD) add_wrap_axiom(m, nullptr, t, v, out);
     return true;
   }
   unsigned long w = 0;
@@ -283,6 +314,25 @@ bool IntFromBvEncoder::operator()(TermManager* m, const Term* t, std::vector<con
   if (sign != m->make_true()) out.push_back(m->make_or(sign, m->make_equal(t, pos)));
   if (sign != m->make_false())
     out.push_back(implies(m, sign, m->make_equal(t, m->make_times(m->make_number(-1), neg))));
+  return true;
+}
+
+bool WordSumEqualityEncoder::applies(TermManager* m, const Term* t)
+{
+  const Term* x = t->get_child(0);
+  const Term* y = t->get_child(1);
+  unsigned long w = 0;
+  if (!m->is_bv_type(x->symbol->get_output_type(), &w) || !m->has_int_from_ubv(w)) return false;
+  return (m->get_tag(x->symbol) == SymbolTag::BV_ADD) != (m->get_tag(y->symbol) == SymbolTag::BV_ADD);
+}
+
+bool WordSumEqualityEncoder::operator()(TermManager* m, const Term* t, std::vector<const Term*>& out)
+{
+  if (!applies(m, t)) return true;
+  const Term* x = t->get_child(0);
+  const Term* y = t->get_child(1);
+  if (m->get_tag(x->symbol) == SymbolTag::BV_ADD) std::swap(x, y);
+  add_wrap_axiom(m, t, mksum(m, x, out), y, out);
   return true;
 }
 

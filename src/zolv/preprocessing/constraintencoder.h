@@ -226,6 +226,16 @@ class IntFromBvEncoder : public ConstraintEncoder::enc_fun {
   SymbolTag::tag d_tag;
 };
 
+// x = a + b over words whose casts to integers occur: the casts' relation
+// (the cast of x is those of a and b, less 2^w where the sum wraps).
+class WordSumEqualityEncoder : public ConstraintEncoder::enc_fun {
+ public:
+  SymbolTag::tag get_tag() const override { return SymbolTag::EQ; }
+  bool operator()(TermManager* mgr, const Term* t, std::vector<const Term*>& out) override;
+  // Whether the equality t is such a one: the others stay clean.
+  static bool applies(TermManager* mgr, const Term* t);
+};
+
 // The bit-vector of an integer modulo 2 to the width.
 class IntToBvEncoder : public ConstraintEncoder::enc_fun {
  public:

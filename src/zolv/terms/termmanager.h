@@ -166,6 +166,8 @@ class TermManager {
   bool is_bv_concat(const Symbol* s, unsigned long* w1, unsigned long* w2) const;
   bool is_int_to_bv(const Symbol* s, unsigned long* w) const;
   bool is_int_from_ubv(const Symbol* s, unsigned long* w) const;
+  // Whether ubv_to_int of width w was ever built (no symbol is made).
+  bool has_int_from_ubv(unsigned long w) const;
   bool is_int_from_sbv(const Symbol* s, unsigned long* w) const;
   bool is_int_modular_congruence(const Symbol* s, QNumber* k) const;
 #define ZOLV_FP1(name, word, tag, kind) bool is_##name(const Symbol* s, unsigned long* e, unsigned long* sig) const;

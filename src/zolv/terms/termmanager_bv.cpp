@@ -452,6 +452,12 @@ bool TermManager::is_int_from_ubv(const Symbol* s, unsigned long* w) const
   return is_bv_symbol(s, int_conversions[INT_FROM_UBV_REG], w);
 }
 
+bool TermManager::has_int_from_ubv(unsigned long w) const
+{
+  const WidthRegistry& reg = int_conversions[INT_FROM_UBV_REG];
+  return reg.symbol_of.find(w) != reg.symbol_of.end();
+}
+
 bool TermManager::is_int_from_sbv(const Symbol* s, unsigned long* w) const
 {
   return is_bv_symbol(s, int_conversions[INT_FROM_SBV_REG], w);

@@ -187,7 +187,7 @@ node_ptr array_type_node(Back &b, zolv_type ty)
 enum Kind {
   K_LEAF, K_AWRITE, K_AREAD, K_ACONST, K_AND, K_BVAND, K_OR, K_BVOR, K_NOT, K_IFF, K_BVXOR, K_ITE, K_UF, K_EQ,
   K_LT, K_LE, K_PLUS, K_TIMES, K_BVPLUS, K_BVMINUS, K_BVTIMES, K_NEG, K_CONCAT, K_EXTRACT, K_LSL, K_LSR, K_EXT,
-  K_DIV, K_REM, K_FLOOR, K_INT2BV, K_CONGR
+  K_DIV, K_REM, K_FLOOR, K_INT2BV, K_TOINT, K_CONGR
 };
 
 struct Job {
@@ -288,6 +288,7 @@ bool classify(Back &b, Job &j, node_ptr *out)
   }
   if (zolv_term_is_floor(z, t)) return args(K_FLOOR, j.sgn);
   if (zolv_term_is_int_to_bv(z, t)) return args(K_INT2BV, j.sgn);
+  if (zolv_term_is_int_from_ubv(z, t)) return args(K_TOINT, false);
   // An integer interpolant may say a = b modulo k.
   mpz_t k;
   mpz_init(k);
@@ -407,6 +408,7 @@ node_ptr build(Back &b, Job &j, std::vector<node_ptr> &x)
     case K_INT2BV:
       zolv_is_bv_type(b.z, zolv_term_get_type(j.t), &w);
       return ExprMgr_cast_to_unsigned_word(b.exprs, num(b, (int)w), a);
+    case K_TOINT: return mk(b, CAST_TOINT, force(b, a, false));
     case K_CONGR: {
       // k divides a - b: the integer division (toward zero) is exact. The
       // expressions have no integer "mod", and this form encodes back.

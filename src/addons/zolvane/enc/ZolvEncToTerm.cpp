@@ -529,6 +529,48 @@ zolv_term integer_quotient(Ctx &c, node_ptr e, zolv_term a, zolv_term b)
   return zolv_make_ite(z, zolv_make_lt(z, r, zero), zolv_make_plus(z, q, m1), q);
 }
 
+// The word x when e is the framework's reading of toint(x) for an unsigned
+// word x of width n > 1: (x[0:0] = 0ud1_1 ? 1 : 0) + ... + (x[n-1:n-1] =
+// 0ud1_1 ? 2^(n-1) : 0), nested to the left. Given to the solver as its own
+// cast, the integer side can relate the casts of x and of x + 1 by the
+// word's carry instead of one bit pattern at a time.
+node_ptr unsigned_bit_sum(Ctx &c, node_ptr e)
+{
+  // Without native words the bits stay Boolean variables, with no word to
+  // cast.
+  if (!c.self->native_words) return nullptr;
+  auto is_number = [](node_ptr n, int v) { return n != nullptr && node_get_type(n) == NUMBER && node_get_int(n) == v; };
+  // The word of the term for bit i, or null.
+  auto bit_word = [&](node_ptr t, int i) -> node_ptr {
+    if (t == nullptr || (node_get_type(t) != CASE && node_get_type(t) != IFTHENELSE) || !is_number(cdr(t), 0))
+      return nullptr;
+    node_ptr arm = car(t);
+    if (arm == nullptr || node_get_type(arm) != COLON || !is_number(cdr(arm), 1 << i)) return nullptr;
+    node_ptr test = car(arm);
+    if (test == nullptr || node_get_type(test) != EQUAL) return nullptr;
+    node_ptr one = cdr(test), sel = car(test);
+    if (one == nullptr || node_get_type(one) != NUMBER_UNSIGNED_WORD) return nullptr;
+    WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(one));
+    if (WordNumber_get_width(w) != 1 || WordNumber_get_unsigned_value(w) != 1) return nullptr;
+    if (sel == nullptr || node_get_type(sel) != BIT_SELECTION) return nullptr;
+    node_ptr range = cdr(sel);
+    if (range == nullptr || node_get_type(range) != COLON || !is_number(car(range), i) || !is_number(cdr(range), i))
+      return nullptr;
+    return car(sel);
+  };
+  std::vector<node_ptr> terms;
+  node_ptr s = e;
+  for (; s != nullptr && node_get_type(s) == PLUS && terms.size() < 32; s = car(s)) terms.push_back(cdr(s));
+  terms.push_back(s);
+  const int n = static_cast<int>(terms.size());
+  if (n < 2 || n > 31) return nullptr;
+  node_ptr x = bit_word(terms.back(), 0);
+  if (x == nullptr || !is_word(c, x) || is_signed(c, x) || SymbType_get_word_width(type_of(c, x)) != n) return nullptr;
+  for (int i = 1; i < n; ++i)
+    if (bit_word(terms[n - 1 - i], i) != x) return nullptr;
+  return x;
+}
+
 // First visit of a job: a term at once, or the operands it needs.
 bool expand(Ctx &c, Job &job, zolv_term *out)
 {
@@ -602,6 +644,13 @@ bool expand(Ctx &c, Job &job, zolv_term *out)
       return false;
     }
     case PLUS: case MINUS: case TIMES: {
+      if (k == PLUS) {
+        if (node_ptr x = unsigned_bit_sum(c, e)) {
+          job.e = NodeMgr_find_node(c.nodes, CAST_TOINT, x, nullptr);
+          kid(x, false);
+          return false;
+        }
+      }
       const bool w = is_word(c, car(e));
       kid(car(e), w ? num : true);
       kid(cdr(e), w ? num : true);

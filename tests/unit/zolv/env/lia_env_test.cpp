@@ -1265,3 +1265,69 @@ TEST(LiaEnvironment, StoppedChecksLeaveAFreshEnvironment)
 }
 
 }  // namespace
+
+// The integer value of a sum of words: ubv_to_int(a + b) is the sum of the
+// two casts, less 2^w where it wraps. Split over the bits' values these
+// facts take one case per carry pattern, 2^w of them; the cast of a sum
+// relates them through its carry at once.
+TEST(LiaEnvironment, CastsOfWrappingWordSumsEndWithinThePollLimit)
+{
+  for (unsigned long w : {8ul, 32ul, 64ul}) {
+    zolv::Configuration cfg;
+    cfg.model_generation = true;
+    zolv::Environment env(&cfg);
+    TermManager& m = *env.get_term_manager();
+    const Term* u = m.make_constant(m.make_symbol("u", m.get_bv_type(w)));
+    const Term* v = m.make_constant(m.make_symbol("v", m.get_bv_type(w)));
+    const Term* zero = m.make_number(0);
+    mpz_class top = (mpz_class(1) << w) - 1;
+    const Term* top_bv = m.make_bv_number(zolv::QNumber(top, 1), w);
+    const Term* two_w = m.make_number(zolv::QNumber(top + 1, 1));
+    auto cast = [&](const Term* x) { return m.make_int_from_ubv(x); };
+    const Term* cu = cast(u);
+    const Term* cv = cast(v);
+    const Term* cuv = cast(m.make_bv_add(u, v));
+    const Term* plain = m.make_equal(cuv, m.make_plus(cu, cv));
+    const Term* wrapped = m.make_equal(cuv, m.make_plus(m.make_plus(cu, cv), m.make_times(m.make_number(-1), two_w)));
+    const Term* next_cast = m.make_term_ite(m.make_equal(u, top_bv), zero, m.make_plus(cu, m.make_number(1)));
+    const Term* succ = m.make_equal(cast(m.make_bv_add(u, m.make_bv_number(1, w))), next_cast);
+    // A word given as the successor by an equation, as a transition gives it.
+    const Term* x = m.make_constant(m.make_symbol("x", m.get_bv_type(w)));
+    const Term* step = m.make_equal(x, m.make_bv_add(u, m.make_bv_number(1, w)));
+    const Term* stepped = m.make_or(m.make_not(step), m.make_equal(cast(x), next_cast));
+    struct Row {
+      const char* what;
+      const Term* f;
+      int want;
+    } rows[] = {
+        {"the successor's cast is the cast plus one or 0", m.make_not(succ), 0},
+        {"a sum's cast is the casts' sum or 2^w less", m.make_not(m.make_or(plain, wrapped)), 0},
+        {"a sum wraps", m.make_and(m.make_not(plain), m.make_leq(m.make_number(1), cv)), 1},
+        {"a word equal to the successor has its cast", m.make_not(stepped), 0},
+        {"a word equal to the word itself", m.make_and(m.make_equal(x, u), m.make_not(m.make_equal(cast(x), next_cast))), 1},
+    };
+    for (const Row& r : rows) {
+      const std::string where = std::string(r.what) + " at " + std::to_string(w) + " bits";
+      env.push_backtrack_point();
+      PollLimit limit(200000);
+      env.set_termination_test(&limit);
+      env.assert_formula(r.f);
+      int got = -1;
+      try {
+        got = env.check();
+      } catch (const zolv::TerminationTest::terminated&) {
+        ADD_FAILURE() << where << ": stopped by the poll limit";
+      }
+      env.set_termination_test(nullptr);
+      EXPECT_EQ(got, r.want) << where;
+      if (got == 1 && r.f == rows[2].f) {
+        // The model's words, cast by folding: their sum must pass 2^w - 1.
+        zolv::QNumber a, b;
+        ASSERT_TRUE(m.is_number(cast(env.get_model_value(u))->get_symbol(), &a)) << where;
+        ASSERT_TRUE(m.is_number(cast(env.get_model_value(v))->get_symbol(), &b)) << where;
+        EXPECT_GT(a.to_mpq() + b.to_mpq(), mpq_class(top)) << where;
+      }
+      env.pop_backtrack_point();
+    }
+  }
+}
