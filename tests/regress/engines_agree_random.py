@@ -43,7 +43,9 @@ ones with execute_partial_traces). Then one session runs a sample of the
 routes in a row, in random order, each property chosen by index or given
 again as text: a route gives what it gave in its own process, or nothing
 (or the same verdict) for a property decided earlier in the session; no
-property gets two verdicts, and the session's traces replay. No route may
+property gets two verdicts, and the session's traces replay. Between two
+routes such a session may change settings that must not change answers, and
+it may end with one of its routes again on formulas given as text. No route may
 report an error located in the model, which reads.
 
   engines_agree_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
@@ -899,6 +901,19 @@ def check_model(qorvy, rng, tmp, index):
 # The switch that names a formula given as text, where it is not -p.
 TEXT_SWITCH = {"check_property_as_invar_ic3": "-L"}
 
+# Settings a session may change between two checks of a built model; each
+# changes how later checks work, never their answers. (Not
+# bmc_force_pltl_tableau: the SMT LTL route refuses every formula under it;
+# not cone_of_influence: the IC3 routes then want the model built again;
+# not ag_only_search: it skips CTL formulas that are not AG-only.)
+MIDWAY = ["set ltl_tableau_forward_search 1", "set ltl_tableau_forward_search 0",
+          "set oreg_justice_emptiness_bdd_algorithm EL_fwd", "set oreg_justice_emptiness_bdd_algorithm EL_bwd",
+          "set check_invar_strategy backward", "set check_invar_strategy forward-backward",
+          "set check_invar_forward_backward_heuristic smallest", "set check_invar_strategy forward",
+          "set bmc_optimized_tableau 0", "set bmc_sbmc_gf_fg_opt 0",
+          "set rbc_rbc2cnf_algorithm tseitin", "set rbc_inlining 0", "set use_coi_size_sorting 0",
+          "set enable_sexp2bdd_caching 0", "set daggifier_enabled 0", "set dynamic_reorder 1"]
+
 
 def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     """Several routes in a row in one session, in random order, each property
@@ -908,7 +923,9 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     never gets two different verdicts from routes exact on the model (a
     sixth field of a fresh entry, true when absent: a bounded route may
     refute by a finite path into a deadlock what the others prove); every
-    trace of the session replays.
+    trace of the session replays. Between two routes the session may change
+    a setting of MIDWAY, and it may end with a route run again on its
+    formulas given as text (new properties: what the route gave alone).
     The bit-blasting route is left out: its setting must precede go_zolv.
     as_text false: the properties only by index (their texts name the flat
     model's variables). read: the caller's reader of verdicts (answers by
@@ -918,23 +935,36 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     if len(pool) < 2:
         return None
     routes = rng.sample(pool, rng.randint(2, min(len(pool), 6)))
+    again = as_text and rng.random() < 0.4
+    if again:
+        routes.append(rng.choice(routes))
     cmds, plan = [], []
     setups = [r[1] for r in routes]
     # The SAT stages encode without BDD variables, which go then refuses
     # on word models: the BDD stages come first where a BDD route follows.
     if "go" in setups and "go_bmc" in setups[:setups.index("go")]:
         cmds.append("go")
-    for name, setup, cmd, picked, verdicts, *rest in routes:
+    # The forward emptiness check of BDD LTL builds no counterexample (it
+    # switches counter_examples off for the check).
+    elfwd = False
+    for r, (name, setup, cmd, picked, verdicts, *rest) in enumerate(routes):
         exact = rest[0] if rest else True
+        if r > 0 and rng.random() < 0.5:
+            midway = rng.sample(MIDWAY, rng.randint(1, 2))
+            cmds += midway
+            tally("settings changed midway", len(midway))
+            for c in midway:
+                elfwd = c.endswith("EL_fwd") or (elfwd and not c.endswith("EL_bwd"))
+        traceless = elfwd and cmd.split()[0] in ("check_ltlspec", "check_pslspec")
         cmds += setup.split("\n")
         for (i, (prop, _)), v in zip(picked, verdicts):
-            if as_text and rng.random() < 0.3:
+            if as_text and (rng.random() < 0.3 or (again and r == len(routes) - 1)):
                 head = cmd.split()[0]
                 cmds.append('%s %s "%s"' % (cmd, TEXT_SWITCH.get(head, "-p"), prop[1]))
-                plan.append((name, None, prop, v, exact))
+                plan.append((name, None, prop, v, exact, traceless))
             else:
                 cmds.append("%s -n %d" % (cmd, i))
-                plan.append((name, i, prop, v, exact))
+                plan.append((name, i, prop, v, exact, traceless))
             cmds.append("echo ==END==")
     label = "chain " + " > ".join(r[0] for r in routes)
     p, segs = route_session(qorvy, path, src, label, cmds, len(plan), False, REFUSED)
@@ -943,7 +973,7 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
     if segs == "fail":
         return "fail"
     decided, falses = {}, 0
-    for (name, i, prop, v, exact), seg in zip(plan, segs):
+    for (name, i, prop, v, exact, traceless), seg in zip(plan, segs):
         got = read(seg)
         if len(got) > 1:
             return fail(path, src, label, "%s %s: %d answers\n%s" % (name, prop[1], len(got), seg))
@@ -964,7 +994,7 @@ def chain(qorvy, rng, path, src, fresh, as_text=True, read=None):
                         % (name, prop[1], gv, v, p.stdout[-3000:]))
         elif gv is not None:
             decided[key] = (gv, exact)
-            falses += gv is False
+            falses += gv is False and (not traceless or "as demonstrated" in seg)
     err = replayed(qorvy, path, cmds, falses)
     if err:
         return fail(path, src, label, err)

@@ -10,7 +10,8 @@ decided on the fair tableau product. Routes: check_pslspec (BDD; it refuses
 suffix implications), check_pslspec_bmc, check_pslspec_bmc_inc,
 check_pslspec_sbmc_inc -c and sugar_check_pslspec_bmc (they may only refute
 below the bound, never prove a false property), all counterexamples but the
-automaton route's replayed by execute_traces. CTLSPEC is decided by fair
+automaton route's replayed by execute_traces; then routes in a row in one
+session (engines_agree_random's chain). CTLSPEC is decided by fair
 fixpoints (state_view can also take compassion pairs: p infinitely often
 asks q infinitely often); COMPUTE MIN/MAX against breadth-first distances
 over the fair states; LTLSPEC by check_ltlspec, check_ltlspec_bmc and
@@ -287,6 +288,7 @@ def check_model(qorvy, rng, tmp, index):
         if len(index.get(kind, [])) != len(by_kind[kind]):
             return A.fail(path, src, "show_property", "%s: %s" % (kind, p.stdout[-2000:]))
     complete = x.deadlock_free()
+    fresh = []
     k = min(2 * len(x.reach) + 3, 25)
     runs = [
         ("bdd psl", "go", "check_pslspec", "PSL", True, lambda o: o[2]),
@@ -317,6 +319,7 @@ def check_model(qorvy, rng, tmp, index):
         if segs == "fail":
             return "fail"
         falses = 0
+        verdicts = []
         for (_, (prop, w)), seg in zip(picked, segs):
             if isinstance(w, tuple):
                 # Bounded model checking ignores COMPASSION (it warns so).
@@ -331,6 +334,7 @@ def check_model(qorvy, rng, tmp, index):
             if len(got) > 1 or (not got and name.startswith("bdd")):
                 return A.fail(path, src, name, "%s: %d answers\n%s\n%s" % (prop[1], len(got), seg, p.stderr[-1500:]))
             gv = got[0] if got else None
+            verdicts.append(gv)
             if gv is None:
                 A.tally("%s unknown" % name)
                 continue
@@ -343,7 +347,9 @@ def check_model(qorvy, rng, tmp, index):
             if err:
                 return A.fail(path, src, name, err)
             A.tally("traces replayed", falses)
-    return None
+            if kind != "Quantitative":
+                fresh.append((name, setup, cmd, picked, verdicts, exact))
+    return A.chain(qorvy, rng, path, src, fresh)
 
 
 def main():

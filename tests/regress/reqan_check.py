@@ -6,7 +6,7 @@ Each model has Boolean variables with random next-state assignments and
 four LTL or invariant properties. For consistency of {0,1,2}, possibility
 of 3 with {0,1} and assertion of 2 from {0,1}: the bdd engine's answer is
 the one check_ltlspec gives for NOT(r0 & r1 & r2), NOT(p & r0 & r1) and
-(r0 & r1 -> a); sat and zolv never contradict it (a bounded search may only
+(r0 & r1 -> a), or check_invar where all three are invariants; sat and zolv never contradict it (a bounded search may only
 fail to decide); a possibility witness replays with execute_partial_traces;
 -i checks against the model without constraints. The error messages of the
 commands are checked last.
@@ -52,6 +52,15 @@ def as_ltl(p):
     return "G (%s)" % p[1] if p[0] == "INVARSPEC" else "(%s)" % p[1]
 
 
+def own_check(shape, members):
+    """The check of the question's formula: a set of invariants only is
+    asked as an invariant (some reachable state, not some path, meets them
+    all), any other set as LTL with G over each invariant."""
+    if all(m[0] == "INVARSPEC" for m in members):
+        return "check_invar -p \"%s\"" % (shape % tuple("(%s)" % m[1] for m in members))
+    return "check_ltlspec -p \"%s\"" % (shape % tuple(as_ltl(m) for m in members))
+
+
 VERDICT = re.compile(r"^(ReqAn: .*)$", re.M)
 
 
@@ -88,13 +97,13 @@ def main():
                 continue
             P = [props[i] for i in order]
             q = {
-                "cons": ("reqan_check_consistency -r 0-2", "!(%s & %s & %s)" % (as_ltl(P[0]), as_ltl(P[1]), as_ltl(P[2]))),
-                "poss": ("reqan_check_possibility -r 0,1 -p 3", "!(%s & %s & %s)" % (as_ltl(P[3]), as_ltl(P[0]), as_ltl(P[1]))),
-                "asrt": ("reqan_check_assertion -r 0:1 -p 2", "((%s & %s) -> %s)" % (as_ltl(P[0]), as_ltl(P[1]), as_ltl(P[2]))),
+                "cons": ("reqan_check_consistency -r 0-2", own_check("!(%s & %s & %s)", [P[0], P[1], P[2]])),
+                "poss": ("reqan_check_possibility -r 0,1 -p 3", own_check("!(%s & %s & %s)", [P[3], P[0], P[1]])),
+                "asrt": ("reqan_check_assertion -r 0:1 -p 2", own_check("((%s & %s) -> %s)", [P[0], P[1], P[2]])),
             }
             cmds = ["read_model -i m.smv", "go", "go_bmc", "go_zolv"]
             for key, (cmd, own) in q.items():
-                cmds += ["echo ==%s-own" % key, "check_ltlspec -p \"%s\"" % own]
+                cmds += ["echo ==%s-own" % key, own]
                 for e in ("bdd", "sat", "zolv"):
                     cmds += ["echo ==%s-%s" % (key, e), "%s -e %s" % (cmd, e)]
                 cmds += ["echo ==%s-i" % key, "%s -e bdd -i" % cmd]

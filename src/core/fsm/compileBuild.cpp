@@ -114,9 +114,13 @@ int Compile_build_model(TamrixEnv_ptr env, int partition_method)
   FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
   BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, bdd_enc, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)),
                                              static_cast<TransType>(get_partition_method(opts)));
-  TamrixEnv_set_value(env, ENV_BDD_FSM, fsm);
+  // A forced rebuild (build_model -f) replaces the machine; properties keep
+  // copies of their own, and the hook replaces the executors over the old one
+  // before it goes.
+  BddFsm_ptr old = BDD_FSM(TamrixEnv_set_or_replace_value(env, ENV_BDD_FSM, fsm));
   if (verbose(env)) Logger_log(logger_of(env), "Successfully created the BDD FSM\n");
   if (bdd_model_hook != nullptr) bdd_model_hook(env, fsm, bdd_enc);
+  if (old != nullptr) BddFsm_destroy(old);
   cmp_struct_set_build_model(cmps);
   return 0;
 }

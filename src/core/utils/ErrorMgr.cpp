@@ -160,7 +160,8 @@ void ErrorMgr_start_parsing_err(ErrorMgr_ptr self)
       Utils_opt_input_file(self->options);
   if (input != NULL) StreamMgr_print_error(self->streams, "file %s: ", input);
   else StreamMgr_print_error(self->streams, "file stdin: ");
-  if (tamrix_yylineno != 0) {
+  // Nodes built outside the parser carry line -1: no line then.
+  if (tamrix_yylineno > 0) {
     StreamMgr_print_error(self->streams, "line %d: ", tamrix_yylineno);
   }
 }

@@ -274,6 +274,13 @@ int CommandBuildBooleanModel(TamrixEnv_ptr env, int argc, char **argv)
     if (verbose(env)) Logger_log(logger_of(env), "Construction of boolean model is delayed due to use of COI\n");
     return 0;
   }
+  // Forced again: the scalar machine and the encodings are those it was built
+  // from, so it is the machine a rebuild would give; its determinisation
+  // layer is committed to the encodings and cannot be made twice.
+  if (cmp_struct_get_build_bool_model(cmps)) {
+    if (verbose(env)) Logger_log(logger_of(env), "The boolean model is already built.\n");
+    return 0;
+  }
   if (!TamrixEnv_has_value(env, ENV_SEXP_FSM)) Compile_create_flat_model(env);
   const int res = Compile_create_boolean_model(env);
   if (verbose(env))

@@ -11,6 +11,7 @@
 
 #include "kdd/kddOps.h"
 #include "kdd_test_util.h"
+#include "support/test_seed.h"
 
 namespace {
 
@@ -175,13 +176,15 @@ class KddPermuteTest : public kddtest::KddTest {
 };
 
 TEST_F(KddPermuteTest, RenamingsAgreeWithEvaluationOnEveryAssignment) {
-  std::mt19937 gen(4242);
+  std::mt19937 gen(qorvy_test::test_seed(4242));
   std::vector<int> swap(kVars), top(kVars);
   for (int i = 0; i < kVars; i++) swap[i] = i ^ 1;
   for (int i = 0; i < kVars; i++) top[i] = i;
   std::swap(top[0], top[3]);
   std::swap(top[1], top[2]);
-  for (int r = 0; r < 16; r++) {
+  // Sixteen rounds at least, more while no pass has met a collection (small
+  // diagrams of some seeds).
+  for (int r = 0; r < 16 || (collections_inside == 0 && r < 64); r++) {
     KddNode* f = random_bdd(gen, 7);
     std::vector<int> shuffled(kVars);
     for (int i = 0; i < kVars; i++) shuffled[i] = i;

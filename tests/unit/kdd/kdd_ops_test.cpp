@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kdd_test_util.h"
+#include "support/test_seed.h"
 
 using namespace kddtest;
 
@@ -101,7 +102,7 @@ TEST_F(KddOps, IdentitiesOverRandomFunctions) {
          return std::make_pair(l, r);
        }},
   };
-  std::mt19937 rng(12345);
+  std::mt19937 rng(qorvy_test::test_seed(12345));
   for (int round = 0; round < 40; round++) {
     KddNode* f = random_function(rng, 3);
     KddNode* g = random_function(rng, 3);
@@ -139,7 +140,7 @@ TEST_F(KddOps, TruthTablesOfOperators) {
       {"xnor", [](KddManager* m, KddNode* f, KddNode* g, KddNode*) { return Kdd_bddXnor(m, f, g); },
        [](bool f, bool g, bool) { return f == g; }},
   };
-  std::mt19937 rng(777);
+  std::mt19937 rng(qorvy_test::test_seed(777));
   for (int round = 0; round < 30; round++) {
     KddNode* fs[3] = {random_function(rng, 3), random_function(rng, 3), random_function(rng, 3)};
     auto tf = tt(fs[0]), tg = tt(fs[1]), th = tt(fs[2]);

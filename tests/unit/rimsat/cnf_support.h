@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rimsat/solver.h"
+#include "support/test_seed.h"
 
 namespace rimsat_test {
 
@@ -106,7 +107,7 @@ inline std::vector<bool> modelOf(const Rimsat::Solver& solver, int vars) {
 
 // Uniform random k-SAT with distinct variables per clause.
 inline Cnf randomKSat(int vars, int clauses, int k, uint32_t seed) {
-  std::mt19937 rng(seed);
+  std::mt19937 rng(qorvy_test::test_seed(seed));
   std::uniform_int_distribution<int> pick(1, vars);
   Cnf cnf;
   cnf.vars = vars;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cnf_support.h"
+#include "support/test_seed.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST(FlatInterface, RunningOutOfMemoryIsReported) {
 // of the assumptions.
 TEST(FlatInterface, IncrementalGroupWorkloadStaysCorrect) {
   const int kVars = 12;
-  std::mt19937 rng(2024);
+  std::mt19937 rng(qorvy_test::test_seed(2024));
   for (int round = 0; round < 6; round++) {
     Handle s;
     newVars(s, kVars);
@@ -330,6 +331,13 @@ TEST(FlatInterface, IncrementalGroupWorkloadStaysCorrect) {
           if (std::abs(l) <= kVars) core.clauses.push_back({l});
         }
         EXPECT_FALSE(rimsat_test::bruteForceSat(core)) << "conflict literals do not fail on their own";
+        // Permanent clauses unsatisfiable by themselves: a later clause may
+        // be answered 0 (the solve may have found it at level 0); the round
+        // ends.
+        if (!rimsat_test::bruteForceSat(permanent)) {
+          ASSERT_NE(addClause(s, randomClause()), -1);
+          inconsistent = true;
+        }
       }
     }
   }

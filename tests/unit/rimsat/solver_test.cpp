@@ -12,6 +12,7 @@
 #include "cnf_support.h"
 #include "rimsat/simp_solver.h"
 #include "rimsat/solver.h"
+#include "support/test_seed.h"
 
 namespace {
 
@@ -391,7 +392,7 @@ struct Circuit {
 };
 
 Circuit randomCircuit(uint32_t seed, int inputs, int gates, int extra) {
-  std::mt19937 rng(seed);
+  std::mt19937 rng(qorvy_test::test_seed(seed));
   Circuit c;
   c.inputs = inputs;
   for (int g = 0; g < gates; g++) {

@@ -1,15 +1,10 @@
-// The random tests' seeds: the fixed ones, moved by QORVY_TEST_SEED when it
-// is set (fresh seeds for a run by hand; the default run is unchanged).
+// The solver tests' name for the shared seed rule.
 #pragma once
 
-#include <cstdlib>
+#include "support/test_seed.h"
 
 namespace zolv_test {
 
-inline unsigned sweep_seed(unsigned fixed)
-{
-  const char* s = std::getenv("QORVY_TEST_SEED");
-  return s ? fixed + static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : fixed;
-}
+inline unsigned sweep_seed(unsigned fixed) { return qorvy_test::test_seed(fixed); }
 
 }  // namespace zolv_test

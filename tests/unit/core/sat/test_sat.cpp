@@ -22,6 +22,7 @@
 #include "core/utils/Olist.h"
 #include "peer_solvers.h"
 #include "rimsat/rimsat.h"
+#include "support/test_seed.h"
 
 namespace qorvy_test {
 namespace {
@@ -376,7 +377,7 @@ TEST_F(SatTest, IncrementalRunAgreesWithIndependentSolvesAtEveryStep)
 {
   std::string cadical = find_program("cadical");
   ASSERT_TRUE(set_rbc2cnf_algorithm(fw.opts(), RBC_SHERIDAN_CONVERSION));
-  std::mt19937 rng(4242);
+  std::mt19937 rng(qorvy_test::test_seed(4242));
   const int stateVars = 4, bound = 7;
   int peerRuns = 0, sats = 0, unsats = 0;
   for (int round = 0; round < 4; ++round) {
@@ -389,10 +390,11 @@ TEST_F(SatTest, IncrementalRunAgreesWithIndependentSolvesAtEveryStep)
     std::vector<Formula> next, prop;
     for (int i = 0; i < stateVars; ++i) next.push_back(Formula::random(rng, stateVars, 2));
     Formula p = Formula::random(rng, stateVars, 3);
+    // A constant is not shifted: the shift takes circuits with variables only.
     auto frame = [&](const Formula &f, int t) {
       Rbc g = f.build(rm);
       int shift = 100 * round + stateVars * t;
-      return (be_ptr)Rbc_Shift(rm, g, shift);
+      return Rbc_IsConstant(rm, g) ? (be_ptr)g : (be_ptr)Rbc_Shift(rm, g, shift);
     };
     auto add = [&](be_ptr f, int polarity, SatSolverGroup g) {
       Be_Cnf_ptr c = cnf(f, polarity);

@@ -197,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"stdin_with_line", nullptr, 12, "bad", "\nfile stdin: line 12: bad\n"},
         PrefixCase{"named_file", "m.smv", 3, "oops", "\nfile m.smv: line 3: oops\n"},
         PrefixCase{"named_file_line_zero", "m.smv", 0, "oops", "\nfile m.smv: oops\n"},
+        PrefixCase{"named_file_line_unknown", "m.smv", -1, "oops", "\nfile m.smv: oops\n"},
         PrefixCase{"null_format_only_newline", "m.smv", 3, nullptr, "\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
