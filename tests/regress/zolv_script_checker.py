@@ -45,6 +45,10 @@ CASES = [
      'the group after a pop'),
     (CHAIN + '# answer: unsat|refused interpolant: arr: no interpolant for an array lemma with an AB-mixed atom|end\n',
      False, 'a documented refusal'),
+    (CHAIN + '# answer: unsat|refused interpolant: arr: no interpolant of a part over array lemmas (AB-mixed or '
+     'UNKNOWN basic edge)|end\n', False, 'the documented refusal of an ie-local part over array lemmas'),
+    (CHAIN + '# answer: unsat|refused interpolant: arr: no interpolant of a part|end\n', True,
+     'a refusal cut short of the documented one'),
     (CHAIN + '# answer: unsat|refused interpolant: Impossible to get an unsat proof|end\n', True,
      'a refusal not documented'),
 ]

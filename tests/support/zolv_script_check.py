@@ -47,8 +47,10 @@ import smt2_mix_gen  # noqa: E402
 # The model refusal the interface documents ("never a wrong model").
 REFUSAL = 'no model of the arrays could be built'
 
-# The interpolants the interface documents it cannot give.
-ITP_LIMITS = ('arr: no interpolant for an array lemma ',)
+# The interpolants the interface documents it cannot give: an array lemma
+# with an AB-mixed atom, and an ie-local part over array lemmas that the
+# equality splits cannot close.
+ITP_LIMITS = ('arr: no interpolant for an array lemma ', 'arr: no interpolant of a part over array lemmas (')
 
 # Options that must not change any answer.
 OPTION_SETS = [

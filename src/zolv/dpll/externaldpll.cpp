@@ -158,7 +158,7 @@ bool ExternalDpllEngineHook::solve()
   std::vector<int> assume;
   for (Lit l : btpoint_lits) assume.push_back(to_external(l));
   assume.push_back(0);
-  return engine->solve(assume, external_conflict) == 1;
+  return run_engine(assume) == 1;
 }
 
 bool ExternalDpllEngineHook::solve(const std::vector<Lit>& assumptions)
@@ -176,7 +176,7 @@ bool ExternalDpllEngineHook::solve(const std::vector<Lit>& assumptions)
   assume.push_back(0);
   int answer = 0;
   try {
-    answer = engine->solve(assume, external_conflict);
+    answer = run_engine(assume);
   } catch (...) {
     for (auto it = restore.rbegin(); it != restore.rend(); ++it) set_frozen(it->first, it->second);
     throw;
@@ -332,11 +332,32 @@ void ExternalDpllEngineHook::assign_reported(Lit p)
 {
   // A literal the outside engine reports twice, or one outside the
   // variables, would corrupt the trail: the first is ignored, the second
-  // refused.
+  // refused. One whose negation holds here (the engine dropped it without
+  // backtracking past it) would leave the theories without it: the solve
+  // that met it fails.
   if (var(p) >= num_vars())
     throw Exception("external SAT solver reported literal ") << to_external(p) << " of an unknown variable";
+  if (value(p) == l_False && contradicted == 0) contradicted = to_external(p);
   if (!(value(p) & 2)) return;
   unchecked_enqueue(p, nullptr);
+}
+
+int ExternalDpllEngineHook::run_engine(std::vector<int>& assume)
+{
+  contradicted = 0;
+  int answer = 0;
+  try {
+    answer = engine->solve(assume, external_conflict);
+  } catch (...) {
+    if (contradicted == 0) throw;
+    answer = -1;
+  }
+  if (contradicted != 0) {
+    const int l = contradicted;
+    contradicted = 0;
+    throw Exception("external SAT solver assigned literal ") << l << " while its negation held (no backtrack over it)";
+  }
+  return answer;
 }
 
 void ExternalDpllEngineHook::inform_hook_of_assignment(int l)

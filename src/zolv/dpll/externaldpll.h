@@ -109,6 +109,9 @@ class ExternalDpllEngineHook : public DpllSolver {
 
  private:
   void assign_reported(Lit p);
+  // The outside engine's solve; refused when it assigned a literal whose
+  // negation held.
+  int run_engine(std::vector<int>& assume);
   void append_external(const Clause& c, std::vector<int>& out) const;
   int answer_conflict(std::vector<int>& conflict);
   // Takes the theories back to a level and tells them the trail above it
@@ -123,6 +126,8 @@ class ExternalDpllEngineHook : public DpllSolver {
   std::vector<bool> frozen;
   bool in_callback = false;
   bool new_var_in_callback = false;
+  // The first literal of a solve reported against its negation, or 0.
+  int contradicted = 0;
 };
 
 }  // namespace zolv

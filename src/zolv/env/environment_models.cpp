@@ -201,6 +201,9 @@ int Environment::assumption_defined(const Term* atom)
     UnrecordedClauses unrecorded(classifier_sink);
     (*cnf_generator)(c);
   }
+  // Its constants are in the engine now: a later substitution of one keeps
+  // its equality, or the model would leave the definition's copy apart.
+  note_engine_atom(c);
   assumption_labels.push_back({v, atom});
   return v;
 }

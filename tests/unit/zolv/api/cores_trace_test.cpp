@@ -1182,6 +1182,7 @@ struct CEngine {
   int resets = 0;
   bool terminated = true;
   int answer_override = 2;  // 2: search; else the answer of solve
+  bool forget_root = false;
   struct Level {
     int decision;
     bool fixed;
@@ -1265,8 +1266,14 @@ struct CEngine {
   int solve(const int* assumptions)
   {
     if (!levels.empty()) undo_to(0);
-    value.assign(static_cast<std::size_t>(vars) + 1, 0);
-    trail.clear();
+    // The root's assignments stay: among them the theory's implications,
+    // which no clause gives back (forget_root drops them, as a faulty
+    // engine would).
+    if (forget_root) {
+      value.assign(static_cast<std::size_t>(vars) + 1, 0);
+      trail.clear();
+    }
+    value.resize(static_cast<std::size_t>(vars) + 1, 0);
     enqueued.clear();
     std::size_t next = 0;
     for (;;) {
@@ -1413,6 +1420,38 @@ TEST(ApiExternalDpll, SameAnswersAsTheBuiltInEngine)
   }
   EXPECT_GT(seen[0], 0);
   EXPECT_GT(seen[1], 0);
+}
+
+// x + y <= 0 at the root makes the theory imply x + y <= 3 there, which the
+// engine assigns; v false then forces the implication's negation by a
+// clause. An engine that keeps its root answers unsat; one that forgot the
+// implication reports the negation against it, and the solve fails rather
+// than answer sat over a trail the theories never heard.
+TEST(ApiExternalDpll, RootImplicationsForgottenByTheEngine)
+{
+  for (bool forget : {false, true}) {
+    SCOPED_TRACE(forget ? "forgetting" : "keeping");
+    CEngine engine;
+    engine.forget_root = forget;
+    Env e;
+    ASSERT_EQ(zolv_set_external_dpll_engine(e.env, &engine.base), 0) << e.error();
+    zolv_term v = e.bool_const("v");
+    zolv_term x = e.int_const("x"), y = e.int_const("y");
+    zolv_term sum = zolv_make_plus(e.env, x, y);
+    zolv_term le3 = zolv_make_leq(e.env, sum, zolv_make_number(e.env, "3"));
+    ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_or(e.env, v, zolv_make_not(e.env, le3))), 0);
+    ASSERT_EQ(zolv_solve(e.env), ZOLV_SAT) << e.error();
+    ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_leq(e.env, sum, zolv_make_number(e.env, "0"))), 0);
+    ASSERT_EQ(zolv_solve(e.env), ZOLV_SAT) << e.error();
+    ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_not(e.env, v)), 0);
+    const int r = zolv_solve(e.env);
+    if (!forget) {
+      EXPECT_EQ(r, ZOLV_UNSAT) << e.error();
+    } else {
+      EXPECT_EQ(r, ZOLV_UNKNOWN);
+      EXPECT_NE(e.error().find("while its negation held"), std::string::npos) << e.error();
+    }
+  }
 }
 
 TEST(ApiExternalDpll, Refusals)

@@ -369,7 +369,8 @@ TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     std::vector<std::vector<const Term*>> frames(1);
     std::mt19937 rng(zolv_test::sweep_seed(7 + static_cast<unsigned>(run)));
     int checks = 0;
-    for (int step = 0; step < (run < 3 ? steps : steps / 2); ++step) {
+    // Past the steps until three checks are made: a seed may draw fewer.
+    for (int step = 0; step < (run < 3 ? steps : steps / 2) || checks < 3; ++step) {
       switch (rng() % 5) {
         case 0:
           env.push_backtrack_point();
@@ -401,7 +402,6 @@ TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
         }
       }
     }
-    EXPECT_GT(checks, 2);
   }
 }
 

@@ -76,7 +76,10 @@ void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
   // it does not decide in ten either (an unknown compares nothing).
   std::string script = "(set-option :print-success false)\n(set-option :timeout 3000)\n";
   int sat = 0, unsat = 0;
-  for (int k = 0; k < formulas; ++k) {
+  // A seed may draw too few of one answer: more formulas then, up to four
+  // times as many.
+  const auto short_of_one = [&] { return sat <= formulas / 10 || unsat <= formulas / 20; };
+  for (int k = 0; k < formulas || (short_of_one() && k < 4 * formulas); ++k) {
     const Term* f = gen.formula();
     const std::string text = smt2(tm, f);
     zolv::Configuration cfg;

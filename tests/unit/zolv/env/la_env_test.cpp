@@ -365,7 +365,10 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   int trees = 0, neqs = 0, refutations = 0, conflicts = 0, conflict_neqs = 0;
   std::string z3_script = "(set-option :print-success false)\n";
   int sat = 0, unsat = 0;
-  for (int k = 0; k < formulas; ++k) {
+  // A seed may draw too few of one answer: more problems then, up to four
+  // times as many.
+  const auto short_of_one = [&] { return sat <= formulas / 10 || unsat <= formulas / 10; };
+  for (int k = 0; k < formulas || (short_of_one() && k < 4 * formulas); ++k) {
     const Term* f = gen.problem();
     const std::string text = smt2(tm, f);
     Outcome first;

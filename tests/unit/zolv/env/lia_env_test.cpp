@@ -643,7 +643,11 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     std::vector<std::vector<const Term*>> frames(1);
     std::mt19937 rng(env_test::sweep_seed(5 + static_cast<unsigned>(variant)));
     int checks = 0, sat = 0;
-    for (int step = 0; step < 60; ++step) {
+    // A seed may contradict the bottom frame, after which no check is sat.
+    bool bottom_unsat = false;
+    // Past the steps until six checks and a sat one (or a contradicted
+    // bottom): a seed may draw fewer.
+    for (int step = 0; step < 60 || ((checks <= 5 || (sat == 0 && !bottom_unsat)) && step < 240); ++step) {
       switch (rng() % 5) {
         case 0:
           env.push_backtrack_point();
@@ -663,6 +667,7 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
           int r = env.check();
           ++checks;
           sat += r == 1;
+          bottom_unsat = bottom_unsat || (r == 0 && frames.size() == 1);
           ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
           if (r == 1) {
             std::map<const Term*, const Term*> model;
@@ -683,7 +688,7 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
       }
     }
     EXPECT_GT(checks, 5);
-    EXPECT_GT(sat, 0);
+    EXPECT_TRUE(sat > 0 || bottom_unsat) << "variant " << variant;
   }
 }
 

@@ -76,7 +76,11 @@ TEST(BitBlastDifferential, RandomFormulasAgreeWithZ3AndBoolector)
   std::vector<Row> rows;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 20000)\n";
   int undecided = 0;
-  for (int k = 0; k < formulas; ++k) {
+  // A seed may draw too few of one answer: more formulas then, up to four
+  // times as many.
+  int drawn[2] = {0, 0};
+  const auto short_of_one = [&] { return drawn[0] <= formulas / 10 || drawn[1] <= formulas / 10; };
+  for (int k = 0; k < formulas || (short_of_one() && k < 4 * formulas); ++k) {
     const Term* f = gen.formula(3);
     Row row;
     row.text = smt2(tm, f);
@@ -88,6 +92,7 @@ TEST(BitBlastDifferential, RandomFormulasAgreeWithZ3AndBoolector)
       continue;
     }
     row.ours = a == zolv::l_True ? "sat" : "unsat";
+    ++drawn[a == zolv::l_True];
     script += "(push 1)\n" + without_header(row.text) + "(check-sat)\n(pop 1)\n";
     if (a == zolv::l_True) {
       row.model_check = true;
