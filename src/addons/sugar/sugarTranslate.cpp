@@ -244,6 +244,7 @@ Aut gen(Ctx &c, node_ptr e);
 Aut neg(Ctx &c, node_ptr e);
 Aut sere(Ctx &c, node_ptr e);
 node_ptr for_prefixes(Ctx &c, node_ptr e);
+bool length_bounds(Ctx &c, node_ptr e, long &lo, long &hi);
 Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr, bool whole_texts = false);
 // Shorter SEREs unroll as before (their automata are small either way).
 const long kDirectFrom = 64;
@@ -457,19 +458,36 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullp
   // futures (complements of distinct live classes, and the sink's, which
   // accepts every word): the simulation merges nothing and has no two
   // targets of an edge to compare, so only its clean-up steps run.
-  bool minimal = false;
+  bool minimal = false, small = false;
   // Past a match anything is accepted: what an accepting node reads next
   // matters no more, and the minimal form has one such node.
-  if (!runs && a->nodes.size() >= kMinimalFrom && a->nodes.size() <= kMinimalTo) {
+  // Small ones take it only where it has fewer nodes: the prefix forms of
+  // unions and fusions can be small where the SERE was not, and a union
+  // whose parts one covers (a[->9] | {a[=35] : ...}) is folded only by the
+  // subset construction; otherwise they are reduced by simulation as before.
+  auto past_match = [](Sugar_Automaton_ptr x) {
     std::vector<SugarEdge *> past;
-    for (SugarNode *x : a->accepting) past.insert(past.end(), x->out_edges.begin(), x->out_edges.end());
+    for (SugarNode *y : x->accepting) past.insert(past.end(), y->out_edges.begin(), y->out_edges.end());
     SugarAutomatonFreeEdges(past);
-    true_loops(a.get());
-    SugarAutomatonFlush(a.get());
+    true_loops(x);
+    SugarAutomatonFlush(x);
+  };
+  if (!runs && a->nodes.size() >= kMinimalFrom && a->nodes.size() <= kMinimalTo) {
+    past_match(a.get());
     Aut d = minimal_if_smaller(a.get());
     if (d != nullptr) {
       a = std::move(d);
       minimal = true;
+    }
+  } else if (!runs && a->nodes.size() < kMinimalFrom) {
+    Aut x = mk(Sugar_AutomatonCopy(a.get()));
+    past_match(x.get());
+    Aut d = minimal_if_smaller(x.get());
+    if (d != nullptr && d->nodes.size() < a->nodes.size()) {
+      a = std::move(d);
+      minimal = small = true;
+    } else {
+      true_loops(a.get());
     }
   } else {
     true_loops(a.get());
@@ -484,17 +502,19 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullp
     }
   }
   Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
-  if (reduce && !runs && !minimal) SugarAutomatonPruneLocs(n.get());
+  if (reduce && !runs && (!minimal || small)) SugarAutomatonPruneLocs(n.get());
   adopt_texts(n.get());
   a.reset();
   if (runs) {
     SugarAutomatonFlush(n.get());
-  } else if (minimal) {
+  } else if (minimal && !small) {
     SugarAutomatonPruneLocsWithin(n.get(), 0);
   } else {
+    // A small minimal form may still hold nodes of one future (the start
+    // and the sink of a SERE that matches nothing): simulation is cheap there.
     SugarAutomatonPruneLocs(n.get());
   }
-  if (distinct != nullptr) *distinct = runs || minimal;
+  if (distinct != nullptr) *distinct = runs || (minimal && !small);
   return n;
 }
 
@@ -878,8 +898,6 @@ Aut copies_of(const Aut &one, int n)
 
 Aut translated_operand(Ctx &c, node_ptr operand) { return operand != nullptr ? sere(c, operand) : one_true_letter(); }
 
-Aut copies(Ctx &c, node_ptr operand, int n) { return copies_of(translated_operand(c, operand), n); }
-
 const int kMaxCount = 100000;
 
 int count_value(Ctx &c, node_ptr n, node_ptr e)
@@ -891,6 +909,19 @@ int count_value(Ctx &c, node_ptr n, node_ptr e)
     ErrorMgr_tamrix_exit(errmgr_of(c.env), 1);
   }
   return v;
+}
+
+// The chain of a count of one Boolean's runs or occurrences, built at once
+// even where it is short, when it has fewer nodes than the n copies of the
+// operand it replaces: a count of a count, short as its chain may be (the
+// prefix form of nested counts keeps their least counts), unrolled into
+// their product.
+Aut shorter_chain(Ctx &c, node_ptr e, const Aut &one, long n)
+{
+  if (n < 2 || one == nullptr) return Aut();
+  Aut d = counted_directly(c, e, 0);
+  if (d != nullptr && d->nodes.size() >= (size_t)n * one->nodes.size()) d.reset();
+  return d;
 }
 
 Aut repetition(Ctx &c, node_ptr e)
@@ -912,21 +943,27 @@ Aut repetition(Ctx &c, node_ptr e)
     if (count->type == NUMBER) {
       const int n = count_value(c, count, e);
       if (n == 0) return mk(SugarAutomatonEpsilon(0));
-      return copies(c, operand, n);
+      Aut one = translated_operand(c, operand);
+      Aut d = shorter_chain(c, e, one, n);
+      return d != nullptr ? std::move(d) : copies_of(one, n);
     }
     if (psl_node_is_range(count)) {
       node_ptr lo = psl_node_range_get_low(count);
       node_ptr hi = psl_node_range_get_high(count);
       const int low = lo != nullptr && lo->type == NUMBER ? count_value(c, lo, e) : 0;
+      const int high = hi != nullptr && hi->type == NUMBER ? count_value(c, hi, e) : low + 1;
       // Translated when first needed, as before (a range of no copy reads none).
       Aut one;
       auto operand_once = [&]() -> const Aut & {
         if (one == nullptr) one = translated_operand(c, operand);
         return one;
       };
+      if (high > 0) {
+        Aut d = shorter_chain(c, e, operand_once(), high);
+        if (d != nullptr) return d;
+      }
       Aut a = low > 0 ? copies_of(operand_once(), low) : mk(SugarAutomatonEpsilon(0));
       if (hi != nullptr && hi->type == NUMBER) {
-        const int high = count_value(c, hi, e);
         // Each optional copy: one more repetition or none.
         for (int i = low; i < high; ++i) {
           Aut opt = copies_of(operand_once(), 1);
@@ -1118,6 +1155,90 @@ bool counted_operand(node_ptr e, node_ptr &s, int &l)
   return true;
 }
 
+// The disjuncts of a union in prefix form, through braces and both ways of
+// writing a union.
+void disjuncts_of(node_ptr e, std::vector<node_ptr> &out)
+{
+  node_ptr x = unblocked(e);
+  if (x != nullptr && x->type == OR) {
+    disjuncts_of(x->left, out);
+    disjuncts_of(x->right, out);
+  } else if (x != nullptr && x->type == PSL_SERE_COMBINE && x->left != nullptr && x->left->type == OR) {
+    disjuncts_of(x->left->left, out);
+    disjuncts_of(x->left->right, out);
+  } else {
+    out.push_back(e);
+  }
+}
+
+// Whether every word with a prefix in y has one in x, for x and y in prefix
+// form: the same SERE, b[->n] and b[->m] or s[*n] and s[*m] with n <= m.
+bool prefixes_cover(node_ptr x, node_ptr y)
+{
+  x = unblocked(x);
+  y = unblocked(y);
+  if (x == y) return true;
+  if (x == nullptr || y == nullptr || x->type != PSL_SERE_REPEAT || y->type != PSL_SERE_REPEAT) return false;
+  const int op = psl_node_sere_repeated_get_op(x);
+  if (op != psl_node_sere_repeated_get_op(y) || (op != PSL_REP_GOTO && op != PSL_REP_STAR)) return false;
+  node_ptr sx = x->left != nullptr ? x->left->left : nullptr, sy = y->left != nullptr ? y->left->left : nullptr;
+  int n = 0, m = 0;
+  if (unblocked(sx) != unblocked(sy) || !count_number(psl_node_sere_repeated_get_count(x), n) ||
+      !count_number(psl_node_sere_repeated_get_count(y), m))
+    return false;
+  if (op == PSL_REP_GOTO) return (sx != nullptr && psl_node_is_propositional(sx, false)) && std::max(n, 1) <= m;
+  return n <= m;
+}
+
+// Whether every word with a prefix in t, a SERE in prefix form, keeps one
+// with a letter of the Boolean b in front: counts of occurrences, runs of b
+// (or of TRUE), the empty word and unions of these.
+bool prepend_closed(node_ptr t, node_ptr b)
+{
+  t = unblocked(t);
+  if (t == nullptr) return false;
+  if (t == b || t->type == TRUE) return true;
+  if (t->type == OR) return prepend_closed(t->left, b) && prepend_closed(t->right, b);
+  if (t->type == PSL_SERE_COMBINE)
+    return t->left != nullptr && t->left->type == OR && prepend_closed(t->left->left, b) &&
+           prepend_closed(t->left->right, b);
+  if (t->type != PSL_SERE_REPEAT) return false;
+  const int op = psl_node_sere_repeated_get_op(t);
+  node_ptr operand = t->left != nullptr ? t->left->left : nullptr;
+  int n = 0;
+  if (!count_number(psl_node_sere_repeated_get_count(t), n)) return false;
+  if (op == PSL_REP_GOTO) return operand != nullptr && psl_node_is_propositional(operand, false);
+  if (op != PSL_REP_STAR) return false;
+  if (n == 0 || operand == nullptr) return true;
+  operand = unblocked(operand);
+  return operand == b || operand->type == TRUE;
+}
+
+// The union of l and r in prefix form without the disjuncts whose prefixes
+// another one's cover (the higher of two counts of one operand: nested
+// counts leave such pairs, and each would be unrolled); none when no
+// disjunct goes.
+node_ptr fewer_disjuncts(NodeMgr_ptr nm, node_ptr l, node_ptr r)
+{
+  std::vector<node_ptr> parts;
+  disjuncts_of(l, parts);
+  disjuncts_of(r, parts);
+  std::vector<node_ptr> kept;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool covered = false;
+    for (size_t j = 0; j < parts.size() && !covered; ++j)
+      covered = j != i && prefixes_cover(parts[j], parts[i]) && (!prefixes_cover(parts[i], parts[j]) || j < i);
+    if (!covered) kept.push_back(parts[i]);
+  }
+  if (kept.size() == parts.size()) return nullptr;
+  // Braced as the parser writes a union.
+  auto braced = [&](node_ptr x) { return x->type == PSL_SERE_BLOCK ? x : psl_new_node(nm, PSL_SERE_BLOCK, x, nullptr); };
+  node_ptr u = kept[0];
+  for (size_t i = 1; i < kept.size(); ++i)
+    u = psl_new_node(nm, PSL_SERE_COMBINE, psl_new_node(nm, OR, braced(u), braced(kept[i])), nullptr);
+  return u;
+}
+
 node_ptr for_prefixes(Ctx &c, node_ptr e)
 {
   if (e == nullptr || !psl_node_is_sere(e)) return e;
@@ -1168,16 +1289,39 @@ node_ptr for_prefixes(Ctx &c, node_ptr e)
       if (counted_operand(e->left, s, l) && s != nullptr && (more_of_s(e->right) || more_of_s(t)) &&
           (long)l + m <= kMaxCount)
         return for_prefixes(c, repeat(PSL_REP_STAR, s, l + m));
+      // A run of b of some lengths followed by a part whose matched prefixes
+      // stay matched under more b in front: the run's shortest length serves
+      // (a later start of the part has a matched prefix from the earlier
+      // one too), where each length would start a copy of the part.
+      node_ptr pb = nullptr;
+      long shortest = 0;
+      if (power_of(c, e->left, pb, shortest) && shortest >= 1 && shortest <= kMaxCount && prepend_closed(t, pb)) {
+        node_ptr r = node(PSL_SERE_SEQUENCE, repeat(PSL_REP_STAR, node(PSL_SERE_BLOCK, pb, nullptr), (int)shortest), t);
+        return r == e ? e : r;
+      }
       return t == e->right ? e : node(PSL_SERE_SEQUENCE, e->left, t);
+    }
+    case PSL_SERE_FUSE: {
+      // A match of x : y goes on as one of y from x's last letter, so only
+      // y's prefixes count; an empty word of y fuses with nothing, so a
+      // nullable y (whose prefix form is the empty word) stays.
+      long lo = 0, hi = 0;
+      if (!length_bounds(c, e->right, lo, hi) || lo < 1) return e;
+      node_ptr t = for_prefixes(c, e->right);
+      return t == e->right ? e : node(PSL_SERE_FUSE, e->left, t);
     }
     case OR: {
       node_ptr l = for_prefixes(c, e->left), r = for_prefixes(c, e->right);
+      node_ptr u = fewer_disjuncts(nm, l, r);
+      if (u != nullptr) return u;
       return l == e->left && r == e->right ? e : node(OR, l, r);
     }
     case PSL_SERE_COMBINE: {
       node_ptr inner = e->left;
       if (inner == nullptr || inner->type != OR) return e;
       node_ptr l = for_prefixes(c, inner->left), r = for_prefixes(c, inner->right);
+      node_ptr u = fewer_disjuncts(nm, l, r);
+      if (u != nullptr) return u;
       return l == inner->left && r == inner->right ? e : node(PSL_SERE_COMBINE, node(OR, l, r), nullptr);
     }
     case PSL_SERE_REPEAT: break;
@@ -1987,6 +2131,81 @@ Aut reduced_sere(Aut a)
   return a;
 }
 
+// Whether no accepting node is reached from the initial ones (edges read
+// as they are, so a contradictory label still counts as a way on); an edge
+// to no target accepts what follows.
+bool matches_nothing(Sugar_Automaton_ptr a)
+{
+  std::set<const SugarNode *> accepting(a->accepting.begin(), a->accepting.end()), seen;
+  std::vector<const SugarNode *> todo;
+  for (const SugarTerm &t : a->initial)
+    for (SugarNode *x : t)
+      if (seen.insert(x).second) todo.push_back(x);
+  while (!todo.empty()) {
+    const SugarNode *x = todo.back();
+    todo.pop_back();
+    if (accepting.count(x) != 0) return false;
+    for (SugarEdge *e : x->out_edges) {
+      if (e->targets.empty()) return false;
+      for (SugarNode *y : e->targets)
+        if (seen.insert(y).second) todo.push_back(y);
+    }
+  }
+  return true;
+}
+
+// Whether the translator takes the SERE without refusing it: operators it
+// knows, counts in range. A part left untranslated must pass this, so that
+// bad input is refused as before.
+bool translatable(Ctx &c, node_ptr e)
+{
+  if (e == nullptr) return false;
+  DepthGuard guard(c);
+  if (e->type == TRUE || e->type == FALSE) return true;
+  if (!psl_node_is_sere(e)) return psl_node_is_propositional(e, false);
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return translatable(c, e->left);
+    case PSL_SERE_SEQUENCE:
+    case PSL_SERE_FUSE:
+    case OR: return translatable(c, e->left) && translatable(c, e->right);
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      return inner != nullptr && (inner->type == OR || inner->type == PSL_OP_MATCH_AND || inner->type == AND) &&
+             translatable(c, inner->left) && translatable(c, inner->right);
+    }
+    case PSL_SERE_REPEAT: {
+      const int rop = psl_node_sere_repeated_get_op(e);
+      node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+      node_ptr count = psl_node_sere_repeated_get_count(e);
+      int v = 0;
+      if (count != nullptr) {
+        if (count->type == NUMBER) {
+          if (!count_number(count, v)) return false;
+        } else if (psl_node_is_range(count)) {
+          node_ptr lo = psl_node_range_get_low(count), hi = psl_node_range_get_high(count);
+          if ((lo != nullptr && lo->type == NUMBER && !count_number(lo, v)) ||
+              (hi != nullptr && hi->type == NUMBER && !count_number(hi, v)))
+            return false;
+        } else {
+          return false;
+        }
+      }
+      if (rop == PSL_REP_STAR || rop == PSL_REP_PLUS) return operand == nullptr || translatable(c, operand);
+      if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL)
+        return operand != nullptr && psl_node_is_propositional(psl_node_sere_repeated_get_expr(e), false);
+      return false;
+    }
+    default: return false;
+  }
+}
+
+// A left part that matches nothing leaves nothing to join the right one to
+// (whose products and unrolled counts may be large).
+bool nothing_to_join(Ctx &c, Sugar_Automaton_ptr left, node_ptr right)
+{
+  return matches_nothing(left) && translatable(c, right);
+}
+
 Aut sere(Ctx &c, node_ptr e)
 {
   if (e == nullptr) return Aut();
@@ -2022,10 +2241,18 @@ Aut sere(Ctx &c, node_ptr e)
           break;
         }
         Aut x = sere(c, inner->left);
+        if (nothing_to_join(c, x.get(), inner->right)) {
+          a = std::move(x);
+          break;
+        }
         and_into(x, sere(c, inner->right));
         a = product(c, x, e);
       } else if (iop == AND) {
         Aut x = sere(c, inner->left);
+        if (nothing_to_join(c, x.get(), inner->right)) {
+          a = std::move(x);
+          break;
+        }
         concat_into(x, any_word(), 0);
         and_into(x, sere(c, inner->right));
         Aut y = sere(c, inner->left);
@@ -2039,8 +2266,14 @@ Aut sere(Ctx &c, node_ptr e)
       }
       break;
     }
-    case PSL_SERE_SEQUENCE: a = sere(c, e->left); concat_into(a, sere(c, e->right), 0); break;
-    case PSL_SERE_FUSE: a = sere(c, e->left); concat_into(a, sere(c, e->right), 1); break;
+    case PSL_SERE_SEQUENCE:
+      a = sere(c, e->left);
+      if (!nothing_to_join(c, a.get(), e->right)) concat_into(a, sere(c, e->right), 0);
+      break;
+    case PSL_SERE_FUSE:
+      a = sere(c, e->left);
+      if (!nothing_to_join(c, a.get(), e->right)) concat_into(a, sere(c, e->right), 1);
+      break;
     case OR: a = sere(c, e->left); or_into(a, sere(c, e->right)); break;
     case PSL_SERE_REPEAT: a = repetition(c, e); break;
     default: refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE operator %d\n", op, e);

@@ -159,6 +159,25 @@ TEST_F(ShorterSeres, KeepTheWordsWithAMatchedPrefix)
       seq(rep(PSL_REP_STAR, nullptr, range(1, 2)), rep(PSL_REP_STAR, braces(seq(a, b)), num(2))),
       seq(rep(PSL_REP_STAR, braces(seq(a, b)), num(1)), rep(PSL_REP_STAR, braces(seq(b, a)), range(1, 2))),
       seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 2)), rep(PSL_REP_STAR, a, range(0, 2))),
+      // Fusions: the right part's prefixes, unless it has the empty match.
+      fuse(a, rep(PSL_REP_STAR, b, range(2, 4))),
+      fuse(seq(a, b), comp(OR, rep(PSL_REP_STAR, b, range(1, 3)), seq(a, a))),
+      fuse(a, rep(PSL_REP_STAR, b, range(0, 2))),
+      fuse(a, comp(OR, b, rep(PSL_REP_STAR, a, num(0)))),
+      // Unions of counts of one operand, and of different ones.
+      comp(OR, rep(PSL_REP_GOTO, atom("b"), num(3)), comp(OR, rep(PSL_REP_GOTO, atom("b"), num(2)), seq(a, a))),
+      comp(OR, rep(PSL_REP_STAR, braces(seq(a, b)), num(2)), rep(PSL_REP_STAR, braces(seq(a, b)), num(1))),
+      comp(OR, rep(PSL_REP_GOTO, atom("b"), num(2)), rep(PSL_REP_GOTO, atom("a"), num(1))),
+      comp(OR, rep(PSL_REP_STAR, a, num(3)), rep(PSL_REP_STAR, b, num(1))),
+      // Runs followed by parts that more of the run in front keeps matched,
+      // and by parts it does not.
+      seq(rep(PSL_REP_STAR, a, range(1, 4)), rep(PSL_REP_GOTO, atom("b"), num(2))),
+      seq(rep(PSL_REP_STAR, a, range(1, 4)), comp(OR, rep(PSL_REP_STAR, a, num(2)), rep(PSL_REP_GOTO, atom("b"), num(1)))),
+      seq(rep(PSL_REP_STAR, b, range(1, 3)), rep(PSL_REP_STAR, nullptr, num(2))),
+      seq(rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, b, num(2))),
+      seq(rep(PSL_REP_STAR, a, range(1, 3)), comp(OR, rep(PSL_REP_STAR, a, num(2)), b)),
+      seq(rep(PSL_REP_STAR, a, range(1, 3)), seq(rep(PSL_REP_GOTO, atom("b"), num(1)), a)),
+      seq(rep(PSL_REP_STAR, braces(seq(a, b)), range(1, 3)), rep(PSL_REP_GOTO, atom("b"), num(2))),
   };
   std::mt19937 rng(149);
   for (int i = 0, n = generated(150, 600); i < n; ++i) table.push_back(counted(rng, 1 + i % 4));
@@ -283,6 +302,24 @@ TEST_F(ShorterSeres, Examples)
       // Two Booleans: not one count.
       {seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))),
        text(seq(rep(PSL_REP_GOTO, atom("a"), num(2)), rep(PSL_REP_GOTO, atom("b"), num(3))))},
+      // A fusion's right part in prefix form, unless it matches the empty word.
+      {fuse(na, rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, b, range(3, 9))), num(4))),
+       text(fuse(na, rep(PSL_REP_STAR, b, num(12))))},
+      {fuse(na, rep(PSL_REP_STAR, b, range(0, 9))), text(fuse(na, rep(PSL_REP_STAR, b, range(0, 9))))},
+      // Of two counts of one operand in a union, the lower.
+      {comp(OR, comp(OR, rep(PSL_REP_STAR, a, num(43)), rep(PSL_REP_GOTO, atom("b"), num(47))),
+            rep(PSL_REP_STAR, braces(rep(PSL_REP_EQUAL, atom("b"), num(48))), num(45))),
+       text(comp(OR, rep(PSL_REP_STAR, a, num(43)), rep(PSL_REP_GOTO, atom("b"), num(47))))},
+      {comp(OR, rep(PSL_REP_GOTO, atom("b"), num(4)), rep(PSL_REP_GOTO, atom("a"), num(2))),
+       text(comp(OR, rep(PSL_REP_GOTO, atom("b"), num(4)), rep(PSL_REP_GOTO, atom("a"), num(2))))},
+      // A range of runs before a part that more of the run in front keeps
+      // matched: its shortest length; before one it does not keep, the range.
+      {seq(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, a, range(10, 45))), num(11)),
+           comp(OR, rep(PSL_REP_STAR, a, num(43)), rep(PSL_REP_GOTO, atom("b"), num(47)))),
+       text(seq(rep(PSL_REP_STAR, a, num(110)),
+                comp(OR, rep(PSL_REP_STAR, a, num(43)), rep(PSL_REP_GOTO, atom("b"), num(47)))))},
+      {seq(rep(PSL_REP_STAR, a, range(2, 9)), rep(PSL_REP_STAR, b, num(3))),
+       text(seq(rep(PSL_REP_STAR, a, range(2, 9)), rep(PSL_REP_STAR, b, num(3))))},
   };
   for (const auto &[s, want] : rows) {
     node_ptr t = nullptr;
@@ -583,6 +620,126 @@ TEST_F(CountedSeres, NeverOfOneBooleanChainsAsTheStepsBuildThem)
 // Long counts go the direct way through the translator: on runs of a with
 // one letter changed anywhere, up to the matcher's longest word, it accepts
 // what the matcher matches.
+// Counts of counts of one Boolean's runs whose chain is short are built as
+// the chain, not as the product of their counts: never of a run of 31 or
+// more of a & b fused with 294 or more letters (matched once the first 31
+// letters are a & b and 324 letters are read) keeps a node per letter up to
+// the match, and the run of 1650 of a | b before 43 more or 47 of b one per
+// letter of the run and per pair of counts after it.
+TEST_F(CountedSeres, NestedCountsAsLongAsTheirMatches)
+{
+  node_ptr a = atom("a"), b = atom("b"), ab = mk(AND, a, b), aorb = mk(OR, a, b);
+  auto star = [&](node_ptr x, node_ptr count) { return rep(PSL_REP_STAR, braces(x), count); };
+  auto is_a = [](unsigned x) { return (x & 1u) != 0; };
+  auto is_b = [](unsigned x) { return (x & 2u) != 0; };
+  struct Row {
+    node_ptr sere;
+    size_t most;                                                  // nodes of never's automaton
+    std::function<bool(const std::vector<unsigned> &)> matched;  // some prefix matches
+    int length;                                                   // of the words tried
+  };
+  const std::vector<Row> rows = {
+      {fuse(star(star(star(ab, range(31, 49)), nullptr), num(50)),
+            star(star(mk(OR, mk(NOT, a), aorb), range(21, 37)), num(14))),
+       400,
+       [&](const std::vector<unsigned> &w) {
+         if (w.size() < 324) return false;
+         for (size_t i = 0; i < 31; ++i)
+           if (!is_a(w[i]) || !is_b(w[i])) return false;
+         return true;
+       },
+       330},
+      {seq(star(star(star(aorb, range(10, 45)), num(11)), num(15)),
+           comp(OR, comp(OR, star(aorb, num(43)), rep(PSL_REP_GOTO, b, num(47))),
+                star(rep(PSL_REP_EQUAL, b, num(48)), num(45)))),
+       1800,
+       [&](const std::vector<unsigned> &w) {
+         size_t run = 0, count = 0;
+         for (size_t i = 0; i < w.size(); ++i) {
+           const bool ok = is_a(w[i]) || is_b(w[i]);
+           if (i < 1650 && !ok) return false;
+           if (i < 1650) continue;
+           if (run == i - 1650 && ok) ++run;
+           if (is_b(w[i])) ++count;
+           if (run >= 43 || count >= 47) return true;
+         }
+         return false;
+       },
+       1760},
+  };
+  std::mt19937 rng(3044);
+  for (const Row &row : rows) {
+    Sugar_Automaton_ptr aut = gen(mk(PSL_OP_NEVER, row.sere));
+    ASSERT_NE(aut, nullptr) << text(row.sere);
+    EXPECT_LE(aut->nodes.size(), row.most) << "never " << text(row.sere);
+    Runner r = runner(aut);
+    int reported = 0;
+    for (int w = 0; w < 4; ++w) {
+      // Mostly letters that keep the runs going, one letter in a few hundred
+      // (more in later words) that breaks them.
+      std::vector<unsigned> word;
+      for (int j = 0; j < row.length; ++j) {
+        unsigned x = 1u + rng() % 3u;
+        if (rng() % 400u < (unsigned)w * 6u) x = rng() % 4u;
+        if (w % 2 == 0 && j < 31) x = 3u;
+        word.push_back(x);
+      }
+      std::set<std::vector<int>> configs = r.start;
+      std::vector<unsigned> prefix;
+      for (unsigned x : word) {
+        configs = step(r, configs, x);
+        prefix.push_back(x);
+        const bool want = !row.matched(prefix), got = accepts(r, configs);
+        if (want != got && reported++ < 3)
+          ADD_FAILURE() << "never " << text(row.sere) << " after " << prefix.size() << " letters: expected " << want
+                        << ", automaton " << got;
+        if (!want) break;
+      }
+    }
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+// A sequence, fusion or conjunction whose left part matches nothing matches
+// nothing, whatever its right part: that part's product (of more states than
+// the translator builds) is not built.
+TEST_F(CountedSeres, NothingJoinedToALeftPartThatMatchesNothing)
+{
+  node_ptr a = atom("a"), b = atom("b");
+  node_ptr none = fuse(rep(PSL_REP_STAR, braces(a), range(2, 5)), braces(mk(NOT, a)));
+  node_ptr huge = comp(PSL_OP_MATCH_AND, rep(PSL_REP_EQUAL, b, num(3000)), rep(PSL_REP_EQUAL, a, num(3000)));
+  const std::vector<node_ptr> table = {
+      seq(none, huge),
+      fuse(none, huge),
+      comp(PSL_OP_MATCH_AND, none, huge),
+      comp(AND, none, huge),
+  };
+  for (node_ptr s : table) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    Runner r = runner(aut);
+    // No word of up to five letters over a and b is matched.
+    std::set<std::vector<int>> configs = r.start;
+    std::vector<std::set<std::vector<int>>> level{configs};
+    for (int len = 0; len <= 5; ++len) {
+      std::vector<std::set<std::vector<int>>> next;
+      for (const auto &c : level) {
+        EXPECT_FALSE(accepts(r, c)) << text(s) << " matches a word of " << len << " letters";
+        if (len < 5)
+          for (unsigned x = 0; x < 4; ++x) next.push_back(step(r, c, x));
+      }
+      level = std::move(next);
+    }
+    Sugar_AutomatonFree(aut);
+  }
+  // A right part the translator refuses is refused still.
+  Sugar_Automaton_ptr aut = nullptr;
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] {
+    aut = SugarTamrixAutomatonSere(env, seq(none, rep(PSL_REP_STAR, braces(b), num(200000))));
+  }));
+  if (aut != nullptr) Sugar_AutomatonFree(aut);
+}
+
 TEST_F(CountedSeres, LongCountsThroughTheTranslator)
 {
   node_ptr a = braces(atom("a")), na = braces(mk(NOT, atom("a")));
