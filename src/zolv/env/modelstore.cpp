@@ -29,6 +29,32 @@ namespace zolv {
 
 namespace {
 
+// A read of an array value: the entry of the outermost write at an equal
+// index, past writes at index values apart from it, else the constant
+// array's default; nullptr where an index compares with neither. Distinct
+// value terms are distinct values, except where one value has several terms:
+// arrays, and floating-point NaNs (every NaN is one index).
+const Term* read_of_array_value(const TermManager* m, const Term* a, const Term* j)
+{
+  while (m->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+    const Term* i = a->get_child(1);
+    if (i == j) return a->get_child(2);
+    const DataType* it = i->get_symbol()->get_output_type();
+    if (m->is_array_type(it, nullptr, nullptr)) return nullptr;
+    if (!termsimpl::is_value(m, i, true) || !termsimpl::is_value(m, j, true)) return nullptr;
+    unsigned long e, s;
+    if (m->is_fp_type(it, &e, &s)) {
+      QNumber bi, bj;
+      if (!m->is_number(i->get_symbol(), &bi) || !m->is_number(j->get_symbol(), &bj)) return nullptr;
+      const bool ni = IEEEFloat::from_bits(bi, IEEEFloat::format{e, s}).is_nan();
+      const bool nj = IEEEFloat::from_bits(bj, IEEEFloat::format{e, s}).is_nan();
+      if (ni && nj) return a->get_child(2);
+    }
+    a = a->get_child(0);
+  }
+  return m->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
+}
+
 // Folds the equality of two abstract values during evaluation.
 class ModelTermSimplifier : public TermSimplifier {
  public:
@@ -43,26 +69,12 @@ class ModelTermSimplifier : public TermSimplifier {
         ModelRootSelector::is_abstract(args[0]->get_symbol()) &&
         ModelRootSelector::is_abstract(args[1]->get_symbol()))
       return args[0]->get_symbol() == args[1]->get_symbol() ? d_mgr->make_true() : d_mgr->make_false();
+    // A read the array solver never saw (one left only in the rewrite stack,
+    // or a question's term no formula keeps) takes what the array holds
+    // rather than a fresh value of its own.
     if (d_mgr->get_tag(symbol) == SymbolTag::ARRAY_READ && args.size() == 2)
-      if (const Term* v = read_of_value(args[0], args[1])) return v;
+      if (const Term* v = read_of_array_value(d_mgr, args[0], args[1])) return v;
     return d_prev ? (*d_prev)(symbol, args) : nullptr;
-  }
-
-  // A read of an array value at an index value: a read the array solver
-  // never saw (one left only in the rewrite stack) takes what the array
-  // holds rather than a fresh value of its own.
-  const Term* read_of_value(const Term* a, const Term* j) const
-  {
-    if (!termsimpl::is_value(d_mgr, j, true) || d_mgr->is_array_type(j->get_symbol()->get_output_type(), nullptr, nullptr) ||
-        d_mgr->is_fp_type(j->get_symbol()->get_output_type(), nullptr, nullptr))
-      return nullptr;
-    while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
-      const Term* i = a->get_child(1);
-      if (i == j) return a->get_child(2);
-      if (!termsimpl::is_value(d_mgr, i, true)) return nullptr;
-      a = a->get_child(0);
-    }
-    return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
   }
 
  private:
@@ -1040,29 +1052,6 @@ const Term* ModelStore::evaluate(const Term* f)
 {
   auto& value = d_evaluated;
   std::vector<const Term*> args;
-  // A read of an array value: the entry of the outermost write at an equal
-  // index, past writes at numerals different from it, else the default.
-  auto read_value = [this](const Term* a, const Term* j) -> const Term* {
-    while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
-      const Term* i = a->get_child(1);
-      if (i == j) return a->get_child(2);
-      // Distinct value terms are distinct values, except where one value has
-      // several terms (arrays, floating-point NaNs: every NaN is one value).
-      const DataType* it = type_of(i);
-      if (d_mgr->is_array_type(it, nullptr, nullptr)) return nullptr;
-      if (!is_good_model_value(i) || !is_good_model_value(j)) return nullptr;
-      unsigned long e, s;
-      if (d_mgr->is_fp_type(it, &e, &s)) {
-        QNumber bi, bj;
-        if (!d_mgr->is_number(i->get_symbol(), &bi) || !d_mgr->is_number(j->get_symbol(), &bj)) return nullptr;
-        const bool ni = IEEEFloat::from_bits(bi, IEEEFloat::format{e, s}).is_nan();
-        const bool nj = IEEEFloat::from_bits(bj, IEEEFloat::format{e, s}).is_nan();
-        if (ni && nj) return a->get_child(2);
-      }
-      a = a->get_child(0);
-    }
-    return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
-  };
   std::vector<std::pair<const Term*, bool>> stack{{f, false}};
   while (!stack.empty()) {
     auto [t, expanded] = stack.back();
@@ -1104,7 +1093,7 @@ const Term* ModelStore::evaluate(const Term* f)
     args.clear();
     for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) args.push_back(value.find(t->get_child(i))->second);
     const Term* v = nullptr;
-    if (tag == SymbolTag::ARRAY_READ) v = read_value(args[0], args[1]);
+    if (tag == SymbolTag::ARRAY_READ) v = read_of_array_value(d_mgr, args[0], args[1]);
     if (!v) {
       SimplifierScope scope(d_mgr, d_simplifier);
       ModelTermSimplifier abstract_values(d_mgr);
