@@ -932,6 +932,33 @@ def gencon_fundep(qorvy, d):
         check(msg in e and "RC=1" in o, "fundep message %s\n%s" % (msg, e))
 
 
+# fair_bmc at -k 12 under a limit, against bdd. On the contradiction the
+# skeleton search excluded one pair of states at a time and its interpolation
+# queries, repeated at every bound, ran for more than ten minutes.
+FAIR_BMC_CASES = [
+    ("((X ((next(p) = p))) U ((((((i < 3)) U (p))) U (G ((next(p) = p))))))",
+     "F (!(((!(((X ((next(p) = p))) U ((((((i < 3)) U (p))) U (G ((next(p) = p)))))))) | "
+     "(X (G ((next(p) = p)))))))",
+     "!(((X ((next(p) = p))) U ((((((i < 3)) U (p))) U (G ((next(p) = p)))))))"),
+    ("((X ((next(p) = p))) U ((((((i < 3)) U (p))) U (G ((next(p) = p))))))",
+     "F (p & i = 2) & G F !p"),
+]
+
+
+def fair_bmc_limits(qorvy, d):
+    for n, constraints in enumerate(FAIR_BMC_CASES):
+        name = write(d, "fb%d.hreltl" % n, "VAR\np : boolean;\ni : 0..3;\n" +
+                     "".join("CONSTRAINT %s\n" % c for c in constraints))
+        want = (verdict(one(qorvy, "check_hreltlspec -a bdd -i %s" % name, d)[0]) or ["none"])[0]
+        check(want in ("satisfiable", "unsatisfiable"), "bdd undecided on %s" % name)
+        try:
+            got = (verdict(one(qorvy, "check_hreltlspec -k 12 -a fair_bmc -i %s" % name, d, timeout=120)[0])
+                   or ["none"])[0]
+        except subprocess.TimeoutExpired:
+            got = "no answer within 120 s"
+        check(got == want, "fair_bmc -k 12 on %s: %s, bdd %s" % (constraints, got, want))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -951,6 +978,7 @@ def main():
         wide_conjunctions(a.qorvy, d)
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
+        fair_bmc_limits(a.qorvy, d)
         tally = random_specs(a.qorvy, d, a.specs, a.seed, until_both=True)
         check(tally["sat"] > 0 and tally["unsat"] > 0, "both verdicts met")
         # This seed's fourth specification (49 Booleans, a flat list under F)

@@ -108,6 +108,13 @@ class Search {
   // states the product cannot reach.
   BddFsm_ptr d_own_bdd = nullptr;
   bool inductive(node_ptr inv);
+  bool over_states(node_ptr f) const
+  {
+    Set_t deps = Formula_GetDependenciesByType(d_st, f, nullptr, STT_INPUT_VAR, false);
+    const bool none = Set_IsEmpty(deps);
+    Set_ReleaseSet(deps);
+    return none;
+  }
   void log_rule(int level, const char *title, node_ptr f)
   {
     if (!opt_verbose_level_gt(opts_of(d_env), level)) return;
@@ -428,11 +435,24 @@ int Search::run()
       // skeleton positions, not only those of this pair. One pair of
       // states at one pair of positions at a time, the refinement went
       // through thousands of skeletons over many free variables.
+      // With interpolation w over-approximates what a reaches there and is
+      // closed under the transitions within the region and the learned
+      // invariants, which every reachable cycle of the region keeps: the
+      // same exclusion holds, beside that of the pair itself (w need not
+      // miss b). A w that reads inputs says nothing of a state alone.
+      // Excluding one pair at a time, a contradictory specification went
+      // through hundreds of skeletons, each query repeated at every bound.
       node_ptr from_set = a.f, to_set = b.f;
-      if (d_alg == 2 && w != nullptr && a.f != b.f) {
+      if (w != nullptr && a.f != b.f && (d_alg == 2 || over_states(w))) {
         from_set = w;
         to_set = ExprMgr_not(d_e, w);
         if (region != nullptr) to_set = ExprMgr_and(d_e, region, to_set);
+      }
+      if (d_alg != 2 && from_set != a.f) {
+        for (int j1 = 0; j1 < n; ++j1)
+          for (int j2 = 0; j2 < n; ++j2)
+            if (j1 != j2)
+              assert_expr(d_enc, ExprMgr_not(d_e, ExprMgr_and(d_e, at(a.f, fair_time(j1)), at(b.f, fair_time(j2)))));
       }
       // Dually, no state of the region outside back reaches one in back.
       node_ptr unable = nullptr;
