@@ -224,7 +224,13 @@ void Solver::retract_equation(int id, int var)
   // A non-basic slack goes by a pivot, which makes a basic variable
   // non-basic: out of its asserted bounds, it breaks what the search keeps.
   const int left = tableau_.remove_variable(var);
-  if (left > 0 && (violates(left, cur_beta_) || violates(left, saved_beta_))) retract_pivoted_ = true;
+  if (left > 0 && (violates(left, cur_beta_) || violates(left, saved_beta_))) {
+    retract_pivoted_ = true;
+    // No pivot looks at a non-basic variable again: the next check puts it
+    // back inside its bounds (a re-told bound cannot, when it was asserted
+    // before the scope and stays).
+    rolled_back_.push_back(left);
+  }
   // Nor may the violated set name a variable that is no longer basic.
   scratch_vars_.clear();
   for (int v : violated_basics_)

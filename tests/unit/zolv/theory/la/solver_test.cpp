@@ -213,6 +213,28 @@ TEST(SimplexAssertion, RetractingBoundsAndRows)
   EXPECT_TRUE(r.s.check(false));
 }
 
+TEST(SimplexCheck, RowRetractedUnderABasicVariableKeepsItsBound)
+{
+  // x1 >= 7/8 stays while a scope's row s3 = x1 + x2 goes: the check made
+  // x1 basic over s3, and once s3's bound is retracted its reset moves x1
+  // to 0. The row's removal leaves x1 non-basic there, where no pivot looks.
+  Rig r;
+  r.slack(3, {{1, QNumber(1)}, {2, QNumber(1)}});
+  r.bound(1, 1, L, DNumber(QNumber(7, 8), 0));
+  r.bound(2, 2, E, DNumber(0, 0));
+  r.bound(3, 3, L, DNumber(2, 0));
+  for (int id : {1, 2, 3}) ASSERT_TRUE(r.s.push_constraint(id));
+  ASSERT_TRUE(r.s.check(false));
+  ASSERT_TRUE(r.s.is_basic(1));
+  r.s.pop_constraint();
+  r.s.retract_bound(3);
+  r.s.retract_equation(-1, 3);
+  ASSERT_FALSE(r.s.is_basic(1));
+  EXPECT_TRUE(r.s.check(false));
+  EXPECT_GE(r.s.value(1).q(), QNumber(7, 8));
+  EXPECT_EQ(r.s.value(2), DNumber());
+}
+
 TEST(SimplexCheck, BlockingBoundOfANegativeEntryAndItsMultiplier)
 {
   // b = x - 2y with x <= 0, y >= 1: b >= -1 cannot hold (b <= -2).
