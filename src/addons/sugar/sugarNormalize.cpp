@@ -114,7 +114,14 @@ struct Nnf {
   node_ptr mk(int op, node_ptr l, node_ptr r = nullptr) { return psl_new_node(nm, op, l, r); }
   node_ptr strong() { return mk(NOT, nullptr, nullptr); }
   node_ptr truth() { return mk(TRUE, nullptr, nullptr); }
-  node_ptr suffix(int op, node_ptr r, node_ptr c) { return mk(op, mk(COLON, r, c), strong()); }
+  // A premise that never matches makes r |-> c hold and r <>-> c fail. Folded
+  // here, the obligation leaves the compiled text with no automaton, whose
+  // free variables would make the product's simple paths long.
+  node_ptr suffix(int op, node_ptr r, node_ptr c)
+  {
+    if (psl_sere_never_matches(r)) return mk(op == PSL_IMPL_DIAMOND ? FALSE : TRUE, nullptr, nullptr);
+    return mk(op, mk(COLON, r, c), strong());
+  }
   // A SERE in the place of a formula holds when it can be matched; an
   // empty match counts, as for the framework's PSL checker and PSL BMC.
   node_ptr as_formula(node_ptr c)
