@@ -259,7 +259,12 @@ struct Nnf {
       case F:
       case PSL_OP_EVENTUALLY_S: return mk(PSL_OP_ALWAYS, nnf(mk(NOT, b)));
       case PSL_OP_NEVER: return nnf(mk(PSL_OP_EVENTUALLY_S, b));
-      case PSL_IMPL_NEXT: return negate(nnf(a));
+      case PSL_IMPL_NEXT: {
+        // Its |-> form may have folded to a constant.
+        node_ptr e = nnf(a);
+        if (type_of(e) == TRUE || type_of(e) == FALSE) return mk(type_of(e) == TRUE ? FALSE : TRUE, nullptr);
+        return negate(e);
+      }
       case PSL_IMPL_OVERLAP: return suffix(PSL_IMPL_DIAMOND, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       case PSL_IMPL_DIAMOND: return suffix(PSL_IMPL_OVERLAP, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       default:
