@@ -76,6 +76,16 @@ JUSTICE FALSE
 PSLSPEC always ({!v1; v1} |-> {!v1});
 """
 
+# A premise that never matches: the property holds. The first scheme's
+# automaton for it left its variables free, and the completeness check of
+# the product near its longest simple path (bound 22 or so) did not end, so
+# the SAT method never reached its stop; the obligation now folds before any
+# automaton is built, and every route proves the property.
+NEVER_MATCHES = """MODULE main
+VAR v0 : boolean;
+PSLSPEC always ({TRUE; FALSE} |=> {v0});
+"""
+
 STOP_BOUND = 30
 STOP = "check_pslspec_ba: no answer up to bound %d" % STOP_BOUND
 
@@ -230,7 +240,10 @@ def main():
             ("no fair path", NO_FAIR, "", "unsatisfiable"), ("no fair path", NO_FAIR, "-f", "unsatisfiable"),
             ("no fair path", NO_FAIR, "-a", "unsatisfiable"), ("no fair path", NO_FAIR, "-l", "unsatisfiable"),
             ("no fair path", NO_FAIR, "-r", "unsatisfiable"), ("no fair path", NO_FAIR, "-m", "unsatisfiable"),
-            ("no fair path", NO_FAIR, "-t", "unsatisfiable"), ("no fair path", NO_FAIR, "-b", "unsatisfiable")):
+            ("no fair path", NO_FAIR, "-t", "unsatisfiable"), ("no fair path", NO_FAIR, "-b", "unsatisfiable"),
+            ("never matches", NEVER_MATCHES, "-t", "unsatisfiable"), ("never matches", NEVER_MATCHES, "", "unsatisfiable"),
+            ("never matches", NEVER_MATCHES, "-r", "unsatisfiable"), ("never matches", NEVER_MATCHES, "-a", "unsatisfiable"),
+            ("never matches", NEVER_MATCHES, "-f", "unsatisfiable"), ("never matches", NEVER_MATCHES, "-l", "unsatisfiable")):
         path = os.path.join(tmp, "ends_%s.smv" % re.sub(r"\W+", "_", name))
         with open(path, "w") as fh:
             fh.write(model)

@@ -114,7 +114,14 @@ struct Nnf {
   node_ptr mk(int op, node_ptr l, node_ptr r = nullptr) { return psl_new_node(nm, op, l, r); }
   node_ptr strong() { return mk(NOT, nullptr, nullptr); }
   node_ptr truth() { return mk(TRUE, nullptr, nullptr); }
-  node_ptr suffix(int op, node_ptr r, node_ptr c) { return mk(op, mk(COLON, r, c), strong()); }
+  // A premise that never matches makes r |-> c hold and r <>-> c fail. Folded
+  // here, the obligation leaves the compiled text with no automaton, whose
+  // free variables would make the product's simple paths long.
+  node_ptr suffix(int op, node_ptr r, node_ptr c)
+  {
+    if (psl_sere_never_matches(r)) return mk(op == PSL_IMPL_DIAMOND ? FALSE : TRUE, nullptr, nullptr);
+    return mk(op, mk(COLON, r, c), strong());
+  }
   // A SERE in the place of a formula holds when it can be matched; an
   // empty match counts, as for the framework's PSL checker and PSL BMC.
   node_ptr as_formula(node_ptr c)
@@ -252,7 +259,12 @@ struct Nnf {
       case F:
       case PSL_OP_EVENTUALLY_S: return mk(PSL_OP_ALWAYS, nnf(mk(NOT, b)));
       case PSL_OP_NEVER: return nnf(mk(PSL_OP_EVENTUALLY_S, b));
-      case PSL_IMPL_NEXT: return negate(nnf(a));
+      case PSL_IMPL_NEXT: {
+        // Its |-> form may have folded to a constant.
+        node_ptr e = nnf(a);
+        if (type_of(e) == TRUE || type_of(e) == FALSE) return mk(type_of(e) == TRUE ? FALSE : TRUE, nullptr);
+        return negate(e);
+      }
       case PSL_IMPL_OVERLAP: return suffix(PSL_IMPL_DIAMOND, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       case PSL_IMPL_DIAMOND: return suffix(PSL_IMPL_OVERLAP, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       default:

@@ -227,6 +227,57 @@ bool psl_sere_contain_empty(node_ptr sere)
              }) != 0;
 }
 
+bool psl_sere_never_matches(node_ptr sere)
+{
+  if (sere == nullptr) return false;
+  // The smallest count a repetition asks for; -1 when it cannot be read.
+  auto low = [](node_ptr c) -> long {
+    if (c == nullptr) return 0;
+    if (type_of(c) == NUMBER) return node_get_int(c);
+    if (type_of(c) == PSL_BOUNDS && type_of(car(c)) == NUMBER) return node_get_int(car(c));
+    return -1;
+  };
+  return fold(
+             sere,
+             [&](node_ptr n, int *v, std::vector<node_ptr> *kids) {
+               if (prop_sere(n)) {
+                 node_ptr b = boolean_of(n);
+                 return *v = is_false(b) || (type_of(b) == NOT && is_true(car(b))), true;
+               }
+               switch (type_of(n)) {
+                 case PSL_SERE_BLOCK: kids->push_back(car(n)); return false;
+                 case PSL_SERE_SEQUENCE:
+                 case PSL_SERE_FUSE: kids->push_back(car(n)); kids->push_back(cdr(n)); return false;
+                 case PSL_SERE_COMBINE:
+                   kids->push_back(car(car(n)));
+                   kids->push_back(cdr(car(n)));
+                   return false;
+                 case PSL_SERE_REPEAT: {
+                   // Only a repetition that needs at least one match of its
+                   // operand inherits the operand's emptiness.
+                   const int rep = repeat_op(n);
+                   const long lo = rep == PSL_REP_PLUS ? 1 : low(cdr(n));
+                   if (lo <= 0 || car(car(n)) == nullptr) return *v = 0, true;
+                   kids->push_back(car(car(n)));
+                   return false;
+                 }
+                 default: return *v = 0, true;
+               }
+             },
+             [](node_ptr n, const std::vector<int> &k) {
+               switch (type_of(n)) {
+                 case PSL_SERE_BLOCK: return k[0];
+                 case PSL_SERE_SEQUENCE:
+                 case PSL_SERE_FUSE: return k[0] | k[1];
+                 // A disjunction needs both sides empty; the conjunctions
+                 // (&, &&, within) either one.
+                 case PSL_SERE_COMBINE: return type_of(car(n)) == OR ? (k[0] & k[1]) : (k[0] | k[1]);
+                 case PSL_SERE_REPEAT: return k[0];
+                 default: return 0;
+               }
+             }) != 0;
+}
+
 int psl_sere_compute_length(TamrixEnv_ptr env, node_ptr sere)
 {
   if (sere == nullptr) return -1;

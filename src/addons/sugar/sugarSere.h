@@ -21,6 +21,9 @@ node_ptr PSL_sere_rewrite_1(TamrixEnv_ptr env, node_ptr sere, int *changed);
 node_ptr psl_node_sere_remove_star_count(NodeMgr_ptr nm, node_ptr sere);
 
 bool psl_sere_contain_empty(node_ptr sere);
+// Whether sere matches no word at all, read from its form (a FALSE that every
+// match must pass): true only when it cannot match; false may be either.
+bool psl_sere_never_matches(node_ptr sere);
 // The length of every word sere matches, -1 when not fixed.
 int psl_sere_compute_length(TamrixEnv_ptr env, node_ptr sere);
 node_ptr psl_node_sere_get_leftmost_prop_star(node_ptr sere);

@@ -57,5 +57,35 @@ TEST_F(Nnf, RulesOneRowEach)
   }
 }
 
+// A premise that matches no word: |-> holds, <>-> fails, whatever the
+// polarity; a premise that may match keeps its suffix implication.
+TEST_F(Nnf, PremisesThatNeverMatchFold)
+{
+  node_ptr a = atom("a"), T = mk(TRUE, nullptr), Fa = mk(FALSE, nullptr);
+  node_ptr strong = mk(NOT, nullptr, nullptr);
+  auto suffix = [&](int op, node_ptr r, node_ptr c) { return mk(op, mk(COLON, r, c), strong); };
+  node_ptr never = braces(seq(braces(T), braces(Fa)));
+  node_ptr may = braces(seq(braces(T), braces(a)));
+  node_ptr c = braces(a);
+  struct Row {
+    const char *what;
+    node_ptr in, out;
+  } rows[] = {
+      {"|->", suffix(PSL_IMPL_OVERLAP, never, c), T},
+      {"<>->", suffix(PSL_IMPL_DIAMOND, never, c), Fa},
+      {"|=>", suffix(PSL_IMPL_NEXT, never, c), T},
+      {"not |->", mk(NOT, suffix(PSL_IMPL_OVERLAP, never, c)), Fa},
+      {"not <>->", mk(NOT, suffix(PSL_IMPL_DIAMOND, never, c)), T},
+      {"not |=>", mk(NOT, suffix(PSL_IMPL_NEXT, never, c)), Fa},
+      {"SERE as a formula", mk(PSL_OP_ALWAYS, never), mk(PSL_OP_ALWAYS, Fa)},
+      {"may match", suffix(PSL_IMPL_OVERLAP, may, c), suffix(PSL_IMPL_OVERLAP, may, suffix(PSL_IMPL_DIAMOND, c, T))},
+  };
+  for (const Row &r : rows) {
+    node_ptr got = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { got = PslNNF(env, r.in); })) << r.what;
+    EXPECT_EQ(got, r.out) << r.what << ": " << text(got);
+  }
+}
+
 }  // namespace
 }  // namespace sugar_test

@@ -205,6 +205,56 @@ TEST_F(SereRewrite, LengthsAndEmptyWords)
   }
 }
 
+// A SERE read as matching nothing matches no word (checked by the matcher on
+// every word up to length 3); one that is not may still match none.
+TEST_F(SereRewrite, SeresThatNeverMatch)
+{
+  node_ptr a = A(), b = B(), no = braces(mk(FALSE, nullptr)), yes = braces(mk(TRUE, nullptr));
+  struct Row {
+    node_ptr s;
+    bool never;
+  };
+  const std::vector<Row> rows = {
+      {no, true},
+      {braces(mk(NOT, mk(TRUE, nullptr))), true},
+      {seq(yes, no), true},
+      {seq(seq(yes, no), yes), true},
+      {fuse(a, no), true},
+      {disj(no, braces(seq(a, no))), true},
+      {andeq(a, no), true},
+      {comp(AND, star(a), braces(seq(b, no))), true},
+      {rep(PSL_REP_PLUS, no, nullptr), true},
+      {rep(PSL_REP_STAR, braces(seq(a, no)), num(2)), true},
+      {rep(PSL_REP_GOTO, mk(FALSE, nullptr), num(1)), true},
+      {rep(PSL_REP_EQUAL, mk(FALSE, nullptr), num(2)), true},
+      {star(no), false},                                   // the empty word
+      {rep(PSL_REP_STAR, no, num(0)), false},
+      {rep(PSL_REP_EQUAL, mk(FALSE, nullptr), num(0)), false},
+      {disj(no, a), false},
+      {seq(a, b), false},
+      {yes, false},
+      {seq(star(yes), a), false},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(psl_sere_never_matches(r.s), r.never) << text(r.s);
+    Matcher m = matcher(r.s);
+    bool some = false;
+    std::vector<unsigned> w;
+    for (unsigned len = 0; len <= 3 && !some; ++len)
+      for (unsigned code = 0; code < (1u << (5 * len)) && !some; ++code) {
+        std::vector<Column> cols, ever;
+        for (unsigned j = 0; j <= len; ++j) {
+          Column e;
+          cols.push_back(column(m, cols, ever, j == 0 ? 0 : (code >> (5 * (j - 1))) & 31u, j, &e));
+          ever.push_back(e);
+        }
+        some = (cols.back()[m.root] & 1u) != 0;
+      }
+    if (r.never) EXPECT_FALSE(some) << text(r.s);
+    else EXPECT_TRUE(some) << text(r.s);
+  }
+}
+
 TEST_F(SereRewrite, SimplifyingBooleanConstructors)
 {
   node_ptr a = atom("a"), b = atom("b"), t = mk(TRUE, nullptr), f = mk(FALSE, nullptr);
