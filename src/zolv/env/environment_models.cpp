@@ -122,7 +122,9 @@ void Environment::restore_free_inputs(const Term* t)
 {
   if (!free_coder) return;
   init_aux();
-  const Term* c = free_coder->restore_for(t);
+  // The term goes to the engine as it is, not through the coder: a
+  // replaced term in it is no occurrence of its proxy but of its inputs.
+  const Term* c = free_coder->restore_for(t, false);
   if (c == term_manager->make_true()) return;
   // The coder undoes the restoration at the pop of the newest point; the
   // clauses go with it.
