@@ -915,7 +915,7 @@ int Environment::do_check()
   TypecheckOff typecheck_off(term_manager);
   if (api_tracer) api_tracer->trace_check();
   assumption_labels.clear();
-  assumed_by_label.clear();
+  assumed_literals.clear();
   release_itp_proof();
   if (!config.debug.solver_enabled) return -1;
   if (interrupted) reset_after_interrupted();

@@ -394,9 +394,10 @@ class Environment {
   // unsatisfiable check under assumptions.
   std::vector<dpll::Lit> unsat_assumptions;
   // The assumed atoms of the last check that labels stand for, by the
-  // labels' engine variables, and the literals the model must satisfy.
+  // labels' engine variables, and every assumed literal, which the model
+  // must satisfy.
   std::vector<std::pair<int, const Term*>> assumption_labels;
-  std::vector<const Term*> assumed_by_label;
+  std::vector<const Term*> assumed_literals;
 };
 
 }  // namespace zolv

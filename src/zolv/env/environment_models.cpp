@@ -67,8 +67,7 @@ void Environment::ensure_model_computed()
   if (model_store->is_computed()) return;
   for (const Term* f : assertion_stack)
     if (f) model_store->add_formula(f);
-  // The assumed atoms that labels stood for hold in the model as well.
-  for (const Term* f : assumed_by_label) model_store->add_formula(f);
+  for (const Term* f : assumed_literals) model_store->add_formula(f);
   model_store->compute();
 }
 
@@ -122,7 +121,9 @@ void Environment::restore_free_inputs(const Term* t)
 {
   if (!free_coder) return;
   init_aux();
-  const Term* c = free_coder->restore_for(t);
+  // The term goes to the engine as it is, not through the coder: a
+  // replaced term in it is no occurrence of its proxy but of its inputs.
+  const Term* c = free_coder->restore_for(t, false);
   if (c == term_manager->make_true()) return;
   // The coder undoes the restoration at the pop of the newest point; the
   // clauses go with it.
@@ -224,7 +225,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     std::vector<dpll::Lit> lits;
     lits.reserve(assumptions.size() + shallow_labels.size());
     assumption_labels.clear();
-    assumed_by_label.clear();
+    assumed_literals.clear();
     for (const TheoryLit& a : assumptions) {
       const Term* t = a.atom();
       if (!term_manager->is_atom(t)) throw error("assumptions can only be literals");
@@ -242,12 +243,14 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       // reaches the engine through a label, as a formula would; the engine
       // would otherwise take its term ites and floors as free terms.
       if (v == -1) v = assumption_defined(t);
-      if (!assumption_labels.empty() && assumption_labels.back().first == v && assumption_labels.back().second == t)
-        assumed_by_label.push_back(a.is_negated() ? term_manager->make_not(t) : t);
       if (v == -1) {
         dpll->make_proxy(t, &v);
         note_engine_atom(t);
       }
+      // Every assumed literal holds in the model: the model guard checks it
+      // with the formulas, or a value that only an assumption constrains
+      // (an array's read) goes out unchecked.
+      assumed_literals.push_back(a.is_negated() ? term_manager->make_not(t) : t);
       lits.push_back(dpll::make_lit(v, a.is_negated()));
       dpll->set_frozen(v, true);
       // The model store reads the engine's values of problem variables
@@ -366,7 +369,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
   if (config.proof_generation) throw error("allsat is not compatible with proof generation");
   if (interrupted) reset_after_interrupted();
   assumption_labels.clear();
-  assumed_by_label.clear();
+  assumed_literals.clear();
   // A stopping hook or an error leaves the engine inside its search: the
   // next check starts from the stack again.
   try {

@@ -497,10 +497,32 @@ void ModelStore::compute_values()
       }
       return a == arrays->get_base_array_value(type_of(a));
     };
+    // A write at a value index of an element only popped formulas name
+    // (their read of the same array) tells no live term anything: the
+    // chain goes without it, and the guard checks what that leaves.
+    auto without_dead_writes = [&](const Term* a) -> const Term* {
+      if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return nullptr;
+      std::vector<const Term*> kept;
+      bool dropped = false;
+      while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+        const Term* e = a->get_child(2);
+        if (!is_good_model_value(a->get_child(1))) return nullptr;
+        if (live_or_value(e) || live_chain(e)) kept.push_back(a);
+        else dropped = true;
+        a = a->get_child(0);
+      }
+      if (!dropped || a != arrays->get_base_array_value(type_of(a))) return nullptr;
+      for (std::size_t k = kept.size(); k-- > 0;)
+        a = d_mgr->make_array_write(a, kept[k]->get_child(1), kept[k]->get_child(2));
+      return a;
+    };
     hsh::HashMap<const Term*, const Term*> first_of_hidden;
     for (const Term* t : d_theory_terminals) {
       if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
+      if (popped_terms_kept && m != t && !mentions_hidden(m) && live.find(m) == live.end() &&
+          !is_good_model_value(m) && !live_chain(m))
+        if (const Term* w = without_dead_writes(m)) m = w;
       if (m != t && (mentions_hidden(m) || (popped_terms_kept && live.find(m) == live.end() &&
                                             !is_good_model_value(m) && !live_chain(m)))) {
         auto it = first_of_hidden.find(m);
