@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -1223,13 +1224,37 @@ node_ptr fewer_disjuncts(NodeMgr_ptr nm, node_ptr l, node_ptr r)
   std::vector<node_ptr> parts;
   disjuncts_of(l, parts);
   disjuncts_of(r, parts);
-  std::vector<node_ptr> kept;
+  // Only the same SERE again or a count of the same operand can cover a
+  // disjunct, and among counts of one operand the least covers the others:
+  // one pass keeps the first of each SERE and the least of each operand's
+  // counts (the earlier of two that cover each other), where comparing all
+  // pairs at every union of a chain cost its length cubed.
+  std::vector<bool> gone(parts.size(), false);
+  std::set<node_ptr> seen;
+  std::map<std::pair<int, node_ptr>, size_t> least;
   for (size_t i = 0; i < parts.size(); ++i) {
-    bool covered = false;
-    for (size_t j = 0; j < parts.size() && !covered; ++j)
-      covered = j != i && prefixes_cover(parts[j], parts[i]) && (!prefixes_cover(parts[i], parts[j]) || j < i);
-    if (!covered) kept.push_back(parts[i]);
+    node_ptr x = unblocked(parts[i]);
+    if (!seen.insert(x).second) {
+      gone[i] = true;
+      continue;
+    }
+    if (x == nullptr || x->type != PSL_SERE_REPEAT) continue;
+    const int op = psl_node_sere_repeated_get_op(x);
+    if (op != PSL_REP_GOTO && op != PSL_REP_STAR) continue;
+    const std::pair<int, node_ptr> key(op, unblocked(x->left != nullptr ? x->left->left : nullptr));
+    auto at = least.find(key);
+    if (at == least.end()) {
+      least.emplace(key, i);
+    } else if (prefixes_cover(parts[at->second], parts[i])) {
+      gone[i] = true;
+    } else if (prefixes_cover(parts[i], parts[at->second])) {
+      gone[at->second] = true;
+      at->second = i;
+    }
   }
+  std::vector<node_ptr> kept;
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (!gone[i]) kept.push_back(parts[i]);
   if (kept.size() == parts.size()) return nullptr;
   // Braced as the parser writes a union.
   auto braced = [&](node_ptr x) { return x->type == PSL_SERE_BLOCK ? x : psl_new_node(nm, PSL_SERE_BLOCK, x, nullptr); };
