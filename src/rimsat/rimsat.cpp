@@ -21,6 +21,8 @@ struct RimSat_Solver {
   // Set when memory ran out inside the solver, whose state may then be
   // half-updated: no later call may touch it.
   bool spent = false;
+  long long budget = -1;  // conflicts per solve; negative: no limit
+  bool stopped = false;   // the last solve reached the budget
 };
 
 namespace {
@@ -68,10 +70,18 @@ int answer(lbool result) {
 
 int solveWith(RimSat_ptr s, Rimsat::vec<Lit>& assumps) {
   Rimsat::SimpSolver& solver = s->solver;
-  solver.budgetOff();
+  if (s->budget >= 0)
+    solver.setConfBudget(s->budget);
+  else
+    solver.budgetOff();
   assumps.copyTo(solver.assumptions);
   lbool result = solver.solve_(true, false);
-  if (result == l_Undef) fail(s, "the SAT solver stopped before reaching an answer");
+  if (result == l_Undef) {
+    s->stopped = s->budget >= 0 && !solver.withinBudget();
+    fail(s, s->stopped ? "the SAT solver stopped at its conflict budget"
+                       : "the SAT solver stopped before reaching an answer");
+  }
+  solver.budgetOff();
   return answer(result);
 }
 
@@ -143,6 +153,7 @@ int RimSat_simplifyDB(RimSat_ptr s) {
 }
 
 int RimSat_Solve(RimSat_ptr s) {
+  if (s != nullptr) s->stopped = false;
   if (!usable(s)) return -1;
   try {
     Rimsat::vec<Lit> none;
@@ -154,6 +165,7 @@ int RimSat_Solve(RimSat_ptr s) {
 }
 
 int RimSat_Solve_Assume(RimSat_ptr s, int nof_assumptions, const int* assumptions) {
+  if (s != nullptr) s->stopped = false;
   if (!usable(s)) return -1;
   if (nof_assumptions < 0 || (nof_assumptions > 0 && assumptions == nullptr)) {
     fail(s, "assumptions need a literal array and a count of at least 0");
@@ -177,6 +189,16 @@ int RimSat_Solve_Assume(RimSat_ptr s, int nof_assumptions, const int* assumption
     outOfMemory(s);
     return -1;
   }
+}
+
+void RimSat_Set_Conflict_Budget(RimSat_ptr s, long long conflicts) {
+  if (s != nullptr) s->budget = conflicts < 0 ? -1 : conflicts;
+}
+
+int RimSat_Stopped_At_Budget(RimSat_ptr s) { return s != nullptr && s->stopped ? 1 : 0; }
+
+long long RimSat_Nof_Conflicts(RimSat_ptr s) {
+  return s == nullptr ? 0 : static_cast<long long>(s->solver.conflict_count);
 }
 
 int RimSat_Get_Value(RimSat_ptr s, int var_num) {

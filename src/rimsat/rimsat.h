@@ -36,9 +36,19 @@ int RimSat_Add_Clause(RimSat_ptr solver, const int* clause_lits, int num_lits);
 int RimSat_simplifyDB(RimSat_ptr solver);
 
 /* 1 satisfiable, 0 unsatisfiable, -1 undetermined or failed. Callers must
- * keep -1 apart from 0: it never means unsatisfiable. */
+ * keep -1 apart from 0: it never means unsatisfiable. A solve stopped by the
+ * conflict budget answers -1 with RimSat_Stopped_At_Budget 1 and leaves the
+ * handle usable. */
 int RimSat_Solve(RimSat_ptr solver);
 int RimSat_Solve_Assume(RimSat_ptr solver, int nof_assumptions, const int* assumptions);
+
+/* At most this many conflicts in each later solve; a negative count (the
+ * default) sets no limit. */
+void RimSat_Set_Conflict_Budget(RimSat_ptr solver, long long conflicts);
+/* 1 when the last solve stopped at the conflict budget, else 0. */
+int RimSat_Stopped_At_Budget(RimSat_ptr solver);
+/* The conflicts met by every solve on this handle so far. */
+long long RimSat_Nof_Conflicts(RimSat_ptr solver);
 
 /* 1 or 0 from the model of the last solve; -1 when the index is out of
  * range, the last solve did not answer 1, or the variable was created

@@ -86,6 +86,20 @@ VAR v0 : boolean;
 PSLSPEC always ({TRUE; FALSE} |=> {v0});
 """
 
+# A premise that never matches, but only through DEFINEs and word
+# arithmetic (toint(d1) is 2), so no fold sees it: the property holds. Over
+# the automata add-on's product the completeness check near the stop ran
+# for minutes (bound 29 took 8 s, bound 30 did not end); it now has a
+# budget, and the method stops with its answer after every bound up to it.
+FALSE_BY_DEFINES = """MODULE main
+VAR v0 : boolean;
+DEFINE
+  d1 := (swconst(1, 2) :: 0ub1_0);
+  d2 := 0ub3_100;
+JUSTICE v0
+PSLSPEC always ({d1 != d2; 4 < toint(d1)} |=> {v0});
+"""
+
 STOP_BOUND = 30
 STOP = "check_pslspec_ba: no answer up to bound %d" % STOP_BOUND
 
@@ -243,7 +257,11 @@ def main():
             ("no fair path", NO_FAIR, "-t", "unsatisfiable"), ("no fair path", NO_FAIR, "-b", "unsatisfiable"),
             ("never matches", NEVER_MATCHES, "-t", "unsatisfiable"), ("never matches", NEVER_MATCHES, "", "unsatisfiable"),
             ("never matches", NEVER_MATCHES, "-r", "unsatisfiable"), ("never matches", NEVER_MATCHES, "-a", "unsatisfiable"),
-            ("never matches", NEVER_MATCHES, "-f", "unsatisfiable"), ("never matches", NEVER_MATCHES, "-l", "unsatisfiable")):
+            ("never matches", NEVER_MATCHES, "-f", "unsatisfiable"), ("never matches", NEVER_MATCHES, "-l", "unsatisfiable"),
+            ("false by defines", FALSE_BY_DEFINES, "-r", None), ("false by defines", FALSE_BY_DEFINES, "", None),
+            ("false by defines", FALSE_BY_DEFINES, "-t", "unsatisfiable"),
+            ("false by defines", FALSE_BY_DEFINES, "-r -t", "unsatisfiable"),
+            ("false by defines", FALSE_BY_DEFINES, "-b", "unsatisfiable")):
         path = os.path.join(tmp, "ends_%s.smv" % re.sub(r"\W+", "_", name))
         with open(path, "w") as fh:
             fh.write(model)

@@ -280,7 +280,7 @@ void remove_layer_everywhere(TamrixEnv_ptr env, SymbTable_ptr st, const char *na
 // the model's own paths are short. Projected onto the model a fair path of
 // the product is a fair path of the model, so none there means none at all.
 // The search's lines are not the check's: they go nowhere.
-bool model_has_no_fair_path(TamrixEnv_ptr env, BoolSexpFsm_ptr model, BeEnc_ptr be_enc, int bound)
+bool model_has_no_fair_path(TamrixEnv_ptr env, BoolSexpFsm_ptr model, BeEnc_ptr be_enc, int bound, long budget)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   StreamMgr_ptr streams = streams_of(env);
@@ -311,7 +311,7 @@ bool model_has_no_fair_path(TamrixEnv_ptr env, BoolSexpFsm_ptr model, BeEnc_ptr 
   Prop_take_bool_sexp_fsm(prop.p, copy);
   Prop_take_be_fsm(prop.p, BeFsm_create_from_sexp_fsm(be_enc, copy));
   Prop_set_status(prop.p, Prop_Unchecked);
-  if (Sbmc_zigzag_incr(env, prop.p, bound, false, true) != 0) return false;
+  if (Sbmc_zigzag_incr(env, prop.p, bound, false, true, budget) != 0) return false;
   return Prop_get_status(prop.p) == Prop_True;
 }
 
@@ -390,7 +390,11 @@ BaPslFairResult fair_by_sat(TamrixEnv_ptr env, Timer &t, node_ptr form, const st
   if (module == nullptr) return {BAPSL_FAIR_FAILED, nullptr};
   BaPsl_Log(env, 1, "Automaton construction completed in %.2f secs.\n\n\n", BaPsl_Ba_get_elapsed_time(t));
   BaPsl_Ba_activate_search_timeout(env, t);
-  if (model_has_no_fair_path(env, model, be_enc, bound)) {
+  // Without a CPU limit nothing else ends a completeness check that does
+  // not: it gets a budget of conflicts, and past it only counterexamples
+  // are searched (the method stays undecided then).
+  const long budget = t.construction == 0 && t.search == 0 ? kBaPslCompletenessBudget : -1;
+  if (model_has_no_fair_path(env, model, be_enc, bound, budget)) {
     BaPsl_Log(env, 1, "The model has no fair path.\n\n");
     BaPsl_Log(env, 1, "Search completed in %.2f secs.\n\n\n", BaPsl_Ba_get_elapsed_time(t));
     return {BAPSL_FAIR_DECIDED, bdd_false(dd)};
@@ -473,7 +477,7 @@ BaPslFairResult fair_by_sat(TamrixEnv_ptr env, Timer &t, node_ptr form, const st
 
   BaPslFairResult res{BAPSL_FAIR_UNDECIDED, nullptr};
   if (!assumptions || pairs == nullptr) {
-    if (Sbmc_zigzag_incr(env, ltl.p, bound, false, true) != 0) return {BAPSL_FAIR_FAILED, nullptr};
+    if (Sbmc_zigzag_incr(env, ltl.p, bound, false, true, budget) != 0) return {BAPSL_FAIR_FAILED, nullptr};
     if (Prop_get_status(ltl.p) == Prop_True) res = {BAPSL_FAIR_DECIDED, bdd_false(dd)};
     else if (Prop_get_status(ltl.p) == Prop_False) res = {BAPSL_FAIR_DECIDED, bdd_true(dd)};
   }
@@ -489,7 +493,7 @@ BaPslFairResult fair_by_sat(TamrixEnv_ptr env, Timer &t, node_ptr form, const st
       node_ptr v = NodeMgr_find_node(nodes, DOT, context, pr.atom);
       Slist_push(assume.l, pr.value ? v : NodeMgr_find_node(nodes, NOT, v, nullptr));
     }
-    if (Sbmc_zigzag_incr_assume(env, ltl.p, bound, false, true, assume.l, &conflict.l) != 0)
+    if (Sbmc_zigzag_incr_assume(env, ltl.p, bound, false, true, assume.l, &conflict.l, budget) != 0)
       return {BAPSL_FAIR_FAILED, nullptr};
     if (Prop_get_status(ltl.p) == Prop_True) {
       // No fair path under the failed assumptions: their conjunction is

@@ -38,6 +38,10 @@ enum BaPslFairStatus {
 // completeness check (all states of the path distinct) grows so hard to
 // refute that a search for a larger bound does not end in practice.
 constexpr int kBaPslSatStopBound = 30;
+// Without a time-out the completeness checks of one SAT search spend at
+// most this many conflicts together: on products with many free tableau
+// variables one check near the stop can run for minutes.
+constexpr long kBaPslCompletenessBudget = 200000;
 
 // fair is a referenced BDD when decided (the caller frees it), else null.
 // By BDDs: the initial fair states over the model's variables; by SAT: TRUE

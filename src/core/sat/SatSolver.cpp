@@ -82,6 +82,7 @@ void sat_solver_init(SatSolver_ptr self, TamrixEnv_ptr env, const char *name)
   Olist_append(self->existingGroups, PTR_FROM_INT(void *, -1));
   self->unsatisfiableGroups = Olist_create();
   self->interpolation = false;
+  self->conflictBudget = -1;
 }
 
 void sat_solver_deinit(SatSolver_ptr self)
@@ -234,6 +235,11 @@ void *SatSolver_extract_interpolant(SatSolver_ptr self, int nof_ga_groups,
 
 const char *SatSolver_get_name(const SatSolver_ptr self) { return self->name; }
 long SatSolver_get_last_solving_time(const SatSolver_ptr self) { return self->solvingTime; }
+void SatSolver_set_conflict_budget(SatSolver_ptr self, long conflicts)
+{
+  self->conflictBudget = conflicts < 0 ? -1 : conflicts;
+}
+long SatSolver_get_conflict_budget(const SatSolver_ptr self) { return self->conflictBudget; }
 
 void SatSolver_destroy(SatSolver_ptr self)
 {

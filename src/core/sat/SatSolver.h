@@ -62,6 +62,13 @@ SatSolverItpGroup SatSolver_new_itp_group(SatSolver_ptr self);
 void *SatSolver_extract_interpolant(SatSolver_ptr self, int nof_ga_groups,
                                     SatSolverItpGroup *ga_groups, void *userData);
 const char *SatSolver_get_name(const SatSolver_ptr self);
+// A pool of conflicts that later solves draw from; negative (the default)
+// sets no limit. A solve that spends what is left answers SAT_SOLVER_TIMEOUT
+// and leaves the solver usable. A solver that counts no conflicts solves to
+// the end.
+void SatSolver_set_conflict_budget(SatSolver_ptr self, long conflicts);
+// What is left of the pool; negative when there is no limit.
+long SatSolver_get_conflict_budget(const SatSolver_ptr self);
 // CPU time of the last solve, in milliseconds.
 long SatSolver_get_last_solving_time(const SatSolver_ptr self);
 void SatSolver_destroy(SatSolver_ptr self);

@@ -15,6 +15,7 @@ typedef struct SatSolver_TAG {
   Olist_ptr existingGroups;      // the permanent group first
   Olist_ptr unsatisfiableGroups;  // groups given the false constant
   bool interpolation;
+  long conflictBudget;  // the pool solves draw from; negative: no limit
 
   // Slots, in this order after finalize and copy.
   void (*add)(const SatSolver_ptr self, const Be_Cnf_ptr cnf, SatSolverGroup group);

@@ -102,6 +102,47 @@ TEST(FlatInterface, ClauseAdditionAnswers) {
   }
 }
 
+// A budget ends a hard solve with -1, and only that solve: the handle
+// answers afterwards, and the answer without a budget is the pigeonhole's.
+TEST(FlatInterface, ConflictBudgetEndsASolveAndKeepsTheHandle) {
+  const rimsat_test::Cnf hard = rimsat_test::pigeonhole(8, 7);
+  const rimsat_test::Cnf fits = rimsat_test::pigeonhole(4, 4);
+  Handle s;
+  newVars(s, hard.vars);
+  for (const auto& c : hard.clauses) ASSERT_EQ(addClause(s, c), 1);
+  EXPECT_EQ(RimSat_Stopped_At_Budget(s), 0);
+  const long long start = RimSat_Nof_Conflicts(s);
+  for (long long budget : {1LL, 25LL, 300LL}) {
+    const long long before = RimSat_Nof_Conflicts(s);
+    RimSat_Set_Conflict_Budget(s, budget);
+    EXPECT_EQ(RimSat_Solve(s), -1) << budget;
+    EXPECT_EQ(RimSat_Stopped_At_Budget(s), 1) << budget;
+    EXPECT_GE(RimSat_Nof_Conflicts(s) - before, budget);
+    ASSERT_NE(RimSat_Get_Error(s), nullptr);
+    EXPECT_NE(std::string(RimSat_Get_Error(s)).find("budget"), std::string::npos);
+    // With assumptions too.
+    RimSat_Set_Conflict_Budget(s, budget);
+    EXPECT_EQ(solveAssume(s, {1}), -1);
+    EXPECT_EQ(RimSat_Stopped_At_Budget(s), 1);
+  }
+  EXPECT_GT(RimSat_Nof_Conflicts(s), start);
+  RimSat_Set_Conflict_Budget(s, -7);
+  EXPECT_EQ(RimSat_Solve(s), 0);
+  EXPECT_EQ(RimSat_Stopped_At_Budget(s), 0);
+  EXPECT_EQ(RimSat_Get_Error(s), nullptr);
+
+  // A budget large enough changes no answer; the model satisfies the clauses.
+  Handle t;
+  newVars(t, fits.vars);
+  for (const auto& c : fits.clauses) ASSERT_EQ(addClause(t, c), 1);
+  RimSat_Set_Conflict_Budget(t, 1000000);
+  ASSERT_EQ(RimSat_Solve(t), 1);
+  EXPECT_EQ(RimSat_Stopped_At_Budget(t), 0);
+  std::vector<bool> values;
+  for (int v = 1; v <= fits.vars; v++) values.push_back(RimSat_Get_Value(t, v) == 1);
+  EXPECT_TRUE(rimsat_test::satisfiesAll(fits, values));
+}
+
 TEST(FlatInterface, ConflictLiteralsAreTheResponsibleAssumptionsInOrder) {
   Handle s;
   newVars(s, 5);

@@ -46,13 +46,17 @@ int Sbmc_Gen_check_psl_property(TamrixEnv_ptr env, Prop_ptr prop, bool dump_prob
                                 int rel_loop);
 
 // Incremental SBMC with bounds 0 .. max_k; 0, or 1 when no incremental
-// solver is available. The verdict is the property's status.
+// solver is available. The verdict is the property's status. A
+// non-negative completeness_budget caps the SAT conflicts of all the
+// completeness checks together; past it the property is left unchecked
+// unless a counterexample turns up.
 int Sbmc_zigzag_incr(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_virtual_unrolling,
-                     const bool do_completeness_check);
+                     const bool do_completeness_check, long completeness_budget = -1);
 // The same under assumptions at time 0 (variable names, possibly under
 // NOT). When the completeness check proves the property, *conflict is a
 // new list of the assumptions the proof used (the caller destroys it).
 int Sbmc_zigzag_incr_assume(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_virtual_unrolling,
-                            const bool do_completeness_check, Slist_ptr assumptions, Slist_ptr *conflict);
+                            const bool do_completeness_check, Slist_ptr assumptions, Slist_ptr *conflict,
+                            long completeness_budget = -1);
 
 #endif /* QORVY_CORE_BMC_SBMC_SBMCBMC_H */

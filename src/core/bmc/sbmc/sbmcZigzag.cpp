@@ -43,7 +43,7 @@ struct Check {
 
 int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_virtual_unrolling,
            const bool do_completeness_check, const bool with_assumptions, Slist_ptr assumptions,
-           Slist_ptr *conflict)
+           Slist_ptr *conflict, long completeness_budget)
 {
   if (Prop_get_status(ltlprop) != Prop_Unchecked) return 0;
   const Machines m(env, ltlprop);
@@ -128,6 +128,12 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
 
   bool found = false;
   bool a_pushed = false;
+  // Conflicts the completeness checks may still spend (negative: no limit).
+  // Once spent, the bounds left are searched for counterexamples only; the
+  // counterexample searches themselves are never limited.
+  long budget = completeness_budget < 0 ? -1 : completeness_budget;
+  bool budget_noted = false;
+  SatSolver_ptr sat = SAT_SOLVER(sbmc_MS_get_solver(c.ms));
   for (int k = 0; k <= max_k; ++k) {
     const int p = k - 1;  // absent (-1) at the first bound
     vlog(env, 0, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
@@ -155,8 +161,11 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
     if (do_completeness_check) {
       for (be_ptr sp : sbmc_SimplePaths(enc, c.svs, in_loop, static_cast<unsigned>(i)))
         sbmc_MS_force_true(c.ms, with_assumptions ? Be_Implies(mgr, A, sp) : sp);
-      SatSolverResult r;
-      if (with_assumptions) {
+      SatSolverResult r = SAT_SOLVER_TIMEOUT;
+      SatSolver_set_conflict_budget(sat, budget);
+      if (budget == 0) {
+        // Spent: no proof at this bound.
+      } else if (with_assumptions) {
         push_pending();
         if (!a_pushed) {
           a_literal = Be_BeIndex2CnfLiteral(mgr, Be_Var2Index(mgr, A));
@@ -165,10 +174,19 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
             a_pushed = true;
           }
         }
-        r = checked_result(env, sbmc_MS_solve_assume(c.ms, c.solver_assumptions),
-                           "Sbmc_zigzag_incr: Unexpected value in satResult");
+        r = sbmc_MS_solve_assume(c.ms, c.solver_assumptions);
       } else {
-        r = checked_result(env, sbmc_MS_solve(c.ms), "Sbmc_zigzag_incr: Unexpected value in satResult");
+        r = sbmc_MS_solve(c.ms);
+      }
+      if (budget >= 0) {
+        budget = SatSolver_get_conflict_budget(sat);
+        SatSolver_set_conflict_budget(sat, -1);
+      }
+      if (r == SAT_SOLVER_TIMEOUT && budget == 0) {
+        if (!budget_noted) vlog(env, 0, "\nThe completeness check spent its budget at bound %d.\n", k);
+        budget_noted = true;
+      } else {
+        r = checked_result(env, r, "Sbmc_zigzag_incr: Unexpected value in satResult");
       }
       if (r == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
         sbmc_print_verdict(env, ltlprop, k, "is true");
@@ -239,13 +257,16 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
 }  // namespace
 
 int Sbmc_zigzag_incr(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_virtual_unrolling,
-                     const bool do_completeness_check)
+                     const bool do_completeness_check, long completeness_budget)
 {
-  return zigzag(env, ltlprop, max_k, do_virtual_unrolling, do_completeness_check, false, nullptr, nullptr);
+  return zigzag(env, ltlprop, max_k, do_virtual_unrolling, do_completeness_check, false, nullptr, nullptr,
+                completeness_budget);
 }
 
 int Sbmc_zigzag_incr_assume(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_virtual_unrolling,
-                            const bool do_completeness_check, Slist_ptr assumptions, Slist_ptr *conflict)
+                            const bool do_completeness_check, Slist_ptr assumptions, Slist_ptr *conflict,
+                            long completeness_budget)
 {
-  return zigzag(env, ltlprop, max_k, do_virtual_unrolling, do_completeness_check, true, assumptions, conflict);
+  return zigzag(env, ltlprop, max_k, do_virtual_unrolling, do_completeness_check, true, assumptions, conflict,
+                completeness_budget);
 }

@@ -139,8 +139,19 @@ SatSolverResult answer(SatRimsat_ptr self, int res)
 SatSolverResult solve_with(SatRimsat_ptr self, const std::vector<int> &assumptions)
 {
   if (self->failed) return answer(self, -1);
-  return answer(self, RimSat_Solve_Assume(self->solver, (int)assumptions.size(),
-                                          assumptions.data()));
+  SatSolver_ptr base = SAT_SOLVER(self);
+  const long pool = base->conflictBudget;
+  if (pool == 0) return SAT_SOLVER_TIMEOUT;
+  RimSat_Set_Conflict_Budget(self->solver, pool);
+  const long long before = RimSat_Nof_Conflicts(self->solver);
+  const int res = RimSat_Solve_Assume(self->solver, (int)assumptions.size(), assumptions.data());
+  if (pool > 0) {
+    const long long used = RimSat_Nof_Conflicts(self->solver) - before;
+    base->conflictBudget = used >= pool ? 0 : pool - (long)used;
+  }
+  // The budget spent is no failure: the solver goes on serving.
+  if (res < 0 && RimSat_Stopped_At_Budget(self->solver)) return SAT_SOLVER_TIMEOUT;
+  return answer(self, res);
 }
 
 // ---- Slots ------------------------------------------------------------------------

@@ -373,6 +373,57 @@ bool fresh_sat(const std::vector<std::vector<int>> &clauses)
   return sat;
 }
 
+// A conflict budget is a pool the solves draw from: a hard problem ends
+// with SAT_SOLVER_TIMEOUT while the solver stays usable, an empty pool
+// answers at once, and without a budget the answer is the pigeonhole's.
+TEST_F(SatTest, AConflictBudgetEndsSolvesWithoutSpendingTheSolver)
+{
+  SatIncSolver_ptr s = solver();
+  SatSolver_ptr base = SAT_SOLVER(s);
+  EXPECT_LT(SatSolver_get_conflict_budget(base), 0);
+  // Eight pigeons, seven holes, over CNF variables 1..56.
+  const int pigeons = 8, holes = 7;
+  auto x = [&](int p, int h) { return p * holes + h + 1; };
+  Be_Cnf_ptr php = Be_Cnf_Create(Be_Truth(be));
+  auto clause = [&](std::vector<int> lits) {
+    int *c = (int *)std::malloc((lits.size() + 1) * sizeof(int));
+    for (size_t i = 0; i < lits.size(); ++i) c[i] = lits[i];
+    c[lits.size()] = 0;
+    Slist_push(Be_Cnf_GetClausesList(php), c);
+  };
+  for (int p = 0; p < pigeons; ++p) {
+    std::vector<int> c;
+    for (int h = 0; h < holes; ++h) c.push_back(x(p, h));
+    clause(c);
+  }
+  for (int h = 0; h < holes; ++h)
+    for (int p = 0; p < pigeons; ++p)
+      for (int q = p + 1; q < pigeons; ++q) clause({-x(p, h), -x(q, h)});
+  Be_Cnf_SetFormulaLiteral(php, 1);
+  cnfs.push_back(php);
+  SatSolver_add(base, php, SatSolver_get_permanent_group(base));
+
+  SatSolver_set_conflict_budget(base, 40);
+  EXPECT_EQ(SatSolver_solve_all_groups(base), SAT_SOLVER_TIMEOUT);
+  EXPECT_EQ(SatSolver_get_conflict_budget(base), 0);
+  EXPECT_EQ(SatSolver_solve_all_groups(base), SAT_SOLVER_TIMEOUT);
+  Slist_ptr assume = Slist_create();
+  Slist_push(assume, PTR_FROM_INT(void *, x(0, 0)));
+  EXPECT_EQ(SatSolver_solve_all_groups_assume(base, assume), SAT_SOLVER_TIMEOUT);
+  EXPECT_FALSE(SAT_RIMSAT(s)->failed);
+  // A pool large enough is drawn from and changes no answer.
+  SatSolver_set_conflict_budget(base, 100000000);
+  EXPECT_EQ(SatSolver_solve_all_groups_assume(base, assume), SAT_SOLVER_UNSATISFIABLE_PROBLEM);
+  const long left = SatSolver_get_conflict_budget(base);
+  EXPECT_GT(left, 0);
+  EXPECT_LT(left, 100000000);
+  SatSolver_set_conflict_budget(base, -1);
+  EXPECT_EQ(SatSolver_solve_all_groups(base), SAT_SOLVER_UNSATISFIABLE_PROBLEM);
+  EXPECT_LT(SatSolver_get_conflict_budget(base), 0);
+  Slist_destroy(assume);
+  SatIncSolver_destroy(s);
+}
+
 TEST_F(SatTest, IncrementalRunAgreesWithIndependentSolvesAtEveryStep)
 {
   std::string cadical = find_program("cadical");
