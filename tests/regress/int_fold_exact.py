@@ -25,7 +25,7 @@ lies beyond 2^31) with its exact value worked out here in Python.
   SBMC with completeness, and een-sorensson on a cast that keeps its value,
   each in its own process under the time limit.
 - An integer that wraps along with a word (i = toint(u), proved by
-  een-sorensson, dual and zigzag at 8, 24 and 31 bits under the limit).
+  een-sorensson, dual, zigzag and IC3 at 8, 24 and 31 bits under the limit).
 - Casts of 24- to 32-bit words proved and refuted on every SMT invariant
   route (een-sorensson, dual, zigzag, IC3) and refuted by LTL BMC, under a
   limit: bounds such as toint(u) >= 0 follow from each bit's term lying
@@ -331,8 +331,6 @@ CAST_ROUTES = [
 ]
 NO_WORD_ROUTES = [("dual", "zolv_check_invar_bmc -a dual -k 4"),
                   ("interpolants", "zolv_check_invar_bmc -a interpolants -k 4")]
-# IC3 still learns the wrapping counter's i = toint(u) one value at a time.
-SKIP_ROUTES = {"ic3": ("wrap",)}
 REPLAYED = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)")
 
 
@@ -349,8 +347,6 @@ def check_casts(qorvy, tmp, fail, limit=40):
             want = ["true" if d is None else "false" for _, d in ps]
             steps = sorted(d for _, d in ps if d is not None)
             for route, cmd in CAST_ROUTES:
-                if name in SKIP_ROUTES.get(route, ()):
-                    continue
                 p = run(qorvy, path, ["go_zolv", cmd, "execute_traces -a -e smt"], limit)
                 what = "%s on %d-bit %s casts" % (route, n, name)
                 if p is None or p.returncode != 0:
