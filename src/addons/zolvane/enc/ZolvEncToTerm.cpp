@@ -619,13 +619,26 @@ node_ptr sign_clear_word(node_ptr t, int *width)
   return car(sel);
 }
 
+using PairMemo = std::unordered_map<node_ptr, std::unordered_map<node_ptr, node_ptr>>;
+node_ptr lift_signed_cast_step(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo);
+
 // a with toint(x) for every pair of places where a holds the value of the
 // cast of x under a clear sign bit and b its value under a set one, a and b
-// being otherwise the same; null when they differ elsewhere.
-node_ptr lift_signed_cast(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found)
+// being otherwise the same; null when they differ elsewhere. The arms share
+// subterms: each pair is lifted once, or a DAG would be walked once per path.
+node_ptr lift_signed_cast(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo)
 {
   if (a == b) return a;
   if (a == nullptr || b == nullptr) return nullptr;
+  auto &row = memo[a];
+  if (auto it = row.find(b); it != row.end()) return it->second;
+  node_ptr r = lift_signed_cast_step(c, x, a, b, found, memo);
+  row.emplace(b, r);
+  return r;
+}
+
+node_ptr lift_signed_cast_step(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo)
+{
   if (signed_cast_arms(c, a, b) == x) {
     *found = true;
     return NodeMgr_find_node(c.nodes, CAST_TOINT, x, nullptr);
@@ -636,9 +649,9 @@ node_ptr lift_signed_cast(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *foun
     case NUMBER: return node_get_int(a) == node_get_int(b) ? a : nullptr;
     case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case PLUS: case MINUS: case TIMES: case UMINUS:
     case AND: case OR: case NOT: case IMPLIES: case IFF: {
-      node_ptr l = lift_signed_cast(c, x, car(a), car(b), found);
+      node_ptr l = lift_signed_cast(c, x, car(a), car(b), found, memo);
       if (l == nullptr && car(a) != nullptr) return nullptr;
-      node_ptr r = lift_signed_cast(c, x, cdr(a), cdr(b), found);
+      node_ptr r = lift_signed_cast(c, x, cdr(a), cdr(b), found, memo);
       if (r == nullptr && cdr(a) != nullptr) return nullptr;
       return NodeMgr_find_node(c.nodes, k, l, r);
     }
@@ -662,7 +675,8 @@ node_ptr signed_bit_sum(Ctx &c, node_ptr e)
   if (x == nullptr || !is_word(c, x) || !is_signed(c, x) || SymbType_get_word_width(type_of(c, x)) != width)
     return nullptr;
   bool found = false;
-  node_ptr r = lift_signed_cast(c, x, cdr(arm), cdr(e), &found);
+  PairMemo memo;
+  node_ptr r = lift_signed_cast(c, x, cdr(arm), cdr(e), &found, memo);
   return found ? r : nullptr;
 }
 
