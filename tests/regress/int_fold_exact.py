@@ -24,8 +24,10 @@ lies beyond 2^31) with its exact value worked out here in Python.
   are worked out here by walking its one path; falsification, LTL BMC and
   SBMC with completeness, and een-sorensson on a cast that keeps its value,
   each in its own process under the time limit.
-- An integer that wraps along with a word (i = toint(u), proved by
-  een-sorensson, dual and zigzag at 8, 24 and 31 bits under the limit).
+- An integer that wraps along with a word, unsigned or signed (i =
+  toint(u), proved by een-sorensson, dual, zigzag and IC3 at 8, 24 and 31
+  bits, 9, 25 and 32 for the signed word, under the limit; a violation past
+  the signed word's wrap refuted at its depth).
 - Casts of 24- to 32-bit words proved and refuted on every SMT invariant
   route (een-sorensson, dual, zigzag, IC3) and refuted by LTL BMC, under a
   limit: bounds such as toint(u) >= 0 follow from each bit's term lying
@@ -311,6 +313,12 @@ def cast_models(n, ranged=False):
     wrap = ("MODULE main\nVAR\n  u : unsigned word[%d];\n  i : %s;\nASSIGN\n  init(u) := 0ud%d_%d;\n"
             "  next(u) := u + 0ud%d_1;\n  init(i) := %d;\n  next(i) := (i = %d) ? 0 : i + 1;\n"
             % (n, "0..%d" % top if ranged else "integer", n, top - 2, n, top - 2, top))
+    # The same with a signed word, which wraps from its greatest value to
+    # its least (each cast is a choice on the sign bit between two sums).
+    swrap = ("MODULE main\nVAR\n  w : signed word[%d];\n  i : %s;\nASSIGN\n  init(w) := 0sd%d_%d;\n"
+             "  next(w) := w + 0sd%d_1;\n  init(i) := %d;\n  next(i) := (i = %d) ? -%d - 1 : i + 1;\n"
+             % (n + 1, "-%d..%d" % (top + 1, top) if ranged else "integer",
+                n + 1, top - 2, n + 1, top - 2, top, top))
     us = [top - 2, top - 1, top, 0]
     sums = [a + b for a, b in zip(us, [0] + us)]
     over = next(d for d, v in enumerate(sums) if not v < 2 * top - 1)
@@ -320,6 +328,8 @@ def cast_models(n, ranged=False):
         ("mixed", mixed, [("i >= 0", None), ("i <= %d" % top, None),
                           ("toint(u) + i < %d + %d - 1" % (top, top), over)]),
         ("wrap", wrap, [("i = toint(u)", None), ("toint(u) - i = 0 & i < %d" % top, 2)]),
+        ("swrap", swrap, [("i = toint(w)", None), ("toint(w) - i = 0 & i < %d" % top, 2),
+                          ("i != -%d" % top, 4)]),
     ]
 
 
@@ -331,9 +341,15 @@ CAST_ROUTES = [
 ]
 NO_WORD_ROUTES = [("dual", "zolv_check_invar_bmc -a dual -k 4"),
                   ("interpolants", "zolv_check_invar_bmc -a interpolants -k 4")]
-# IC3 still learns the wrapping counter's i = toint(u) one value at a time.
-SKIP_ROUTES = {"ic3": ("wrap",)}
 REPLAYED = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)")
+
+
+def verdicts_of(out, ps):
+    """The verdicts printed in out, in the order of the properties ps (the
+    command may check them in another order)."""
+    norm = lambda t: re.sub(r"[\s()]", "", t)
+    got = dict((norm(t), v) for t, v in VERDICT.findall(out))
+    return [got.get(norm(t)) for t, _ in ps]
 
 
 def check_casts(qorvy, tmp, fail, limit=40):
@@ -349,14 +365,12 @@ def check_casts(qorvy, tmp, fail, limit=40):
             want = ["true" if d is None else "false" for _, d in ps]
             steps = sorted(d for _, d in ps if d is not None)
             for route, cmd in CAST_ROUTES:
-                if name in SKIP_ROUTES.get(route, ()):
-                    continue
                 p = run(qorvy, path, ["go_zolv", cmd, "execute_traces -a -e smt"], limit)
                 what = "%s on %d-bit %s casts" % (route, n, name)
                 if p is None or p.returncode != 0:
                     fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
                     continue
-                verdicts = [v for _, v in VERDICT.findall(p.stdout)]
+                verdicts = verdicts_of(p.stdout, ps)
                 replayed = sorted(int(x) for x in REPLAYED.findall(p.stdout))
                 if verdicts != want or replayed != steps:
                     fail(what, "verdicts %s, expected %s; traces of %s steps replayed, expected %s\n%s"
@@ -405,7 +419,7 @@ def check_casts(qorvy, tmp, fail, limit=40):
             if p is None or p.returncode != 0:
                 fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
                 continue
-            if [v for _, v in VERDICT.findall(p.stdout)] != want:
+            if verdicts_of(p.stdout, ps) != want:
                 fail(what, "expected %s\n%s" % (want, p.stdout))
                 continue
             passed += 1

@@ -40,19 +40,37 @@ bool SmtModelConstraintEncoder::operator()()
     p.term = enc.encode(p.term, &side);
     all.insert(all.end(), side.begin(), side.end());
   }
-  // Constraints of trans stay inside trans.
-  trans = enc(trans);
-  if (all.empty()) return true;
-
   std::vector<const Term*> found;
   TermIdSet seen;
   for (const Term* c : all) collect_vars(tm, c, found, seen);
+  // A constant standing for an if-then-else over declared state variables
+  // steps to the same if-then-else over their next copies. Encoded with
+  // trans, that is the constant trans has for it (the casts of a word and
+  // of its successor then share their bit terms), where a free next value
+  // would relate them only through the bits, one pattern at a time. The
+  // constraints below fix the constant to the if-then-else in every state,
+  // so this takes away only steps into states that break them.
+  TermManager::TermMap to_next;
+  for (const auto& [c, n] : *statevars) to_next[c] = n;
+  const Term* steps = tm->make_true();
   for (const Term* v : found) {
     if (statevars->count(v)) continue;
     const Symbol* s = v->get_symbol();
     const Term* n = tm->make_constant(tm->make_symbol(std::string(s->name) + ".next", s->get_output_type()));
     new_statevars.emplace_back(v, n);
+    const Term* t = enc.ite_of_const(v);
+    if (t == nullptr) continue;
+    std::vector<const Term*> over;
+    TermIdSet met;
+    collect_vars(tm, t, over, met);
+    bool declared = true;
+    for (const Term* x : over) declared = declared && statevars->count(x) > 0;
+    if (declared) steps = tm->make_and(steps, tm->make_equal(n, tm->substitute(t, to_next, false, false)));
   }
+  // Constraints of trans stay inside trans.
+  trans = enc(tm->make_and(trans, steps));
+  if (all.empty()) return true;
+
   const Term* c = tm->make_true();
   for (const Term* a : all) c = tm->make_and(c, a);
   init = tm->make_and(init, c);

@@ -150,7 +150,15 @@ void ConstraintEncoder::perform_ite_removal(std::vector<const Term*>& terms,
 const Term* ConstraintEncoder::make_ite_const(const Term* t)
 {
   std::string name = ".ite" + std::to_string(t->id);
-  return d_mgr->make_constant(d_mgr->make_symbol(name, t->symbol->get_output_type()));
+  const Term* c = d_mgr->make_constant(d_mgr->make_symbol(name, t->symbol->get_output_type()));
+  d_ite_of[c] = t;
+  return c;
+}
+
+const Term* ConstraintEncoder::ite_of_const(const Term* c) const
+{
+  auto it = d_ite_of.find(c);
+  return it == d_ite_of.end() ? nullptr : it->second;
 }
 
 // ---------------------------------------------------------------------------

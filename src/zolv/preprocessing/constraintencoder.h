@@ -82,6 +82,8 @@ class ConstraintEncoder {
   void perform_ite_removal(std::vector<const Term*>& terms, hsh::HashMap<const Term*, const Term*>& map);
   // The constant ".ite" followed by t's id, of t's type.
   const Term* make_ite_const(const Term* t);
+  // The term-ite that the removal replaced by the constant c, or null.
+  const Term* ite_of_const(const Term* c) const;
 
   TermIteEncoder* get_ite_encoder() const { return d_ite; }
 
@@ -99,6 +101,8 @@ class ConstraintEncoder {
   TermVisitor<ConstraintEncoder> d_visitor;
   TermVisitor<ConstraintEncoder> d_private_visitor;
   std::vector<const Term*> d_scratch;
+  // Constant made by the removal -> the term-ite it stands for.
+  hsh::HashMap<const Term*, const Term*> d_ite_of;
   EncoderTermMarks d_own_marks;
   EncoderTermMarks* d_marks;
   // By term id: no registered operator below (the walk adds nothing there).

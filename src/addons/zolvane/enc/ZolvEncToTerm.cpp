@@ -529,16 +529,11 @@ zolv_term integer_quotient(Ctx &c, node_ptr e, zolv_term a, zolv_term b)
   return zolv_make_ite(z, zolv_make_lt(z, r, zero), zolv_make_plus(z, q, m1), q);
 }
 
-// The word x when e is the framework's reading of toint(x) for an unsigned
-// word x of width n > 1: (x[0:0] = 0ud1_1 ? 1 : 0) + ... + (x[n-1:n-1] =
-// 0ud1_1 ? 2^(n-1) : 0), nested to the left. Given to the solver as its own
-// cast, the integer side can relate the casts of x and of x + 1 by the
-// word's carry instead of one bit pattern at a time.
-node_ptr unsigned_bit_sum(Ctx &c, node_ptr e)
+// The word x when e is the framework's sum of x's low bits: (x[0:0] op
+// 0ud1_1 ? 1 : 0) + ... + (x[b-1:b-1] op 0ud1_1 ? 2^(b-1) : 0), nested to
+// the left, op = when negated, != otherwise; *bits receives b.
+node_ptr bit_sum_word(node_ptr e, bool negated, int *bits)
 {
-  // Without native words the bits stay Boolean variables, with no word to
-  // cast.
-  if (!c.self->native_words) return nullptr;
   auto is_number = [](node_ptr n, int v) { return n != nullptr && node_get_type(n) == NUMBER && node_get_int(n) == v; };
   // The word of the term for bit i, or null.
   auto bit_word = [&](node_ptr t, int i) -> node_ptr {
@@ -547,7 +542,7 @@ node_ptr unsigned_bit_sum(Ctx &c, node_ptr e)
     node_ptr arm = car(t);
     if (arm == nullptr || node_get_type(arm) != COLON || !is_number(cdr(arm), 1 << i)) return nullptr;
     node_ptr test = car(arm);
-    if (test == nullptr || node_get_type(test) != EQUAL) return nullptr;
+    if (test == nullptr || node_get_type(test) != (negated ? NOTEQUAL : EQUAL)) return nullptr;
     node_ptr one = cdr(test), sel = car(test);
     if (one == nullptr || node_get_type(one) != NUMBER_UNSIGNED_WORD) return nullptr;
     WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(one));
@@ -563,12 +558,126 @@ node_ptr unsigned_bit_sum(Ctx &c, node_ptr e)
   for (; s != nullptr && node_get_type(s) == PLUS && terms.size() < 32; s = car(s)) terms.push_back(cdr(s));
   terms.push_back(s);
   const int n = static_cast<int>(terms.size());
-  if (n < 2 || n > 31) return nullptr;
+  if (n > 31) return nullptr;
   node_ptr x = bit_word(terms.back(), 0);
-  if (x == nullptr || !is_word(c, x) || is_signed(c, x) || SymbType_get_word_width(type_of(c, x)) != n) return nullptr;
+  if (x == nullptr) return nullptr;
   for (int i = 1; i < n; ++i)
     if (bit_word(terms[n - 1 - i], i) != x) return nullptr;
+  *bits = n;
   return x;
+}
+
+// The word x when e is the framework's reading of toint(x) for an unsigned
+// word x of width n > 1, the sum of all its bits. Given to the solver as its
+// own cast, the integer side can relate the casts of x and of x + 1 by the
+// word's carry instead of one bit pattern at a time.
+node_ptr unsigned_bit_sum(Ctx &c, node_ptr e)
+{
+  // Without native words the bits stay Boolean variables, with no word to
+  // cast.
+  if (!c.self->native_words) return nullptr;
+  int n = 0;
+  node_ptr x = bit_sum_word(e, false, &n);
+  if (x == nullptr || n < 2 || !is_word(c, x) || is_signed(c, x) || SymbType_get_word_width(type_of(c, x)) != n)
+    return nullptr;
+  return x;
+}
+
+// The signed word x when p and m are the two values of the framework's
+// reading of toint(x) for a signed word x of width n > 1, x[n-1:n-1] =
+// 0ud1_0 ? p : m: p the sum of the low n - 1 bits and m = -q - 1, q that of
+// their complements.
+node_ptr signed_cast_arms(Ctx &c, node_ptr p, node_ptr m)
+{
+  if (p == nullptr || m == nullptr || node_get_type(m) != MINUS) return nullptr;
+  node_ptr neg = car(m), one = cdr(m);
+  if (neg == nullptr || node_get_type(neg) != UMINUS || one == nullptr || node_get_type(one) != NUMBER ||
+      node_get_int(one) != 1)
+    return nullptr;
+  int bits = 0, nbits = 0;
+  node_ptr x = bit_sum_word(p, false, &bits);
+  if (x == nullptr || bit_sum_word(car(neg), true, &nbits) != x || nbits != bits) return nullptr;
+  if (!is_word(c, x) || !is_signed(c, x) || SymbType_get_word_width(type_of(c, x)) != bits + 1) return nullptr;
+  return x;
+}
+
+// The word x when t is the test x[n-1:n-1] = 0ud1_0 of a word of width n.
+node_ptr sign_clear_word(node_ptr t, int *width)
+{
+  if (t == nullptr || node_get_type(t) != EQUAL) return nullptr;
+  node_ptr zero = cdr(t), sel = car(t);
+  if (zero == nullptr || node_get_type(zero) != NUMBER_UNSIGNED_WORD) return nullptr;
+  WordNumber_ptr z = reinterpret_cast<WordNumber_ptr>(car(zero));
+  if (WordNumber_get_width(z) != 1 || WordNumber_get_unsigned_value(z) != 0) return nullptr;
+  if (sel == nullptr || node_get_type(sel) != BIT_SELECTION) return nullptr;
+  node_ptr range = cdr(sel);
+  if (range == nullptr || node_get_type(range) != COLON || car(range) == nullptr || cdr(range) == nullptr ||
+      node_get_type(car(range)) != NUMBER || node_get_type(cdr(range)) != NUMBER ||
+      node_get_int(car(range)) != node_get_int(cdr(range)))
+    return nullptr;
+  *width = node_get_int(car(range)) + 1;
+  return car(sel);
+}
+
+using PairMemo = std::unordered_map<node_ptr, std::unordered_map<node_ptr, node_ptr>>;
+node_ptr lift_signed_cast_step(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo);
+
+// a with toint(x) for every pair of places where a holds the value of the
+// cast of x under a clear sign bit and b its value under a set one, a and b
+// being otherwise the same; null when they differ elsewhere. The arms share
+// subterms: each pair is lifted once, or a DAG would be walked once per path.
+node_ptr lift_signed_cast(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo)
+{
+  if (a == b) return a;
+  if (a == nullptr || b == nullptr) return nullptr;
+  auto &row = memo[a];
+  if (auto it = row.find(b); it != row.end()) return it->second;
+  node_ptr r = lift_signed_cast_step(c, x, a, b, found, memo);
+  row.emplace(b, r);
+  return r;
+}
+
+node_ptr lift_signed_cast_step(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo)
+{
+  if (signed_cast_arms(c, a, b) == x) {
+    *found = true;
+    return NodeMgr_find_node(c.nodes, CAST_TOINT, x, nullptr);
+  }
+  const int k = node_get_type(a);
+  if (k != node_get_type(b)) return nullptr;
+  switch (k) {
+    case NUMBER: return node_get_int(a) == node_get_int(b) ? a : nullptr;
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case PLUS: case MINUS: case TIMES: case UMINUS:
+    case AND: case OR: case NOT: case IMPLIES: case IFF: {
+      node_ptr l = lift_signed_cast(c, x, car(a), car(b), found, memo);
+      if (l == nullptr && car(a) != nullptr) return nullptr;
+      node_ptr r = lift_signed_cast(c, x, cdr(a), cdr(b), found, memo);
+      if (r == nullptr && cdr(a) != nullptr) return nullptr;
+      return NodeMgr_find_node(c.nodes, k, l, r);
+    }
+    default: return nullptr;
+  }
+}
+
+// The expression e with the framework's reading of toint(x) for a signed
+// word x folded back into the cast, for the same reason as the unsigned
+// one: e is x[n-1:n-1] = 0ud1_0 ? A : B, with B the expression A where A
+// has the cast's value under a clear sign bit (the framework distributes an
+// operation over the two values of the cast). Null when e is not such.
+node_ptr signed_bit_sum(Ctx &c, node_ptr e)
+{
+  if (!c.self->native_words) return nullptr;
+  if (e == nullptr || (node_get_type(e) != CASE && node_get_type(e) != IFTHENELSE)) return nullptr;
+  node_ptr arm = car(e);
+  if (arm == nullptr || node_get_type(arm) != COLON) return nullptr;
+  int width = 0;
+  node_ptr x = sign_clear_word(car(arm), &width);
+  if (x == nullptr || !is_word(c, x) || !is_signed(c, x) || SymbType_get_word_width(type_of(c, x)) != width)
+    return nullptr;
+  bool found = false;
+  PairMemo memo;
+  node_ptr r = lift_signed_cast(c, x, cdr(arm), cdr(e), &found, memo);
+  return found ? r : nullptr;
 }
 
 // First visit of a job: a term at once, or the operands it needs.
@@ -665,6 +774,12 @@ bool expand(Ctx &c, Job &job, zolv_term *out)
     }
     case NOT: kid(car(e), is_word(c, car(e)) ? num : false); return false;
     case CASE: case IFTHENELSE: {
+      if (node_ptr r = signed_bit_sum(c, e)) {
+        if (node_get_type(r) != CAST_TOINT) return pass(r, time, num);
+        job.e = r;
+        kid(car(r), false);
+        return false;
+      }
       node_ptr cond = car(car(e)), then = cdr(car(e)), rest = cdr(e);
       if (rest != nullptr && node_get_type(rest) == FAILURE) {
         if (cond == nullptr || node_get_type(cond) != TRUE)
