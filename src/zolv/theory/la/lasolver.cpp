@@ -539,11 +539,7 @@ bool Solver::check(bool approx)
       }
   }
   if (ok) {
-    for (int v : touched_vars_) {
-      const DNumber& val = cur_beta_[v];
-      saved_beta_[v] = val;
-      if (beta_integral_ && (val.k() != 0 || !val.q().is_integer())) beta_integral_ = false;
-    }
+    commit_touched_values();
   } else {
     for (int v : touched_vars_) cur_beta_[v] = saved_beta_[v];
     // The committed values meet the rows in any basis, but not necessarily
@@ -553,6 +549,27 @@ bool Solver::check(bool approx)
   touched_vars_.clear();
   range_candidates_.clear();
   return ok;
+}
+
+bool Solver::check_without_pivots(bool approx)
+{
+  if (!initialized_ || inconsistent_ || !rolled_back_.empty() || !violated_basics_.empty() ||
+      !range_candidates_.empty() || (!approx && !asserted_diseqs_.empty()))
+    return false;
+  // What a check that finds no violated row does.
+  abstract_values_.clear();
+  commit_touched_values();
+  touched_vars_.clear();
+  return true;
+}
+
+void Solver::commit_touched_values()
+{
+  for (int v : touched_vars_) {
+    const DNumber& val = cur_beta_[v];
+    saved_beta_[v] = val;
+    if (beta_integral_ && (val.k() != 0 || !val.q().is_integer())) beta_integral_ = false;
+  }
 }
 
 bool Solver::do_check(Values& values)

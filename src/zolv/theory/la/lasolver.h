@@ -142,6 +142,11 @@ class Solver {
   // True when the asserted constraints are consistent; an approximate check
   // ignores disequalities. The termination test's exception ends it.
   bool check(bool approx);
+  // True when no row is violated, so that a check would pivot nothing; it
+  // then commits the values as such a check does. Otherwise false, and a
+  // check is still due.
+  bool check_without_pivots(bool approx);
+  void commit_touched_values();
   bool do_check(Values& values);
   int get_violating_basic(Values& values, std::size_t iteration);
   int get_nonbasic_for_pivoting(Values& values, int basic, bool increase, std::size_t iteration);

@@ -584,7 +584,7 @@ bool LaSolverInterface::check(bool approx)
       if (laz_) laz_->notify_pushed_constraint(g);
     }
   }
-  r = simplex_->check(approx);
+  if (!r || !simplex_->check_without_pivots(approx)) r = simplex_->check(approx);
   log(4, "LA") << "check(" << approx << "): " << r << endlog;
   last_check_sat_ = r;
   auto pop_temporary = [&]() {

@@ -1937,7 +1937,9 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
   } guard{la_solver_, pushes};
   for (int n : derived) {
     ++pushes;
-    bool ok = la_solver_->push_constraint(n) && la_solver_->check(false);
+    // Most tightenings leave every row within its bounds: a round of the
+    // main search can carry a hundred of them.
+    bool ok = la_solver_->push_constraint(n) && (la_solver_->check_without_pivots(false) || la_solver_->check(false));
     if (ok) continue;
     ++num_eq_elim_conflicts_;
     std::vector<int> simplex_conflict;

@@ -518,8 +518,10 @@ TEST(LiaEnvironment, WedgesOfNearlyParallelBoundsEnd)
 // (615, 2); a band over a sum with moderate coefficients (686 i4 + 685 i2
 // in [-8, 8], i2 and i4 boxed) whose short direction i4 + i2 takes three
 // values across it, where splits on single variables without the private
-// search walked its lattice points (639, 1; 335, 7; 71, 43). Every
-// variant must end within the limit;
+// search walked its lattice points (639, 1; 335, 7; 71, 43); problems whose
+// rounds carry many bounds tightened through the equations, each once
+// followed by a check of the simplex that had no row out of its bounds to
+// mend (496, 1; 637, 39). Every variant must end within the limit;
 // verdicts and models by z3 (each problem once), models also by evaluation.
 TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
 {
@@ -530,7 +532,7 @@ TEST(LiaEnvironment, SweptProblemsEndWithinThePollLimit)
   const std::vector<Row> rows = {{97, 6},   {88, 11},  {135, 39}, {215, 51}, {127, 21}, {132, 21}, {182, 7},
                                  {179, 30}, {219, 31}, {282, 3},  {184, 20}, {398, 2},  {225, 13}, {312, 6},
                                  {478, 4},  {77, 23},  {944, 6},  {897, 50}, {358, 25}, {427, 45}, {655, 39},
-                                 {615, 2},  {639, 1},  {335, 7},  {71, 43}};
+                                 {615, 2},  {639, 1},  {335, 7},  {71, 43},  {496, 1},  {637, 39}};
   // Per variant: where, its verdict and model for z3.
   std::vector<std::string> wheres;
   std::vector<zolv_test::PeerQuestion> questions;
