@@ -1935,10 +1935,16 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
       for (std::size_t i = 0; i < n; ++i) s->pop_constraint();
     }
   } guard{la_solver_, pushes};
+  // All tightenings go in before one check: a check of its own after each
+  // one probes every disequality met exactly again (and undoes the probe's
+  // moves), thousands of times under eager interface equalities.
+  bool ok = true;
   for (int n : derived) {
     ++pushes;
-    bool ok = la_solver_->push_constraint(n) && la_solver_->check(false);
-    if (ok) continue;
+    if (!(ok = la_solver_->push_constraint(n))) break;
+  }
+  if (ok && !derived.empty()) ok = la_solver_->check(false);
+  if (!ok) {
     ++num_eq_elim_conflicts_;
     std::vector<int> simplex_conflict;
     simplex_conflict.swap(la_solver_->conflict_);
@@ -1952,7 +1958,6 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
         conflict_.push_back(q);
     }
     result = l_False;
-    break;
   }
   if (result == l_Undef) {
     substitution_round_ok_ = true;
