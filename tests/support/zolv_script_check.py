@@ -18,8 +18,9 @@ unknown where z3 decides is a failure.
 
 Each line "# OPTIONS: NAME=VALUE ..." of a script is a run of it with those options
 (added to -o); "# REFUSES: MESSAGE" names one more refusal it may meet,
-"# REFUSES: nothing" accepts no refusal at all; a line "G 0" or "G 1" puts
-the formulas asserted next into that interpolation group (1 at the start).
+"# REFUSES: nothing" accepts no refusal at all; "# LIMIT: SECONDS" lowers
+the per-check limit for the script; a line "G 0" or "G 1" puts the formulas
+asserted next into that interpolation group (1 at the start).
   zolv_script_check.py --driver D --random N [--deep M] [--seed S] [--logics L,...]
 
 --random writes N random scripts for each logic (declarations, assertions
@@ -293,10 +294,16 @@ class Check:
         # whose refusal was the fault).
         if 'nothing' in self.refusals:
             self.refusals = ()
+        # "# LIMIT: SECONDS": a lower per-check limit (a check that once ran
+        # far longer fails by it).
+        limit = self.a.t
+        for l in lines:
+            if l.startswith('# LIMIT:'):
+                limit = min(limit, float(l[len('# LIMIT:'):]))
         lines = [l for l in lines if not l.startswith('#')]
         st = States(lines)
         states = st.checks
-        argv = [self.a.driver, '-t', str(self.a.t)]
+        argv = [self.a.driver, '-t', str(limit)]
         for o in options:
             # Cores come with the driver's own flag (after the model option).
             if o == 'unsat_core_generation=1':
@@ -306,7 +313,7 @@ class Check:
             else:
                 argv += ['-o', o]
         # A check the driver's own limit does not stop in time is a hang.
-        rc, out, err = run(argv + [path], self.a.t * (len(states) + 1) * 3 + 30)
+        rc, out, err = run(argv + [path], limit * (len(states) + 1) * 3 + 30)
         if rc is None:
             self.result(False, '%s: no answer within the limit (hang)' % name)
             return

@@ -34,8 +34,7 @@ LIMIT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'regr
 
 # (script, options, the driver's limit in seconds)
 LIMIT_CASES = [
-    ('lod_eager_pushes_pivots.txt',
-     ['theory.arr.mode=1', 'theory.interface_eq_policy=1', 'theory.arr.lazy_lemmas=false'], 2),
+    ('lia_distinct_pigeons.txt', [], 2),
 ]
 
 # How long past its limit the driver may take to stop (the sanitizers and a

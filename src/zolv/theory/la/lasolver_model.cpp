@@ -126,12 +126,28 @@ void Solver::adjust_model_for_disequalities(std::vector<int>& pushed, const DNum
   if (asserted_diseqs_.empty()) return;
   int saved_level = deduction_level_;
   deduction_level_ = 0;
+  // A search over the sides of the disequalities in their order, each side
+  // a bound at a step from the value it excludes. A side that fails names
+  // in its conflict the earlier sides it met; when both sides fail, the
+  // search goes back to the latest of those (the sides in between took no
+  // part), and a disequality whose sides fail on the other bounds alone
+  // cannot be placed at all: it is passed over, where going back through
+  // every earlier side (thousands under eager interface equalities, each
+  // a check) would only fail the same way.
   struct Frame {
     int c, x;
     bool above, pushed;
     int state;
+    // The earlier frames the failed sides met.
+    std::vector<std::size_t> culprits;
   };
   std::vector<Frame> frames;
+  // (constraint, frame) ascending: the frames that push a constraint's bound.
+  std::vector<std::pair<int, std::size_t>> frame_of;
+  frame_of.reserve(asserted_diseqs_.size());
+  for (std::size_t i = 0; i < asserted_diseqs_.size(); ++i) frame_of.emplace_back(asserted_diseqs_[i], i);
+  std::sort(frame_of.begin(), frame_of.end());
+  std::vector<char> hopeless(asserted_diseqs_.size(), 0);
   std::size_t next = 0;
   auto side = [&](Frame& f, bool upper_side) {
     const RangeConstraint& r = record(f.c);
@@ -144,7 +160,16 @@ void Solver::adjust_model_for_disequalities(std::vector<int>& pushed, const DNum
       push_upper_bound(f.c, &b, true);
     }
     f.pushed = var_bounds_[f.x].depth() > depth;
-    return check(true);
+    if (check(true)) return true;
+    // The latest earlier frame whose bound the conflict names, for each
+    // constraint of it (the same constraint may come twice).
+    const std::size_t own = frames.size() - 1;
+    for (int k : conflict_) {
+      auto it = std::lower_bound(frame_of.begin(), frame_of.end(), std::make_pair(k, own));
+      if (it == frame_of.begin() || (--it)->first != k) continue;
+      f.culprits.push_back(it->second);
+    }
+    return false;
   };
   auto undo = [&](Frame& f) {
     if (f.pushed) var_bounds_[f.x].pop_top();
@@ -155,14 +180,15 @@ void Solver::adjust_model_for_disequalities(std::vector<int>& pushed, const DNum
   while (true) {
     if (advance) {
       if (next == asserted_diseqs_.size()) break;
-      int c = asserted_diseqs_[next++];
+      const std::size_t i = next++;
+      const int c = asserted_diseqs_[i];
       const RangeConstraint& r = record(c);
-      frames.push_back(Frame{c, r.var, cmp(cur_beta_[r.var], r.bound, true) >= 0, false, -1});
+      frames.push_back(Frame{c, r.var, cmp(cur_beta_[r.var], r.bound, true) >= 0, false, -1, {}});
+      if (hopeless[i]) {
+        frames.back().state = 0;
+        continue;
+      }
     }
-    // The oldest disequality failed on both sides: there is no earlier
-    // frame to revise. The placement ends here; model building checks
-    // every disequality on the values it picks.
-    if (frames.empty()) break;
     Frame& f = frames.back();
     if (f.state == -1) {
       f.state = 1;
@@ -180,8 +206,22 @@ void Solver::adjust_model_for_disequalities(std::vector<int>& pushed, const DNum
       }
     }
     undo(f);
-    frames.pop_back();
-    --next;
+    if (f.culprits.empty()) {
+      hopeless[frames.size() - 1] = 1;
+      advance = true;
+      continue;
+    }
+    const std::size_t target = *std::max_element(f.culprits.begin(), f.culprits.end());
+    std::vector<std::size_t> inherited;
+    for (std::size_t j : f.culprits)
+      if (j != target) inherited.push_back(j);
+    while (frames.size() > target + 1) {
+      undo(frames.back());
+      frames.pop_back();
+    }
+    next = target + 1;
+    std::vector<std::size_t>& into = frames.back().culprits;
+    into.insert(into.end(), inherited.begin(), inherited.end());
     advance = false;
   }
   for (std::size_t i = frames.size(); i-- > 0;)
