@@ -8,7 +8,7 @@ ASSIGN or by TRANS choosing between two expressions; reals step by sums of
 halves and integer multiples; FROZENVAR integer parameters and integer IVARs
 (bounded by TRANS) feed the updates.  Linear arithmetic: +, -, * by
 constants, comparisons, case and ?:; some constants and coefficients lie
-past 2^31 (written as constant sums and products).
+past 2^31, 2^63 and 2^64 (written as constant sums and products).
 Properties: INVARSPEC (also over inputs) and LTLSPEC of the forms G a, F a,
 G F a, F G a, X a and G (a -> X b) over states.
 
@@ -39,10 +39,12 @@ import engines_agree_random as A
 import engines_wide_random as W
 
 INPUT_W = 2
-# Constants and coefficients past 2^31 with their exact values.
+# Constants and coefficients past 2^31, 2^63 and 2^64 with their exact values.
 BIG = [("(2000000000 + 2000000000)", 4000000000), ("(-2000000000 - 2000000000)", -4000000000),
        ("(50000 * 50000)", 2500000000), ("(-(-2147483647 - 1))", 2**31),
-       ("((2000000000 + 2000000001) - 2000000000 - 2000000000)", 1)]
+       ("((2000000000 + 2000000001) - 2000000000 - 2000000000)", 1),
+       ("(2000000000 * 2000000000 * 3)", 12 * 10**18), ("(-(2000000000 * 2000000000) * 5)", -2 * 10**19),
+       ("((2000000000 * 2000000000 * 3) - (2000000000 * 2000000000 * 3) + 1)", 1)]
 
 
 def fr(v):

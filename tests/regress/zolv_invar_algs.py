@@ -264,13 +264,28 @@ def int_model(rng):
             props.append(("%s | %s" % (t1, t2), lambda x, y, f1=f1, f2=f2: f1(x, y) or f2(x, y)))
         else:
             props.append(("%s" % t1, f1))
+    # The integer model's properties (not the twin's, whose ranged integers
+    # are 32-bit) now and then shift both sides of an atom by a constant
+    # past 2^31 or 2^63: exact arithmetic keeps the verdict.
+    ints_props = [shifted(rng, t) if rng.random() < 0.4 else t for t, _ in props]
     ints = "MODULE main\nVAR x : integer; y : integer;\n" + body
     twin = "MODULE main\nVAR x : %d..%d; y : %d..%d;\n" % (LO, HI, LO, HI) + body
-    return ints, twin, init, step, props
+    return ints, twin, init, step, props, ints_props
+
+
+# Constant expressions past 2^31, 2^63 and 2^64 (a literal cannot pass 2^31).
+SHIFTS = ["(2000000000 + 2000000000)", "(-(2000000000 * 2000000000) * 3)", "(2000000000 * 2000000000 * 5)",
+          "((-2147483647 - 1) * 2)"]
+ATOM = re.compile(r"(x - y|x \+ y|x|y) (<=|!=) (-?\d+)")
+
+
+def shifted(rng, text):
+    s = rng.choice(SHIFTS)
+    return ATOM.sub(lambda m: "%s + %s %s %s + %s" % (m.group(1), s, m.group(2), m.group(3), s), text)
 
 
 def int_one(rng, qorvy, tmp, index):
-    ints, twin, init, step, props = int_model(rng)
+    ints, twin, init, step, props, ints_props = int_model(rng)
     box = [(x, y) for x in range(LO, HI + 1) for y in range(LO, HI + 1)]
     inits = [s for s in box if init(*s)]
     if not inits:
@@ -298,7 +313,7 @@ def int_one(rng, qorvy, tmp, index):
         bad_d = [d for s, d in dist.items() if not f(*s)]
         want.append((not bad_d, min(bad_d) if bad_d else None))
     lines, runs = ["go_zolv"], []
-    for i, (text, _) in enumerate(props):
+    for i, text in enumerate(ints_props):
         for name, sw in ALGS:
             k = 10 if name in ("itp", "seq") else n + 1
             lines += ["echo @@ %d %s" % (i, name), 'zolv_check_invar_bmc %s -k %d -p "%s"' % (sw, k, text)]

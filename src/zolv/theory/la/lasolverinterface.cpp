@@ -121,6 +121,14 @@ void LaSolverInterface::create_laz_solver_if_needed()
   if (laz_ || !has_int_ || !config_->laz_enabled) return;
   laz_ = new laz::Solver(config_, d_mgr, d_logger, simplex_, &mapper_, &cmapper_);
   laz_->set_termination_test(d_termination);
+  // Interface equalities made before the first integer have no atom: the
+  // integer layer learns their linear terms here, or it reads them as
+  // unknown (never true) when they are still on the stack.
+  for (const auto& [c, e] : ieq_by_constraint_) {
+    la::LinearTerm t;
+    mapper_.map_teq(e, &t, !proofs_);
+    laz_->set_linear_term(c, t);
+  }
   // Points opened before the integer layer came hold none of its memos.
   for (int i = 0; i < backtrack_points_; ++i) laz_->push_backtrack_point();
 }

@@ -908,7 +908,9 @@ TEST(BvEnvironment, RandomUninterpretedWordFormulasAgreeWithZ3)
   std::string verdicts = "(set-option :print-success false)\n", models = verdicts;
   std::vector<int> model_count;
   int sat = 0, unsat = 0;
-  for (int k = 0; k < formulas; ++k) {
+  // On seeds with few formulas of one answer, more formulas until each
+  // answer has been checked often enough.
+  for (int k = 0; k < 8 * formulas && (k < formulas || sat <= formulas / 10 || unsat <= formulas / 10); ++k) {
     const Term* f = tm.make_and(gen.formula(3), gen.formula(2));
     const std::string text = ufbv_smt2(tm, f);
     int n = 0;

@@ -895,7 +895,9 @@ TEST(LraEnvironment, DeepPointStacksOfBoundsAnswerAsTheirIntervals)
     std::vector<std::vector<Bound>> frames(1);
     std::vector<std::vector<const Term*>> asserted(1);
     int sat = 0, unsat = 0;
-    for (int step = 0; step < 400; ++step) {
+    // 400 steps, and on seeds with few checks of one answer more steps
+    // until each answer has been checked often enough.
+    for (int step = 0; step < 4000 && (step < 400 || sat <= 10 || unsat <= 3); ++step) {
       const unsigned r = rng() % 10;
       if (r < 5) {
         // Bounds drift outwards mostly, so long stacks stay satisfiable.
