@@ -163,6 +163,8 @@ class ModelStore {
   // The formulas evaluated operator by operator over the values of their
   // leaves (not looked up in the store's classes): true when all hold.
   bool formulas_hold_by_evaluation();
+  // Whether f is made of Boolean connectives over Boolean constants only.
+  bool over_boolean_constants(const Term* f, hsh::HashMap<const Term*, bool>& memo) const;
   bool substitutions_hold_by_evaluation();
   // The value of t by that evaluation (cached); null when an argument of a
   // function application is valued apart from its evaluation (the printed
@@ -202,6 +204,8 @@ class ModelStore {
   // with the values of its arguments (a read of a write with the write's
   // array and index) and so with the formulas.
   bool d_by_evaluation = false;
+  // Whether the model has array terms (its refusals name the arrays).
+  bool d_arrays = false;
   hsh::HashMap<const Term*, const Term*> d_evaluated;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;
