@@ -65,10 +65,14 @@ class ModelTermSimplifier : public TermSimplifier {
 
   const Term* operator()(const Symbol* symbol, const std::vector<const Term*>& args) override
   {
-    if (d_mgr->get_tag(symbol) == SymbolTag::EQ && args.size() == 2 &&
-        ModelRootSelector::is_abstract(args[0]->get_symbol()) &&
-        ModelRootSelector::is_abstract(args[1]->get_symbol()))
-      return args[0]->get_symbol() == args[1]->get_symbol() ? d_mgr->make_true() : d_mgr->make_false();
+    // Abstract values, and rounding modes, are equal when they are one.
+    if (d_mgr->get_tag(symbol) == SymbolTag::EQ && args.size() == 2) {
+      const Symbol* a = args[0]->get_symbol();
+      const Symbol* b = args[1]->get_symbol();
+      if ((ModelRootSelector::is_abstract(a) && ModelRootSelector::is_abstract(b)) ||
+          (d_mgr->is_fprounding_constant(a) && d_mgr->is_fprounding_constant(b)))
+        return a == b ? d_mgr->make_true() : d_mgr->make_false();
+    }
     // A read the array solver never saw (one left only in the rewrite stack,
     // or a question's term no formula keeps) takes what the array holds
     // rather than a fresh value of its own.
@@ -1126,9 +1130,6 @@ const Term* ModelStore::evaluate(const Term* f)
       ModelTermSimplifier abstract_values(d_mgr);
       v = d_mgr->make_term(s, args);
     }
-    // An operator left open at values (a division by zero) takes the
-    // term's value in the store, the one get_value hands out for it.
-    if (!is_good_model_value(v) && !d_mgr->is_array_type(type_of(t), nullptr, nullptr)) v = class_value(t);
     value[t] = v;
   }
   return value.find(f)->second;

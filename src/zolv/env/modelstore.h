@@ -161,7 +161,9 @@ class ModelStore {
   // Whether t mentions a free operand of a replacement in force.
   bool mentions_hidden(const Term* t) const;
   // The formulas evaluated operator by operator over the values of their
-  // leaves (not looked up in the store's classes): true when all hold.
+  // leaves (not looked up in the store's classes): true when all hold. A
+  // formula the evaluation leaves open counts as not holding: the model
+  // cannot be vouched for.
   bool formulas_hold_by_evaluation();
   // Whether f is made of Boolean connectives over Boolean constants only.
   bool over_boolean_constants(const Term* f, hsh::HashMap<const Term*, bool>& memo) const;
