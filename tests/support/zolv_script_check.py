@@ -31,7 +31,7 @@ is --seed, else QORVY_TEST_SEED, else fixed. --deep adds M scripts per
 logic (default N/2, at least 1) that walk up to 6 points deep with a check
 after every pop and new assertions after most of them.
 
-Ends with "N passed, N failed" and exit status 1 when anything failed.
+Ends with "N passed, N failed, N models refused" and exit status 1 when anything failed.
 """
 import argparse
 import os
@@ -251,6 +251,9 @@ class Check:
     def __init__(self, a):
         self.a = a
         self.passed = self.failed = 0
+        # Models refused with a documented message: they pass, but a change
+        # that refuses more models than before shows here.
+        self.refused = 0
         self.z3 = shutil.which(a.z3) if a.z3 else None
         self.asked = {}
 
@@ -401,6 +404,7 @@ class Check:
             self.result(False, '%s: no verdict: %s' % (name, block[:3]))
             return
         refused = [l for l in block if l.startswith('refused')]
+        self.refused += len(refused)
         for r in refused:
             self.result(r[len('refused '):].startswith(getattr(self, 'refusals', (REFUSAL,))), '%s: %s' % (name, r))
         if not self.z3:
@@ -806,7 +810,7 @@ def main():
                         f.write(text)
                     options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
                     c.script(path, options)
-    print('%d passed, %d failed' % (c.passed, c.failed))
+    print('%d passed, %d failed, %d models refused' % (c.passed, c.failed, c.refused))
     return 1 if c.failed else 0
 
 

@@ -229,6 +229,10 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     for (const TheoryLit& a : assumptions) {
       const Term* t = a.atom();
       if (!term_manager->is_atom(t)) throw error("assumptions can only be literals");
+      // The assumed sign is an occurrence of the atom: a value the formulas
+      // alone would let the model drop (a false atom they use positively
+      // only) is the one assumed.
+      if (polarity_checker) polarity_checker->add_literal(t, a.is_negated());
       // An input freed by an earlier formula is constrained again here, as
       // a later assertion of the atom would constrain it.
       restore_free_inputs(t);

@@ -65,10 +65,14 @@ class ModelTermSimplifier : public TermSimplifier {
 
   const Term* operator()(const Symbol* symbol, const std::vector<const Term*>& args) override
   {
-    if (d_mgr->get_tag(symbol) == SymbolTag::EQ && args.size() == 2 &&
-        ModelRootSelector::is_abstract(args[0]->get_symbol()) &&
-        ModelRootSelector::is_abstract(args[1]->get_symbol()))
-      return args[0]->get_symbol() == args[1]->get_symbol() ? d_mgr->make_true() : d_mgr->make_false();
+    // Abstract values, and rounding modes, are equal when they are one.
+    if (d_mgr->get_tag(symbol) == SymbolTag::EQ && args.size() == 2) {
+      const Symbol* a = args[0]->get_symbol();
+      const Symbol* b = args[1]->get_symbol();
+      if ((ModelRootSelector::is_abstract(a) && ModelRootSelector::is_abstract(b)) ||
+          (d_mgr->is_fprounding_constant(a) && d_mgr->is_fprounding_constant(b)))
+        return a == b ? d_mgr->make_true() : d_mgr->make_false();
+    }
     // A read the array solver never saw (one left only in the rewrite stack,
     // or a question's term no formula keeps) takes what the array holds
     // rather than a fresh value of its own.
@@ -389,9 +393,14 @@ void ModelStore::compute()
     bool arrays = false;
     for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
       for (const Term* t : *list) arrays = arrays || d_mgr->is_array_type(type_of(t), nullptr, nullptr);
+    d_arrays = arrays;
     if (!arrays) {
+      // Every model is evaluated against the formulas: the classes alone
+      // miss what the theories' operators make of the leaves' values (a
+      // constant a theory never valued takes a fresh value).
       compute_values();
-      if (!substitutions_hold_by_evaluation()) refuse("Invalid model");
+      if (!substitutions_hold_by_evaluation() || !formulas_hold_by_evaluation()) refuse("Invalid model");
+      d_by_evaluation = d_theories != nullptr;
       return;
     }
     // Array values come from the array solver's last complete check, which
@@ -988,7 +997,7 @@ const Term* ModelStore::get_value(const Term* t)
   try {
     if (d_by_evaluation && t->get_arity() > 0) {
       const Term* v = evaluate(t);
-      if (!v) refuse("no model of the arrays could be built");
+      if (!v) refuse(d_arrays ? "no model of the arrays could be built" : "Invalid model");
       if (is_good_model_value(v)) return v;
     }
     return class_value(t);
@@ -1150,10 +1159,42 @@ bool ModelStore::substitutions_hold_by_evaluation()
   return true;
 }
 
+bool ModelStore::over_boolean_constants(const Term* f, hsh::HashMap<const Term*, bool>& memo) const
+{
+  std::vector<std::pair<const Term*, bool>> stack{{f, false}};
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    stack.pop_back();
+    if (memo.find(t) != memo.end()) continue;
+    if (is_bool_constant(t) || t->get_arity() == 0) {
+      memo[t] = is_bool_constant(t) || is_bool_connective(t);
+      continue;
+    }
+    if (!is_bool_connective(t)) {
+      memo[t] = false;
+      continue;
+    }
+    if (!expanded) {
+      stack.push_back({t, true});
+      for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back({t->get_child(i), false});
+      continue;
+    }
+    bool pure = true;
+    for (std::uint64_t i = 0, n = t->get_arity(); i < n && pure; ++i) pure = memo.find(t->get_child(i))->second;
+    memo[t] = pure;
+  }
+  return memo.find(f)->second;
+}
+
 bool ModelStore::formulas_hold_by_evaluation()
 {
   const Term* T = d_mgr->make_true();
+  // Without theories the model values Boolean constants only: a formula
+  // over theory atoms has no values to be evaluated at, and is left to the
+  // engine's assignment.
+  hsh::HashMap<const Term*, bool> boolean;
   for (const Term* f : d_formulas) {
+    if (!d_theories && !over_boolean_constants(f, boolean)) continue;
     if (evaluate(f) != T) {
       log(2) << "Not satisfied by evaluation: " << outshallowterm{d_mgr, f} << endlog;
       return false;

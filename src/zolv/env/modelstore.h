@@ -161,8 +161,12 @@ class ModelStore {
   // Whether t mentions a free operand of a replacement in force.
   bool mentions_hidden(const Term* t) const;
   // The formulas evaluated operator by operator over the values of their
-  // leaves (not looked up in the store's classes): true when all hold.
+  // leaves (not looked up in the store's classes): true when all hold. A
+  // formula the evaluation leaves open counts as not holding: the model
+  // cannot be vouched for.
   bool formulas_hold_by_evaluation();
+  // Whether f is made of Boolean connectives over Boolean constants only.
+  bool over_boolean_constants(const Term* f, hsh::HashMap<const Term*, bool>& memo) const;
   bool substitutions_hold_by_evaluation();
   // The value of t by that evaluation (cached); null when an argument of a
   // function application is valued apart from its evaluation (the printed
@@ -202,6 +206,8 @@ class ModelStore {
   // with the values of its arguments (a read of a write with the write's
   // array and index) and so with the formulas.
   bool d_by_evaluation = false;
+  // Whether the model has array terms (its refusals name the arrays).
+  bool d_arrays = false;
   hsh::HashMap<const Term*, const Term*> d_evaluated;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;

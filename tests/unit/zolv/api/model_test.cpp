@@ -11,6 +11,7 @@
 #include "unit/zolv/sweep_seed.h"
 #include "api_support.h"
 #include "zolv/api/zolvane_internal.h"
+#include "zolv/env/cnfgeneratorhelpers.h"
 #include "zolv/env/environment.h"
 #include "zolv/env/modelstore.h"
 
@@ -471,6 +472,68 @@ TEST(ApiModels, ArrayValuesAreStoreChainsThatSatisfyTheFormulas)
 // plants a value against an asserted constant, so the computation meets a
 // contradiction after some values are in and others are not; each set of
 // asserted constants is tried with the contradiction on each of them.
+// The engine's atoms planted as used by popped formulas only: the theories
+// value none of their terms, so the store gives the formula's constants
+// fresh values that break it. In every theory the model is refused, by the
+// question and by the iterator alike, rather than handed out.
+TEST(ApiModels, AModelThatBreaksAnAssertedFormulaIsRefused)
+{
+  struct Row {
+    const char* theory;
+    const char* script;
+    const char* asked;
+  };
+  const Row rows[] = {
+      {"LRA", "(declare-fun r0 () Real)(declare-fun r1 () Real)(assert (and (>= r1 (/ 7 8)) (<= r0 r1)))", "r1"},
+      {"LIA", "(declare-fun x () Int)(declare-fun y () Int)(assert (>= (+ x (* 2 y)) 3))", "x"},
+      {"BV", "(declare-fun b () (_ BitVec 8))(assert (bvugt b #x10))", "b"},
+      {"FP", "(declare-fun f () (_ FloatingPoint 8 24))(assert (fp.gt f ((_ to_fp 8 24) RNE 1.0)))", "f"},
+      {"UF", "(declare-fun g (Int) Int)(declare-fun z () Int)(assert (> (g z) 5))", "z"},
+  };
+  const Options kept{{"model_generation", "true"},
+                     {"preprocessor.toplevel_propagation", "false"},
+                     {"preprocessor.simplification", "0"}};
+  for (const Options* options : {&kModels, &kept}) {
+    for (const Row& row : rows) {
+      std::string label = std::string(row.theory) + (options == &kept ? ", kept" : ", defaults");
+      Env e(*options);
+      zolv_term f = zolv_from_smtlib2(e.env, row.script);
+      ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << label << ": " << e.error();
+      ASSERT_EQ(zolv_assert_formula(e.env, f), 0) << label << ": " << e.error();
+      ASSERT_EQ(zolv_solve(e.env), 1) << label << ": " << e.error();
+      zolv::Environment* env = zolv::api::env_of(e.env);
+      std::vector<int> dead(static_cast<std::size_t>(env->get_dpll_solver()->num_vars()),
+                            zolv::DpllClauseSink::kDead);
+      env->get_model_store()->set_use_depths(&dead);
+      zolv_term asked = zolv_from_string(e.env, row.asked);
+      ASSERT_FALSE(ZOLV_ERROR_TERM(asked)) << label << ": " << e.error();
+      zolv_term v = zolv_get_model_value(e.env, asked);
+      if (!ZOLV_ERROR_TERM(v)) {
+        char* text = zolv_term_repr(v);
+        ADD_FAILURE() << label << ": " << row.asked << " handed out as " << text;
+        zolv_free(text);
+        continue;
+      }
+      EXPECT_EQ(e.error(), "Invalid model") << label;
+      zolv_model_iterator it = zolv_create_model_iterator(e.env);
+      EXPECT_TRUE(ZOLV_ERROR_MODEL_ITERATOR(it)) << label << ": an iterator of the refused model";
+      if (!ZOLV_ERROR_MODEL_ITERATOR(it)) zolv_destroy_model_iterator(it);
+      // The next check's model, unplanted, is given.
+      ASSERT_EQ(zolv_solve(e.env), 1) << label << ": " << e.error();
+      EXPECT_FALSE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, asked))) << label << ": " << e.error();
+    }
+  }
+  // A model of Boolean constants only has no values for the theory atoms:
+  // their formulas are not evaluated and the model is not refused.
+  Env e({{"model_generation", "false"}, {"bool_model_generation", "true"}});
+  zolv_term f = zolv_from_smtlib2(e.env, "(declare-fun p () Bool)(declare-fun x () Int)"
+                                         "(assert (and (or p (> x 3)) (or (not p) (< x 1))))");
+  ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+  ASSERT_EQ(zolv_assert_formula(e.env, f), 0) << e.error();
+  ASSERT_EQ(zolv_solve(e.env), 1) << e.error();
+  EXPECT_FALSE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, zolv_from_string(e.env, "p")))) << e.error();
+}
+
 TEST(ApiModels, AModelRefusedOnceIsRefusedByEveryLaterCall)
 {
   const int n = 4;

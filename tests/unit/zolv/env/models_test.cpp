@@ -610,17 +610,16 @@ TEST_F(StoreFixture, RepresentativesAreChosenByTheSelectorsRules)
 
 TEST(EnvModels, AtomsAreAssertedIntoTheModelByPolarity)
 {
-  // (polarity of P(x) in the formulas, the engine's value) -> the model's
-  // value: an atom that only occurs positively and was made false, or only
-  // negatively and made true, is not asserted, and the store later fixes
-  // it true as an unconstrained Boolean class.
+  // (polarity of P(x) in the formulas, whether P(x) is assumed and how) ->
+  // the model's value. An atom the formulas only use positively and the
+  // engine made false, or only negatively and made true, is not asserted,
+  // and the store later fixes it true as an unconstrained Boolean class;
+  // an assumed sign is an occurrence too, and the model keeps it.
   struct Row {
     int polarity;
-    bool engine;
-    bool model;
+    int assumed;  // -1: not assumed; else the engine's value assumed
   };
-  const Row rows[] = {{2, false, true}, {2, true, true}, {1, false, false}, {1, true, true},
-                      {3, false, false}, {3, true, true}};
+  const Row rows[] = {{2, -1}, {1, -1}, {3, -1}, {2, 0}, {2, 1}, {1, 0}, {1, 1}, {3, 0}, {3, 1}};
   for (const Row& row : rows) {
     Configuration cfg;
     cfg.model_generation = true;
@@ -634,12 +633,19 @@ TEST(EnvModels, AtomsAreAssertedIntoTheModelByPolarity)
     const Term* px = m->make_uninterpreted_function(P, {x});
     if (row.polarity & 2) env.assert_formula(m->make_or(b, px));
     if (row.polarity & 1) env.assert_formula(m->make_or(c, m->make_not(px)));
-    ASSERT_EQ(env.check_with_assumptions({TheoryLit(px, !row.engine), TheoryLit(b), TheoryLit(c)}), 1);
+    std::vector<TheoryLit> assumptions{TheoryLit(b), TheoryLit(c)};
+    if (row.assumed >= 0) assumptions.push_back(TheoryLit(px, row.assumed == 0));
+    ASSERT_EQ(env.check_with_assumptions(assumptions), 1);
     int v = env.get_dpll_solver()->proxy_for_term(px);
     ASSERT_GE(v, 0);
-    ASSERT_EQ(env.get_dpll_solver()->get_model_value(v), row.engine ? zolv::l_True : zolv::l_False);
-    EXPECT_EQ(env.get_model_value(px), row.model ? m->make_true() : m->make_false())
-        << "polarity " << row.polarity << ", engine " << row.engine;
+    const bool engine = env.get_dpll_solver()->get_model_value(v) == zolv::l_True;
+    if (row.assumed >= 0) {
+      ASSERT_EQ(engine, row.assumed == 1);
+    }
+    const bool dropped = row.assumed < 0 && ((row.polarity == 2 && !engine) || (row.polarity == 1 && engine));
+    const bool model = dropped ? true : engine;
+    EXPECT_EQ(env.get_model_value(px), model ? m->make_true() : m->make_false())
+        << "polarity " << row.polarity << ", assumed " << row.assumed << ", engine " << engine;
   }
 }
 
