@@ -125,6 +125,32 @@ VARIANTS = [
 ]
 
 
+# Fixed cases before the random ones, each with its LTL twin: a counted
+# star of a Boolean inside a concatenation ({p ; a[*0] ; q} is {p ; q}, not
+# p followed by a run of a).
+FIXED_MODEL = """MODULE main
+VAR
+  a : boolean;
+  b : boolean;
+  x : 0..2;
+ASSIGN
+  init(a) := TRUE;
+  next(a) := case (!(a) & !(x = 1)) : !a; TRUE : (b | !(a)); esac;
+  init(b) := FALSE;
+  next(b) := case a : !b; TRUE : b; esac;
+  init(x) := 0;
+  next(x) := case x = 2 : {0, 2}; (x = 0 & b) : x + 1; TRUE : {x, 0}; esac;
+"""
+FIXED = [
+    ("always ((!(a) | !(b)) -> ({x = 0 ; a[*0] ; (!(b) & a)} |-> {x = 1}!))",
+     "G (((!a | !b) & x = 0) -> X ((!b & a) -> x = 1))"),
+    ("always ({x = 0 ; a[*2] ; b} |-> {x = 1}!)",
+     "G ((x = 0 & X (a & X (a & X b))) -> X X X x = 1)"),
+    ("always ({x = 0 ; b[*1] ; a} |-> {x != 2}!)",
+     "G ((x = 0 & X (b & X a)) -> X X x != 2)"),
+]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -138,11 +164,14 @@ def main():
     rng = random.Random(args.seed)
     passed = failed = 0
     with tempfile.TemporaryDirectory() as workdir:
-        for mi in range(args.models):
-            gen = Gen(rng)
-            model = gen.model()
-            props = []
-            for pi in range(args.props):
+        for mi in range(-1, args.models):
+            if mi < 0:
+                model, props = FIXED_MODEL, list(FIXED)
+            else:
+                gen = Gen(rng)
+                model = gen.model()
+                props = []
+            for pi in range(args.props if mi >= 0 else 0):
                 k = pi % 3
                 if k == 0:
                     props.append((sere_suffix(gen, rng), None))
@@ -152,7 +181,7 @@ def main():
                     props.append((gen.formula(2), None))
             for pj, (prop, twin) in enumerate(props):
                 # Without sweeps each property takes every other variant.
-                variants = VARIANTS if sweeps else [v for vi, v in enumerate(VARIANTS) if (vi + pj + mi) % 2 == 0]
+                variants = VARIANTS if sweeps or mi < 0 else [v for vi, v in enumerate(VARIANTS) if (vi + pj + mi) % 2 == 0]
                 expected, how = reference(args.qorvy, workdir, model, prop, twin)
                 if expected is None:
                     continue

@@ -126,11 +126,12 @@ bool binary(node_ptr n, int op, node_ptr *a, node_ptr *b)
   *b = cdr(n);
   return true;
 }
-// e when n is e[*] with e propositional.
+// e when n is e[*] with e propositional; a counted e[*k] is not one (e[*0]
+// is the empty SERE, not any number of e).
 node_ptr prop_star_operand(node_ptr n)
 {
   n = strip(n);
-  if (!psl_node_is_propstar(n)) return nullptr;
+  if (!psl_node_is_propstar(n) || cdr(n) != nullptr) return nullptr;
   return boolean_of(car(car(n)));
 }
 

@@ -9,6 +9,7 @@
 #include "core/wff/wffSymbols.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -65,9 +66,12 @@ node_ptr Wff_make_since(NodeMgr_ptr nodemgr, node_ptr a, node_ptr b) { return mk
 node_ptr Wff_make_releases(NodeMgr_ptr nodemgr, node_ptr a, node_ptr b) { return mk(nodemgr, V, a, b); }
 node_ptr Wff_make_triggered(NodeMgr_ptr nodemgr, node_ptr a, node_ptr b) { return mk(nodemgr, T, a, b); }
 
-int Wff_get_depth(TamrixEnv_ptr env, node_ptr f)
+namespace {
+
+// The formulas are shared DAGs (a Boolean-encoded word operation shares its
+// bits many times over), so each node's depth is found once.
+int wff_depth(ErrorMgr_ptr errors, node_ptr f, std::unordered_map<node_ptr, int>& memo)
 {
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
   // Chains of unary operators are walked in a loop: deep X^n chains are
   // common in bounded properties.
   int depth = 0;
@@ -84,11 +88,16 @@ int Wff_get_depth(TamrixEnv_ptr env, node_ptr f)
       ++depth;
       f = car(f);
       continue;
-    case AND: case OR: case IFF:
-      return depth + std::max(Wff_get_depth(env, car(f)), Wff_get_depth(env, cdr(f)));
-    case U: case S: case T: case V:
-      return depth + 1 +
-             std::max(Wff_get_depth(env, car(f)), Wff_get_depth(env, cdr(f)));
+    case AND: case OR: case IFF: case U: case S: case T: case V: {
+      auto it = memo.find(f);
+      if (it != memo.end()) return depth + it->second;
+      const bool binary_temporal = node_get_type(f) != AND && node_get_type(f) != OR &&
+                                   node_get_type(f) != IFF;
+      const int d = (binary_temporal ? 1 : 0) +
+                    std::max(wff_depth(errors, car(f), memo), wff_depth(errors, cdr(f), memo));
+      memo.emplace(f, d);
+      return depth + d;
+    }
     case IMPLIES:
       ErrorMgr_internal_error(errors, "implies should have been nnf-ef away!\n");
     case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
@@ -102,6 +111,15 @@ int Wff_get_depth(TamrixEnv_ptr env, node_ptr f)
       ErrorMgr_internal_error(errors, "Unexpected node, node type %d\n", node_get_type(f));
     }
   }
+}
+
+}  // namespace
+
+int Wff_get_depth(TamrixEnv_ptr env, node_ptr f)
+{
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  std::unordered_map<node_ptr, int> memo;
+  return wff_depth(errors, f, memo);
 }
 
 bool Wff_is_propositional(SymbTable_ptr symb_table, node_ptr expr,
