@@ -127,7 +127,8 @@ VARIANTS = [
 
 # Fixed cases before the random ones, each with its LTL twin: a counted
 # star of a Boolean inside a concatenation ({p ; a[*0] ; q} is {p ; q}, not
-# p followed by a run of a).
+# p followed by a run of a), and a[*0] under && and & (the empty word only:
+# {a[*0]} && {p ; q} matches nothing, {a[*0]} & {p} is {p}).
 FIXED_MODEL = """MODULE main
 VAR
   a : boolean;
@@ -148,6 +149,10 @@ FIXED = [
      "G ((x = 0 & X (a & X (a & X b))) -> X X X x = 1)"),
     ("always ({x = 0 ; b[*1] ; a} |-> {x != 2}!)",
      "G ((x = 0 & X (b & X a)) -> X X x != 2)"),
+    ("never {{a[*0]} && {x = 0 ; TRUE}}", "TRUE"),
+    ("never {x = 1 ; {{a[*0]} && {b ; TRUE}}}", "TRUE"),
+    ("always ({{a[*0]} && {b ; TRUE}} |-> {x = 2}!)", "TRUE"),
+    ("never {{{a[*0]} & {b}} ; !a}", "G !(b & X !a)"),
 ]
 
 
