@@ -1,6 +1,7 @@
 // Rational models of the simplex (a concrete delta, disequalities placed,
 // model equations kept apart), abstract values, and bound deduction.
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <functional>
 #include <cstdio>
@@ -162,10 +163,13 @@ void Solver::adjust_model_for_disequalities(std::vector<int>& pushed, const DNum
     f.pushed = var_bounds_[f.x].depth() > depth;
     if (check(true)) return true;
     // The latest earlier frame whose bound the conflict names, for each
-    // constraint of it (the same constraint may come twice).
+    // constraint of it (the same constraint may come twice). Only a frame
+    // whose bound is in force can stand in the way: going back to one that
+    // pushed nothing would redo the same frames and fail the same way.
     const std::size_t own = frames.size() - 1;
     for (int k : conflict_) {
       auto it = std::lower_bound(frame_of.begin(), frame_of.end(), std::make_pair(k, own));
+      while (it != frame_of.begin() && std::prev(it)->first == k && !frames[std::prev(it)->second].pushed) --it;
       if (it == frame_of.begin() || (--it)->first != k) continue;
       f.culprits.push_back(it->second);
     }
