@@ -78,8 +78,20 @@ Interpolator::Color Interpolator::color(int v) const
 
 Interpolator::Color Interpolator::compute_color(int v) const
 {
-  const bool in_a = classifier->atom_is_of_A(v);
-  const bool in_b = classifier->atom_is_of_B(v);
+  bool in_a = classifier->atom_is_of_A(v);
+  bool in_b = classifier->atom_is_of_B(v);
+  // An atom a theory made (an array lemma's read or index equality) is in
+  // no group: it takes the side its symbols give, the side the theory
+  // interpolants put it on. Left to the labelling alone, a B-local one
+  // was coloured A here and B in the lemma's interpolant.
+  if (!in_a && !in_b && !classifier->atom_is_btpoint(v)) {
+    if (const Term* t = dpll->get_proxy_term(v)) {
+      if (classifier->term_is_B_pure(t))
+        in_b = true;
+      else if (classifier->term_is_A_pure(t))
+        in_a = true;
+    }
+  }
   switch (algorithm) {
     case MCMILLAN: return in_b ? COLOR_B : COLOR_A;
     case SYMMETRIC:
