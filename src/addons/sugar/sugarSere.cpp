@@ -131,6 +131,16 @@ int fold(node_ptr root, Leaf leaf, Combine combine)
   return done.at(root);
 }
 
+// The smallest count a repetition's count asks for (0 without one); -1 when
+// it cannot be read.
+long least_count(node_ptr c)
+{
+  if (c == nullptr) return 0;
+  if (type_of(c) == NUMBER) return node_get_int(c);
+  if (type_of(c) == PSL_BOUNDS && type_of(car(c)) == NUMBER) return node_get_int(car(c));
+  return -1;
+}
+
 }  // namespace
 
 // ---- Simplifying Boolean constructors ---------------------------------------
@@ -202,10 +212,8 @@ bool psl_sere_contain_empty(node_ptr sere)
                    // Repetitions of an operand with the empty word contain it too.
                    const int rep = repeat_op(n);
                    node_ptr c = cdr(n);
-                   const bool zero = (type_of(c) == NUMBER && node_get_int(c) == 0) ||
-                                     (type_of(c) == PSL_BOUNDS && type_of(car(c)) == NUMBER &&
-                                      node_get_int(car(c)) == 0);
-                   if ((rep == PSL_REP_STAR && (c == nullptr || zero)) || (rep == PSL_REP_EQUAL && zero))
+                   const bool zero = least_count(c) == 0;
+                   if ((rep == PSL_REP_STAR && zero) || (rep == PSL_REP_EQUAL && c != nullptr && zero))
                      return *v = 1, true;
                    if ((rep == PSL_REP_STAR || rep == PSL_REP_PLUS) && car(car(n)) != nullptr) {
                      kids->push_back(car(car(n)));
@@ -230,13 +238,6 @@ bool psl_sere_contain_empty(node_ptr sere)
 bool psl_sere_never_matches(node_ptr sere)
 {
   if (sere == nullptr) return false;
-  // The smallest count a repetition asks for; -1 when it cannot be read.
-  auto low = [](node_ptr c) -> long {
-    if (c == nullptr) return 0;
-    if (type_of(c) == NUMBER) return node_get_int(c);
-    if (type_of(c) == PSL_BOUNDS && type_of(car(c)) == NUMBER) return node_get_int(car(c));
-    return -1;
-  };
   return fold(
              sere,
              [&](node_ptr n, int *v, std::vector<node_ptr> *kids) {
@@ -256,7 +257,7 @@ bool psl_sere_never_matches(node_ptr sere)
                    // Only a repetition that needs at least one match of its
                    // operand inherits the operand's emptiness.
                    const int rep = repeat_op(n);
-                   const long lo = rep == PSL_REP_PLUS ? 1 : low(cdr(n));
+                   const long lo = rep == PSL_REP_PLUS ? 1 : least_count(cdr(n));
                    if (lo <= 0 || car(car(n)) == nullptr) return *v = 0, true;
                    kids->push_back(car(car(n)));
                    return false;
