@@ -619,44 +619,69 @@ node_ptr sign_clear_word(node_ptr t, int *width)
   return car(sel);
 }
 
-using PairMemo = std::unordered_map<node_ptr, std::unordered_map<node_ptr, node_ptr>>;
-node_ptr lift_signed_cast_step(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo);
-
 // a with toint(x) for every pair of places where a holds the value of the
 // cast of x under a clear sign bit and b its value under a set one, a and b
-// being otherwise the same; null when they differ elsewhere. The arms share
-// subterms: each pair is lifted once, or a DAG would be walked once per path.
-node_ptr lift_signed_cast(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo)
+// being otherwise the same; null when they differ elsewhere. Walked with an
+// explicit stack (the arms are as deep as the model's expression), each
+// pair of subterms once (the arms share subterms).
+node_ptr lift_signed_cast(Ctx &c, node_ptr x, node_ptr a0, node_ptr b0, bool *found)
 {
-  if (a == b) return a;
-  if (a == nullptr || b == nullptr) return nullptr;
-  auto &row = memo[a];
-  if (auto it = row.find(b); it != row.end()) return it->second;
-  node_ptr r = lift_signed_cast_step(c, x, a, b, found, memo);
-  row.emplace(b, r);
-  return r;
-}
-
-node_ptr lift_signed_cast_step(Ctx &c, node_ptr x, node_ptr a, node_ptr b, bool *found, PairMemo &memo)
-{
-  if (signed_cast_arms(c, a, b) == x) {
-    *found = true;
-    return NodeMgr_find_node(c.nodes, CAST_TOINT, x, nullptr);
-  }
-  const int k = node_get_type(a);
-  if (k != node_get_type(b)) return nullptr;
-  switch (k) {
-    case NUMBER: return node_get_int(a) == node_get_int(b) ? a : nullptr;
-    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case PLUS: case MINUS: case TIMES: case UMINUS:
-    case AND: case OR: case NOT: case IMPLIES: case IFF: {
-      node_ptr l = lift_signed_cast(c, x, car(a), car(b), found, memo);
-      if (l == nullptr && car(a) != nullptr) return nullptr;
-      node_ptr r = lift_signed_cast(c, x, cdr(a), cdr(b), found, memo);
-      if (r == nullptr && cdr(a) != nullptr) return nullptr;
-      return NodeMgr_find_node(c.nodes, k, l, r);
+  auto binary = [](int k) {
+    switch (k) {
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case PLUS: case MINUS: case TIMES:
+      case UMINUS: case AND: case OR: case NOT: case IMPLIES: case IFF: return true;
+      default: return false;
     }
-    default: return nullptr;
+  };
+  // The pair's result when it needs no children; false when it does.
+  auto leaf = [&](node_ptr a, node_ptr b, node_ptr *r) {
+    if (a == b) return *r = a, true;
+    if (a == nullptr || b == nullptr) return *r = nullptr, true;
+    if (signed_cast_arms(c, a, b) == x) {
+      *found = true;
+      return *r = NodeMgr_find_node(c.nodes, CAST_TOINT, x, nullptr), true;
+    }
+    const int k = node_get_type(a);
+    if (k != node_get_type(b)) return *r = nullptr, true;
+    if (k == NUMBER) return *r = node_get_int(a) == node_get_int(b) ? a : nullptr, true;
+    if (!binary(k)) return *r = nullptr, true;
+    return false;
+  };
+  std::unordered_map<node_ptr, std::unordered_map<node_ptr, node_ptr>> memo;
+  auto known = [&](node_ptr a, node_ptr b, node_ptr *r) {
+    node_ptr v = nullptr;
+    if (leaf(a, b, &v)) return *r = v, true;
+    auto row = memo.find(a);
+    if (row == memo.end()) return false;
+    auto it = row->second.find(b);
+    if (it == row->second.end()) return false;
+    return *r = it->second, true;
+  };
+  struct Job {
+    node_ptr a, b;
+    bool expanded;
+  };
+  node_ptr result = nullptr;
+  if (known(a0, b0, &result)) return result;
+  std::vector<Job> stack{{a0, b0, false}};
+  while (!stack.empty()) {
+    Job job = stack.back();
+    node_ptr l = nullptr, r = nullptr;
+    const bool lk = known(car(job.a), car(job.b), &l), rk = known(cdr(job.a), cdr(job.b), &r);
+    if (!job.expanded) {
+      stack.back().expanded = true;
+      if (!lk) stack.push_back({car(job.a), car(job.b), false});
+      if (!rk) stack.push_back({cdr(job.a), cdr(job.b), false});
+      if (!lk || !rk) continue;
+    }
+    stack.pop_back();
+    node_ptr v = nullptr;
+    if ((l != nullptr || car(job.a) == nullptr) && (r != nullptr || cdr(job.a) == nullptr))
+      v = NodeMgr_find_node(c.nodes, node_get_type(job.a), l, r);
+    memo[job.a][job.b] = v;
   }
+  known(a0, b0, &result);
+  return result;
 }
 
 // The expression e with the framework's reading of toint(x) for a signed
@@ -675,8 +700,7 @@ node_ptr signed_bit_sum(Ctx &c, node_ptr e)
   if (x == nullptr || !is_word(c, x) || !is_signed(c, x) || SymbType_get_word_width(type_of(c, x)) != width)
     return nullptr;
   bool found = false;
-  PairMemo memo;
-  node_ptr r = lift_signed_cast(c, x, cdr(arm), cdr(e), &found, memo);
+  node_ptr r = lift_signed_cast(c, x, cdr(arm), cdr(e), &found);
   return found ? r : nullptr;
 }
 
