@@ -110,16 +110,19 @@ function(qorvy_test_common)
   endif()
 endfunction()
 
-# qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>] [COST <n>] [SHARDS <n>])
+# qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>] [COST <n>] [SHARDS <n>] [OPTIMIZE])
 #   A GoogleTest executable of the directory's *.cpp files (or SOURCES),
 #   each test registered with ctest under the label "unit". COST marks a
 #   long program so that a clean ctest run (no timings yet) starts it first
 #   instead of letting it finish last on few cores. SHARDS splits a long
 #   program registered whole into that many ctest entries <name>_<i>of<n>
 #   (GoogleTest's own sharding: every test runs in exactly one of them), so
-#   its halves run side by side.
+#   its halves run side by side. OPTIMIZE compiles a program whose time goes
+#   to its own oracles (matchers, explicit searches) at -O1 even where the
+#   test flags say -O0: unoptimised, with the address checks, such an oracle
+#   runs several times slower than the code it judges.
 function(qorvy_unit_test name)
-  cmake_parse_arguments(P "" "COST;SHARDS" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(P "OPTIMIZE" "COST;SHARDS" "DEPS;SOURCES" ${ARGN})
   if(NOT P_SOURCES)
     file(GLOB P_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -133,7 +136,15 @@ function(qorvy_unit_test name)
     separate_arguments(test_flags UNIX_COMMAND "${QORVY_TEST_CXX_FLAGS}")
     target_compile_options(${name} PRIVATE ${test_flags})
   endif()
-  if(QORVY_TEST_PCH)
+  set(reuse_pch ${QORVY_TEST_PCH})
+  if(P_OPTIMIZE AND QORVY_TEST_CXX_FLAGS MATCHES "-O0")
+    target_compile_options(${name} PRIVATE -O1)
+    # The shared headers were compiled at -O0; a header compiled under other
+    # optimisation options is refused (cmake/pch.cmake passes it over too).
+    set(reuse_pch OFF)
+    set_target_properties(${name} PROPERTIES QORVY_OWN_FLAGS ON)
+  endif()
+  if(reuse_pch)
     target_precompile_headers(${name} REUSE_FROM qorvy_test_common)
   endif()
   if(QORVY_TEST_UNITY)

@@ -25,9 +25,10 @@ lies beyond 2^31) with its exact value worked out here in Python.
   SBMC with completeness, and een-sorensson on a cast that keeps its value,
   each in its own process under the time limit.
 - An integer that wraps along with a word, unsigned or signed (i =
-  toint(u), proved by een-sorensson, dual, zigzag and IC3 at 8, 24 and 31
-  bits, 9, 25 and 32 for the signed word, under the limit; a violation past
-  the signed word's wrap refuted at its depth).
+  toint(u), proved by een-sorensson, dual, zigzag and IC3 at 8 and 31
+  bits, 9 and 32 for the signed word (24 and 25 too under QORVY_SWEEPS),
+  under the limit; a violation past the signed word's wrap refuted at its
+  depth).
 - Casts of 24- to 32-bit words proved and refuted on every SMT invariant
   route (een-sorensson, dual, zigzag, IC3) and refuted by LTL BMC, under a
   limit: bounds such as toint(u) >= 0 follow from each bit's term lying
@@ -355,7 +356,10 @@ def verdicts_of(out, ps):
 def check_casts(qorvy, tmp, fail, limit=40):
     """Casts of wide words on the SMT routes; the count of checks passed."""
     passed = 0
-    for n in (8, 24, 31):
+    # 31 bits is the widest cast the framework takes, 8 the narrow case;
+    # the sweeps add 24, past the 16 bits from which a cast split into its
+    # values never ends.
+    for n in (8, 24, 31) if os.environ.get("QORVY_SWEEPS") else (8, 31):
         for name, text, ps in cast_models(n):
             path = os.path.join(tmp, "cast_%s_%d.smv" % (name, n))
             with open(path, "w") as fh:

@@ -468,7 +468,10 @@ def probe_nullable(r):
 
 BA_BDD = ["-b", "-b -m", "-b -t", "-b -r", "-b -l", "-a -b", "-b -f", "-b -r -t"]
 BA_SAT = ["", "-t", "-r", "-a", "-l"]
-SAT_LIMIT = 10
+# On a true property the SAT method runs to its limit (its completeness
+# check proves it only past the product's longest simple path); by 5 s the
+# search is past bound 40, about where it stands at 10 s.
+SAT_LIMIT = 5
 SAT = re.compile(r"The formula is (satisfiable|unsatisfiable)")
 # Lines may follow the shell's prompts.
 LTL = re.compile(r"^(?:qorvy > )*-- specification .* is (true|false)\s*$", re.M)

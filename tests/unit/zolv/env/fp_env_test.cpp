@@ -1167,12 +1167,15 @@ TEST(FpEnvironment, IntervalModeDecidesClassChoicesAndMeans)
                        no(tm.make_fp_equal(left, right))},
                       1, f.e == 8});
     }
+    // The binary32 mean takes the interval search about a minute in the
+    // sanitized build: the sweeps run it, binary16 stands for it otherwise.
     const Term* mid = tm.make_fp_div(rne, tm.make_fp_add(rne, a, b), number(f.two));
-    rows.push_back({"mean outside its operands",
-                    {tm.make_fp_le(number(f.minus_ten), a), tm.make_fp_le(a, number(f.ten)),
-                     tm.make_fp_le(number(f.minus_ten), b), tm.make_fp_le(b, number(f.ten)), tm.make_fp_lt(a, b),
-                     no(tm.make_and(tm.make_fp_le(a, mid), tm.make_fp_le(mid, b)))},
-                    0, false});
+    if (f.e == 5 || std::getenv("QORVY_SWEEPS"))
+      rows.push_back({"mean outside its operands",
+                      {tm.make_fp_le(number(f.minus_ten), a), tm.make_fp_le(a, number(f.ten)),
+                       tm.make_fp_le(number(f.minus_ten), b), tm.make_fp_le(b, number(f.ten)), tm.make_fp_lt(a, b),
+                       no(tm.make_and(tm.make_fp_le(a, mid), tm.make_fp_le(mid, b)))},
+                      0, false});
     for (const Row& r : rows) {
       const std::string what = std::string(f.name) + " " + r.what;
       zolv::Configuration cfg;

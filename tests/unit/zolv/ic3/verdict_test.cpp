@@ -823,7 +823,10 @@ TEST(Ic3Verdicts, CongruenceInvariantInEveryMode)
   SCOPED_TRACE(name);
   const System s = read_system_file(data_dir() + "/" + name, name);
   ASSERT_EQ(s.expect.count(0), 1u);
-  if (have_z3()) {
+  // z3's Horn solver takes about 20 s to confirm the stepped file's
+  // verdict: the sweeps do (the file does not change between runs).
+  const bool slow_for_z3 = std::string(name) == "congruence_steps.smt2";
+  if (have_z3() && (!slow_for_z3 || std::getenv("QORVY_SWEEPS"))) {
     Env e;
     Handle h(e);
     ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
