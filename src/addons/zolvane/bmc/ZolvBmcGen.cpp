@@ -101,11 +101,28 @@ node_ptr var_cmp(Gen &g, node_ptr v, int a, int b, bool equal)
   return equal ? ExprMgr_equal(g.e, x, y, g.st) : ExprMgr_notequal(g.e, x, y, g.st);
 }
 
-// Frame i differs from frame j in some state variable.
-node_ptr differ(Gen &g, const std::vector<node_ptr> &vars, int i, int j)
+// The state variables put at frames 0 .. k - 1, and which are Boolean:
+// the pairwise uniqueness takes every frame k - 1 times, and putting a
+// variable at a frame resolves its symbol each time.
+struct Frames {
+  std::vector<std::vector<node_ptr>> at;
+  std::vector<bool> boolean;
+  Frames(Gen &g, const std::vector<node_ptr> &vars, int k) : at(k > 0 ? (std::size_t)k : 0)
+  {
+    for (node_ptr v : vars) boolean.push_back(SymbType_is_boolean(SymbTable_get_var_type(g.st, v)));
+    for (int t = 0; t < k; ++t)
+      for (node_ptr v : vars) at[(std::size_t)t].push_back(g.at(v, t));
+  }
+};
+
+// Frame i differs from frame j in some state variable (var_cmp over the
+// frames' copies).
+node_ptr differ(Gen &g, const Frames &f, int i, int j)
 {
   node_ptr r = g.ff();
-  for (node_ptr v : vars) r = g.or_(r, var_cmp(g, v, i, j, false));
+  const std::vector<node_ptr> &xs = f.at[(std::size_t)i], &ys = f.at[(std::size_t)j];
+  for (std::size_t n = 0; n < xs.size(); ++n)
+    r = g.or_(r, f.boolean[n] ? ExprMgr_xor(g.e, xs[n], ys[n]) : ExprMgr_notequal(g.e, xs[n], ys[n], g.st));
   return r;
 }
 
@@ -480,9 +497,9 @@ void ZolvBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, ZolvEnc_ptr enc, nod
       path = g.and_(path, g.at(p, i));
       if (ex != nullptr) ex = g.and_(ex, g.not_(ZolvBmc_Model_GetInitI(enc, fsm, i + 1)));
     }
-    const std::vector<node_ptr> vars = state_vars(g);
+    const Frames frames(g, state_vars(g), k);
     for (int i = 1; i < k; ++i)
-      for (int j = 0; j < i; ++j) uniq = g.and_(uniq, differ(g, vars, i, j));
+      for (int j = 0; j < i; ++j) uniq = g.and_(uniq, differ(g, frames, i, j));
   }
   node_ptr body = g.and_(path, g.at(g.not_(p), k));
   *base = g.and_(init0, body);
