@@ -626,8 +626,9 @@ std::vector<size_t> bisimulation_classes(const std::vector<SugarNode *> &nodes, 
 {
   const size_t n = nodes.size();
   std::vector<size_t> class_of(n);
-  // Members of each class, a node's place among them, and the class's
-  // signature (that of its members untouched since its last split).
+  // Members of each class and a node's place among them. All members of a
+  // class share a signature but those touched since (whose successors
+  // changed class): any untouched one shows the class's.
   std::vector<std::vector<size_t>> members(2);
   std::vector<size_t> place(n);
   for (size_t i = 0; i < n; ++i) {
@@ -635,8 +636,6 @@ std::vector<size_t> bisimulation_classes(const std::vector<SugarNode *> &nodes, 
     place[i] = members[class_of[i]].size();
     members[class_of[i]].push_back(i);
   }
-  std::vector<std::vector<std::uint64_t>> stored(2);
-  std::vector<char> stored_known(2, 0);
   // Edges by node as label numbers and target indices (edges of node i are
   // first_out[i] .. first_out[i + 1], targets of edge x first_target[x] ..
   // first_target[x + 1]); an unlisted target reads as a class of its own
@@ -742,17 +741,20 @@ std::vector<size_t> bisimulation_classes(const std::vector<SugarNode *> &nodes, 
     for (size_t g = 0; g < group_sig.size(); ++g) group_of.erase(hash_of(group_sig[g]));
     groups.clear();
     group_sig.clear();
-    // The untouched members form group 0, of the stored signature.
+    // The untouched members form group 0, of the signature of any of them.
     const size_t untouched = members[c].size() - now.size();
-    const bool known = stored_known[c] != 0;
+    const bool known = untouched > 0;
+    for (size_t i : now) is_now[i] = 1;
     if (known) {
+      size_t k = 0;
+      while (is_now[members[c][k]] != 0) ++k;
       groups.emplace_back();
-      group_sig.push_back(stored[c]);
+      group_sig.push_back(signature(members[c][k]));
     }
     for (size_t i : now) {
       const std::vector<std::uint64_t> &here = signature(i);
       // Mostly a touched node has kept its signature.
-      if (known && here == stored[c]) {
+      if (known && here == group_sig[0]) {
         groups[0].push_back(i);
         continue;
       }
@@ -771,24 +773,18 @@ std::vector<size_t> bisimulation_classes(const std::vector<SugarNode *> &nodes, 
     size_t keep = 0;
     for (size_t g = 1; g < groups.size(); ++g)
       if (size_of(g) > size_of(keep)) keep = g;
-    stored[c] = group_sig[keep];
-    stored_known[c] = 1;
-    if (groups.size() == 1) continue;
     // The untouched members leave only when another part is larger, so
     // listing them costs no more than the moves.
-    if (known && keep != 0 && untouched > 0) {
-      for (size_t i : now) is_now[i] = 1;
+    if (known && keep != 0 && groups.size() > 1)
       for (size_t i : members[c])
         if (is_now[i] == 0) groups[0].push_back(i);
-      for (size_t i : now) is_now[i] = 0;
-    }
+    for (size_t i : now) is_now[i] = 0;
+    if (groups.size() == 1) continue;
     moved.clear();
     for (size_t g = 0; g < groups.size(); ++g) {
       if (g == keep || groups[g].empty()) continue;
       const size_t d = members.size();
       members.emplace_back();
-      stored.push_back(group_sig[g]);
-      stored_known.push_back(1);
       touched.emplace_back();
       for (size_t i : groups[g]) {
         std::vector<size_t> &from = members[c];
