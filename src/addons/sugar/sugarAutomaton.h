@@ -322,11 +322,13 @@ struct SugarSimPair {
 };
 typedef std::list<SugarSimPair> SugarSimRel;
 
-void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a);
+// False when the simulation stopped at its budget and nothing was merged.
+bool SugarAutomatonPruneLocs(Sugar_Automaton_ptr a);
 // The same with the simulation's work bounded by max_work (the default
-// bound grows with the nodes); past it only the pairs found are merged. With
-// 0 only the clean-up steps before the simulation run.
-void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work);
+// bound grows with the nodes); past it only the pairs found are merged, and
+// the nodes of one future. With 0 only the clean-up steps before the
+// simulation run.
+bool SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work);
 void SugarAutomatonPruneLocsOptMethod4(Sugar_Automaton_ptr a);
 void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a);
 // With max_work, the pairs found before the work passed it: the first ones

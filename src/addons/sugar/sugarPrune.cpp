@@ -609,6 +609,208 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   return true;
 }
 
+// Classes of nodes of one future by partition refinement: two nodes stay
+// together while both accept or neither does and their edges, each as its
+// label and the set of its targets' classes, are the same sets. Such nodes
+// accept the same words (a word's runs from one are matched step by step
+// from the other), so a class may become one node. Where the simulation
+// stops at its budget long before it is complete (counting nodes owing
+// different numbers of letters simulate one another one way, in pairs
+// quadratic in the nodes), this finds the merges at a cost of the edges
+// times the logarithm of the nodes: a class is split only where its
+// members' successors changed class, and of its parts the largest keeps
+// the class, so a node changes class at most log n times.
+// class_of[i] for the node at position i of nodes.
+std::vector<size_t> bisimulation_classes(const std::vector<SugarNode *> &nodes, const NodeIndex &index,
+                                         const std::vector<char> &acc)
+{
+  const size_t n = nodes.size();
+  std::vector<size_t> class_of(n);
+  // Members of each class and a node's place among them. All members of a
+  // class share a signature but those touched since (whose successors
+  // changed class): any untouched one shows the class's.
+  std::vector<std::vector<size_t>> members(2);
+  std::vector<size_t> place(n);
+  for (size_t i = 0; i < n; ++i) {
+    class_of[i] = acc[i] != 0 ? 1 : 0;
+    place[i] = members[class_of[i]].size();
+    members[class_of[i]].push_back(i);
+  }
+  // Edges by node as label numbers and target indices (edges of node i are
+  // first_out[i] .. first_out[i + 1], targets of edge x first_target[x] ..
+  // first_target[x + 1]); an unlisted target reads as a class of its own
+  // (n and above), which never changes. Predecessors by index, each once.
+  std::vector<size_t> first_out(n + 1, 0), first_target(1, 0), edge_label, target;
+  std::map<std::pair<const SugarLiteral *, size_t>, size_t> label_number;
+  std::unordered_map<const SugarNode *, size_t> unlisted;
+  std::vector<size_t> first_pred(n + 1, 0), preds, pred_of(n, SIZE_MAX);
+  for (size_t i = 0; i < n; ++i) {
+    first_out[i] = edge_label.size();
+    for (SugarEdge *e : nodes[i]->out_edges) {
+      // Labels are interned: one text, one address (with its length, as a
+      // cube may start another).
+      edge_label.push_back(label_number.emplace(std::make_pair(e->label.data(), e->label.size()), label_number.size())
+                               .first->second);
+      for (SugarNode *t : e->targets) {
+        const size_t ti = index.find(t);
+        target.push_back(ti != NodeIndex::kNone ? ti : unlisted.emplace(t, n + unlisted.size()).first->second);
+      }
+      first_target.push_back(target.size());
+    }
+    first_pred[i] = preds.size();
+    for (SugarEdge *e : nodes[i]->in_edges) {
+      const size_t q = index.find(e->source);
+      if (q == NodeIndex::kNone || pred_of[q] == i) continue;
+      pred_of[q] = i;
+      preds.push_back(q);
+    }
+  }
+  first_out[n] = edge_label.size();
+  first_pred[n] = preds.size();
+  // Classes number fewer than n + 2.
+  auto class_at = [&](size_t t) { return t < n ? class_of[t] : t + 2; };
+  // A node's signature: its edges each as label, count and sorted classes,
+  // in sorted order without repeats.
+  std::vector<std::uint64_t> buf, sig;
+  std::vector<size_t> start, order;
+  auto signature = [&](size_t i) -> const std::vector<std::uint64_t> & {
+    buf.clear();
+    start.clear();
+    for (size_t x = first_out[i]; x < first_out[i + 1]; ++x) {
+      start.push_back(buf.size());
+      buf.push_back(0);
+      buf.push_back(edge_label[x]);
+      const size_t head = buf.size();
+      for (size_t v = first_target[x]; v < first_target[x + 1]; ++v) buf.push_back(class_at(target[v]));
+      std::sort(buf.begin() + (std::ptrdiff_t)head, buf.end());
+      buf.erase(std::unique(buf.begin() + (std::ptrdiff_t)head, buf.end()), buf.end());
+      buf[start.back()] = buf.size() - start.back() - 1;
+    }
+    order.resize(start.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto range = [&](size_t k) {
+      return std::make_pair(buf.begin() + (std::ptrdiff_t)start[k],
+                            buf.begin() + (std::ptrdiff_t)(start[k] + 1 + buf[start[k]]));
+    };
+    auto less = [&](size_t x, size_t y) {
+      const auto [xb, xe] = range(x);
+      const auto [yb, ye] = range(y);
+      return std::lexicographical_compare(xb, xe, yb, ye);
+    };
+    auto same = [&](size_t x, size_t y) {
+      const auto [xb, xe] = range(x);
+      const auto [yb, ye] = range(y);
+      return std::equal(xb, xe, yb, ye);
+    };
+    std::sort(order.begin(), order.end(), less);
+    sig.clear();
+    for (size_t k = 0; k < order.size(); ++k) {
+      if (k > 0 && same(order[k - 1], order[k])) continue;
+      const auto [b, e] = range(order[k]);
+      sig.insert(sig.end(), b, e);
+    }
+    return sig;
+  };
+  // Nodes to look at again, listed under their class.
+  std::vector<std::vector<size_t>> touched(2);
+  std::vector<char> is_touched(n, 1);
+  std::vector<size_t> pending;
+  for (size_t c = 0; c < 2; ++c) {
+    touched[c] = members[c];
+    if (!touched[c].empty()) pending.push_back(c);
+  }
+  // Groups by the hash of their signature, each checked in full.
+  std::unordered_multimap<std::uint64_t, size_t> group_of;
+  auto hash_of = [](const std::vector<std::uint64_t> &v) {
+    std::uint64_t h = v.size();
+    for (std::uint64_t x : v) h = (h ^ x) * 0x9E3779B97F4A7C15ull + (h >> 29);
+    return h;
+  };
+  std::vector<std::vector<size_t>> groups;
+  std::vector<std::vector<std::uint64_t>> group_sig;
+  std::vector<size_t> moved;
+  std::vector<char> is_now(n, 0);
+  std::vector<size_t> now;
+  while (!pending.empty()) {
+    const size_t c = pending.back();
+    pending.pop_back();
+    now.clear();
+    now.swap(touched[c]);
+    for (size_t i : now) is_touched[i] = 0;
+    // Emptied key by key: clearing the table wipes all its buckets.
+    for (size_t g = 0; g < group_sig.size(); ++g) group_of.erase(hash_of(group_sig[g]));
+    groups.clear();
+    group_sig.clear();
+    // The untouched members form group 0, of the signature of any of them.
+    const size_t untouched = members[c].size() - now.size();
+    const bool known = untouched > 0;
+    for (size_t i : now) is_now[i] = 1;
+    if (known) {
+      size_t k = 0;
+      while (is_now[members[c][k]] != 0) ++k;
+      groups.emplace_back();
+      group_sig.push_back(signature(members[c][k]));
+    }
+    for (size_t i : now) {
+      const std::vector<std::uint64_t> &here = signature(i);
+      // Mostly a touched node has kept its signature.
+      if (known && here == group_sig[0]) {
+        groups[0].push_back(i);
+        continue;
+      }
+      const std::uint64_t h = hash_of(here);
+      size_t g = groups.size();
+      for (auto [it, end] = group_of.equal_range(h); it != end && g == groups.size(); ++it)
+        if (group_sig[it->second] == here) g = it->second;
+      if (g == groups.size()) {
+        group_of.emplace(h, g);
+        groups.emplace_back();
+        group_sig.push_back(here);
+      }
+      groups[g].push_back(i);
+    }
+    auto size_of = [&](size_t g) { return groups[g].size() + (g == 0 && known ? untouched : 0); };
+    size_t keep = 0;
+    for (size_t g = 1; g < groups.size(); ++g)
+      if (size_of(g) > size_of(keep)) keep = g;
+    // The untouched members leave only when another part is larger, so
+    // listing them costs no more than the moves.
+    if (known && keep != 0 && groups.size() > 1)
+      for (size_t i : members[c])
+        if (is_now[i] == 0) groups[0].push_back(i);
+    for (size_t i : now) is_now[i] = 0;
+    if (groups.size() == 1) continue;
+    moved.clear();
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (g == keep || groups[g].empty()) continue;
+      const size_t d = members.size();
+      members.emplace_back();
+      touched.emplace_back();
+      for (size_t i : groups[g]) {
+        std::vector<size_t> &from = members[c];
+        const size_t last = from.back();
+        from[place[i]] = last;
+        place[last] = place[i];
+        from.pop_back();
+        class_of[i] = d;
+        place[i] = members[d].size();
+        members[d].push_back(i);
+        moved.push_back(i);
+      }
+    }
+    for (size_t i : moved)
+      for (size_t k = first_pred[i]; k < first_pred[i + 1]; ++k) {
+        const size_t q = preds[k];
+        if (is_touched[q] != 0) continue;
+        is_touched[q] = 1;
+        std::vector<size_t> &list = touched[class_of[q]];
+        list.push_back(q);
+        if (list.size() == 1) pending.push_back(class_of[q]);
+      }
+  }
+  return class_of;
+}
+
 }  // namespace
 
 SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a, size_t max_work)
@@ -779,12 +981,12 @@ void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
   SugarAutomatonFreeEdges(dead);
 }
 
-void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
+bool SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
 {
-  SugarAutomatonPruneLocsWithin(a, 16 * a->nodes.size() + 262144);
+  return SugarAutomatonPruneLocsWithin(a, 16 * a->nodes.size() + 262144);
 }
 
-void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
+bool SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
 {
   // A. Sorted labels without repeats, contradictions and redundant TRUE.
   {
@@ -866,7 +1068,7 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
       SugarNode *end = SugarAutomatonNewNode(a);
       a->initial.push_back(SugarTerm{start});
       SugarAutomatonNewEdge(a, start, SugarTerm{end}, SugarLabel{{nullptr, 0}}, 0);
-      return;
+      return true;
     }
   }
   // D.
@@ -881,16 +1083,9 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
   // many edges, wait for a complete one.
   // No work for the relation: it would stop at once with no pair, so even
   // its setup is skipped.
-  if (max_work == 0) return;
-  SimRelation sim;
-  const bool complete = compute_simulation(a, sim, max_work);
-  if (!complete && sim.pairs.empty()) return;
-  std::vector<char> merged(sim.nodes.size(), 0);
-  for (const auto &[xi, yi] : sim.pairs) {
-    SugarNode *x = sim.nodes[xi], *y = sim.nodes[yi];
-    if (x->id >= y->id || merged[xi] != 0 || merged[yi] != 0) continue;
-    if (!sim.holds(yi, xi)) continue;
-    merged[xi] = 1;
+  if (max_work == 0) return true;
+  // x into y: x's incoming edges and initial terms lead to y instead.
+  auto merge_into = [&](SugarNode *x, SugarNode *y) {
     std::vector<SugarEdge *> ins = x->in_edges;
     std::vector<SugarEdge *> unique_ins;
     for (SugarEdge *e : ins)
@@ -931,10 +1126,55 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
       init.push_back(t);
     }
     a->initial = std::move(init);
+  };
+  // Where the simulation stops at its budget, the nodes of one future are
+  // found by partition refinement instead, each class merged into its
+  // largest id.
+  // True when it merged any.
+  auto merge_bisimilar = [&] {
+    std::vector<SugarNode *> nodes(a->nodes.begin(), a->nodes.end());
+    NodeIndex index;
+    index.build(nodes);
+    std::vector<char> acc(nodes.size(), 0);
+    for (SugarNode *x : a->accepting) {
+      const size_t i = index.find(x);
+      if (i != NodeIndex::kNone) acc[i] = 1;
+    }
+    const std::vector<size_t> class_of = bisimulation_classes(nodes, index, acc);
+    std::vector<size_t> largest(nodes.size() + 2, SIZE_MAX);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      size_t &l = largest[class_of[i]];
+      if (l == SIZE_MAX || nodes[l]->id < nodes[i]->id) l = i;
+    }
+    bool any = false;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const size_t y = largest[class_of[i]];
+      if (y == i) continue;
+      merge_into(nodes[i], nodes[y]);
+      any = true;
+    }
+    if (any) {
+      SugarAutomatonPruneLocsOptMethod4(a);
+      SugarAutomatonPruneLocsOptMethod5(a);
+    }
+    return any;
+  };
+  SimRelation sim;
+  const bool complete = compute_simulation(a, sim, max_work);
+  if (!complete && sim.pairs.empty()) return merge_bisimilar();
+  std::vector<char> merged(sim.nodes.size(), 0);
+  bool any = false;
+  for (const auto &[xi, yi] : sim.pairs) {
+    SugarNode *x = sim.nodes[xi], *y = sim.nodes[yi];
+    if (x->id >= y->id || merged[xi] != 0 || merged[yi] != 0) continue;
+    if (!sim.holds(yi, xi)) continue;
+    merged[xi] = 1;
+    merge_into(x, y);
+    any = true;
   }
   // F.
   SugarAutomatonPruneLocsOptMethod4(a);
-  if (!complete) return;
+  if (!complete) return merge_bisimilar() || any;
   SugarAutomatonPruneLocsOptMethod5(a);
   // The relation still speaks of nodes released above; only pairs of live
   // nodes count. No node was made since the relation was computed.
@@ -1021,4 +1261,5 @@ void SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
   }
   // I.
   SugarAutomatonPruneLocsOptMethod4(a);
+  return true;
 }

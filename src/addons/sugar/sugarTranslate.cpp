@@ -441,7 +441,10 @@ Sugar_Automaton_ptr never_of_chain(Sugar_Automaton_ptr a)
 // automaton, which is left unreduced. With
 // never, the result is never's automaton where it is built at once (*never
 // then true).
-Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullptr, bool *never = nullptr)
+// With gave_up, whether the complement's simulation stopped at its budget
+// with nothing merged.
+Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullptr, bool *never = nullptr,
+                         bool *gave_up = nullptr)
 {
   node_ptr t = for_prefixes(c, s);
   // The chain of one Boolean's runs has no two states of one future, nor has
@@ -513,7 +516,8 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullp
   } else {
     // A small minimal form may still hold nodes of one future (the start
     // and the sink of a SERE that matches nothing): simulation is cheap there.
-    SugarAutomatonPruneLocs(n.get());
+    const bool whole = SugarAutomatonPruneLocs(n.get());
+    if (gave_up != nullptr) *gave_up = !whole;
   }
   if (distinct != nullptr) *distinct = runs || (minimal && !small);
   return n;
@@ -526,14 +530,19 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullp
 // which no other node's edge matches), so only the clean-up before it runs:
 // on long chains the simulation took a third of the time, on large minimal
 // operands more than half.
+// Where the complement's simulation stopped at its budget with nothing to
+// merge, so does the one over its always form: its pairs are those of the
+// same nodes, at the same work, and those of one node more, and it stops
+// among the same pairs. That work, the bulk of the time of long counted
+// SEREs, is skipped.
 Aut never_sere(Ctx &c, node_ptr s)
 {
-  bool distinct = false, built = false;
-  Aut n = completed_complement(c, s, false, &distinct, &built);
+  bool distinct = false, built = false, gave_up = false;
+  Aut n = completed_complement(c, s, false, &distinct, &built, &gave_up);
   if (built) return n;
   Aut a = mk(SugarAutomatonAlways(n.release()));
   SugarAutomatonFlush(a.get());
-  if (distinct) {
+  if (distinct || gave_up) {
     SugarAutomatonPruneLocsWithin(a.get(), 0);
   } else {
     SugarAutomatonPruneLocs(a.get());

@@ -677,6 +677,64 @@ TEST_F(Graph, EdgesKeepWhatTheyWereGivenThroughMovesAndReuse)
   }
 }
 
+// Where the simulation stops at its budget, nodes of one future still merge
+// (each into the largest id of its kind): two like cycles, which the least
+// fixpoint never pairs at any budget, and two long like chains, whose pairs
+// lie far past a small budget. The words stay.
+TEST_F(Graph, NodesOfOneFutureMergeWhereTheSimulationStops)
+{
+  {
+    Sugar_Automaton_ptr a = make(5);
+    const char *x = sym(a, "a");
+    SugarAutomatonNewEdge(a, q[0], {q[1]}, {{x, 0}}, 0);
+    SugarAutomatonNewEdge(a, q[0], {q[2]}, {{x, 1}}, 0);
+    SugarAutomatonNewEdge(a, q[1], {q[3]}, {{x, 0}}, 0);
+    SugarAutomatonNewEdge(a, q[3], {q[1]}, {{x, 0}}, 0);
+    SugarAutomatonNewEdge(a, q[2], {q[4]}, {{x, 0}}, 0);
+    SugarAutomatonNewEdge(a, q[4], {q[2]}, {{x, 0}}, 0);
+    a->accepting = {q[1], q[2]};
+    std::vector<std::vector<unsigned>> words;
+    for (unsigned first : {0u, 1u, 2u, 3u})
+      for (size_t len = 0; len < 6; ++len) {
+        words.push_back(std::vector<unsigned>(len + 1, 1u));
+        words.back()[0] = first;
+      }
+    std::vector<bool> before;
+    for (const auto &w : words) before.push_back(accepts_word(a, w));
+    SugarAutomatonPruneLocsWithin(a, 1);
+    EXPECT_FALSE(alive(a, q[1]));
+    EXPECT_FALSE(alive(a, q[3]));
+    EXPECT_TRUE(alive(a, q[2]));
+    EXPECT_TRUE(alive(a, q[4]));
+    EXPECT_EQ(a->nodes.size(), 3u);
+    for (size_t k = 0; k < words.size(); ++k) EXPECT_EQ(accepts_word(a, words[k]), before[k]) << k;
+    Sugar_AutomatonFree(a);
+  }
+  {
+    const int length = 600;
+    Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+    const char *x = sym(a, "a");
+    std::vector<SugarNode *> first, second;
+    for (int i = 0; i < length; ++i) {
+      first.push_back(SugarAutomatonNewNode(a));
+      second.push_back(SugarAutomatonNewNode(a));
+    }
+    for (int i = 0; i + 1 < length; ++i) {
+      SugarAutomatonNewEdge(a, first[i], {first[i + 1]}, {{x, 0}}, 0);
+      SugarAutomatonNewEdge(a, second[i], {second[i + 1]}, {{x, 0}}, 0);
+    }
+    a->initial = {{first[0]}, {second[0]}};
+    a->accepting = {first.back(), second.back()};
+    SugarAutomatonPruneLocsWithin(a, 10);
+    EXPECT_EQ(a->nodes.size(), (size_t)length);
+    EXPECT_EQ(a->initial, (SugarTermArray{{second[0]}}));
+    Runner r = runner(a);
+    for (int len = length - 2; len <= length; ++len)
+      EXPECT_EQ(accepts_word(r, std::vector<unsigned>((size_t)len, 1u)), len == length - 1) << len;
+    Sugar_AutomatonFree(a);
+  }
+}
+
 // Two chains of a's, each accepting after n - 1 letters: the k-th nodes of the
 // chains simulate each other and nothing else holds, so the reduction keeps
 // one chain. Large enough for the relation's pair table to be hashed; a run
