@@ -158,6 +158,8 @@ class FpIcp {
  private:
   class ProjVisitor;
   const Term* direct_frame(operation op, const ProjData& d);
+  const Term* direct_bounds(operation op, const ProjData& d);
+  const Term* inverse_bounds(operation op, const ProjData& d, bool second);
   const Term* inverse_frame(operation op, const ProjData& d, bool second);
   bool is_variable(const Term* t) const;
   void bound_of(const FpValueElement& elem, const FpBoundElement& b, lbool& value) const;
