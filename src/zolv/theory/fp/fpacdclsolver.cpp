@@ -633,6 +633,8 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     ded.set_rounding_value(rm_vars[i], modes[i]);
     abd.set_rounding_value(rm_vars[i], modes[i]);
   }
+  ded.set_mode_reads(&d_mode_reads);
+  abd.set_mode_reads(&d_mode_reads);
   std::uint64_t counters[5] = {0, 0, 0, 0, 0};
   // Declared before the engine: the engine's constraints key its table.
   std::unique_ptr<FpIntervalProofManager> pm;
@@ -645,6 +647,7 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
       return it == hyp_of.end() ? l : it->second;
     };
     pm->assumptions = assumptions;
+    pm->mode_reads = &d_mode_reads;
   }
   acdcl::Acdcl engine(d_logger, dom, ded, trail, deps, decisions, abd, choice, counters);
   engine.set_no_analysis(gen == 0);
@@ -739,6 +742,15 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     if (holds_at_point(lits, point, rm_vars, modes, &failing)) {
       d_model = point;
       return true;
+    }
+    // The failing literal was evaluated under the modes of its rounding
+    // terms.
+    if (failing < lits.size()) {
+      std::vector<const Term*> vs, rs;
+      collect_vars(d_mgr, lits[failing].atom(), vs, rs, d_opaque_as_variables);
+      for (const Term* r : rs) d_mode_reads.insert(r);
+    } else {
+      for (const Term* r : rm_vars) d_mode_reads.insert(r);
     }
     // Propagation missed what evaluation sees: the point is excluded by a
     // constraint that every literal implies, and the search goes on. The
@@ -856,6 +868,7 @@ bool FpAcdclSolver::interval_check()
   d_have_answer = false;
   d_check_conflicts = 0;
   d_check_propagations = 0;
+  d_mode_reads.clear();
   d_stats.decisions = d_stats.conflicts = d_stats.propagations = d_stats.learnts = d_stats.restarts = 0;
   d_model.clear();
   d_rm_model.clear();
@@ -1085,14 +1098,15 @@ bool FpAcdclSolver::interval_check()
       // together with the rounding literals they cover every assignment.
       conflict.insert(conflict.end(), rm_lits.begin(), rm_lits.end());
     } else {
-      // Each refutation relied on the modes its literals' fixed terms got.
+      // Each refutation relied on the modes its literals' fixed terms got,
+      // those it read: under any other mode of the rest it holds as well.
       const std::size_t base = conflict.size();
       for (std::size_t i = 0; i < base; ++i) {
         auto r = d_rm_per_atom.find(conflict[i].atom());
         if (r == d_rm_per_atom.end()) continue;
         for (const Term* t : r->second) {
           auto f = fixed.find(t);
-          if (f != fixed.end()) conflict.push_back(f->second.second);
+          if (f != fixed.end() && d_mode_reads.find(t) != d_mode_reads.end()) conflict.push_back(f->second.second);
         }
       }
     }

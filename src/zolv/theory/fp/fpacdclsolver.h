@@ -153,6 +153,8 @@ class FpAcdclSolver : public TheorySolver {
   // Symbolic rounding terms per told atom, and how many tellings hold each:
   // a term leaves the known set only when none does.
   hsh::HashMap<const Term*, std::vector<const Term*>> d_rm_per_atom;
+  // The rounding terms whose mode the running check read.
+  hsh::HashSet<const Term*> d_mode_reads;
   hsh::HashMap<const Term*, int> d_known_roundings;
   std::vector<const Term*> d_pending_lemmas;
   // Lemmas "one of these terms is NaN" of order cycles through negated

@@ -104,7 +104,10 @@ IEEEFloat::rounding_mode FpIcp::get_rounding(const Term* rm, bool lower) const
     if (d_mgr->is_fprounding_minus_inf(s)) return IEEEFloat::RM_TOWARD_NEGATIVE;
     if (d_mgr->is_fprounding_away(s)) return IEEEFloat::RM_NEAREST_AWAY;
     auto it = d_roundings.find(rm);
-    if (it != d_roundings.end()) return it->second;
+    if (it != d_roundings.end()) {
+      if (d_mode_reads) d_mode_reads->insert(rm);
+      return it->second;
+    }
   }
   // Unknown: round each bound outward, which covers every mode.
   return lower ? IEEEFloat::RM_TOWARD_NEGATIVE : IEEEFloat::RM_TOWARD_POSITIVE;
@@ -238,10 +241,13 @@ const Term* FpIcp::check_op_conflict(operation op, const Term* t, const ProjData
   const FpValueInterval& Y = domain(d.op1);
   const FpValueInterval& Z = domain(d.op2);
   if (!Y.singleton() || !Z.singleton()) return nullptr;
-  const IEEEFloat::rounding_mode m = get_rounding(d.rounding, true);
-  if (m != get_rounding(d.rounding, false)) return nullptr;
   IEEEFloat s = Y.get_lower();
-  s.set_rounding_mode(m);
+  // A NaN operand gives NaN under every mode.
+  if (!s.is_nan() && !Z.get_lower().is_nan()) {
+    const IEEEFloat::rounding_mode m = get_rounding(d.rounding, true);
+    if (m != get_rounding(d.rounding, false)) return nullptr;
+    s.set_rounding_mode(m);
+  }
   apply(op, s, Z.get_lower());
   const FpValueInterval& X = domain(d.result);
   if (!packed_le(X.get_lower(), s)) {

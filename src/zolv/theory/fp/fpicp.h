@@ -63,6 +63,10 @@ class FpIcp {
 
   void set_single_propoagation_limit(int limit);
   void set_rounding_value(const Term* rm, IEEEFloat::rounding_mode mode);
+  // Every rounding term whose set mode is read goes into reads (not owned;
+  // null: none kept). A result that read no mode of a term holds under
+  // every mode of it.
+  void set_mode_reads(hsh::HashSet<const Term*>* reads) { d_mode_reads = reads; }
   IEEEFloat::rounding_mode get_rounding(const Term* rm, bool lower) const;
   void set_stats(stats* s) { d_stats = s; }
   stats* get_stats() const { return d_stats; }
@@ -158,6 +162,8 @@ class FpIcp {
  private:
   class ProjVisitor;
   const Term* direct_frame(operation op, const ProjData& d);
+  const Term* direct_bounds(operation op, const ProjData& d);
+  const Term* inverse_bounds(operation op, const ProjData& d, bool second);
   const Term* inverse_frame(operation op, const ProjData& d, bool second);
   bool is_variable(const Term* t) const;
   void bound_of(const FpValueElement& elem, const FpBoundElement& b, lbool& value) const;
@@ -177,6 +183,7 @@ class FpIcp {
   std::deque<ProjConstr*> d_queue;
   MemoryPool<sizeof(ProjConstr)> d_constr_pool;
   hsh::HashMap<const Term*, IEEEFloat::rounding_mode> d_roundings;
+  hsh::HashSet<const Term*>* d_mode_reads = nullptr;
   int d_single_limit;
   const Term* d_last_var;
   int d_chain;

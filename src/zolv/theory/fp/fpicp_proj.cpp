@@ -92,7 +92,100 @@ IEEEFloat FpIcp::get_max(const IEEEFloat& a, const IEEEFloat& b) { return packed
 // ---------------------------------------------------------------------------
 // Arithmetic
 
+namespace {
+
+// Sets of the special values, one bit each.
+constexpr unsigned S_NAN = 1, S_MINF = 2, S_MZERO = 4, S_PZERO = 8, S_PINF = 16, S_ALL = 31;
+
+bool only_zeros(const FpValueInterval& i)
+{
+  return i.is_set() && !i.is_empty() && i.get_lower().is_zero() && i.get_upper().is_zero();
+}
+
+unsigned only_inf(const FpValueInterval& i)
+{
+  if (!i.is_set() || !packed_eq(i.get_lower(), i.get_upper()) || !i.get_lower().is_inf()) return 0;
+  return i.get_lower().get_sign() ? S_MINF : S_PINF;
+}
+
+// The values op can give, whatever the other operand (NaN included), when
+// an operand holds only zeros or only one infinity; S_ALL otherwise.
+unsigned special_results(FpIcp::operation op, const FpValueInterval& Y, const FpValueInterval& Z)
+{
+  const unsigned zeros = S_NAN | S_MZERO | S_PZERO, infs = S_NAN | S_MINF | S_PINF;
+  const unsigned iy = only_inf(Y), iz = only_inf(Z);
+  unsigned out = S_ALL;
+  switch (op) {
+    case FpIcp::OP_ADD:
+    case FpIcp::OP_SUB: {
+      // inf + z is inf or NaN; y - inf is -inf or NaN.
+      const unsigned flip = iz == S_PINF ? S_MINF : iz == S_MINF ? S_PINF : 0;
+      if (iy) out &= S_NAN | iy;
+      if (iz) out &= S_NAN | (op == FpIcp::OP_ADD ? iz : flip);
+      break;
+    }
+    case FpIcp::OP_MUL:
+      if (only_zeros(Y) || only_zeros(Z)) out &= zeros;
+      if (iy || iz) out &= infs;
+      break;
+    default:
+      // 0 / z and y / inf are zeros (or NaN), y / 0 and inf / z infinities.
+      if (only_zeros(Y) || iz) out &= zeros;
+      if (only_zeros(Z) || iy) out &= infs;
+  }
+  return out;
+}
+
+// The hull of the values of set within X; false when X holds none of them.
+bool special_hull(unsigned set, const FpValueInterval& X, IEEEFloat& lo, IEEEFloat& hi)
+{
+  const IEEEFloat::format f = X.get_format();
+  IEEEFloat mzero = IEEEFloat::zero(f);
+  mzero.set_sign(true);
+  // In the packed order.
+  const std::pair<unsigned, IEEEFloat> specials[] = {{S_NAN, IEEEFloat::nan(f)},
+                                                     {S_MINF, IEEEFloat::minus_inf(f)},
+                                                     {S_MZERO, mzero},
+                                                     {S_PZERO, IEEEFloat::zero(f)},
+                                                     {S_PINF, IEEEFloat::plus_inf(f)}};
+  bool any = false;
+  for (const auto& [bit, v] : specials)
+    if ((set & bit) && packed_le(X.get_lower(), v) && packed_le(v, X.get_upper())) {
+      if (!any) lo = v;
+      hi = v;
+      any = true;
+    }
+  return any;
+}
+
+}  // namespace
+
+// The interval rules below need both operands' NaN status and give up on
+// intervals through a zero divisor; an operand of zeros or infinities alone
+// still leaves the result among the special values, which x's interval
+// meets or misses (y / -0 is never a zero nor a finite number).
 const Term* FpIcp::direct_frame(operation op, const ProjData& d)
+{
+  const Term* x = d.result;
+  const unsigned set = special_results(op, domain(d.op1), domain(d.op2));
+  IEEEFloat lo, hi;
+  bool hull = false;
+  if (set != S_ALL && domain(x).is_set() && !domain(x).is_empty()) {
+    if (!special_hull(set, domain(x), lo, hi)) {
+      set_empty(x);
+      return x;
+    }
+    hull = true;
+  }
+  if (const Term* t = direct_bounds(op, d)) return t;
+  if (!hull) return nullptr;
+  const bool raise = packed_lt(domain(x).get_lower(), lo), lower = packed_lt(hi, domain(x).get_upper());
+  if (raise) set_lower(x, lo);
+  if (lower) set_upper(x, hi);
+  return raise || lower ? x : nullptr;
+}
+
+const Term* FpIcp::direct_bounds(operation op, const ProjData& d)
 {
   const Term* x = d.result;
   if (domain(x).get_nan() == l_True) return check_op_conflict(op, x, d, true);
@@ -235,8 +328,23 @@ IEEEFloat FpIcp::theta_round(operation op, bool lower, const IEEEFloat& a, const
 }
 
 // second: w is op2 (proj_sub_inv2, proj_div_inv2); add and mul narrow op2 by
-// their first projection on exchanged data.
+// their first projection on exchanged data. When the operands leave the
+// result among special values that x's interval misses, no value of w
+// satisfies the operation.
 const Term* FpIcp::inverse_frame(operation op, const ProjData& d, bool second)
+{
+  const FpValueInterval& X = domain(d.result);
+  const unsigned set = special_results(op, domain(d.op1), domain(d.op2));
+  IEEEFloat lo, hi;
+  if (set != S_ALL && X.is_set() && !X.is_empty() && !special_hull(set, X, lo, hi)) {
+    const Term* w = second ? d.op2 : d.op1;
+    set_empty(w);
+    return w;
+  }
+  return inverse_bounds(op, d, second);
+}
+
+const Term* FpIcp::inverse_bounds(operation op, const ProjData& d, bool second)
 {
   const Term* w = second ? d.op2 : d.op1;
   const Term* v = second ? d.op1 : d.op2;

@@ -34,6 +34,7 @@ class FpIntervalAbductionManager {
 
   void set_stats(stats* s) { d_stats = s; }
   void set_rounding_value(const Term* t, IEEEFloat::rounding_mode m) { d_icp.set_rounding_value(t, m); }
+  void set_mode_reads(hsh::HashSet<const Term*>* reads) { d_icp.set_mode_reads(reads); }
   // Appends to out pool cells that, with reason, entail bound (the domain's
   // bottom: that reason cannot hold); the trail holds the intervals under
   // which bound was deduced.

@@ -20,6 +20,7 @@ class FpIntervalDeductionManager {
 
   void set_stats(FpIcp::stats* s);
   void set_rounding_value(const Term* t, IEEEFloat::rounding_mode m) { d_icp.set_rounding_value(t, m); }
+  void set_mode_reads(hsh::HashSet<const Term*>* reads) { d_icp.set_mode_reads(reads); }
   bool is_unit(FpBoundsTrail& trail, const FpConstraint* c);
   // False when c is violated under the trail or the trail is contradictory
   // (out then keeps its contents); otherwise out holds the new bounds, pool

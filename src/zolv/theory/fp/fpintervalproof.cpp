@@ -324,13 +324,13 @@ std::vector<TheoryLit> FpIntervalProofManager::assumptions_for(const std::vector
   for (TheoryLit a : assumptions) {
     const Term* eq = a.atom();
     bool used = false;
-    for (std::uint64_t i = 0; i < eq->get_arity() && !used; ++i)
-      used = eq->get_child(i)->get_arity() == 0 && seen.find(eq->get_child(i)) != seen.end() &&
-             !d_tm->is_fprounding_even(eq->get_child(i)->get_symbol()) &&
-             !d_tm->is_fprounding_zero(eq->get_child(i)->get_symbol()) &&
-             !d_tm->is_fprounding_plus_inf(eq->get_child(i)->get_symbol()) &&
-             !d_tm->is_fprounding_minus_inf(eq->get_child(i)->get_symbol()) &&
-             !d_tm->is_fprounding_away(eq->get_child(i)->get_symbol());
+    for (std::uint64_t i = 0; i < eq->get_arity() && !used; ++i) {
+      const Term* t = eq->get_child(i);
+      used = t->get_arity() == 0 && seen.find(t) != seen.end() && !d_tm->is_fprounding_even(t->get_symbol()) &&
+             !d_tm->is_fprounding_zero(t->get_symbol()) && !d_tm->is_fprounding_plus_inf(t->get_symbol()) &&
+             !d_tm->is_fprounding_minus_inf(t->get_symbol()) && !d_tm->is_fprounding_away(t->get_symbol()) &&
+             (!mode_reads || mode_reads->find(t) != mode_reads->end());
+    }
     if (used) out.push_back(a);
   }
   return out;

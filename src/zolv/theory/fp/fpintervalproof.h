@@ -132,6 +132,10 @@ class FpIntervalProofManager : public FpRedundancyListener {
   // rounding term: literals the search took for granted (rounding modes
   // fixed by equalities or enumerated).
   std::vector<TheoryLit> assumptions;
+  // The rounding terms whose mode the search has read (null: every term
+  // counts as read): a lemma made before any read of a term's mode holds
+  // under every mode of it, and names none.
+  const hsh::HashSet<const Term*>* mode_reads = nullptr;
 
   void begin_proof();
   void add_res_proof(std::size_t pos, const FpBoundElement* p, const FpBoundElement* q, const FpConstraint* reason,

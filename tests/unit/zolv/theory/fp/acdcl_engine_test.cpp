@@ -19,6 +19,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/fp/fpacdclengine.h"
 #include "zolv/theory/fp/fpacdclsolver.h"
+#include "zolv/theory/fp/fpintervalproof.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/utils/configuration.h"
 
@@ -563,6 +564,61 @@ TEST(AcdclRounding, EqualitiesLemmasAndRetraction)
   s.solver.get_conflict(c);
   EXPECT_EQ(sorted(c), sorted({fix, u}));
   static_cast<void>(e);
+}
+
+// The conflict's proof resolves every hypothesis: an empty clause.
+void closed_proof(FpAcdclSolver& solver, const std::string& what)
+{
+  auto* p = dynamic_cast<FpIntervalProof*>(solver.get_conflict_proof());
+  ASSERT_NE(p, nullptr) << what;
+  std::vector<FpBoundLit> clause;
+  std::string error;
+  EXPECT_TRUE(fp_proof_clause(p, clause, &error)) << error << what;
+  EXPECT_TRUE(clause.empty()) << what;
+  p->decr_ref();
+}
+
+// A refutation that never read a mode of a fixed rounding term holds under
+// every mode of it: its conflict leaves the fixing equality out, so the
+// engine does not refute the same literals once for each of the five modes.
+// A mode it did read stays in. With proofs too (then the proof's lemmas
+// name no mode they did not read).
+TEST(AcdclRounding, ConflictsNameOnlyTheModesTheSearchRead)
+{
+  for (bool proofs : {false, true}) {
+    Solver s;
+    s.cfg.proof_generation = proofs;
+    TermManager& tm = s.tm;
+    const Fmt f{5, 10};
+    const zolv::DataType* F = tm.get_fp_type(f.e, f.m);
+    const Term* x = var(tm, "x", F);
+    const Term* y = var(tm, "y", F);
+    const Term* rm = var(tm, "rm", tm.get_fprounding_type());
+    const Term* one = fp_const(tm, f, 0x3C00);
+    const Term* tiny = fp_const(tm, f, 0x0C00);
+    const std::string what = proofs ? " (proofs)" : "";
+    // x - y with y NaN is NaN under every mode.
+    s.solver.new_decision_level();
+    TheoryLit fix = s.lit(tm.make_equal(rm, rounding(tm, 1)));
+    TheoryLit a = s.lit(tm.make_fp_isnan(tm.make_fp_sub(rm, x, y)), false);
+    TheoryLit b = s.lit(tm.make_fp_isnan(y));
+    EXPECT_FALSE(s.solver.check(false)) << what;
+    std::vector<TheoryLit> c;
+    s.solver.get_conflict(c);
+    EXPECT_EQ(sorted(c), sorted({a, b})) << what;
+    if (proofs) closed_proof(s.solver, what);
+    s.solver.cancel_until(0);
+    // 1 + tiny > 1 only toward +inf: the mode is read, and named.
+    s.solver.new_decision_level();
+    fix = s.lit(tm.make_equal(rm, rounding(tm, 1)));
+    TheoryLit u = s.lit(tm.make_fp_lt(one, tm.make_fp_add(rm, one, tiny)));
+    EXPECT_FALSE(s.solver.check(false)) << what;
+    c.clear();
+    s.solver.get_conflict(c);
+    EXPECT_EQ(sorted(c), sorted({fix, u})) << what;
+    if (proofs) closed_proof(s.solver, what);
+    s.solver.cancel_until(0);
+  }
 }
 
 TEST(AcdclSolver, StatisticsNamesAndInitialConflicts)

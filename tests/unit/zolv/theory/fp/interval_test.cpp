@@ -527,6 +527,94 @@ TEST_F(FpIcpFixture, SpecialPointRows)
   }
 }
 
+// An operand of zeros only or of one infinity only leaves the result among
+// NaN, the zeros and the infinities whatever the other operand, whose NaN
+// status may be unknown: the result's interval is cut to the hull of those
+// it holds, or emptied (y / -0 is never zero), and an inverse projection
+// empties its operand when none is left.
+TEST_F(FpIcpFixture, SpecialOperandRows)
+{
+  const Term* rm = tm.make_fprounding_even();
+  const Term* z = fp_var(tm, F32, "z");
+  struct Row {
+    const char* what;
+    int op;  // 0 add, 1 sub, 2 mul, 3 div
+    IEEEFloat ylo, yhi, zlo, zhi, xlo, xhi;
+    bool empty;
+    IEEEFloat lo, hi;  // x's interval afterwards (when not empty)
+  } rows[] = {
+      {"isZero (y / -0)", 3, nan(), pinf(), mz(), mz(), mz(), pz(), true, pz(), pz()},
+      {"y / 0 below 5", 3, nan(), pinf(), mz(), pz(), minf(), n(5), false, minf(), minf()},
+      {"y / 0 below 3, maybe NaN", 3, nan(), pinf(), pz(), pz(), nan(), n(3), false, nan(), minf()},
+      {"inf / z finite", 3, pinf(), pinf(), nan(), pinf(), n(-9), n(9), true, pz(), pz()},
+      {"y / inf in [-1,9]", 3, nan(), pinf(), pinf(), pinf(), n(-1), n(9), false, mz(), pz()},
+      {"-0 / z at least 1", 3, mz(), mz(), nan(), pinf(), n(1), pinf(), true, pz(), pz()},
+      {"y * +0 not NaN", 2, nan(), pinf(), pz(), pz(), minf(), pinf(), false, mz(), pz()},
+      {"-inf * z finite", 2, minf(), minf(), nan(), pinf(), n(-3), n(3), true, pz(), pz()},
+      {"+inf + z at most 7", 0, pinf(), pinf(), nan(), pinf(), minf(), n(7), true, pz(), pz()},
+      {"+inf + z at most 7, maybe NaN", 0, pinf(), pinf(), nan(), pinf(), nan(), n(7), false, nan(), nan()},
+      {"y - +inf at least 1", 1, nan(), pinf(), pinf(), pinf(), n(1), pinf(), true, pz(), pz()},
+      {"y - +inf not NaN", 1, nan(), pinf(), pinf(), pinf(), minf(), pinf(), false, minf(), minf()},
+  };
+  for (const Row& row : rows) {
+    for (int inverse = 0; inverse < 2; ++inverse) {
+      // The inverse projections only see a miss: rows that narrow x are
+      // direct only.
+      if (inverse && !row.empty) continue;
+      FpValueElement e;
+      elem = e;
+      const Term* t = row.op == 0   ? tm.make_fp_add(rm, y, z)
+                      : row.op == 1 ? tm.make_fp_sub(rm, y, z)
+                      : row.op == 2 ? tm.make_fp_mul(rm, y, z)
+                                    : tm.make_fp_div(rm, y, z);
+      set(y, row.ylo, row.yhi);
+      set(z, row.zlo, row.zhi);
+      set(t, row.xlo, row.xhi);
+      FpIcp icp(nullptr, dom, false, 1);
+      FpIcp::ProjData d{t, y, z, rm};
+      FpBoundsConstraint none;
+      icp.check_sat(elem, &none, 1, false);
+      const std::string what = std::string(row.what) + (inverse ? " (inverse)" : "");
+      const Term* got = nullptr;
+      const Term* want = inverse ? y : t;
+      if (!inverse) {
+        got = row.op == 0   ? icp.proj_add_direct(d)
+              : row.op == 1 ? icp.proj_sub_direct(d)
+              : row.op == 2 ? icp.proj_mul_direct(d)
+                            : icp.proj_div_direct(d);
+      } else {
+        got = row.op == 0   ? icp.proj_add_inv1(d)
+              : row.op == 1 ? icp.proj_sub_inv1(d)
+              : row.op == 2 ? icp.proj_mul_inv1(d)
+                            : icp.proj_div_inv1(d);
+      }
+      EXPECT_EQ(got, want) << what;
+      if (got != want) continue;
+      const FpValueInterval& i = icp.domain(want);
+      if (row.empty) {
+        EXPECT_TRUE(i.is_empty()) << what << " " << i.to_str();
+        continue;
+      }
+      EXPECT_EQ(bits_of(i.get_lower()), bits_of(row.lo)) << what << " " << i.to_str();
+      EXPECT_EQ(bits_of(i.get_upper()), bits_of(row.hi)) << what << " " << i.to_str();
+    }
+  }
+  // Operands that decide nothing alone: no narrowing of the quotient, and
+  // the dividend keeps values.
+  FpValueElement e;
+  elem = e;
+  const Term* q = tm.make_fp_div(rm, y, z);
+  set(y, nan(), pinf());
+  set(z, n(1), n(2));
+  set(q, n(1), n(2));
+  FpIcp icp(nullptr, dom, false, 1);
+  FpBoundsConstraint none;
+  icp.check_sat(elem, &none, 1, false);
+  EXPECT_EQ(icp.proj_div_direct(FpIcp::ProjData{q, y, z, rm}), nullptr);
+  icp.proj_div_inv1(FpIcp::ProjData{q, y, z, rm});
+  EXPECT_FALSE(icp.domain(y).is_empty()) << icp.domain(y).to_str();
+}
+
 // Rows of the comparison, classification and negation projections: the
 // interval of the narrowed term afterwards.
 TEST_F(FpIcpFixture, RelationAndClassificationRows)
