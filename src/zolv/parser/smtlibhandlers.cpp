@@ -314,23 +314,22 @@ const Term* b_bvudiv(TermManager* m, const Args& a) { return m->make_bv_udiv(a[0
 const Term* b_bvsdiv(TermManager* m, const Args& a) { return m->make_bv_sdiv(a[0], a[1]); }
 const Term* b_bvurem(TermManager* m, const Args& a) { return m->make_bv_urem(a[0], a[1]); }
 const Term* b_bvsrem(TermManager* m, const Args& a) { return m->make_bv_srem(a[0], a[1]); }
+// s smod t is the signed remainder, plus t when that is not 0 and s and t
+// differ in sign. The choice is a word mask, so every bit stays one gate of
+// the blasted circuit: the nest of word if-then-elses over magnitudes that
+// the definition reads as becomes fresh words tied by equalities, and
+// searches over them ran for minutes where a mask is decided at once.
 const Term* b_bvsmod(TermManager* m, const Args& a)
 {
   const Term *s = a[0], *t = a[1];
   unsigned long w = bv_width(m, s);
   bv_width(m, t);
-  const Term* z = m->make_bv_number(0, w);
-  const Term* zero1 = m->make_bv_number(0, 1);
-  const Term* ps = m->make_equal(m->make_bv_extract(w - 1, w - 1, s), zero1);
-  const Term* pt = m->make_equal(m->make_bv_extract(w - 1, w - 1, t), zero1);
-  const Term* abs_s = m->make_term_ite(ps, s, m->make_bv_neg(s));
-  const Term* abs_t = m->make_term_ite(pt, t, m->make_bv_neg(t));
-  const Term* u = m->make_bv_urem(abs_s, abs_t);
-  const Term* nu = m->make_bv_neg(u);
-  return m->make_term_ite(
-      m->make_or(m->make_equal(u, z), m->make_and(ps, pt)), u,
-      m->make_term_ite(m->make_and(m->make_not(ps), pt), m->make_bv_add(nu, t),
-                       m->make_term_ite(m->make_and(ps, m->make_not(pt)), m->make_bv_add(u, t), nu)));
+  const Term* r = m->make_bv_srem(s, t);
+  const Term* differ = m->make_bv_extract(w - 1, w - 1, m->make_bv_xor(s, t));
+  const Term* nonzero = m->make_bv_not(m->make_bv_comp(r, m->make_bv_number(0, w)));
+  const Term* add = m->make_bv_and(differ, nonzero);
+  if (w > 1) add = m->make_bv_sign_extend(w - 1, add);
+  return m->make_bv_add(r, m->make_bv_and(t, add));
 }
 const Term* b_bvshl(TermManager* m, const Args& a) { return m->make_bv_lshl(a[0], a[1]); }
 const Term* b_bvlshr(TermManager* m, const Args& a) { return m->make_bv_lshr(a[0], a[1]); }
