@@ -177,6 +177,27 @@ void Solver::fix_after_uneliminate(const Equation& row, const std::vector<int>& 
   auto_greedy_threshold_ = std::max(auto_greedy_threshold_, tableau_.get_num_variables());
 }
 
+void Solver::set_row_aside(int var, int id, int id_negated)
+{
+  if (!initialized_ || !tableau_.is_basic(var) || !var_constraints_.is_present(var)) return;
+  for (int c : var_constraints_[var])
+    if ((c != id && c != id_negated) || !record(c).unasserted) return;
+  for (int d : asserted_diseqs_)
+    if (d == id_negated) return;
+  tableau_.set_aside(var);
+  violated_basics_.erase(var);
+  cur_beta_[var] = DNumber();
+  saved_beta_[var] = DNumber();
+}
+
+void Solver::bring_back(int var)
+{
+  if (!tableau_.is_eliminated(var)) return;
+  std::vector<int> changed;
+  tableau_.uneliminate(var, &changed);
+  fix_after_uneliminate(*tableau_.row(var), changed);
+}
+
 void Solver::retract_bound(int id)
 {
   RangeConstraint& r = record(id);
@@ -288,6 +309,7 @@ bool Solver::push_lower_bound(int id, const DNumber* b, bool no_stack_entry)
   RangeConstraint& r = record(id);
   r.unasserted = 0;
   int x = r.var;
+  bring_back(x);
   if (verbosity_ == 1) std::printf("LA - push_lower_bound: %d\n", id);
   if (verbosity_ >= 2)
     std::printf("LA - push_lower_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", id, x,
@@ -347,6 +369,7 @@ bool Solver::push_upper_bound(int id, const DNumber* b, bool no_stack_entry)
   RangeConstraint& r = record(id);
   r.unasserted = 0;
   int x = r.var;
+  bring_back(x);
   if (verbosity_ == 1) std::printf("LA - push_upper_bound: %d\n", id);
   if (verbosity_ >= 2)
     std::printf("LA - push_upper_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", id, x,
@@ -408,6 +431,7 @@ bool Solver::push_equal_bound(int id)
 bool Solver::push_diseq_bound(int id)
 {
   if (verbosity_ > 0) std::printf("LA- push_diseq_bound: %d\n", id);
+  bring_back(record(id).var);
   constraint_stack_.emplace_back(id, -1);
   asserted_diseqs_.push_back(id);
   return !inconsistent_;

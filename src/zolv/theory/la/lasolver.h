@@ -115,6 +115,10 @@ class Solver {
   void tell_diseq_bound(int id, int var, const DNumber& b) { do_tell_bound(id, var, b, RangeConstraint::DISEQ); }
   void retract_bound(int id);
   bool has_constraint(int id) const;
+  // Keeps the row of slack var out of the tableau until a bound on var is
+  // pushed (a row no bound constrains costs every pivot for nothing); a row
+  // whose variable has another or an asserted constraint stays.
+  void set_row_aside(int var, int id, int id_negated);
 
   // False on a conflict (conflict_, and with proofs conflict_proof_, set).
   bool push_constraint(int id);
@@ -293,6 +297,8 @@ class Solver {
  private:
   void do_tell_bound(int id, int var, const DNumber& b, int kind);
   void fix_after_uneliminate(const Equation& row, const std::vector<int>& changed);
+  // A row set aside comes back before a bound on its variable goes in.
+  void bring_back(int var);
   RangeConstraint& record(int id) { return constraints_[id]; }
   bool violates(int var, Values& values);
   std::size_t greedy_threshold() const
@@ -385,7 +391,7 @@ void Solver::do_model_mutation(const Test& test)
   // equations; a move must keep them integral too.
   std::vector<int> eliminated_ints;
   for (const auto& [v, eq] : tableau_.eliminated())
-    if (test(v)) eliminated_ints.push_back(v);
+    if (v >= 0 && tableau_.is_eliminated(v) && test(v)) eliminated_ints.push_back(v);
   auto eliminated_integral = [&]() {
     if (eliminated_ints.empty()) return true;
     clear_abstract_value_cache();

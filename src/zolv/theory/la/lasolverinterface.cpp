@@ -973,8 +973,15 @@ void LaSolverInterface::retract_interface_term(const Term* t) { iface_terms_.era
 // the quadratically many pairs filled the search with their strict sides.
 // The check of an integral model splits it once its disequality is met
 // exactly.
+//
+// Its row waits outside the tableau until the atom is assigned: there are
+// as many rows as pairs, and only the theories ever assign them.
 void LaSolverInterface::notify_eager_interface_equality(const Term* eq)
 {
+  const int c = mapper_.lit_to_constraint(TheoryLit(eq, false));
+  const la::RangeConstraint* r = c ? simplex_->constraint(c) : nullptr;
+  if (r && cmapper_.is_equation_var(r->var))
+    simplex_->set_row_aside(r->var, c, mapper_.lit_to_constraint(TheoryLit(eq, true)));
   auto it = split_info_.find(eq);
   if (it == split_info_.end() || !(it->second & SPLIT)) return;
   split_info_.erase(eq);

@@ -130,11 +130,9 @@ void Tableau::do_add_equation(Equation* eq, std::vector<int>* changed)
       const int x = top.unelim[top.next++];
       // An earlier row of the chain may have brought it back already.
       if (!is_eliminated(x)) continue;
-      Equation* row = eliminated_[eliminated_index_.find(x)->second].second;
       // Out of the index first, so that the row's own variable is not
       // brought back a second time.
-      eliminated_index_.erase(x);
-      open(row);  // top is not used past this point
+      open(take_eliminated(x));  // top is not used past this point
       continue;
     }
     Equation* row = top.eq;
@@ -234,6 +232,12 @@ int Tableau::remove_variable(int v)
 {
   Equation* removed = nullptr;
   int left = -1;
+  if (aside_.erase(v) && is_eliminated(v)) {
+    // No other row names a row set aside: it was taken out while basic,
+    // and the variables it names are older, retracted after it.
+    destroy_equation(take_eliminated(v));
+    return -1;
+  }
   if (is_basic(v)) {
     removed = remove_row(v);
   } else {
@@ -267,26 +271,47 @@ void Tableau::eliminate_variables(const VarSet& vars)
       if (r < 0) continue;
       pivot(r, v);
     }
-    eliminated_index_[v] = eliminated_.size();
-    Equation* eq = remove_row(v);
-    eliminated_.emplace_back(v, eq);
-    if (eliminated_coeffs_integral_)
-      for (const Equation::VarCoeff& e : eq->coeffs())
-        if (!e.coeff.is_integer()) {
-          eliminated_coeffs_integral_ = false;
-          break;
-        }
+    record_elimination(v, remove_row(v));
   }
   remove_empty_columns();
 }
 
+void Tableau::record_elimination(int v, Equation* eq)
+{
+  eliminated_index_[v] = eliminated_.size();
+  eliminated_.emplace_back(v, eq);
+  if (eliminated_coeffs_integral_)
+    for (const Equation::VarCoeff& e : eq->coeffs())
+      if (!e.coeff.is_integer()) {
+        eliminated_coeffs_integral_ = false;
+        break;
+      }
+}
+
+void Tableau::set_aside(int v)
+{
+  aside_.insert(v);
+  record_elimination(v, remove_row(v));
+}
+
+Equation* Tableau::take_eliminated(int v)
+{
+  auto it = eliminated_index_.find(v);
+  const unsigned long i = it->second;
+  eliminated_index_.erase(v);
+  Equation* eq = eliminated_[i].second;
+  if (i + 1 == eliminated_.size())
+    eliminated_.pop_back();
+  else
+    eliminated_[i] = {-1, nullptr};
+  return eq;
+}
+
 void Tableau::uneliminate(int v, std::vector<int>* changed)
 {
-  Equation* eq = eliminated_[eliminated_index_.find(v)->second].second;
   // Taken out of the index first, so that the row's own variable is not
   // brought back a second time.
-  eliminated_index_.erase(v);
-  do_add_equation(eq, changed);
+  do_add_equation(take_eliminated(v), changed);
 }
 
 }  // namespace zolv::la

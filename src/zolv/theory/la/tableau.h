@@ -33,7 +33,8 @@ class Tableau {
   std::size_t column_size(int v) const;
   bool is_eliminated(int v) const { return eliminated_index_.find(v) != eliminated_index_.end(); }
   const Equation* get_eliminated_equation(int v) const;
-  // (variable, elimination equation) in the order of elimination.
+  // (variable, elimination equation) in the order of elimination; entries
+  // of variables no longer eliminated are (-1, null).
   const std::vector<std::pair<int, Equation*>>& eliminated() const { return eliminated_; }
   // Basic variables ascending, then the variables with a column in the
   // column map's order.
@@ -58,6 +59,9 @@ class Tableau {
   int remove_variable(int v);
   void eliminate_variables(const VarSet& vars);
   void uneliminate(int v, std::vector<int>* changed);
+  // Takes the row of basic v out of the tableau as an elimination, to come
+  // back by uneliminate.
+  void set_aside(int v);
 
   bool eliminated_coeffs_integral_ = true;
 
@@ -72,12 +76,18 @@ class Tableau {
   // The row with fewest entries among those containing v, -1 for none.
   int shortest_row_of(int v) const;
   void destroy_equation(Equation* eq);
+  // Out of the index, its entry dead (a variable id is used again after a
+  // retraction): the row, which may now be in the tableau.
+  Equation* take_eliminated(int v);
+  void record_elimination(int v, Equation* eq);
 
   int verbosity_;
   VarMap<Equation*, true, true> rows_;
   VarHashMap<VarSet> cols_;
   std::vector<std::pair<int, Equation*>> eliminated_;
   hsh::HashMap<int, unsigned long> eliminated_index_;
+  // The variables whose rows set_aside took out (brought back or not).
+  hsh::HashSet<int> aside_;
   std::list<Equation> equations_;
   // Where each equation sits in the list: removing one costs no walk.
   hsh::HashMap<const Equation*, std::list<Equation>::iterator> equation_at_;

@@ -756,8 +756,13 @@ TEST(LiaEnvironment, SameSeedSameRun)
 
 // Uninterpreted functions over Int with linear atoms: verdicts equal z3's,
 // models (variables and applications) are re-checked by z3, and model
-// mutation never makes theory combination generate more interface
-// equalities than the same runs with mutation bypassed.
+// mutation makes theory combination generate fewer interface equalities
+// than the same runs with mutation bypassed. Fewer over all the rounds, not
+// in each: a move parts the variables that share a value, not the sums over
+// them, and one sum landing on another term's value made 2 equalities where
+// the bypass made none; a round of 40 problems and a dozen equalities can go
+// either way, the total of eight stays near 70 % of the bypass's (and is
+// the bypass's own with mutation off).
 TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
 {
   std::string z3 = zolv_test::find_program("z3");
@@ -774,7 +779,8 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
   std::vector<std::string> texts;
   unsigned long ieqs[2] = {0, 0};
   int answered = 0;
-  for (int k = 0; k < 40; ++k) {
+  const int rounds = 8;
+  for (int k = 0; k < 40 * rounds; ++k) {
     std::vector<const Term*> terms(xs);
     for (int i = 0; i < 4; ++i) {
       const Term* arg = terms[static_cast<std::size_t>(pick(0, static_cast<int>(terms.size()) - 1))];
@@ -833,8 +839,8 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
     questions.push_back({body(smt2(tm, f, "QF_UFLIA")), verdicts[0] == 1 ? "sat" : "unsat", model_body});
     texts.push_back(smt2(tm, f, "QF_UFLIA"));
   }
-  EXPECT_GT(answered, 30);
-  EXPECT_LE(ieqs[0], ieqs[1]);
+  EXPECT_GT(answered, 30 * rounds);
+  EXPECT_LT(ieqs[0], ieqs[1]);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   std::vector<std::string> judged = zolv_test::peer_disagreements(z3, questions, 20);
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(judged[i], "") << texts[i];

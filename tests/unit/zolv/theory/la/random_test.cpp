@@ -5,7 +5,9 @@
 // "true" answer's values meet every asserted bound exactly (symbolically in
 // delta); a conflict set is unsat alone for z3 and its Farkas proof re-adds
 // to 0 < 0 or 0 <= negative; after every pop the bound stacks equal those of
-// a fresh solver given the remaining constraints.
+// a fresh solver given the remaining constraints. Half the rows told after
+// initialisation are set aside: their slacks keep their definitions' values
+// until a bound brings them back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,8 +108,9 @@ class Round {
     for (const Term* x : xs_) exprs_.push_back(x);
   }
 
-  // A new atom over a random expression, mapped and told.
-  void tell_random_atom()
+  // A new atom over a random expression, mapped and told; with aside, the
+  // row of a new slack waits outside the tableau for a bound.
+  void tell_random_atom(bool aside = false)
   {
     // Half the atoms share a few expressions, so that bounds meet and
     // conflict.
@@ -167,7 +170,16 @@ class Round {
     tell(s_, Told{id, var, kind, b, Equation()});
     log_.push_back(Told{id, var, kind, b, Equation()});
     ids_.push_back(id);
+    if (aside && p_.defs.count(var) && !s_.tableau().is_eliminated(var)) {
+      const std::size_t rows = s_.tableau().get_num_rows();
+      s_.set_row_aside(var, id, id);
+      if (s_.tableau().is_eliminated(var)) {
+        EXPECT_EQ(s_.tableau().get_num_rows(), rows - 1);
+        aside_.push_back(var);
+      }
+    }
   }
+  std::vector<int> aside_;  // the slacks whose rows were set aside
 
   static void tell(Solver& s, const Told& t)
   {
@@ -220,7 +232,7 @@ void expect_same_bounds_as_fresh(Round& r)
   EXPECT_EQ(r.s_.check(true), fresh.check(true));
 }
 
-void run_rounds(int rounds, unsigned seed0, std::vector<Query>& queries, int& checks)
+void run_rounds(int rounds, unsigned seed0, std::vector<Query>& queries, int& checks, int& aside_out, int& aside_back)
 {
   for (int k = 0; k < rounds; ++k) {
     unsigned seed = seed0 + static_cast<unsigned>(k);
@@ -270,6 +282,21 @@ void run_rounds(int rounds, unsigned seed0, std::vector<Query>& queries, int& ch
       queries.push_back({r.smt2(stack), ans ? "sat" : "unsat", "conjunction at step " + std::to_string(step)});
       if (ans) {
         for (int id : stack) EXPECT_TRUE(r.p_.holds(r.p_.bounds.at(id), r.s_)) << "constraint " << id;
+        // A row set aside is no row of the tableau, yet its slack's value
+        // is its definition's; one with a pushed bound is back.
+        for (int v : r.aside_) {
+          bool bounded = false;
+          for (int id : stack) bounded = bounded || r.p_.bounds.at(id).var == v;
+          if (!r.s_.tableau().is_eliminated(v)) {
+            ++aside_back;
+            continue;
+          }
+          EXPECT_FALSE(bounded) << "x" << v;
+          ++aside_out;
+          DNumber d;
+          ASSERT_TRUE(r.s_.get_abstract_value(v, &d));
+          EXPECT_EQ(d, r.p_.value_of(v, r.s_)) << "x" << v;
+        }
       } else {
         std::vector<int> conflict = r.s_.conflict_;
         for (int id : conflict) EXPECT_NE(std::find(stack.begin(), stack.end(), id), stack.end()) << id;
@@ -290,7 +317,7 @@ void run_rounds(int rounds, unsigned seed0, std::vector<Query>& queries, int& ch
       if (!told_rest && step == 3) {
         // Told after initialisation: bounds on eliminated variables bring
         // them back.
-        for (int i = atoms / 2; i < atoms; ++i) r.tell_random_atom();
+        for (int i = atoms / 2; i < atoms; ++i) r.tell_random_atom(r.pick(0, 1) == 0);
         told_rest = true;
         ASSERT_EQ(r.p_.broken_row(r.s_), "") << "after telling";
       }
@@ -301,10 +328,12 @@ void run_rounds(int rounds, unsigned seed0, std::vector<Query>& queries, int& ch
 TEST(SimplexRandom, AnswersModelsConflictsAndPopsAgainstZ3)
 {
   std::vector<Query> queries;
-  int checks = 0;
+  int checks = 0, aside_out = 0, aside_back = 0;
   const int rounds = std::getenv("QORVY_SWEEP") ? 400 : 48;
-  run_rounds(rounds, 7300, queries, checks);
+  run_rounds(rounds, 7300, queries, checks, aside_out, aside_back);
   EXPECT_GT(checks, rounds * 30);
+  EXPECT_GT(aside_out, 0);
+  EXPECT_GT(aside_back, 0);
   std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed; answers were checked by models and Farkas proofs only";
   // No logic line: the printer writes integer numerals through to_real.
@@ -320,7 +349,8 @@ TEST(SimplexRandom, AnswersModelsConflictsAndPopsAgainstZ3)
   }
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
-  std::cout << "z3 agreed on " << queries.size() << " queries (" << sat << " sat, " << unsat << " unsat)\n";
+  std::cout << "z3 agreed on " << queries.size() << " queries (" << sat << " sat, " << unsat << " unsat); rows set aside "
+            << aside_out << " times at a check, back " << aside_back << "\n";
 }
 
 }  // namespace
