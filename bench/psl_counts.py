@@ -18,7 +18,13 @@ prints those over 50 ms with the edges of the printed automaton (a run whose
 automaton is that large is bound by its size, one with few edges by its
 construction), how many and the slowest, per seed and over all seeds.
 
-Usage: psl_counts.py QORVY [--max 100000] [--limit 120] [--seeds 1,2]
+Then the automata route's BDD method (check_pslspec_ba -b) on nested counts
+never {{{a}[*N]} : {{{a}[*2]}[*2N/3:4N/3]}} for N = 10, 20, 30, 40 (up to
+--ba-max) over a counter whose a holds for the shortest match's length L
+(a match: satisfiable) and for L-1 steps (none: unsatisfiable), the
+verdicts known from that arithmetic; prints seconds per run.
+
+Usage: psl_counts.py QORVY [--max 100000] [--limit 120] [--seeds 1,2] [--ba-max 40]
 """
 
 import argparse
@@ -125,12 +131,45 @@ def nested(qorvy, work, seeds, limit):
     return failed
 
 
+def ba_nested(qorvy, work, most, limit):
+    path = os.path.join(work, "ba.smv")
+    failed = False
+    for n in [m for m in (10, 20, 30, 40) if m <= most]:
+        lo, hi = 2 * n // 3, 4 * n // 3
+        shortest = n + 2 * lo - 1
+        for steps, want in ((shortest, "satisfiable"), (shortest - 1, "unsatisfiable")):
+            with open(path, "w") as fh:
+                fh.write("MODULE main\nVAR k : 0..%d;\nASSIGN init(k) := 0; next(k) := (k + 1) mod %d;\n"
+                         "DEFINE a := k < %d;\nPSLSPEC never {{{a}[*%d]} : {{{a}[*2]}[*%d:%d]}};\n"
+                         % (shortest + 2, shortest + 3, steps, n, lo, hi))
+            cmds = ("set partition_method Monolithic\ngo\nbuild_boolean_model\ntime\n"
+                    "check_pslspec_ba -b -n 0\ntime\nquit\n")
+            label = "ba -b  never {{{a}[*%d]} : {{{a}[*2]}[*%d:%d]}}, a for %d steps" % (n, lo, hi, steps)
+            try:
+                p = subprocess.run([qorvy, "-int", "-quiet", path], input=cmds, capture_output=True, text=True,
+                                   timeout=limit)
+            except subprocess.TimeoutExpired:
+                print("%-72s time-out" % label)
+                sys.stdout.flush()
+                continue
+            spent = [float(x) for x in re.findall(r"elapse: ([0-9.]+) seconds", p.stdout)]
+            got = re.search(r"The formula is (\w+)", p.stderr + p.stdout)
+            if p.returncode != 0 or len(spent) != 2 or got is None or got.group(1) != want:
+                print("%-72s wrong or failed (wanted %s): %s" % (label, want, (p.stderr or p.stdout)[-300:]))
+                failed = True
+                continue
+            print("%-72s %7.2f s  %s" % (label, spent[1], want))
+            sys.stdout.flush()
+    return failed
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("qorvy")
     ap.add_argument("--max", type=int, default=100000)
     ap.add_argument("--limit", type=float, default=120.0)
     ap.add_argument("--seeds", default="1,2")
+    ap.add_argument("--ba-max", type=int, default=40)
     args = ap.parse_args()
     failed = False
     with tempfile.TemporaryDirectory() as work:
@@ -153,6 +192,7 @@ def main():
                 sys.stdout.flush()
                 last = (n, dt)
         failed = nested(args.qorvy, work, [int(x) for x in args.seeds.split(",") if x], args.limit) or failed
+        failed = ba_nested(args.qorvy, work, args.ba_max, args.limit) or failed
     return 1 if failed else 0
 
 

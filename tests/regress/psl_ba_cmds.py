@@ -176,6 +176,15 @@ CASES = [
       "There are 0 ba SAT variables.", "There are 1 ba theory variables."], ["THEORY00001"]),
     ("shared atom", COUNTER, SETUP + ["set verbose_level 1", "check_pslspec_ba -b -p \"(always b) | ((x = 1) & always b)\""],
      True, [], ["There are 1 ba SAT variables.", "There are 1 ba theory variables."], []),
+    # A formula that is one theory atom is its own essentials: decided by
+    # one search, not again as the implicant TRUE.
+    ("one atom, one search", COUNTER, SETUP + ["set verbose_level 1", "check_pslspec_ba -b -n 2"], True,
+     ["-- specification always (x = 2)  is false"],
+     ["Automaton construction completed", "The formula is satisfiable after looking at 1 prime implicants."],
+     ["& TRUE)"]),
+    ("one atom, one search (SAT)", COUNTER, SETUP + ["check_pslspec_ba -n 2"], True,
+     ["-- terminating with bound 4.\n-- specification ((TRUE & !(!( G x = 2))) |  F FALSE)    is false"],
+     ["The formula is satisfiable."], ["is false\n-- could not terminate"]),
     ("-s witness", COUNTER, SETUP + ["check_pslspec_ba -s -b -p \"eventually! (x = 3)\""], True,
      ["The formula is satisfiable."], [], []),
     ("branching refused", COUNTER, SETUP + ["check_pslspec_ba -p \"AG (x < 4)\""], False, [],
@@ -193,7 +202,7 @@ CASES = [
     # check's own, and the option is back afterwards.
     ("no trace, option kept", COUNTER,
      SETUP + ["check_pslspec_ba -b -n 2", "check_pslspec_ba -n 2", "check_ltlspec -p \"G x = 2\""], True,
-     ["-- specification !(!(always (x = 2)) & TRUE)  is false\n-- could not terminate",
+     ["-- specification always (x = 2)  is false\n-- could not terminate",
       "-- specification  G x = 2  is false\n-- as demonstrated by the following execution sequence",
       "The formula is satisfiable.", "The formula is satisfiable."], [], ["BMC Counterexample", "Trace Description: PSL"]),
 ]

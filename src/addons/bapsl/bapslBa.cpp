@@ -682,6 +682,14 @@ BaPslVerdict BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool
     BddHold evars(dd, bdd_support(dd, E.b));
     B.reset(bdd_forsome(dd, B.b, evars.b));
     essentials = form;
+    // The abstraction is the essentials' cube alone: its one implicant,
+    // TRUE, would ask again what was just decided (for a single atom, a
+    // second fixpoint as costly as the first).
+    if (bdd_is_true(dd, B.b)) {
+      BaPsl_Log(env, 2, "The prime implicant 1 is the essentials, satisfiable.\n\n\n");
+      looked = 1;
+      return finish(true);
+    }
   }
 
   BddHold All(dd, bdd_dup(B.b));

@@ -88,10 +88,9 @@ bdd_ptr fair_or_revfair_states_inputs(BddFsm_ptr self, bool forward)
         }
         BddHold step(dd, exy(self, frontier.get(), forward, reachable.get()));
         step.reset(bdd_and(dd, step.get(), domain.get()));
-        BddHold grown(dd, bdd_or(dd, y.get(), step.get()));
         BddHold not_y(dd, bdd_not(dd, y.get()));
-        frontier.reset(bdd_and(dd, grown.get(), not_y.get()));
-        y.reset(grown.take());
+        frontier.reset(bdd_and(dd, step.get(), not_y.get()));
+        y.reset(bdd_or(dd, y.get(), frontier.get()));
         ++inner;
       }
       conj.reset(bdd_and(dd, conj.get(), y.get()));
