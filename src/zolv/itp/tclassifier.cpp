@@ -61,14 +61,17 @@ void TheoryAtomClassifier::add_B_atom(const Term* t)
   if (v != -1) classifier->add_temporary_B_atom(v);
 }
 
-void TheoryAtomClassifier::do_add_atom(int atom, std::vector<const Term*>* pending)
+void TheoryAtomClassifier::do_add_atom(int atom, std::vector<const Term*>* pending, bool by_symbols)
 {
   const Term* t = classifier->solver->get_proxy_term(atom);
   if (!t) return;
   const bool in_a = classifier->atom_is_of_A(atom), in_b = classifier->atom_is_of_B(atom);
   // An atom of groups of both parts goes to both, so that the theory
   // interpolants can put it on the side of the propositional labelling.
-  if (in_b || in_a) {
+  // In an ie-local part the resolutions colour atoms by their symbols
+  // alone (a common atom is B there, wherever it was asserted), and the
+  // lemma's interpolant must colour them the same way.
+  if (!by_symbols && (in_b || in_a)) {
     if (in_b) do_add_term(t, B_symbols, B_terms);
     if (in_a) do_add_term(t, A_symbols, A_terms);
     return;
@@ -102,7 +105,7 @@ void TheoryAtomClassifier::add_clause(const dpll::Clause& c, bool with_interface
   for (std::uint32_t i = 0; i < c.size(); ++i) {
     int v = dpll::var(c[i]);
     if (classifier->atom_is_btpoint(v)) continue;
-    do_add_atom(v, &pending);
+    do_add_atom(v, &pending, with_interface_equalities);
   }
   std::sort(pending.begin(), pending.end(), [](const Term* a, const Term* b) { return a->id < b->id; });
   TermManager* m = manager();

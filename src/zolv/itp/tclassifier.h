@@ -36,10 +36,11 @@ class TheoryAtomClassifier : public TheoryClassifier {
   // (B) atom of the atom classifier until its next rebuild.
   void add_A_atom(const Term* t) override;
   void add_B_atom(const Term* t) override;
-  void add_atom(int atom) override { do_add_atom(atom, nullptr); }
+  void add_atom(int atom) override { do_add_atom(atom, nullptr, false); }
   // The atoms of the clause but backtrack-point ones; shared sub-terms of
-  // its mixed atoms in both parts; with interface equalities, the two sides
-  // of each mixed positive equality.
+  // its mixed atoms in both parts; with interface equalities (a lemma of an
+  // ie-local part), the atoms by their symbols alone and the two sides of
+  // each mixed positive equality.
   void add_clause(const dpll::Clause& c, bool with_interface_equalities);
   // A mixed equality of no group: its A-pure side in A, the other in B.
   bool add_mixed_interface_equality(int atom);
@@ -61,7 +62,7 @@ class TheoryAtomClassifier : public TheoryClassifier {
 
  private:
   void do_add_term(const Term* t, StampSet<Symbol>& symbols, StampSet<Term>& terms);
-  void do_add_atom(int atom, std::vector<const Term*>* pending);
+  void do_add_atom(int atom, std::vector<const Term*>* pending, bool by_symbols);
   TermManager* manager() const;
 
   AtomClassifier* classifier;
