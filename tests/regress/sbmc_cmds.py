@@ -68,12 +68,13 @@ def deep_past(rng, atoms):
 def check_model(qorvy, m, rng, tmp, n):
     o, paths, path, reach, cur = model_files(m, tmp, n)
     total = not (o.without_successors() & reach)
-    cmds, expect = [], []
+    cmds, expect, labels = [], [], []  # labels[i]: the command of property i
     complete = 2 * len(o.states) + 6
 
     def add(cmd, what):
         cmds.append(cmd)
         expect.append(what)
+        labels.append(cmd)
 
     for _ in range(3):
         f = rand_ltl(rng, cur, 3, rng.random() < 0.7)
@@ -103,7 +104,12 @@ def check_model(qorvy, m, rng, tmp, n):
     f = deep_past(rng, cur)
     ft = ltl_text(f)
     k = rng.randint(1, 3)
+    # Only the BDD verdict is compared here: its witness search walks the
+    # tableau's 2^depth histories layer by layer (minutes at depth 35), so
+    # the trace is not built.
+    cmds.append("set counter_examples 0")
     add('check_ltlspec -p "%s"' % ft, ("bdd", f, None))
+    cmds.append("set counter_examples 1")
     add('check_ltlspec_bmc -k %d -l * -p "%s"' % (k, ft), ("exact", f, (k, "*")))
     add('check_ltlspec_sbmc_inc -k %d -p "%s"' % (k, ft), ("exact", f, (k, "*")))
     add('check_ltlspec_sbmc_inc -N -k %d -p "%s"' % (k, ft), ("sound", f, (k, "*")))
@@ -114,7 +120,7 @@ def check_model(qorvy, m, rng, tmp, n):
     for i, (kind, f, arg) in enumerate(expect):
         _, got, trace = props[i]
         tally(kind, got)
-        label = "%s: %s" % (cmds[i], got)
+        label = "%s: %s" % (labels[i], got)
         if got == "False" and kind != "bdd":
             if trace is None:
                 fail(m, label, "a false property without its trace")

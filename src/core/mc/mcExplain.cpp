@@ -98,6 +98,15 @@ void narrow_back(const McCtx &c, node_ptr path, node_ptr stop, bdd_ptr keep, con
   }
 }
 
+// One more layer of a forward search. Its input cell holds all inputs
+// until narrow_back picks one: the inputs between two whole layers would
+// only be thrown away there, and they cost an image over both layers.
+node_ptr push_layer(const McCtx &c, node_ptr path, bdd_ptr layer)
+{
+  path = push(c, path, bdd_true(c.dd));
+  return push(c, path, bdd_dup(layer));
+}
+
 node_ptr find(const McCtx &c, int type, node_ptr l, node_ptr r)
 {
   return NodeMgr_find_node(nodes_of(c), type, l, r);
@@ -192,7 +201,7 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, bd
     BddHold hit(c.dd, bdd_and(c.dd, frontier.get(), goal.get()));
     if (bdd_isnot_false(c.dd, hit.get())) {
       BddHold t(c.dd, BddEnc_pick_one_state(enc, hit.get()));
-      path = Extend_trace_with_states_inputs_pair(fsm, enc, path, head(path), t.get());
+      path = push_layer(c, path, t.get());
       narrow_back(c, path, orig, f, "eu_explain");
       return path;
     }
@@ -205,7 +214,7 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, bd
       free_until(c, path, orig);
       return nullptr;
     }
-    path = Extend_trace_with_states_inputs_pair(fsm, enc, path, head(path), frontier.get());
+    path = push_layer(c, path, frontier.get());
   }
 }
 
