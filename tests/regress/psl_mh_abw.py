@@ -42,12 +42,12 @@ GRAPH = re.compile(r"MH_Graph_Build: The graph has (\d+) vertex")
 KMAX = 6
 
 
-def run(qorvy, model, commands, work, name="m.smv"):
+def run(qorvy, model, commands, work, name="m.smv", timeout=600):
     path = os.path.join(work, name)
     with open(path, "w") as f:
         f.write(model)
     p = subprocess.run([qorvy, "-int", path], input="\n".join(commands + ["quit"]) + "\n",
-                       capture_output=True, text=True, timeout=600)
+                       capture_output=True, text=True, timeout=timeout)
     return p
 
 
@@ -412,6 +412,26 @@ def edge_part(qorvy, work, res):
     res.check(os.path.exists(out) and "TRANS" in open(out).read(), "abw_print_smv -d wrote no module")
 
 
+def choices_part(qorvy, work, res):
+    """Automata with many nodes of two or more edges: each such node's choice
+    variable sits beside its location in the BDD order, or the relation
+    doubles per choice and its encoding alone takes minutes. The properties
+    are false, and the graph must show a lasso within k = 2."""
+    for prop in ["(a until! b) & (b until! c) & (c until! a) & (a until! c) & (b until! a) & (c until! b)"]:
+        model = free_model(["a", "b", "c"]) + "PSLSPEC %s;\n" % prop
+        try:
+            p = run(qorvy, model, ["go", "echo MARK0", "check_pslspec -n 0", "echo MARK1",
+                                   "sugar_mh_makegraph -k 2 -n 0"], work, timeout=120)
+        except subprocess.TimeoutExpired:
+            res.check(False, "%s: no graph within 120 s" % prop)
+            continue
+        bdd, graph = prb.sections(p.stdout, 2)
+        res.check(prb.verdict(bdd)[0] == "false", "%s: check_pslspec says %s" % (prop, prb.verdict(bdd)[0]))
+        sols = [(int(m.group(3)), int(m.group(2))) for m in map(SOLUTION.search, graph) if m]
+        res.check(sols == [(1, 2)] and any(GRAPH.search(l) for l in graph),
+                  "%s: k = 2 solutions %s" % (prop, sols))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -422,6 +442,7 @@ def main():
     res = Results()
     with tempfile.TemporaryDirectory() as work:
         edge_part(args.qorvy, work, res)
+        choices_part(args.qorvy, work, res)
         zigzag_loop_part(args.qorvy, work, res)
         mh_part(args.qorvy, rng, args.models, work, res)
         abw_part(args.qorvy, rng, work, res)

@@ -31,6 +31,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/enc/BaseEnc.h"
+#include "core/enc/enc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
@@ -479,23 +480,39 @@ void declare_and_encode(TamrixEnv_ptr env, BddEnc_ptr enc, Sugar_Automaton_SMV_p
   guard.enc = enc;
   guard.active = true;
   auto qualify = [&](node_ptr name) { return NodeMgr_find_node(nm, DOT, ctx, name); };
-  for (node_ptr l = smv->R; l != nullptr; l = cdr(l)) {
-    node_ptr name = qualify(car(car(l)));
-    const int size = NODE_TO_INT(car(cdr(car(l))));
+  // Declared in LR's order, which the BDD order then follows: each node's
+  // choice beside its location. With the choice bits all below the
+  // locations the relation doubles per choice node, carrying which nodes
+  // are active down to their choices.
+  for (node_ptr l = smv->LR; l != nullptr; l = cdr(l)) {
+    const bool choice = node_get_type(car(l)) == COLON;
+    node_ptr name = qualify(choice ? car(car(l)) : car(l));
     if (!SymbLayer_can_declare_var(layer, name) || SymbTable_is_symbol_declared(st, name))
       ErrorMgr_error_redefining(errmgr_of(env), name);
+    if (!choice) {
+      SymbLayer_declare_state_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+      continue;
+    }
+    const int size = NODE_TO_INT(car(cdr(car(l))));
     node_ptr range = CompileFlatten_expand_range(env, 1, size);
     if (range == nullptr) ErrorMgr_error_empty_range(errmgr_of(env), name, 1, size);
     SymbLayer_declare_state_var(layer, name, SymbType_create(env, SYMB_TYPE_ENUM, range));
   }
-  for (node_ptr l = smv->L; l != nullptr; l = cdr(l)) {
-    node_ptr name = qualify(car(l));
-    if (!SymbLayer_can_declare_var(layer, name) || SymbTable_is_symbol_declared(st, name))
-      ErrorMgr_error_redefining(errmgr_of(env), name);
-    SymbLayer_declare_state_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+  {
+    // Bit-interleaved placement would put every choice bit below every
+    // location; the walk in declaration order keeps each beside its own.
+    OptsHandler_ptr opts = opts_of(env);
+    const int order = get_vars_order_type(opts);
+    struct RestoreOrder {
+      OptsHandler_ptr opts;
+      int order;
+      ~RestoreOrder() { set_vars_order_type(opts, order); }
+    } restore{opts, order};
+    if (order == VARS_ORD_INPUTS_BEFORE_BI || order == VARS_ORD_INPUTS_AFTER_BI || order == VARS_ORD_TOPOLOGICAL_BI)
+      set_vars_order_type(opts, VARS_ORD_INPUTS_BEFORE);
+    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), MH_LAYER_NAME);
+    BaseEnc_commit_layer(BASE_ENC(enc), MH_LAYER_NAME);
   }
-  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), MH_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(enc), MH_LAYER_NAME);
   TypeChecker_ptr tc = SymbTable_get_type_checker(st);
   if (!TypeChecker_check_layer(tc, layer)) ErrorMgr_rpterr(errmgr_of(env), "The automaton's variables are ill-typed.");
 

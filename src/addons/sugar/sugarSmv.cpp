@@ -327,9 +327,12 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TamrixEnv_ptr env, Sugar_Automato
     }
     const int n_edges = (int)n->out_edges.size();
     node_ptr choice = nullptr;
+    s->LR = NodeMgr_cons(nm, loc(n), s->LR);
     if (n_edges >= 2) {
       choice = sym_intern(env, ("_psldet_psl_" + std::to_string(psl_index++)).c_str());
-      s->R = NodeMgr_cons(nm, b.mk(COLON, choice, b.mk(NUMBER, NODE_FROM_INT(n_edges))), s->R);
+      node_ptr decl = b.mk(COLON, choice, b.mk(NUMBER, NODE_FROM_INT(n_edges)));
+      s->R = NodeMgr_cons(nm, decl, s->R);
+      s->LR = NodeMgr_cons(nm, decl, s->LR);
     }
     node_ptr d = b.mk(FALSE, nullptr);
     int m = n_edges;

@@ -27,8 +27,9 @@ struct Sugar_Automaton_SMV {
   node_ptr Rempty_symbol; // the name Rempty is defined under
   node_ptr T;             // transition relation of L
   node_ptr TLR;           // transition relation of L and R
-  // The choice-variable form keeps F as one conjunction, not a list, and R
-  // as (choice atom : number of values) pairs.
+  // The choice-variable form keeps F as one conjunction, not a list, R as
+  // (choice atom : number of values) pairs and LR as the L variables and
+  // those pairs, each node's choice beside its L variable.
   bool choice_form = false;
 };
 typedef Sugar_Automaton_SMV *Sugar_Automaton_SMV_ptr;
