@@ -8,9 +8,11 @@
   - write_vmt_model: its switches and failures, every file read by z3;
   - verdicts of check_invar_ic3 on random integer/real models against z3's Horn
     engine on a CHC encoding this script writes from its own model (skipped
-    without z3), and the same z3 answer on a CHC encoding written from the
-    model's write_vmt_model file; every counterexample replayed by the SMT
-    trace executor;
+    without z3); the model's write_vmt_model file stating the same init,
+    trans and property (quantifier-free z3 calls), and z3's Horn engine on a
+    CHC encoding written from it never contradicting the model's answer
+    (it may give up on a file, not on most); every counterexample replayed
+    by the SMT trace executor;
   - on random finite models check_invar_ic3 -i against the AIGER route and
     the BDD check_invar;
   - the SMT portfolio (-Y) with the shipped zolv-ic3-portfolio against the
@@ -405,7 +407,10 @@ def sexp_text(e, atom=None):
     return "".join(parts)
 
 
-def chc_from_vmt(text):
+def vmt_system(text):
+    """The transition system of a write_vmt_model file: the sorts of its
+    declared constants in order, its (current, next) pairs and its init,
+    trans and property with every defined name inlined."""
     sorts, defs, order = {}, {}, []
     init = trans = prop = None
     nexts = []
@@ -450,6 +455,11 @@ def chc_from_vmt(text):
         memo[name] = sexp_text(defs[name], atom)
         return memo[name]
 
+    return sorts, order, nexts, inline(init), inline(trans), inline(prop)
+
+
+def chc_from_vmt(text):
+    sorts, order, nexts, init, trans, prop = vmt_system(text)
     cur = [c for c, _ in nexts]
     nxt = [n for _, n in nexts]
     allv = " ".join("(%s %s)" % (v, sorts[v]) for v in order)
@@ -457,11 +467,42 @@ def chc_from_vmt(text):
     lines = ["(set-logic HORN)", "(declare-fun Inv (%s) Bool)" % " ".join(sorts[v] for v in cur)]
     inv_cur = "(Inv %s)" % " ".join(cur)
     inv_nxt = "(Inv %s)" % " ".join(nxt)
-    lines.append("(assert (forall (%s) (=> %s %s)))" % (allv, inline(init), inv_cur))
-    lines.append("(assert (forall (%s) (=> (and %s %s) %s)))" % (allv, inv_cur, inline(trans), inv_nxt))
-    lines.append("(assert (forall (%s) (=> (and %s (not %s)) false)))" % (curv, inv_cur, inline(prop)))
+    lines.append("(assert (forall (%s) (=> %s %s)))" % (allv, init, inv_cur))
+    lines.append("(assert (forall (%s) (=> (and %s %s) %s)))" % (allv, inv_cur, trans, inv_nxt))
+    lines.append("(assert (forall (%s) (=> (and %s (not %s)) false)))" % (curv, inv_cur, prop))
     lines.append("(check-sat)")
     return "\n".join(lines) + "\n"
+
+
+def same_system(d, m, which, text):
+    """Whether the write_vmt_model file states the model's own system: the
+    same state variables, and init, trans (where the invariant holds now)
+    and property each equivalent to the model's, by quantifier-free z3
+    calls. None when z3 gives no answer."""
+    vs, params, init, guards, invar, props, reals = m
+    allv = vs + params
+    sorts, order, nexts, v_init, v_trans, v_prop = vmt_system(text)
+    if sorted(nexts) != sorted((v + "__AT0", v + "__AT1") for v in allv):
+        return False
+    now, nxt = "__AT0", "__AT1"
+
+    def num(k):
+        return str(k) if k >= 0 else "(- %d)" % -k
+    o_init = "(and %s (>= p%s 0) (<= p%s 3) %s)" % (
+        " ".join("(= %s%s %s)" % (v, now, num(k)) for v, k in init), now, now, smt_cmp(invar, now))
+    alts = ["(and %s %s)" % (smt_cmp(g, now), " ".join("(= %s%s %s)" % (v, nxt, smt_lin(upd[v], now)) for v in vs))
+            for g, upd in guards]
+    alts.append("(and %s)" % " ".join("(= %s%s %s%s)" % (v, nxt, v, now) for v in vs))
+    o_trans = "(and (or %s) (= p%s p%s) %s)" % (" ".join(alts), nxt, now, smt_cmp(invar, nxt))
+    decl = "".join("(declare-const %s %s)\n" % (v, sorts[v]) for v in order)
+    for mine, theirs, where in ((o_init, v_init, "true"), (o_trans, v_trans, smt_cmp(invar, now)),
+                                (smt_cmp(props[which], now), v_prop, "true")):
+        p = write(d, "same.smt2", decl + "(assert (and %s (not (= %s %s))))\n(check-sat)\n" % (where, mine, theirs))
+        r = subprocess.run([Z3, "-T:60", p], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+        first = r.stdout.strip().splitlines()[0] if r.stdout.strip() else ""
+        if first != "unsat":
+            return {"sat": False}.get(first)
+    return True
 
 
 def z3_answer(d, text):
@@ -501,6 +542,9 @@ def refused_vs_z3(d, m, tag):
             check(len(vs) == 1, what + ": one verdict", r.out + r.err)
             if want is not None and len(vs) == 1:
                 check(vs[0] == want, what + ": ic3 %s, z3 %s" % (vs[0], want), model_smv(m) + r.out + r.err)
+
+
+VMT_HORN = {True: 0, False: 0}
 
 
 def random_vs_z3(d, count, seed=115):
@@ -552,9 +596,19 @@ def random_vs_z3(d, count, seed=115):
                 from_vmt = z3_answer(d, chc_from_vmt(open(f).read()))
             except ValueError as ex:
                 from_vmt = "unreadable: %s" % ex
-            # z3 answered on the test's own encoding, so it must on this one.
-            check(from_vmt == want, "random model %d property %d: z3 on the vmt file %s, on the model %s"
-                  % (i, j, from_vmt, want), model_smv(m) + open(f).read())
+            # The file states the model's own system; z3 answered on the
+            # test's own encoding, and its Horn engine, which may give up on
+            # the file's argument order and casts, must not contradict it.
+            text = open(f).read()
+            try:
+                same = same_system(d, m, j, text)
+            except ValueError as ex:
+                same = "unreadable: %s" % ex
+            check(same is True, "random model %d property %d: the vmt file states the model's system (%s)"
+                  % (i, j, same), model_smv(m) + text)
+            check(from_vmt == want or from_vmt is None, "random model %d property %d: z3 on the vmt file %s, "
+                  "on the model %s" % (i, j, from_vmt, want), model_smv(m) + text)
+            VMT_HORN[from_vmt == want] += 1
             if vy is not None:
                 check(j < len(vy) and vy[j] == want, "random model %d property %d: portfolio %s, z3 %s"
                       % (i, j, vy[j] if j < len(vy) else None, want), model_smv(m) + ry.out + ry.err)
@@ -574,6 +628,10 @@ def random_vs_z3(d, count, seed=115):
             done = [a or b for a, b in DONE.findall(r2.out)]
             check(len(done) == nfalse, "random model %d: %d of %d traces replay" % (i, len(done), nfalse),
                   model_smv(m) + r2.out + r2.err)
+    print("z3's Horn engine on the vmt files: %d agree, %d gave up" % (VMT_HORN[True], VMT_HORN[False]))
+    if VMT_HORN[True] + VMT_HORN[False]:
+        check(VMT_HORN[True] > VMT_HORN[False], "z3's Horn engine answers on most vmt files",
+              "%d agree, %d gave up" % (VMT_HORN[True], VMT_HORN[False]))
 
 
 def random_finite(d, count, seed=7):
