@@ -21,12 +21,13 @@ Each line "# OPTIONS: NAME=VALUE ..." of a script is a run of it with those opti
 "# REFUSES: nothing" accepts no refusal at all; "# LIMIT: SECONDS" lowers
 the per-check limit for the script; a line "G 0" or "G 1" puts the formulas
 asserted next into that interpolation group (1 at the start).
-  zolv_script_check.py --driver D --random N [--deep M] [--seed S] [--logics L,...]
+  zolv_script_check.py --driver D --random N [--deep M] [--seed S] [--logics L,...] [--every-set]
 
 --random writes N random scripts for each logic (declarations, assertions
 in two interpolation groups, push and pop, checks, checks under
 assumptions, model queries of subterms) and checks each under every
-option set of OPTION_SETS; the seed
+option set of OPTION_SETS in turn (--every-set: under each of them, with
+the -o options after the set's own); the seed
 is --seed, else QORVY_TEST_SEED, else fixed. --deep adds M scripts per
 logic (default N/2, at least 1) that walk up to 6 points deep with a check
 after every pop and new assertions after most of them.
@@ -779,6 +780,7 @@ def main():
     ap.add_argument('--deep', type=int)
     ap.add_argument('--seed', type=int)
     ap.add_argument('--logics', default=','.join(LOGICS))
+    ap.add_argument('--every-set', action='store_true')
     ap.add_argument('scripts', nargs='*')
     a = ap.parse_args()
     c = Check(a)
@@ -791,6 +793,13 @@ def main():
     if a.random:
         seed = a.seed if a.seed is not None else int(os.environ.get('QORVY_TEST_SEED', '154'))
         print('seed', seed)
+
+        def sets(n):
+            # --every-set: each script under every set, -o added after the
+            # set's own options (a later option wins).
+            if a.every_set:
+                return [s + a.o for s in OPTION_SETS]
+            return [OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o]
         with tempfile.TemporaryDirectory() as d:
             for logic in a.logics.split(','):
                 for n in range(a.random):
@@ -800,16 +809,16 @@ def main():
                         f.write(text)
                     # Each script under one option set in turn, all sets
                     # over the scripts of a logic.
-                    options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
-                    c.script(path, options)
+                    for options in sets(n):
+                        c.script(path, options)
                 deep = a.deep if a.deep is not None else max(1, a.random // 2)
                 for n in range(deep):
                     text = random_script(seed * 100019 + n * 37 + LOGICS.index(logic), logic, deep=True)
                     path = os.path.join(d, '%s-deep-%d.txt' % (logic, n))
                     with open(path, 'w') as f:
                         f.write(text)
-                    options = OPTION_SETS[n % len(OPTION_SETS)] if not a.o else a.o
-                    c.script(path, options)
+                    for options in sets(n):
+                        c.script(path, options)
     print('%d passed, %d failed, %d models refused' % (c.passed, c.failed, c.refused))
     return 1 if c.failed else 0
 

@@ -491,12 +491,65 @@ void ModelStore::compute_values()
         for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
       }
     }
+    // The terms of the atoms only popped formulas used. A term neither
+    // live nor among them is one a lemma made (the index at which two
+    // arrays differ, a read there), with no definition to have lost; nor
+    // has a constant, unless preprocessing gave it one, nor a read or a
+    // write, whose value the array solver keeps to its parts' values.
+    hsh::HashSet<const Term*> dead, walked;
+    if (popped_terms_kept) {
+      hsh::HashSet<const Term*> defined;
+      if (d_stack)
+        for (RewriteStep* s : *d_stack)
+          if (s->is_active()) defined.insert(s->src());
+      std::vector<const Term*> stack;
+      for (int i = 0, n = d_dpll->num_vars(); i < n; ++i) {
+        const Term* a = d_dpll->get_proxy_term(i);
+        if (a && static_cast<std::size_t>(i) < d_use_depths->size() &&
+            (*d_use_depths)[static_cast<std::size_t>(i)] == DpllClauseSink::kDead)
+          stack.push_back(a);
+      }
+      while (!stack.empty()) {
+        const Term* x = stack.back();
+        stack.pop_back();
+        if (live.find(x) != live.end() || !walked.insert(x).second) continue;
+        if (x->get_arity() == 0 && defined.find(x) == defined.end()) continue;
+        const Symbol* s = x->get_symbol();
+        if (!d_mgr->is_array_read(s, nullptr, nullptr) && !d_mgr->is_array_write(s, nullptr, nullptr)) dead.insert(x);
+        for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
+      }
+    }
+    // Children first, by a stack of its own (a value's chain of writes can
+    // be long).
+    hsh::HashMap<const Term*, bool> made_memo;
+    auto made_by_lemma = [&](const Term* t) {
+      if (!popped_terms_kept) return false;
+      std::vector<std::pair<const Term*, bool>> stack{{t, false}};
+      while (!stack.empty()) {
+        auto [x, expanded] = stack.back();
+        stack.pop_back();
+        if (made_memo.find(x) != made_memo.end()) continue;
+        if (live.find(x) != live.end() || dead.find(x) != dead.end()) {
+          made_memo[x] = live.find(x) != live.end();
+          continue;
+        }
+        if (!expanded) {
+          stack.push_back({x, true});
+          for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back({x->get_child(i), false});
+          continue;
+        }
+        bool ok = !(d_coder && d_coder->is_hidden(x));
+        for (std::uint64_t i = 0, n = x->get_arity(); ok && i < n; ++i) ok = made_memo[x->get_child(i)];
+        made_memo[x] = ok;
+      }
+      return made_memo[t];
+    };
     // The array solver's value of an array is a chain of writes it makes
     // over its base array: no formula names it, but at live indices and
     // elements it is the reads the formulas make, which the array's value
     // must keep.
     TManagerModelComputer* arrays = d_theories->get_model_computer();
-    auto live_or_value = [&](const Term* x) { return live.find(x) != live.end() || is_good_model_value(x); };
+    auto live_or_value = [&](const Term* x) { return made_by_lemma(x) || is_good_model_value(x); };
     std::function<bool(const Term*)> live_chain = [&](const Term* a) {
       if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return false;
       while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
@@ -529,11 +582,9 @@ void ModelStore::compute_values()
     for (const Term* t : d_theory_terminals) {
       if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
-      if (popped_terms_kept && m != t && !mentions_hidden(m) && live.find(m) == live.end() &&
-          !is_good_model_value(m) && !live_chain(m))
+      if (popped_terms_kept && m != t && !mentions_hidden(m) && !live_or_value(m) && !live_chain(m))
         if (const Term* w = without_dead_writes(m)) m = w;
-      if (m != t && (mentions_hidden(m) || (popped_terms_kept && live.find(m) == live.end() &&
-                                            !is_good_model_value(m) && !live_chain(m)))) {
+      if (m != t && (mentions_hidden(m) || (popped_terms_kept && !live_or_value(m) && !live_chain(m)))) {
         auto it = first_of_hidden.find(m);
         if (it == first_of_hidden.end()) {
           first_of_hidden[m] = t;
