@@ -92,23 +92,12 @@ Interpolator::Color Interpolator::compute_color(int v) const
         in_a = true;
     }
   }
-  // An atom of A over common symbols only is B's to the ie-local parts,
-  // which colour by symbols, and A's to the theories' lemmas, which colour
-  // by the groups: a conclusion of either resolved on it by the other's
-  // colour lost what it left to that side. Where the proof has such parts
-  // its pivots take the join of the two.
-  bool common = false;
-  if (ie_local_parts && in_a && !classifier->atom_is_btpoint(v))
-    if (const Term* t = dpll->get_proxy_term(v))
-      common = classifier->term_is_B_pure(t) && classifier->term_is_A_pure(t);
   switch (algorithm) {
-    case MCMILLAN: return in_b ? COLOR_B : common ? COLOR_AB : COLOR_A;
+    case MCMILLAN: return in_b ? COLOR_B : COLOR_A;
     case SYMMETRIC:
-      if (in_a) return in_b || common ? COLOR_AB : COLOR_A;
+      if (in_a) return in_b ? COLOR_AB : COLOR_A;
       return classifier->atom_is_btpoint(v) ? COLOR_A : COLOR_B;
-    case MCMILLAN_PRIME:
-      if (common) return COLOR_AB;
-      return in_a || classifier->atom_is_btpoint(v) ? COLOR_A : COLOR_B;
+    case MCMILLAN_PRIME: return in_a || classifier->atom_is_btpoint(v) ? COLOR_A : COLOR_B;
   }
   return COLOR_NONE;
 }
@@ -477,28 +466,6 @@ std::size_t Interpolator::count_steps(proof::Proof* root)
   return steps;
 }
 
-bool Interpolator::has_ie_local_part(proof::Proof* root) const
-{
-  proof::ScratchScope seen;
-  std::vector<const proof::Proof*> stack{root};
-  while (!stack.empty()) {
-    const proof::Proof* n = stack.back();
-    stack.pop_back();
-    if (!seen.mark(n)) continue;
-    if (auto* ch = dynamic_cast<const dpll::proof::BooleanResolutionChain*>(n)) {
-      const auto& steps = ch->get_steps();
-      // As walk tells them apart.
-      if (!steps.empty()) {
-        int var = dpll::var(steps.front().first);
-        if (!classifier->has_atom(var) && !classifier->atom_is_btpoint(var)) return true;
-      }
-      stack.push_back(ch->get_first());
-      for (const auto& s : steps) stack.push_back(s.second);
-    }
-  }
-  return false;
-}
-
 const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
 {
   algorithm = alg;
@@ -511,10 +478,8 @@ const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
     {
       i.colors_cached = false;
       i.colors.clear();
-      i.ie_local_parts = false;
     }
   } color_cache(*this);
-  ie_local_parts = has_ie_local_part(root);
   if (simplifier) {
     AigOps ops(simplifier);
     // A step makes at most three nodes, mostly one or none: room for two

@@ -98,9 +98,6 @@ class Interpolator {
   Algorithm algorithm = MCMILLAN;
   // The colours of the variables met in the current query (-1: not yet).
   bool colors_cached = false;
-  // Whether the query's proof has ie-local parts (the colours depend on it).
-  bool ie_local_parts = false;
-  bool has_ie_local_part(proof::Proof* root) const;
   mutable std::vector<std::int8_t> colors;
   // The theory atom classifier of the lemma at hand, reset for each.
   std::unique_ptr<TheoryAtomClassifier> lemma_classifier;
