@@ -365,6 +365,20 @@ const Term* Interpolator::ie_local_walk(dpll::proof::BooleanResolutionChain* roo
   TermManager* m = dpll->get_term_manager();
   typedef std::pair<const Term*, const Term*> Pair;
   std::map<proof::Proof*, Pair> pairs;
+  // The clause each node derives: the part's own conclusion is read with
+  // the colours of the proof around it.
+  std::map<proof::Proof*, std::vector<dpll::Lit>> derived;
+  auto resolve = [](std::vector<dpll::Lit>& into, const std::vector<dpll::Lit>& with, int pivot) {
+    into.erase(std::remove_if(into.begin(), into.end(), [pivot](dpll::Lit l) { return dpll::var(l) == pivot; }),
+               into.end());
+    for (dpll::Lit l : with)
+      if (dpll::var(l) != pivot && std::find(into.begin(), into.end(), l) == into.end()) into.push_back(l);
+  };
+  auto clause_lits = [](const dpll::Clause* c) {
+    std::vector<dpll::Lit> out;
+    for (std::uint32_t i = 0; i < c->size(); ++i) out.push_back((*c)[i]);
+    return out;
+  };
   EqItpMap map(m);
   std::vector<dpll::proof::TheoryProof*> kept;
   struct Release {
@@ -395,6 +409,9 @@ const Term* Interpolator::ie_local_walk(dpll::proof::BooleanResolutionChain* roo
       if (!ready) continue;
       stack.pop_back();
       const Term* itp = pairs[ch->get_first()].first;
+      std::vector<dpll::Lit> clause = derived[ch->get_first()];
+      for (const auto& st : ch->get_steps()) resolve(clause, derived[st.second], dpll::var(st.first));
+      derived[n] = std::move(clause);
       for (const auto& st : ch->get_steps()) {
         Pair tp = pairs[st.second];
         const Term* a = dpll->get_proxy_term(dpll::var(st.first));
@@ -414,6 +431,7 @@ const Term* Interpolator::ie_local_walk(dpll::proof::BooleanResolutionChain* roo
     } else if (auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n)) {
       stack.pop_back();
       if (!lemma->get_proof()) throw error("no theory interpolant available");
+      derived[n] = clause_lits(lemma->get_clause());
       if (theories->is_axiom_instance(lemma->get_proof())) {
         // Its atoms are in no mixed equality's split: the clause as it is.
         pairs[n] = Pair(ie_local_leaf(lemma->get_clause(), 2), nullptr);
@@ -441,11 +459,32 @@ const Term* Interpolator::ie_local_walk(dpll::proof::BooleanResolutionChain* roo
       if (!classifier->is_of_A(c) && !classifier->is_of_B(c))
         throw error("Hypothesis belongs neither to A nor to B");
       pairs[n] = Pair(ie_local_leaf(c, classifier->is_of_A(c) ? 0 : 1), nullptr);
+      derived[n] = clause_lits(c);
     } else {
       throw error("Unexpected proof node in a ie-local subproof");
     }
   }
-  return pairs[root].first;
+  // Inside the part an atom is B when B-pure, else A; around it the groups
+  // colour it. A literal of the part's clause coloured B inside and A
+  // around (an atom of A's formulas over common symbols) is one B may meet
+  // with the part's interpolant: its negation, which A gives wherever it
+  // refutes the rest of the clause, is conjoined. One coloured A inside and
+  // B around is disjoined.
+  const Term* itp = pairs[root].first;
+  for (dpll::Lit l : derived[root]) {
+    const int v = dpll::var(l);
+    if (classifier->atom_is_btpoint(v)) continue;
+    const Term* a = dpll->get_proxy_term(v);
+    if (!a) throw error("Invalid proxy for global atom");
+    const bool inner_b = classifier->term_is_B_pure(a);
+    const Color outer = color(v);
+    const Term* t = dpll::sign(l) ? m->make_not(a) : a;
+    if (inner_b && outer == COLOR_A)
+      itp = m->make_and(itp, m->make_not(t));
+    else if (!inner_b && outer == COLOR_B)
+      itp = m->make_or(itp, t);
+  }
+  return itp;
 }
 
 std::size_t Interpolator::count_steps(proof::Proof* root)

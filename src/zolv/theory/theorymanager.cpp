@@ -458,6 +458,10 @@ dpll::Lit TheoryManager::get_next_implied()
       continue;
     }
     dpll::Lit l = to_dpll(tl);
+    // An atom the engine has no variable for has no literal to imply (after
+    // pops with unsat cores the arithmetic implied one and the engine read
+    // before its values).
+    if (dpll::var(l) < 0) continue;
     if (!(d_dpll->var_value(dpll::var(l)) & 2)) continue;
     if (filtered(l, tl)) continue;
     d_implied[tl] = s;
