@@ -314,6 +314,20 @@ TEST(SmtLib2Parser, DeepAndLongInputs)
   Reader r2;
   const Term* l = r2.read(lets);
   EXPECT_EQ(l, r2.m.make_equal(r2.var("a"), r2.var("a")));
+
+  // Sorts nested as deep: built, shared, and written out in full in a
+  // type error.
+  std::string nest;
+  for (int i = 0; i < n; ++i) nest += "(Array Int ";
+  nest += "Int" + std::string(n, ')');
+  Reader r3;
+  std::string decls = "(declare-fun a () " + nest + ")(declare-fun b () " + nest + ")";
+  const Term* e = r3.read(decls + "(assert (= a b))");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e, r3.m.make_equal(r3.var("a"), r3.var("b")));
+  std::string msg = error_of(decls + "(assert (= a 1))");
+  EXPECT_EQ(msg.rfind("type error. term 1 has type Int, but <Array, Int, <Array, Int, ", 0), 0u) << msg.substr(0, 100);
+  EXPECT_GT(msg.size(), std::size_t(n) * 12);
 }
 
 }  // namespace
