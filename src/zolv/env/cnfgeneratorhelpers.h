@@ -254,6 +254,8 @@ class TseitinCNFGenerator : public CNFGenerator {
   Sink* d_sink;
   TermCounts d_parents;
   hsh::HashMap<const Term*, bool> d_clause_cache;
+  // Formulas first checked inside the open points, a null at each point.
+  std::vector<const Term*> d_clause_cache_trail;
   CnfHelper d_helper;
   TermBits d_converted;
   TermBits d_asserted;

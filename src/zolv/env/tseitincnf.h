@@ -19,6 +19,10 @@ void TseitinCNFGenerator<Sink>::operator()(const Term* formula)
       d_split.push_back(x->get_child(1));
       continue;
     }
+    // What a point learnt about its own formulas goes with it: a top-level
+    // entry is read for subformulas later and would change their clauses.
+    if (!d_clause_cache_trail.empty() && d_clause_cache.find(x) == d_clause_cache.end())
+      d_clause_cache_trail.push_back(x);
     d_helper.check_clause(x, d_clause_cache);
     if (d_clause_cache.find(x)->second)
       handle_clause(x, tag_of(x) == SymbolTag::NOT);
@@ -309,6 +313,7 @@ void TseitinCNFGenerator<Sink>::push_backtrack_point()
   d_converted_trail.push_back(nullptr);
   d_clause_trail.push_back(nullptr);
   d_count_trail.push_back(nullptr);
+  d_clause_cache_trail.push_back(nullptr);
 }
 
 template <class Sink>
@@ -331,6 +336,12 @@ void TseitinCNFGenerator<Sink>::pop_backtrack_point()
     d_count_trail.pop_back();
     if (!t) break;
     d_parents.add(t, -1);
+  }
+  while (!d_clause_cache_trail.empty()) {
+    const Term* t = d_clause_cache_trail.back();
+    d_clause_cache_trail.pop_back();
+    if (!t) break;
+    d_clause_cache.erase(t);
   }
 }
 

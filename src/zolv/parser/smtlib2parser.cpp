@@ -232,7 +232,14 @@ void SmtLib2Parser::define_function(const char* name, const std::vector<const Te
 
 void SmtLib2Parser::push(int) { unsupported("push"); }
 void SmtLib2Parser::pop(int) { unsupported("pop"); }
-void SmtLib2Parser::assert_formula(const Term* t) { parsed_terms_.push_back(t); }
+void SmtLib2Parser::assert_formula(const Term* t)
+{
+  // The assertions are conjoined after the script, where no line is known:
+  // a term of another sort is refused here, on its own line.
+  if (t->symbol->get_output_type() != mgr_->get_bool_type())
+    throw ParserInterface::error("can't assert a term that is not a Boolean formula: " + t->to_shallow_str());
+  parsed_terms_.push_back(t);
+}
 void SmtLib2Parser::generic_command(const char* name) { unsupported(name); }
 void SmtLib2Parser::generic_command(const char* name, const std::vector<std::string>&) { unsupported(name); }
 void SmtLib2Parser::handle_error(const char* message) { throw ParserInterface::error(message); }

@@ -82,7 +82,8 @@ const Term* SmtLibTermParser::make_term(const char* name, const DataType* type, 
       if (!t) raise_error(std::string("unknown indexed symbol: ") + name);
       return t;
     }
-    if (args.empty() && indices.size() == 1 && std::strncmp(name, "bv", 2) == 0) {
+    // "bv" alone has no digits: no literal, not zero.
+    if (args.empty() && indices.size() == 1 && std::strncmp(name, "bv", 2) == 0 && name[2] != '\0') {
       bv_digits = name + 2;
       if (fits_positive_int32(indices[0])) {
         QNumber w = indices[0];

@@ -1,29 +1,44 @@
 #include "zolv/terms/datatype.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zolv {
 
-std::uint64_t DataType::hash() const
+DataType::DataType(const std::vector<const DataType*>& c) : id(0), components(c), hash_value(0)
 {
-  if (id) return id;
-  std::uint64_t h = 0;
-  for (const DataType* c : components) h ^= (h << 6) + (h >> 2) + c->hash();
-  return h;
+  for (const DataType* t : components) hash_value ^= (hash_value << 6) + (hash_value >> 2) + t->hash();
 }
+
+std::uint64_t DataType::hash() const { return hash_value; }
 
 std::string DataType::to_str() const
 {
-  if (id) {
-    if (!name.empty()) return name;
-    return "T(" + std::to_string(id) + ")";
-  }
+  auto simple = [](const DataType* t) { return t->name.empty() ? "T(" + std::to_string(t->id) + ")" : t->name; };
+  if (id) return simple(this);
+  // An explicit stack: nested types may be far deeper than the call stack.
   std::string s = "<";
-  for (const DataType* c : components) {
-    s += c->to_str();
-    s += ", ";
+  std::vector<std::pair<const DataType*, std::size_t>> todo{{this, 0}};
+  while (!todo.empty()) {
+    const DataType* t = todo.back().first;
+    std::size_t i = todo.back().second;
+    if (i == t->components.size()) {
+      s += ">";
+      todo.pop_back();
+      if (!todo.empty()) s += ", ";
+      continue;
+    }
+    ++todo.back().second;
+    const DataType* c = t->components[i];
+    if (c->id) {
+      s += simple(c);
+      s += ", ";
+    } else {
+      s += "<";
+      todo.emplace_back(c, 0);
+    }
   }
-  s += ">";
   return s;
 }
 
@@ -75,16 +90,25 @@ const DataType* TypeUniverse::make_type(const std::vector<const DataType*>& comp
 
 bool TypeUniverse::is_subtype(const DataType* a, const DataType* b) const
 {
-  if (a == b) return true;
-  for (auto it = supertypes.find(a); it != supertypes.end(); it = supertypes.find(a)) {
-    a = it->second;
-    if (a == b) return true;
+  // Position by position, with a stack of the pairs still to compare.
+  std::vector<std::pair<const DataType*, const DataType*>> todo{{a, b}};
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x == y) continue;
+    bool up = false;
+    for (auto it = supertypes.find(x); it != supertypes.end(); it = supertypes.find(x)) {
+      x = it->second;
+      if (x == y) {
+        up = true;
+        break;
+      }
+    }
+    if (up) continue;
+    if (x->is_simple() || x->components.empty() || y->is_simple() || x->components.size() != y->components.size())
+      return false;
+    for (std::size_t i = x->components.size(); i-- > 0;) todo.emplace_back(x->components[i], y->components[i]);
   }
-  if (a->is_simple() || a->components.empty() || b->is_simple() ||
-      a->components.size() != b->components.size())
-    return false;
-  for (std::size_t i = 0; i < a->components.size(); ++i)
-    if (!is_subtype(a->components[i], b->components[i])) return false;
   return true;
 }
 
@@ -138,10 +162,20 @@ std::size_t TypeUniverse::gc(const hsh::HashSet<const DataType*>& keep)
 
 bool TypeUniverse::datatype_equal(const DataType& a, const DataType& b)
 {
-  if (a.id || b.id) return a.id == b.id;
-  if (a.components.size() != b.components.size()) return false;
-  for (std::size_t i = 0; i < a.components.size(); ++i)
-    if (!datatype_equal(*a.components[i], *b.components[i])) return false;
+  std::vector<std::pair<const DataType*, const DataType*>> todo{{&a, &b}};
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x->id || y->id) {
+      if (x->id != y->id) return false;
+      continue;
+    }
+    // Equal structures hash alike; the shortcuts keep the walk off long
+    // shared or differing chains of nested types.
+    if (x == y) continue;
+    if (x->hash_value != y->hash_value || x->components.size() != y->components.size()) return false;
+    for (std::size_t i = x->components.size(); i-- > 0;) todo.emplace_back(x->components[i], y->components[i]);
+  }
   return true;
 }
 

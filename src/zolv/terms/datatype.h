@@ -28,12 +28,15 @@ class DataType {
 
  private:
   friend class TypeUniverse;
-  DataType(std::uint64_t i, const std::string& n) : id(i), name(n) {}
-  explicit DataType(const std::vector<const DataType*>& c) : id(0), components(c) {}
+  DataType(std::uint64_t i, const std::string& n) : id(i), name(n), hash_value(i) {}
+  explicit DataType(const std::vector<const DataType*>& c);
 
   std::uint64_t id;
   std::string name;
   std::vector<const DataType*> components;
+  // Kept from construction: the components never change, and walking them
+  // on every lookup made deeply nested types quadratic to build.
+  std::uint64_t hash_value;
 };
 
 std::ostream& operator<<(std::ostream& out, const DataType* t);

@@ -288,7 +288,9 @@ const Term* TermManager::make_fp_from_ieeebv(unsigned long e, unsigned long s, c
 
 const Term* TermManager::make_fp_bits_number(const QNumber& bits, unsigned long e, unsigned long s)
 {
-  // Every check runs before a type, symbol or registry entry is made.
+  // Every check runs before a type, symbol or registry entry is made; the
+  // format first, since the checks of the pattern compute in it.
+  check_fp_format(e, s + 1);
   if (typechecking) {
     if (!bits.is_integer()) throw error("can't make a FP number from a fractional number: " + bits.to_str());
     if (bits < QNumber(0L)) throw error("can't make a FP number from a negative number: " + bits.to_str());
@@ -313,6 +315,8 @@ const Term* TermManager::make_fp_rat_number(const QNumber& value, unsigned long 
   int m = 0;
   while (m < 5 && rounding_term->symbol != rounding[m]) ++m;
   if (m == 5) throw error("unsupported rounding mode: " + rounding_term->to_shallow_str());
+  // Rounding in a format of billions of exponent bits would not end.
+  check_fp_format(e, s + 1);
   QNumber bits;
   try {
     bits = IEEEFloat::from_number(value, IEEEFloat::format{e, s}, modes[m]).get_bits();
@@ -327,6 +331,7 @@ enum Special { NAN_VALUE, PLUS_INF, MINUS_INF };
 
 QNumber special_bits(unsigned long e, unsigned long s, Special which)
 {
+  TermManager::check_fp_format(e, s + 1);
   IEEEFloat f(IEEEFloat::format{e, s}, IEEEFloat::RM_NEAREST_EVEN);
   if (which == NAN_VALUE)
     f.self_nan();

@@ -61,6 +61,7 @@ TEST(ApiSmtlib, RefusesEmptyLiteralsAndWidthsNoTermHas)
       {"(declare-fun x () (_ BitVec 8))\n(assert (distinct x #x))", "invalid empty bit-vector literal: #x (line: 2)"},
       {"(declare-fun x () (_ BitVec 8))(assert (distinct x #b))", "invalid empty bit-vector literal: #b (line: 1)"},
       {"(declare-fun x () (_ BitVec 8))(assert (= x #b0000000g))", "invalid bit-vector literal: #b0000000g"},
+      {"(declare-fun x () (_ BitVec 8))(assert (= x (_ bv 8)))", "unknown indexed symbol: bv (line: 1)"},
       {"(declare-fun x () (_ BitVec 0))", "bit-vector width 0"},
       {"(declare-fun x () (_ BitVec 8))(assert (distinct ((_ repeat 0) x) ((_ repeat 0) x)))", "repeat count 0"},
       {"(declare-fun x () (_ BitVec 8))(assert (= ((_ repeat 1000000000) x) ((_ repeat 1000000000) x)))",
@@ -98,6 +99,23 @@ TEST(ApiSmtlib, RefusesEmptyLiteralsAndWidthsNoTermHas)
   EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_bv_sext(e.env, ~size_t(0) - 3, x)));
   EXPECT_TRUE(ZOLV_ERROR_TYPE(zolv_get_bv_type(e.env, 0)));
   EXPECT_TRUE(ZOLV_ERROR_TYPE(zolv_get_fp_type(e.env, 1, 1)));
+  // Constants of a format no type has are refused before any value is
+  // computed in it (rounding in four billion exponent bits would not end).
+  const size_t huge = (size_t(1) << 32) + 8;
+  zolv_term rne = zolv_make_fp_roundingmode_nearest_even(e.env);
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_fp_rat_number(e.env, "1", huge, 5, rne)));
+  EXPECT_EQ(e.error(), "bit-vector width 4294967310 exceeds the limit 16777216");
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_fp_rat_number(e.env, "1/3", 3, huge, rne)));
+  EXPECT_EQ(e.error(), "bit-vector width 4294967308 exceeds the limit 16777216");
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_fp_bits_number(e.env, "1", huge, 5)));
+  EXPECT_EQ(e.error(), "bit-vector width 4294967310 exceeds the limit 16777216");
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_fp_nan(e.env, huge, 5)));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_fp_plus_inf(e.env, 5, huge)));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_fp_minus_inf(e.env, huge, huge)));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_fp_nan(e.env, 1, 5)));
+  EXPECT_EQ(e.error(), "floating-point format (1, 6) is not supported: at least 2 exponent and 2 significand bits "
+                       "are needed");
+  EXPECT_FALSE(ZOLV_ERROR_TERM(zolv_make_fp_rat_number(e.env, "1/3", 100, 5, rne))) << e.error();
   EXPECT_FALSE(ZOLV_ERROR_TERM(zolv_make_bv_zext(e.env, 16777216 - 8, x)));
   // The repeat built by doubling is the same value as the copies side by side.
   zolv_term r5 = zolv_from_string(e.env, "((_ repeat 5) #b101)");

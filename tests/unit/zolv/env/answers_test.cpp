@@ -132,8 +132,12 @@ TEST(EnvAnswers, RandomSequencesAgainstEnumeration)
       EXPECT_EQ(shallow.get_dpll_solver()->get_backtrack_point_lits().size(), 0u) << "the engine sees no point";
     }
   }
+  // Both answers are drawn often: about three checks in four are sat
+  // (from 59 to 85 in a hundred over twenty seeds), so the unsat ones are
+  // held to a tenth.
+  std::printf("%d checks, %d sat\n", checks, sat);
   EXPECT_GT(sat, checks / 5);
-  EXPECT_LT(sat, checks * 4 / 5);
+  EXPECT_GT(checks - sat, checks / 10);
 }
 
 // Bounds as the unrolling checks make them: a point pushed over an empty
@@ -185,8 +189,12 @@ TEST(EnvAnswers, RoundsOverAnEmptyStackAgainstEnumeration)
     if (::testing::Test::HasFailure()) FAIL() << "seed " << seed;
     EXPECT_EQ(env.num_backtrack_points(), 0u);
   }
+  // Both answers are drawn often: about three checks in four are sat
+  // (from 59 to 85 in a hundred over twenty seeds), so the unsat ones are
+  // held to a tenth.
+  std::printf("%d checks, %d sat\n", checks, sat);
   EXPECT_GT(sat, checks / 5);
-  EXPECT_LT(sat, checks * 4 / 5);
+  EXPECT_GT(checks - sat, checks / 10);
 }
 
 TEST(EnvAnswers, ShallowPointsAreLabelsAndAssumptions)

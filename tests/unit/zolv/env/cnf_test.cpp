@@ -166,6 +166,25 @@ TEST_F(CnfFixture, PoppedConversionsAreMadeAgain)
   EXPECT_EQ(take().size(), 1u) << "definitions made before the point stay";
 }
 
+// What a point learnt of its formulas goes with it: a shared conjunction
+// asserted inside a point and its negation asserted after it; the negation
+// is the clause of the conjunction's negated children, as for a generator
+// that never saw the point.
+TEST_F(CnfFixture, PoppedPointsForgetWhichFormulasWereClauses)
+{
+  m->enable_simplifications(false);
+  const Term* l = m->make_and(m->make_not(b), m->make_not(b));
+  gen(m->make_or(l, c));
+  gen(m->make_or(l, d));
+  take();
+  gen.push_backtrack_point();
+  gen(l);
+  EXPECT_EQ(take(), std::vector<std::string>{"L1"});
+  gen.pop_backtrack_point();
+  gen(m->make_not(l));
+  EXPECT_EQ(take(), std::vector<std::string>{"x1"});
+}
+
 // Formulas asserted after points are popped get the clauses they get from
 // a generator that never saw the points: the parent counts, conversions
 // and asserted clauses of a point all go with it. Random formulas over six

@@ -438,51 +438,58 @@ TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     o.proofs = variant == 1;
     o.split = variant != 2;
     zolv::Configuration cfg = config_for(o);
-    zolv::Environment env(&cfg, &tm);
-    std::vector<std::vector<const Term*>> frames(1);
     std::mt19937 rng(zolv_test::sweep_seed(17 + static_cast<unsigned>(variant)));
     int checks = 0, sat = 0, fresh_trees = 0;
-    for (int step = 0; step < 80; ++step) {
-      switch (rng() % 5) {
-        case 0:
-          env.push_backtrack_point();
-          frames.emplace_back();
-          break;
-        case 1:
-          if (frames.size() > 1) {
-            env.pop_backtrack_point();
-            frames.pop_back();
-          }
-          break;
-        case 2: {
-          std::vector<const Term*> all;
-          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
-          int r = env.check();
-          ++checks;
-          sat += r == 1;
-          if (r == 0 && o.proofs) {
-            Outcome here;
-            replay_refutation(tm, env, here);
-            EXPECT_EQ(proof_faults(here), "") << "step " << step;
-          }
-          Outcome fresh = decide(tm, all, gen.vars, o);
-          ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
-          EXPECT_EQ(proof_faults(fresh), "") << "step " << step;
-          fresh_trees += fresh.conflicts.report.trees;
-          if (r == 1) {
-            std::map<const Term*, const Term*> model;
-            for (const Term* v : gen.vars) {
-              const Term* val = env.get_model_value(v);
-              model[v] = val ? val : tm.make_number(0);
+    // A problem may be unsatisfiable from its first formulas on, or decided
+    // without any arithmetic conflict: sequences over new problems follow
+    // then, up to four in all.
+    const auto short_of_one = [&] { return checks <= 5 || sat == 0 || (o.proofs && fresh_trees == 0); };
+    for (int round = 0; round == 0 || (short_of_one() && round < 4); ++round) {
+      if (round > 0) gen.new_problem();
+      zolv::Environment env(&cfg, &tm);
+      std::vector<std::vector<const Term*>> frames(1);
+      for (int step = 0; step < 80; ++step) {
+        switch (rng() % 5) {
+          case 0:
+            env.push_backtrack_point();
+            frames.emplace_back();
+            break;
+          case 1:
+            if (frames.size() > 1) {
+              env.pop_backtrack_point();
+              frames.pop_back();
             }
-            for (const Term* f : all) EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
+            break;
+          case 2: {
+            std::vector<const Term*> all;
+            for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+            int r = env.check();
+            ++checks;
+            sat += r == 1;
+            if (r == 0 && o.proofs) {
+              Outcome here;
+              replay_refutation(tm, env, here);
+              EXPECT_EQ(proof_faults(here), "") << "step " << step;
+            }
+            Outcome fresh = decide(tm, all, gen.vars, o);
+            ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
+            EXPECT_EQ(proof_faults(fresh), "") << "step " << step;
+            fresh_trees += fresh.conflicts.report.trees;
+            if (r == 1) {
+              std::map<const Term*, const Term*> model;
+              for (const Term* v : gen.vars) {
+                const Term* val = env.get_model_value(v);
+                model[v] = val ? val : tm.make_number(0);
+              }
+              for (const Term* f : all) EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
+            }
+            break;
           }
-          break;
-        }
-        default: {
-          const Term* f = gen.formula(2);
-          env.assert_formula(f);
-          frames.back().push_back(f);
+          default: {
+            const Term* f = gen.formula(2);
+            env.assert_formula(f);
+            frames.back().push_back(f);
+          }
         }
       }
     }

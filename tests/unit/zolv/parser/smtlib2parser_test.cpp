@@ -42,6 +42,9 @@ TEST(SmtLib2Parser, MalformedInputNamesItsLine)
     const char* message;
   } rows[] = {
       {"(push 1)", "unsupported command: push (line: 1)"},
+      {"(declare-fun v () Int)\n(assert v)", "can't assert a term that is not a Boolean formula: v (line: 2)"},
+      {"(declare-fun p () Bool)(assert p)\n(define-fun f () Bool 5)\n(assert f)",
+       "can't assert a term that is not a Boolean formula: 5 (line: 3)"},
       {"(pop 1)", "unsupported command: pop (line: 1)"},
       {"\n(declare-datatype D ((c)))", "unsupported command: declare-datatype (line: 2)"},
       {"(declare-const x Foo)", "unknown sort: Foo (line: 1)"},
@@ -70,7 +73,9 @@ TEST(SmtLib2Parser, MalformedInputNamesItsLine)
       {"(declare-fun x () Int)\n(assert (= (/ 2 x) 1))", "division between two non-constant arguments unsupported (line: 2)"},
       {"(declare-fun x () Real)\n\n(assert (= (/ x 0) 1.0))", "division by zero (line: 3)"},
       {"(assert (= (/ 1 0) 1))", "division by zero (line: 1)"},
-      {"(assert ((as const (Array Int Int)) 0))", "<no error>"},
+      {"(declare-fun a () (Array Int Int))(assert (= a ((as const (Array Int Int)) 0)))", "<no error>"},
+      {"(assert ((as const (Array Int Int)) 0))",
+       "can't assert a term that is not a Boolean formula: (`const_int_int` _) (line: 1)"},
       {"(declare-fun a () (Array Int Int))\n(assert (= a (const 0)))",
        "unqualified const identifier, please use (as const sort) (line: 2)"},
       {"(assert (distinct 1))", "unknown symbol: distinct (line: 1)"},
@@ -314,6 +319,20 @@ TEST(SmtLib2Parser, DeepAndLongInputs)
   Reader r2;
   const Term* l = r2.read(lets);
   EXPECT_EQ(l, r2.m.make_equal(r2.var("a"), r2.var("a")));
+
+  // Sorts nested as deep: built, shared, and written out in full in a
+  // type error.
+  std::string nest;
+  for (int i = 0; i < n; ++i) nest += "(Array Int ";
+  nest += "Int" + std::string(n, ')');
+  Reader r3;
+  std::string decls = "(declare-fun a () " + nest + ")(declare-fun b () " + nest + ")";
+  const Term* e = r3.read(decls + "(assert (= a b))");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e, r3.m.make_equal(r3.var("a"), r3.var("b")));
+  std::string msg = error_of(decls + "(assert (= a 1))");
+  EXPECT_EQ(msg.rfind("type error. term 1 has type Int, but <Array, Int, <Array, Int, ", 0), 0u) << msg.substr(0, 100);
+  EXPECT_GT(msg.size(), std::size_t(n) * 12);
 }
 
 }  // namespace

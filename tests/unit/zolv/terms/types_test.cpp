@@ -101,6 +101,38 @@ TEST(TypeUniverseTest, SubtypeRelation)
   EXPECT_FALSE(s.u.is_subtype(s.Real, s.Int));
 }
 
+// Types nested far deeper than the call stack: made, shared, compared,
+// related and printed by walks that do not recurse.
+TEST(TypeUniverseTest, DeeplyNestedTypes)
+{
+  Std s;
+  const int n = 200000;
+  const DataType* ints = s.Int;
+  const DataType* reals = s.Real;
+  for (int i = 0; i < n; ++i) {
+    ints = s.u.make_type(std::vector<const DataType*>{s.Bool, ints});
+    reals = s.u.make_type(std::vector<const DataType*>{s.Bool, reals});
+  }
+  const DataType* again = s.Int;
+  for (int i = 0; i < n; ++i) again = s.u.make_type(std::vector<const DataType*>{s.Bool, again});
+  EXPECT_EQ(again, ints);
+  EXPECT_TRUE(s.u.is_subtype(ints, reals));
+  EXPECT_FALSE(s.u.is_subtype(reals, ints));
+  EXPECT_FALSE(TypeUniverse::datatype_equal(*ints, *reals));
+  // A type equal in structure but not shared: one of its components taken
+  // out and made again.
+  const DataType* inner = ints->get_component(1);
+  s.u.remove_type(inner);
+  const DataType* twin = s.u.make_type(std::vector<const DataType*>{s.Bool, inner->get_component(1)});
+  ASSERT_NE(twin, inner);
+  EXPECT_TRUE(TypeUniverse::datatype_equal(*twin, *inner));
+  EXPECT_EQ(twin->hash(), inner->hash());
+  std::string text = ints->to_str();
+  EXPECT_EQ(text.size(), std::size_t(n) * 10 + 3);
+  EXPECT_EQ(text.substr(0, 20), "<Bool, <Bool, <Bool,");
+  EXPECT_EQ(text.substr(std::size_t(n) * 7, 12), "Int, >, >, >");
+}
+
 TEST(TypeUniverseTest, CollectionRenumbersAndDeletes)
 {
   TypeUniverse u;
