@@ -4,8 +4,9 @@
 // QF_LRA seed files with half their variables eliminated. Per formula the
 // times of Fourier-Motzkin all-SMT, virtual term substitution and
 // "(apply (then qe simplify))", the models enumerated and the result atoms;
-// every result of ours and of z3 is proved equivalent to the closure by a
-// separate z3 call, and a wrong one fails the run. The generated formulas
+// every result of ours and of z3 is proved equivalent to the closure by
+// z3 (both implications, each with a limit of its own), and a wrong one
+// fails the run. The generated formulas
 // come from each seed of QELIM_SEEDS (a comma-separated list, default
 // 20261217,424242,8675309), reported per seed against the target: within 3x
 // of z3's time on small and medium, at least as many solved.
@@ -226,8 +227,9 @@ Run ours(TermManager* m, const Problem& p, int alg, double limit)
     counting.enable_section("EXISTELIM");
     zolv::existelim::exist_elim(m, &counting, p.phi, p.elim, zolv::existelim::EXISTELIM_FM_ALLSMT, o);
     r.models = 0;
-    for (std::size_t at = log.str().find("; projecting model: "); at != std::string::npos;
-         at = log.str().find("; projecting model: ", at + 1))
+    const std::string lines = log.str();
+    for (std::size_t at = lines.find("; projecting model: "); at != std::string::npos;
+         at = lines.find("; projecting model: ", at + 1))
       ++r.models;
   }
   return r;
@@ -375,20 +377,30 @@ int main(int argc, char** argv)
     Run fm = ours(m, p, 0, limit);
     Run vts = ours(m, p, 1, limit);
     Run qe = z3_qe(z3, decls, quantified, limit);
-    // One z3 call checks every result of this formula.
-    std::string check;
+    // Each result is checked in its two directions, each by a z3 run of
+    // its own: implied by the formula (the eliminated variables free) and
+    // implying the closure. z3 takes minutes over the one equivalence of
+    // both, or over either under push and pop, where these take seconds.
+    std::vector<std::string> texts;
     std::vector<std::string> who;
+    const std::string body = text(m, p.phi);
     for (auto [name, r] : {std::pair<const char*, Run*>{"fm", &fm}, {"vts", &vts}, {"z3", &qe}})
       if (r->solved) {
-        check += decls + "(assert (not (= " + r->result + " " + quantified + ")))\n(check-sat)\n(reset)\n";
-        who.push_back(name);
+        texts.push_back(decls + "(assert (and " + body + " (not " + r->result + ")))\n");
+        who.push_back(std::string(name) + " (misses part of the projection)");
+        texts.push_back(decls + "(assert (and " + r->result + " (not " + quantified + ")))\n");
+        who.push_back(std::string(name) + " (goes past the projection)");
       }
-    std::vector<std::string> answers = zolv_test::run_script(z3, {"-smt2", "-T:600"}, check);
+    std::vector<std::string> answers;
+    for (const std::string& t : texts) {
+      std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:300"}, t + "(check-sat)\n");
+      answers.push_back(lines.empty() ? "nothing" : lines[0]);
+    }
     for (std::size_t i = 0; i < who.size(); ++i) {
-      std::string a = i < answers.size() ? answers[i] : "none";
-      if (a != "unsat") {
-        std::printf("WRONG or unchecked result of %s on %s: %s\n", who[i].c_str(), p.name.c_str(), a.c_str());
-        if (std::getenv("QELIM_BENCH_SHOW")) std::printf("%s\n", check.c_str());
+      if (answers[i] != "unsat") {
+        std::printf("WRONG or unchecked result of %s on %s: %s\n", who[i].c_str(), p.name.c_str(),
+                    answers[i].c_str());
+        if (std::getenv("QELIM_BENCH_SHOW")) std::printf("%s\n", texts[i].c_str());
         ++wrong;
       }
     }

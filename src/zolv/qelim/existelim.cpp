@@ -26,9 +26,25 @@ namespace {
 const char* const SECTION = "EXISTELIM";
 }
 
+BoolSimplifier::Disjunction::Disjunction(TermManager* mgr, BoolSimplifier* simplifier)
+    : mgr(mgr), simplifier(simplifier), result(mgr->make_false())
+{
+}
+
+bool BoolSimplifier::Disjunction::add(const Term* cube)
+{
+  result = mgr->make_or(result, cube);
+  if (simplifier) result = (*simplifier)(result);
+  return result == mgr->make_true();
+}
+
 ExistElimCallback::ExistElimCallback(TermManager* mgr, Logger* logger, Projection& proj, BoolSimplifier* simplifier,
                                      int max_models)
-    : mgr(mgr), logger(logger), result(mgr->make_false()), proj(proj), simplifier(simplifier), max_models(max_models)
+    : mgr(mgr),
+      logger(logger),
+      proj(proj),
+      result(simplifier ? simplifier->disjunction(mgr) : std::make_unique<BoolSimplifier::Disjunction>(mgr, nullptr)),
+      max_models(max_models)
 {
 }
 
@@ -44,9 +60,7 @@ bool ExistElimCallback::operator()(const std::vector<TheoryLit>& model) const
     cube = mgr->make_and(cube, l.is_negated() ? mgr->make_not(l.atom()) : l.atom());
     l = l.negate();
   }
-  result = mgr->make_or(result, cube);
-  if (simplifier) result = (*simplifier)(result);
-  if (result == mgr->make_true()) return false;
+  if (result->add(cube)) return false;
   if (max_models > 0 && counter == max_models) {
     limit_hit = true;
     (*logger)(SECTION) << loglevel(4) << "; model limit " << max_models

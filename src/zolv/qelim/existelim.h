@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "zolv/utils/allsathook.h"
@@ -34,8 +35,31 @@ class Projection {
 // An equivalence-preserving rewriter of Boolean structure.
 class BoolSimplifier {
  public:
+  // A disjunction grown one cube at a time (the all-SMT result): add
+  // disjoins a cube and tells whether the disjunction is now true, get
+  // gives it as a term. This one keeps a term and, with a simplifier,
+  // rewrites all of it at each cube.
+  class Disjunction {
+   public:
+    Disjunction(TermManager* mgr, BoolSimplifier* simplifier);
+    virtual ~Disjunction() = default;
+    virtual bool add(const Term* cube);
+    virtual const Term* get() { return result; }
+
+   private:
+    TermManager* mgr;
+    BoolSimplifier* simplifier;
+    const Term* result;
+  };
+
   virtual ~BoolSimplifier() = default;
   virtual const Term* operator()(const Term* formula) = 0;
+  // A simplifier with a form of its own keeps the disjunction there, so
+  // that a cube costs its own size, not the whole disjunction's.
+  virtual std::unique_ptr<Disjunction> disjunction(TermManager* mgr)
+  {
+    return std::make_unique<Disjunction>(mgr, this);
+  }
 };
 
 enum ExistElimAlgorithm : int { EXISTELIM_FM_ALLSMT = 0, EXISTELIM_VTS = 1 };
@@ -60,7 +84,7 @@ class ExistElimCallback : public AllSatModelFoundHook {
   bool has_new_clauses() const override { return !pending.empty(); }
   void get_new_clause(std::vector<TheoryLit>& out) const override;
 
-  const Term* get_result() const { return result; }
+  const Term* get_result() const { return result->get(); }
   int get_num_models() const { return counter; }
   // True once the model limit stopped the enumeration before it ran out.
   bool limit_reached() const { return limit_hit; }
@@ -71,9 +95,8 @@ class ExistElimCallback : public AllSatModelFoundHook {
  protected:
   TermManager* mgr;
   Logger* logger;
-  mutable const Term* result;
   Projection& proj;
-  BoolSimplifier* simplifier;
+  std::unique_ptr<BoolSimplifier::Disjunction> result;
   int max_models;
   mutable int counter = 0;
   mutable std::deque<std::vector<TheoryLit>> pending;

@@ -358,4 +358,33 @@ AigBoolSimplifier::~AigBoolSimplifier() = default;
 
 const Term* AigBoolSimplifier::operator()(const Term* formula) { return (*simplifier)(formula); }
 
+class AigBoolSimplifier::GraphDisjunction : public Disjunction {
+ public:
+  GraphDisjunction(TermManager* mgr, TermAigSimplifier& s)
+      : Disjunction(mgr, nullptr), s(s), lit(s.get_aig_manager()->aig_false())
+  {
+  }
+  bool add(const Term* cube) override
+  {
+    lit = s.get_aig_manager()->aig_or(lit, s.term2aig(cube));
+    term = nullptr;
+    return lit == s.get_aig_manager()->aig_true();
+  }
+  const Term* get() override
+  {
+    if (!term) term = s.aig2term(lit);
+    return term;
+  }
+
+ private:
+  TermAigSimplifier& s;
+  AigManager::Lit lit;
+  const Term* term = nullptr;
+};
+
+std::unique_ptr<BoolSimplifier::Disjunction> AigBoolSimplifier::disjunction(TermManager* mgr)
+{
+  return std::make_unique<GraphDisjunction>(mgr, *simplifier);
+}
+
 }  // namespace zolv::existelim

@@ -115,8 +115,12 @@ class AigBoolSimplifier : public BoolSimplifier {
   explicit AigBoolSimplifier(TermManager* mgr);
   ~AigBoolSimplifier() override;
   const Term* operator()(const Term* formula) override;
+  // Kept as a graph literal: a cube goes into the graph, and the term is
+  // built from the graph when asked for.
+  std::unique_ptr<Disjunction> disjunction(TermManager* mgr) override;
 
  private:
+  class GraphDisjunction;
   std::unique_ptr<TermAigSimplifier> simplifier;
 };
 

@@ -230,4 +230,79 @@ TEST_F(PrepFixture, ImplicantProjectionKeepsAJustifyingSubset)
   }
 }
 
+// The value of a Boolean combination of atoms under one assignment of them.
+bool holds(TermManager* m, const Term* f, const std::vector<const Term*>& atoms, unsigned bits)
+{
+  switch (m->get_tag(f->get_symbol())) {
+    case zolv::SymbolTag::TRUE: return true;
+    case zolv::SymbolTag::FALSE: return false;
+    case zolv::SymbolTag::NOT: return !holds(m, f->get_child(0), atoms, bits);
+    case zolv::SymbolTag::IFF: return holds(m, f->get_child(0), atoms, bits) == holds(m, f->get_child(1), atoms, bits);
+    case zolv::SymbolTag::AND:
+    case zolv::SymbolTag::OR: {
+      const bool conj = m->get_tag(f->get_symbol()) == zolv::SymbolTag::AND;
+      for (std::uint64_t k = 0; k < f->get_arity(); ++k)
+        if (holds(m, f->get_child(k), atoms, bits) != conj) return !conj;
+      return conj;
+    }
+    default: {
+      auto at = std::find(atoms.begin(), atoms.end(), f);
+      EXPECT_NE(at, atoms.end()) << "an atom that none of the cubes has: " << text(m, f);
+      return at != atoms.end() && ((bits >> (at - atoms.begin())) & 1);
+    }
+  }
+}
+
+TEST_F(PrepFixture, DisjunctionsGrownCubeByCube)
+{
+  const Term* c = t.boolean("c");
+  const Term* x3 = t.le(x, t.num(3));
+  const std::vector<const Term*> atoms{a, b, c, x3};
+  const Term* na = m->make_not(a);
+  struct Row {
+    const char* name;
+    std::vector<const Term*> cubes;
+    bool found_true;  // the simplifier sees the disjunction true at the last cube
+  } rows[] = {
+      {"one cube", {t.conj({a, x3})}, false},
+      {"a cube and its complement", {a, na}, true},
+      {"cubes sharing literals", {t.conj({a, b}), t.conj({a, m->make_not(b)}), t.conj({na, c, x3})}, false},
+      {"the last cube covers the rest", {t.conj({a, b, c}), t.conj({na, x3}), m->make_not(x3), a}, false},
+      {"a complement after other cubes", {a, t.conj({b, c}), na}, true},
+      {"a cube that is already covered", {a, t.conj({a, b}), t.conj({na, b})}, false},
+  };
+  AigBoolSimplifier aig(m);
+  for (const Row& r : rows)
+    for (int kind = 0; kind < 3; ++kind) {
+      // As a term, as a term simplified at each cube, and in the graph.
+      std::unique_ptr<BoolSimplifier::Disjunction> d =
+          kind == 2 ? aig.disjunction(m) : std::make_unique<BoolSimplifier::Disjunction>(m, kind ? &aig : nullptr);
+      const std::string name = std::string(r.name) + " kind " + std::to_string(kind);
+      EXPECT_EQ(d->get(), m->make_false()) << name;
+      std::vector<const Term*> added;
+      for (std::size_t i = 0; i < r.cubes.size(); ++i) {
+        const bool now_true = d->add(r.cubes[i]);
+        added.push_back(r.cubes[i]);
+        // Read after every cube: a term kept from before the cube is stale.
+        const Term* got = d->get();
+        bool valid = true;
+        for (unsigned bits = 0; bits < 1u << atoms.size(); ++bits) {
+          bool want = false;
+          for (const Term* cube : added) want = want || holds(m, cube, atoms, bits);
+          valid = valid && want;
+          EXPECT_EQ(holds(m, got, atoms, bits), want) << name << " after cube " << i << ": " << text(m, got);
+        }
+        // True only when it is (a true taken for valid ends the enumeration
+        // early); the simplifiers see at least a literal and its complement.
+        if (now_true) {
+          EXPECT_TRUE(valid) << name << " after cube " << i;
+          EXPECT_EQ(got, m->make_true()) << name;
+        }
+        if (i + 1 == r.cubes.size() && kind > 0 && r.found_true) {
+          EXPECT_TRUE(now_true) << name;
+        }
+      }
+    }
+}
+
 }  // namespace
