@@ -177,11 +177,13 @@ def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact, bound=-1):
                 check(found == entries(out, "CUT SETS") == len(b[0][1]),
                       "%s %s: one counterexample per distinct cut set" % (tag, name), detail)
             if name in ("sbmc_inc", "sbmc_inc_alone"):
-                # -c: either the completeness check ends the search or it runs to -k.
+                # -c: either the completeness check ends the search or it runs to -k;
+                # an empty cut set ends it at once (no other set can be minimal).
                 ended = ("-- induction complete\n" in err and re.search(
                     r"-- terminating with bound \d+\.\n-- specification .*  is true\n", out) is not None and
                     ("-- no further mcs exist\n" in out or "-- no mcs exist\n" in out))
-                check(ended or "-- no further mcs found\n" in out or "-- no mcs found\n" in out,
+                empty = mcs == {frozenset()} and "\nImplicant with no variables found: exiting\n" in err
+                check(ended or empty or "-- no further mcs found\n" in out or "-- no mcs found\n" in out,
                       "%s %s: the search ends" % (tag, name), detail)
             p = None
             if mcs and frozenset() not in mcs:
@@ -505,6 +507,8 @@ def test_edges():
         ("-k 0", [], 'compute_fault_tree_bmc -k 0 "a | b | x = 0"', t,
          ("err", "\nImplicant with no variables found: exiting\n"), {frozenset()}),
         ("-k 0 only", [], 'compute_fault_tree_bmc_inc -k 0 "b & x >= 2"', t, ("out", "-- no mcs found\n"), set()),
+        ("sbmc -c empty set", [], 'compute_fault_tree_sbmc_inc -k 3 -c "a | b | x = 1"', t,
+         ("err", "\nImplicant with no variables found: exiting\n"), {frozenset()}),
         ("no failure variables", [], 'compute_fault_tree_bmc "x = 3"', ["-sa_tridex_task", "none.xml"],
          ("err", "\nImplicant with no variables found: exiting\n"), {frozenset()}),
         ("-l 3", [], 'compute_fault_tree_bmc -k 5 -l 3 "b & x >= 4"', t,
