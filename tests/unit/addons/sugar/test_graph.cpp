@@ -37,6 +37,22 @@ class Graph : public SugarEnv {
     return out;
   }
   std::vector<SugarNode *> q;
+  // Two chains of a's of the given length, both initial, each accepting at
+  // its last node.
+  void two_chains(Sugar_Automaton_ptr a, int length, std::vector<SugarNode *> &first, std::vector<SugarNode *> &second)
+  {
+    const char *x = sym(a, "a");
+    for (int i = 0; i < length; ++i) {
+      first.push_back(SugarAutomatonNewNode(a));
+      second.push_back(SugarAutomatonNewNode(a));
+    }
+    for (int i = 0; i + 1 < length; ++i) {
+      SugarAutomatonNewEdge(a, first[i], {first[i + 1]}, {{x, 0}}, 0);
+      SugarAutomatonNewEdge(a, second[i], {second[i + 1]}, {{x, 0}}, 0);
+    }
+    a->initial = {{first[0]}, {second[0]}};
+    a->accepting = {first.back(), second.back()};
+  }
 };
 
 TEST_F(Graph, AbsorptionOfInitialTerms)
@@ -713,18 +729,8 @@ TEST_F(Graph, NodesOfOneFutureMergeWhereTheSimulationStops)
   {
     const int length = 600;
     Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
-    const char *x = sym(a, "a");
     std::vector<SugarNode *> first, second;
-    for (int i = 0; i < length; ++i) {
-      first.push_back(SugarAutomatonNewNode(a));
-      second.push_back(SugarAutomatonNewNode(a));
-    }
-    for (int i = 0; i + 1 < length; ++i) {
-      SugarAutomatonNewEdge(a, first[i], {first[i + 1]}, {{x, 0}}, 0);
-      SugarAutomatonNewEdge(a, second[i], {second[i + 1]}, {{x, 0}}, 0);
-    }
-    a->initial = {{first[0]}, {second[0]}};
-    a->accepting = {first.back(), second.back()};
+    two_chains(a, length, first, second);
     SugarAutomatonPruneLocsWithin(a, 10);
     EXPECT_EQ(a->nodes.size(), (size_t)length);
     EXPECT_EQ(a->initial, (SugarTermArray{{second[0]}}));
@@ -744,18 +750,8 @@ TEST_F(Graph, SimulationOfLongChains)
   for (const auto &[length, released] : {std::pair<int, int>{1100, 0}, {30, 5000}}) {
     Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
     for (int i = 0; i < released; ++i) SugarAutomatonFreeNode(SugarAutomatonNewNode(a));
-    const char *x = sym(a, "a");
     std::vector<SugarNode *> first, second;
-    for (int i = 0; i < length; ++i) {
-      first.push_back(SugarAutomatonNewNode(a));
-      second.push_back(SugarAutomatonNewNode(a));
-    }
-    for (int i = 0; i + 1 < length; ++i) {
-      SugarAutomatonNewEdge(a, first[i], {first[i + 1]}, {{x, 0}}, 0);
-      SugarAutomatonNewEdge(a, second[i], {second[i + 1]}, {{x, 0}}, 0);
-    }
-    a->initial = {{first[0]}, {second[0]}};
-    a->accepting = {first.back(), second.back()};
+    two_chains(a, length, first, second);
     std::set<std::pair<SugarNode *, SugarNode *>> want, got;
     for (int i = 0; i < length; ++i) {
       want.insert({first[i], second[i]});
