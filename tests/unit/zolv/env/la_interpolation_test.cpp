@@ -68,7 +68,9 @@ std::string z3_answer(TermManager& m, std::vector<const Term*> fs)
     printer.print_atom(script, f);
     script << ")\n";
   }
-  script << "(check-sat)\n";
+  // z3's default search takes seconds on the bounds of the floors where
+  // eliminating the equalities first answers in milliseconds.
+  script << "(check-sat-using (then simplify solve-eqs smt))\n";
   std::string all;
   for (const std::string& l : env_test::z3_answers(zolv_test::without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
   return all;
