@@ -53,6 +53,19 @@ CASES = [
      'a refusal not documented'),
 ]
 
+# x a multiple of 3 in group 0 against x one past one: the interpolant is
+# a divisibility, which z3 4.8 does not read as it is printed.
+TRIPLE = XYZ + 'G 0\nA (= x (* 3 y))\nG 1\nA (= x (+ (* 3 z) 1))\nC\n'
+CASES += [
+    (TRIPLE + '# answer: unsat|interpolant ((_ divisible 3) (- x 0))|end\n', False, 'a right divisibility'),
+    (TRIPLE + '# answer: unsat|interpolant (let ((.d (- x 1))) (not ((_ divisible 3) .d)))|end\n', False,
+     'a right divisibility under a let'),
+    (TRIPLE + '# answer: unsat|interpolant ((_ divisible 6) x)|end\n', True,
+     'a divisibility group 0 does not imply'),
+    (TRIPLE + '# answer: unsat|interpolant (or (< x 0) ((_ divisible 3) (- x 0)) ((_ divisible 3) (- x 1)))|end\n',
+     True, 'a divisibility the other group meets'),
+]
+
 # max(x, y) < z in group 0 against z <= y, with an interpolant nested
 # deeper than Python's recursion limit (as long interpolants print).
 FXYZ = ''.join('(declare-fun %s () (_ FloatingPoint 3 5))' % v for v in 'xyz')
@@ -99,6 +112,15 @@ def main():
         else:
             failed += 1
             print('FAIL %s: checker %s\n%s%s' % (what, 'passed it' if must_fail else 'failed it', p.stdout, p.stderr))
+    # A logic the random scripts have no generator for is an error of the
+    # command line, not a traceback half way through the run.
+    p = subprocess.run([sys.executable, os.path.join(SUPPORT, 'zolv_script_check.py'), '--driver', driver,
+                        '--random', '1', '--logics', 'QF_LIA,QF_NOPE'], capture_output=True, text=True, timeout=120)
+    if p.returncode == 2 and 'unknown logic QF_NOPE' in p.stderr and 'Traceback' not in p.stderr:
+        passed += 1
+    else:
+        failed += 1
+        print('FAIL an unknown logic: exit %d\n%s%s' % (p.returncode, p.stdout, p.stderr))
     print('%d passed, %d failed' % (passed, failed))
     return 1 if failed else 0
 

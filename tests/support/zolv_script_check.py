@@ -150,6 +150,17 @@ def fixed_zeros(e):
     return bottom_up(e, lambda x: x, node)
 
 
+def without_divisible(e):
+    """The s-expression with ((_ divisible k) x) as (= (mod x k) 0): z3 4.8
+    reads no divisible, and integer interpolants bring it."""
+    def node(_, e):
+        if (len(e) == 2 and isinstance(e[0], list) and len(e[0]) == 3 and e[0][0] == '_'
+                and e[0][1] == 'divisible'):
+            return ['=', ['mod', e[1], e[0][2]], '0']
+        return e
+    return bottom_up(e, lambda x: x, node)
+
+
 def text_of(e):
     return bottom_up(e, lambda x: x, lambda _, items: '(%s)' % ' '.join(items))
 
@@ -160,6 +171,8 @@ ARITH = re.compile(r'\b(Int|Real)\b')
 def z3_verdict(z3, script, limit):
     if 'fp.min' in script or 'fp.max' in script:
         script = '\n'.join(text_of(fixed_zeros(e)) for e in sexprs(script))
+    if 'divisible' in script:
+        script = '\n'.join(text_of(without_divisible(e)) for e in sexprs(script))
 
     def ask(seconds, options=()):
         rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(seconds))] + list(options), seconds + 10, stdin=script)
@@ -783,6 +796,9 @@ def main():
     ap.add_argument('--every-set', action='store_true')
     ap.add_argument('scripts', nargs='*')
     a = ap.parse_args()
+    unknown = [l for l in a.logics.split(',') if l not in LOGICS]
+    if unknown:
+        ap.error('unknown logic %s (known: %s)' % (', '.join(unknown), ', '.join(LOGICS)))
     c = Check(a)
     if not c.z3:
         print('z3 not found: the answers are checked for hangs and refusals only')
