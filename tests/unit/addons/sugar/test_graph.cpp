@@ -53,6 +53,16 @@ class Graph : public SugarEnv {
     a->initial = {{first[0]}, {second[0]}};
     a->accepting = {first.back(), second.back()};
   }
+  // What reducing two_chains of the given length leaves: one chain, from the
+  // second chain's head, accepting exactly the words of length - 1 letters.
+  void expect_one_chain(Sugar_Automaton_ptr a, int length, SugarNode *head)
+  {
+    EXPECT_EQ(a->nodes.size(), (size_t)length);
+    EXPECT_EQ(a->initial, (SugarTermArray{{head}}));
+    Runner r = runner(a);
+    for (int len = length - 2; len <= length; ++len)
+      EXPECT_EQ(accepts_word(r, std::vector<unsigned>((size_t)len, 1u)), len == length - 1) << len;
+  }
 };
 
 TEST_F(Graph, AbsorptionOfInitialTerms)
@@ -732,11 +742,7 @@ TEST_F(Graph, NodesOfOneFutureMergeWhereTheSimulationStops)
     std::vector<SugarNode *> first, second;
     two_chains(a, length, first, second);
     SugarAutomatonPruneLocsWithin(a, 10);
-    EXPECT_EQ(a->nodes.size(), (size_t)length);
-    EXPECT_EQ(a->initial, (SugarTermArray{{second[0]}}));
-    Runner r = runner(a);
-    for (int len = length - 2; len <= length; ++len)
-      EXPECT_EQ(accepts_word(r, std::vector<unsigned>((size_t)len, 1u)), len == length - 1) << len;
+    expect_one_chain(a, length, second[0]);
     Sugar_AutomatonFree(a);
   }
 }
@@ -760,11 +766,7 @@ TEST_F(Graph, SimulationOfLongChains)
     for (const SugarSimPair &p : SugarAutomatonComputeSimRel(a)) got.insert({p.first, p.second});
     EXPECT_EQ(got, want) << length;
     SugarAutomatonPruneLocs(a);
-    EXPECT_EQ(a->nodes.size(), (size_t)length);
-    EXPECT_EQ(a->initial, (SugarTermArray{{second[0]}}));
-    Runner r = runner(a);
-    for (int len = length - 2; len <= length; ++len)
-      EXPECT_EQ(accepts_word(r, std::vector<unsigned>((size_t)len, 1u)), len == length - 1) << len;
+    expect_one_chain(a, length, second[0]);
     Sugar_AutomatonFree(a);
   }
 }
