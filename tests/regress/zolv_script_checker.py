@@ -77,12 +77,64 @@ def deep(formula, n=3000):
                                         ')' * (n + 1))
 
 
+# Several checks of a script asked of one z3 in turn: each answer is read
+# as its own question's (sat and unsat interleaved, a wrong one in the
+# middle), the declarations asked again after each question, and z3's
+# errors on what the driver printed fail.
+TURNS = XYZ + 'A (< x y)\nC\nP\nA (< y x)\nC\nO\nA (< y z)\nC\nP\nA (< z x)\nC\n'
+CASES += [
+    (TURNS + '# answer: sat|end|unsat|end|sat|end|unsat|end\n', False, 'answers of four checks in turn'),
+    (TURNS + '# answer: sat|end|unsat|end|unsat|end|unsat|end\n', True, 'a wrong unsat among right answers'),
+    (TURNS + '# answer: sat|(= x 1)|(= y 2)|end|unsat|end|sat|(= x 1)|(= y 2)|(= z 0)|end|unsat|end\n', True,
+     'a wrong value among right answers'),
+    (TURNS + '# answer: sat|(= x true)|end|unsat|end|sat|end|unsat|end\n', True, 'a value z3 refuses to read'),
+    (CHAIN + '# answer: unsat|interpolant (<= (+ x 1) z|end\n', True, 'an interpolant with a bracket open'),
+    (CHAIN + '# answer: unsat|interpolant (<= (+ x 1) z)) (assert (< x z)|end\n', True,
+     'an interpolant with a bracket too many'),
+]
+
 CASES += [
     (MAX_CHAIN + '# answer: unsat|interpolant %s|end\n' % deep('(or (fp.lt y z) (fp.isNaN y))'), False,
      'a deep interpolant'),
     (MAX_CHAIN + '# answer: unsat|interpolant %s|end\n' % deep('(fp.lt y z)'), True,
      'a deep interpolant group 0 does not imply'),
 ]
+
+
+# A z3 that hangs on any question asserting "stuck" and is z3 itself on the
+# others: the hang costs that question its answer only, the next one is
+# answered (and its wrong verdict found).
+FAKE_Z3 = r'''#!/usr/bin/env python3
+import os, shutil, subprocess, sys, time
+here = os.path.dirname(os.path.abspath(__file__))
+path = os.pathsep.join(d for d in os.environ['PATH'].split(os.pathsep) if os.path.abspath(d or '.') != here)
+z3 = subprocess.Popen([shutil.which('z3', path=path)] + sys.argv[1:], stdin=subprocess.PIPE)
+while True:
+    chunk = os.read(0, 65536)
+    if not chunk or b'(assert stuck)' in chunk:
+        break
+    z3.stdin.write(chunk)
+    z3.stdin.flush()
+if chunk:
+    time.sleep(3600)
+z3.stdin.close()
+sys.exit(z3.wait())
+'''
+
+STUCK = 'D (declare-fun stuck () Bool)(declare-fun x () Int)\nP\nA stuck\nC\nO\nA (> x 0)\nC\n'
+HANGS = [
+    (STUCK + '# answer: sat|end|sat|(= x 1)|end\n', False, 'a question z3 hangs on, then a right answer'),
+    (STUCK + '# answer: sat|end|unsat|end\n', True, 'a question z3 hangs on, then a wrong unsat'),
+]
+
+
+def finish(p):
+    """The output and exit status of a case's checker, killed past two minutes."""
+    try:
+        return p.communicate(timeout=120), p.returncode
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return p.communicate(), 'hung'
 
 
 def main():
@@ -95,23 +147,37 @@ def main():
     with open(driver, 'w') as f:
         f.write(FAKE_DRIVER)
     os.chmod(driver, os.stat(driver).st_mode | stat.S_IXUSR)
+    fake_z3 = os.path.join(tmp, 'z3')
+    with open(fake_z3, 'w') as f:
+        f.write(FAKE_Z3)
+    os.chmod(fake_z3, os.stat(fake_z3).st_mode | stat.S_IXUSR)
     passed = failed = 0
-    for i, (text, must_fail, what) in enumerate(CASES):
+    # The hangs under z3's least limit (1 s, and 10 s to answer), started
+    # first and waited for last: they sleep beside the other cases.
+    runs = [(c, ['--z3', fake_z3, '--z3-t', '1']) for c in HANGS] + [(c, ['--z3-t', '20']) for c in CASES]
+    started = []
+    for i, ((text, must_fail, what), args) in enumerate(runs):
         path = os.path.join(tmp, 'case%d.txt' % i)
         with open(path, 'w') as f:
             f.write(text)
-        p = subprocess.run([sys.executable, os.path.join(SUPPORT, 'zolv_script_check.py'), '--driver', driver,
-                            '-t', '10', '--z3-t', '20', path], capture_output=True, text=True, timeout=120)
+        p = subprocess.Popen([sys.executable, os.path.join(SUPPORT, 'zolv_script_check.py'), '--driver', driver,
+                              '-t', '10'] + args + [path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        started.append((p, must_fail, what))
+        if i >= len(HANGS):
+            started[-1] = finish(p) + started[-1][1:]
+    for k in range(len(HANGS)):
+        started[k] = finish(started[k][0]) + started[k][1:]
+    for (out, err), rc, must_fail, what in started:
         # A script the checker failed shows its own count of failed checks;
         # a crash of the checker (a traceback) is no verdict on the script.
-        failed_script = p.returncode == 1 and re.search(r'\b[1-9][0-9]* failed', p.stdout) is not None
-        crashed = 'Traceback' in p.stderr
-        ok = failed_script == must_fail and p.returncode in (0, 1) and not crashed
+        failed_script = rc == 1 and re.search(r'\b[1-9][0-9]* failed', out) is not None
+        crashed = 'Traceback' in err
+        ok = failed_script == must_fail and rc in (0, 1) and not crashed
         if ok:
             passed += 1
         else:
             failed += 1
-            print('FAIL %s: checker %s\n%s%s' % (what, 'passed it' if must_fail else 'failed it', p.stdout, p.stderr))
+            print('FAIL %s: checker %s\n%s%s' % (what, 'passed it' if must_fail else 'failed it', out, err))
     # A logic the random scripts have no generator for is an error of the
     # command line, not a traceback half way through the run.
     p = subprocess.run([sys.executable, os.path.join(SUPPORT, 'zolv_script_check.py'), '--driver', driver,

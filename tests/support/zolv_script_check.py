@@ -35,13 +35,16 @@ after every pop and new assertions after most of them.
 Ends with "N passed, N failed, N models refused" and exit status 1 when anything failed.
 """
 import argparse
+import atexit
 import os
 import random
 import re
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import smt2_mix_gen  # noqa: E402
@@ -168,6 +171,104 @@ def text_of(e):
 ARITH = re.compile(r'\b(Int|Real)\b')
 
 
+class Z3:
+    """z3 asked question after question: one process for each set of z3's
+    options, (reset) before each question and an echoed marker after it,
+    so that the answers read are that question's alone (a process per
+    question cost more than the questions). A question past its limit
+    kills the process, which the next question starts again. A text that
+    is not a plain list of declarations and assertions (commands that
+    would outlive the reset, or brackets that would swallow the marker),
+    and a question the process dies on, is asked of a process of its own."""
+
+    COMMANDS = ('declare-fun', 'declare-const', 'declare-sort', 'define-fun', 'define-sort', 'assert', 'check-sat')
+
+    def __init__(self, program):
+        self.program = program
+        self.procs = {}
+        self.asked = 0
+        atexit.register(self.close)
+
+    def close(self):
+        for p in self.procs.values():
+            self.stop(p)
+        self.procs = {}
+
+    @staticmethod
+    def stop(p):
+        try:
+            p.kill()
+        except OSError:
+            pass
+        p.wait()
+
+    def plain(self, script):
+        if ''.join(TOKEN.findall(script)) != script:
+            return False
+        depth = 0
+        for t in TOKEN.findall(script):
+            if t == '(':
+                depth += 1
+            elif t == ')':
+                depth -= 1
+                if depth < 0:
+                    return False
+            elif depth == 0 and not t.isspace() and not t.startswith(';'):
+                return False
+        return depth == 0 and all(e and e[0] in self.COMMANDS for e in sexprs(script))
+
+    def lines(self, script, seconds, options=()):
+        """z3's output lines on the script, [] past the limit."""
+        if not self.plain(script):
+            return self.alone(script, seconds, options)
+        key = tuple(options)
+        p = self.procs.get(key)
+        if p is None:
+            p = subprocess.Popen([self.program, '-in'] + list(options), stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            os.set_blocking(p.stdin.fileno(), False)
+            self.procs[key] = p
+        self.asked += 1
+        marker = '@@answered %d' % self.asked
+        data = ('(reset)\n(set-option :timeout %d)\n%s\n(echo "%s")\n'
+                % (max(1, int(seconds)) * 1000, script, marker)).encode()
+        out = b''
+        end = time.monotonic() + seconds + 10
+        stdin, stdout = p.stdin.fileno(), p.stdout.fileno()
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                # A hang: the process goes, the answer is none.
+                self.stop(p)
+                del self.procs[key]
+                return []
+            r, w, _ = select.select([stdout], [stdin] if data else [], [], left)
+            if w:
+                try:
+                    data = data[os.write(stdin, data):]
+                except BlockingIOError:
+                    pass
+                except BrokenPipeError:
+                    data = b''
+            if r:
+                chunk = os.read(stdout, 65536)
+                if not chunk:
+                    break
+                out += chunk
+                text = out.decode(errors='replace')
+                if ('\n' + text).endswith('\n%s\n' % marker):
+                    return text.splitlines()[:-1]
+        # The process died on the question: asked again of one of its own.
+        self.stop(p)
+        del self.procs[key]
+        return self.alone(script, seconds, options)
+
+    def alone(self, script, seconds, options):
+        _, out, _ = run([self.program, '-in', '-T:%d' % max(1, int(seconds))] + list(options), seconds + 10,
+                        stdin=script)
+        return out.splitlines()
+
+
 def z3_verdict(z3, script, limit):
     if 'fp.min' in script or 'fp.max' in script:
         script = '\n'.join(text_of(fixed_zeros(e)) for e in sexprs(script))
@@ -175,8 +276,7 @@ def z3_verdict(z3, script, limit):
         script = '\n'.join(text_of(without_divisible(e)) for e in sexprs(script))
 
     def ask(seconds, options=()):
-        rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(seconds))] + list(options), seconds + 10, stdin=script)
-        lines = [l.strip() for l in out.splitlines() if l.strip()]
+        lines = [l.strip() for l in z3.lines(script, seconds, options) if l.strip()]
         if any(l.startswith('(error') for l in lines):
             return 'error: ' + ' '.join(l for l in lines if l.startswith('(error'))[:300]
         for l in lines:
@@ -269,6 +369,7 @@ class Check:
         # that refuses more models than before shows here.
         self.refused = 0
         self.z3 = shutil.which(a.z3) if a.z3 else None
+        self.peer = Z3(self.z3) if self.z3 else None
         self.asked = {}
 
     def result(self, ok, what):
@@ -284,7 +385,7 @@ class Check:
         # questions: each is asked once (z3 takes seconds on some of them).
         script = '\n'.join(cmds + ['(check-sat)'])
         if script not in self.asked:
-            self.asked[script] = z3_verdict(self.z3, script, self.a.z3_t)
+            self.asked[script] = z3_verdict(self.peer, script, self.a.z3_t)
         return self.asked[script]
 
     def script(self, path, options, text=None):
