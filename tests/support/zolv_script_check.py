@@ -521,7 +521,11 @@ class Check:
         refused = [l for l in block if l.startswith('refused')]
         self.refused += len(refused)
         for r in refused:
-            self.result(r[len('refused '):].startswith(getattr(self, 'refusals', (REFUSAL,))), '%s: %s' % (name, r))
+            ok = r[len('refused '):].startswith(getattr(self, 'refusals', (REFUSAL,)))
+            self.result(ok, '%s: %s' % (name, r))
+            if ok:
+                # Named, so that a refusal z3 shows needless can be found.
+                print('REFUSED %s: %s' % (name, r))
         if not self.z3:
             return
         decls = ['(declare-fun |%s| () %s)' % tuple(l.split(' ', 2)[1:]) for l in block if l.startswith('sort ')]
@@ -573,15 +577,33 @@ class Gen(smt2_mix_gen.Gen):
         self.idxws = {}
         # Arrays of Int to Real, of Real to Real, of floats to floats.
         self.rarrays, self.rrarrays, self.fparrays = [], [], []
+        # Functions of arrays: of Int arrays to Int, of U arrays to E.
+        self.afuns, self.uafuns = [], []
+
+    def const(self, sort, value):
+        return '((as const %s) %s)' % (sort, value)
+
+    # Indices past 2^63 and 2^64: an index folded in machine words meets
+    # another there.
+    BIG_INDICES = ['9223372036854775808', '(- 9223372036854775809)', '18446744073709551616',
+                   '18446744073709551617', '(- 18446744073709551616)']
 
     def array(self, d):
-        if self.aarrays and d > 0 and self.r.random() < 0.2:
+        r = self.r
+        if self.aarrays and d > 0 and r.random() < 0.2:
             return '(select %s %s)' % (self.aarray(d - 1), self.integer(0))
+        if self.afuns and d > 0 and r.random() < 0.1:
+            # Stores at indices past 2^63 beside small ones.
+            return '(store %s %s %s)' % (self.array(d - 1), self.pick(self.BIG_INDICES + ['0', '1']),
+                                         self.element(d - 1))
         return super().array(d)
 
     def aarray(self, d):
-        if d > 0 and self.r.random() < 0.5:
+        r = self.r
+        if d > 0 and r.random() < 0.5:
             return '(store %s %s %s)' % (self.aarray(d - 1), self.integer(0), self.array(d - 1))
+        if d > 0 and self.afuns and r.random() < 0.15:
+            return self.const('(Array Int (Array Int Int))', self.array(d - 1))
         return self.pick(self.aarrays)
 
     def atom(self, d):
@@ -619,11 +641,17 @@ class Gen(smt2_mix_gen.Gen):
         # Arithmetic over reads, and reads at indices over reads.
         if self.arrays and d > 0 and self.r.random() < 0.08:
             return '(select %s %s)' % (self.array(d - 1), self.integer(d - 1))
+        if self.afuns and d > 0 and self.r.random() < 0.06:
+            return '(%s %s)' % (self.pick(self.afuns), self.array(d - 1))
+        if self.afuns and d > 0 and self.r.random() < 0.04:
+            return '(select %s %s)' % (self.array(d - 1), self.pick(self.BIG_INDICES))
         return super().integer(d)
 
     def rarray(self, d):
         if d > 0 and self.r.random() < 0.5:
             return '(store %s %s %s)' % (self.rarray(d - 1), self.integer(0), self.real(d - 1))
+        if d > 0 and self.r.random() < 0.1:
+            return self.const('(Array Int Real)', self.real(d - 1))
         return self.pick(self.rarrays)
 
     # Reals whose numerators or denominators pass 2^64 and 2^127: a value
@@ -644,11 +672,15 @@ class Gen(smt2_mix_gen.Gen):
     def rrarray(self, d):
         if d > 0 and self.r.random() < 0.5:
             return '(store %s %s %s)' % (self.rrarray(d - 1), self.real(0), self.real(d - 1))
+        if d > 0 and self.r.random() < 0.1:
+            return self.const('(Array Real Real)', self.real(d - 1))
         return self.pick(self.rrarrays)
 
     def fparray(self, d):
         if d > 0 and self.r.random() < 0.5:
             return '(store %s %s %s)' % (self.fparray(d - 1), self.fp(0), self.fp(d - 1))
+        if d > 0 and self.r.random() < 0.1:
+            return self.const('(Array (_ FloatingPoint 3 5) (_ FloatingPoint 3 5))', self.fp(d - 1))
         return self.pick(self.fparrays)
 
     # Floats rounded from numbers past 2^31, 2^63 and below 2^-127: an
@@ -660,8 +692,12 @@ class Gen(smt2_mix_gen.Gen):
                   '((_ to_fp 3 5) RTN (/ 1 340282366920938463463374607431768211456))']
 
     def index(self, w, d):
-        if self.idxws.get(w) != 64 or self.idxw == 64:
-            return super().index(w, d)
+        iw = self.idxws.get(w, self.idxw)
+        if iw != 64 or self.idxw == 64:
+            if iw >= 64 and self.r.random() < 0.2:
+                # Just past 2^63, or past 2^64 in 65 bits.
+                return '(_ bv%d %d)' % (self.pick([1 << 63, (1 << 63) + 1, (1 << iw) - 2, 1 << (iw - 1)]), iw)
+            return self.bv(iw, d)
         # 64-bit addresses from the words at hand and constants past 2^63.
         k = self.r.randrange(4)
         if k == 0:
@@ -682,12 +718,22 @@ class Gen(smt2_mix_gen.Gen):
     def eterm(self, d):
         if d > 0 and self.uarrays and self.r.random() < 0.4:
             return '(select %s %s)' % (self.uarray(d - 1), self.uterm(0))
+        if d > 0 and self.uafuns and self.r.random() < 0.15:
+            return '(%s %s)' % (self.pick(self.uafuns), self.uarray(d - 1))
         return self.pick(self.es)
 
     def uarray(self, d):
         if d > 0 and self.r.random() < 0.5:
             return '(store %s %s %s)' % (self.uarray(d - 1), self.uterm(0), self.eterm(d - 1))
+        if d > 0 and self.r.random() < 0.1:
+            return self.const('(Array U E)', self.eterm(d - 1))
         return self.pick(self.uarrays)
+
+    def bvarray(self, w, d):
+        if d > 0 and self.r.random() < 0.08:
+            return self.const('(Array (_ BitVec %d) (_ BitVec %d))' % (self.idxws.get(w, self.idxw), w),
+                              self.bv(w, d - 1))
+        return super().bvarray(w, d)
 
     def fp(self, d):
         r = self.r
@@ -752,6 +798,8 @@ def random_script(seed, logic, deep=False):
             decl.insert(1, '(declare-sort E 0)')
             g.es = [declare('e%d' % k, 'E') for k in range(3)]
             g.uarrays = [declare('a%d' % k, '(Array U E)') for k in range(2)]
+            decl.append('(declare-fun k ((Array U E)) E)')
+            g.uafuns = ['k']
     if logic in ('QF_LRA', 'QF_LIRA'):
         g.reals = [declare('r%d' % k, 'Real') for k in range(3)]
     if logic == 'QF_LRA':
@@ -769,6 +817,8 @@ def random_script(seed, logic, deep=False):
     if logic == 'QF_AUFLIA':
         g.arrays = [declare('a%d' % k, '(Array Int Int)') for k in range(2)]
         g.aarrays = [declare('aa%d' % k, '(Array Int (Array Int Int))') for k in range(2)]
+        decl.append('(declare-fun g ((Array Int Int)) Int)')
+        g.afuns = ['g']
     if logic in ('QF_BV', 'QF_ABV'):
         g.widths = [1, 4, 8]
         for w in g.widths:
@@ -779,6 +829,10 @@ def random_script(seed, logic, deep=False):
             g.bvs[w] = [declare('x%d_%d' % (w, k), '(_ BitVec %d)' % w) for k in range(2)]
         g.idxw = 64
         g.bvarrays[8] = [declare('m%d' % k, '(Array (_ BitVec 64) (_ BitVec 8))') for k in range(2)]
+        # Words of one bit at 65-bit indices and of 65 bits at one-bit ones.
+        g.bvarrays[1] = [declare('n%d' % k, '(Array (_ BitVec 65) (_ BitVec 1))') for k in range(2)]
+        g.bvarrays[65] = [declare('w%d' % k, '(Array (_ BitVec 1) (_ BitVec 65))') for k in range(2)]
+        g.idxws[1], g.idxws[65] = 65, 1
     if logic == 'QF_ABV':
         g.bvarrays[4] = [declare('b4_%d' % k, '(Array (_ BitVec 4) (_ BitVec 4))') for k in range(2)]
         # A byte memory over 64-bit addresses, stores past 2^63 among them.
@@ -798,7 +852,7 @@ def random_script(seed, logic, deep=False):
             lines.append('G %d' % groups.randrange(2))
         lines.append('A ' + f)
         # Subterms of the formulas make the model queries.
-        for t in re.findall(r'\((?:select|store|f|h|bvadd|bvsub|bvshl|bvlshr|bvashr|bvmul|bvudiv|bvurem|bvsdiv|bvsrem|bvsmod|'
+        for t in re.findall(r'\((?:select|store|f|g|h|k|bvadd|bvsub|bvshl|bvlshr|bvashr|bvmul|bvudiv|bvurem|bvsdiv|bvsrem|bvsmod|'
                             r'concat|fp\.add|fp\.sub|fp\.mul|fp\.min|fp\.max|fp\.neg|fp\.abs|'
                             r'\(_ (?:extract|zero_extend|sign_extend|rotate_left|rotate_right|repeat) \d+(?: \d+)?\)|'
                             r'\+|ite|to_int|div|mod) '

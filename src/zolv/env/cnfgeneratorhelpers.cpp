@@ -180,6 +180,10 @@ int DpllClauseSink::create_label(const Term* t)
     dpll->set_saved_phase(v, (*polarity)(t) != POL_NEGATIVE);
   else if (fresh && initial_phase == 0 && is_real_equality(t))
     dpll->set_saved_phase(v, true);
+  // An atom a theory made with no decision (an extra interface equality of
+  // an earlier check) now stands in a formula's clause: undecided, it left
+  // the clause unsatisfied at the search's end and the model refused.
+  if (!fresh && !dpll->is_decision_var(v)) dpll->set_decision_var(v, true);
   dpll->set_problem_var(v, true);
   note_use(v);
   return v;

@@ -930,7 +930,13 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
     const Term* N = nullptr;
     QNumber size;
     if (!fresh) {
-      N = make_number(c, type);
+      // Any value does here, but the counter runs over every type: past
+      // a narrow type's values (a one-bit word) it takes 0.
+      unsigned long w = 0, e = 0, s = 0;
+      const unsigned long bits = d_mgr->is_bv_type(type, &w)            ? w
+                                 : d_mgr->is_fp_type(type, &e, &s) ? e + s + 1
+                                                                   : 64;
+      N = make_number(bits < 32 && (static_cast<unsigned long>(c) >> bits) != 0 ? 0 : c, type);
     } else if (d_mgr->is_finite_domain_type(type, &size)) {
       long b = c;
       for (; QNumber(b) < size; ++b) {
