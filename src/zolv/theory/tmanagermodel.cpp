@@ -155,11 +155,18 @@ int TManagerModelComputer::get_hint(const Term* t)
 void TManagerModelComputer::notify(const Term* t)
 {
   std::vector<const Term*> fresh;
+  // The records go with the atom told last. A term an atom already made an
+  // interface term stays one when they are undone: its undo record would
+  // take it from every solver and from the interface terms, though the
+  // atom that made it one is still told (a read a live atom shares lost
+  // its value after a pop).
+  const bool known = mgr->d_interface_terms.find(t) != mgr->d_interface_terms.end();
   for (int s = 0; s < TheoryManager::NUM_SLOTS; ++s) {
     TheorySolver* sv = mgr->d_solvers[s];
     if (!mgr->d_enabled[s] || sv->is_euf_extension() || is_alien_type(sv, t)) continue;
     if (!mgr->set_owner_bit(t, s)) continue;
     sv->notify_interface_term(t);
+    if (known) continue;
     mgr->d_comb_undo.push_back({1, t, nullptr, 0});
     if (mgr->d_interface_terms.find(t) == mgr->d_interface_terms.end() &&
         std::find(fresh.begin(), fresh.end(), t) == fresh.end())

@@ -9,6 +9,7 @@
 
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/theory/bv/blastglue.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/interfaceeq.h"
@@ -455,10 +456,37 @@ const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryClassifier* classi
   return d_interpolator->get_interpolant(classifier, p);
 }
 
-std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryClassifier*, proof::Proof*,
-                                                                          itp::EqItpMap*)
+std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryClassifier* classifier,
+                                                                          proof::Proof* proof, itp::EqItpMap* map)
 {
-  throw error("FpBvLazySolver::split_mixed_proof unimplemented");
+  auto* p = dynamic_cast<FpBvProof*>(proof);
+  if (!p) throw error("FpBvLazySolver: not a floating-point conflict proof");
+  if (!map) {
+    proof->incr_ref();
+    return {proof, nullptr};
+  }
+  // The conflict is a set of literals: an AB-mixed interface equality a = b
+  // of the part is a = c and c = b over its common term c, which the
+  // interval solver proves the conflict from as well.
+  auto* out = new FpBvProof();
+  for (TheoryLit l : p->lits) {
+    if (const itp::EqItpInfo* info = map->find(l.atom())) {
+      if (l.is_negated()) {
+        out->decr_ref();
+        throw error("FpBvLazySolver: can't split a negated AB-mixed equality");
+      }
+      out->lits.emplace_back(make_interface_equality(d_mgr, info->a_term, info->common_term));
+      out->lits.emplace_back(make_interface_equality(d_mgr, info->b_term, info->common_term));
+      continue;
+    }
+    const int s = classifier->classify(l.atom(), false);
+    if (!itp::TheoryClassifier::is_A_colorable(s) && !itp::TheoryClassifier::is_B_colorable(s)) {
+      out->decr_ref();
+      throw error("FpBvLazySolver: can't split an AB-mixed atom");
+    }
+    out->lits.push_back(l);
+  }
+  return {out, nullptr};
 }
 
 TheorySolver::Stats FpBvLazySolver::get_stats() const

@@ -16,6 +16,7 @@
 #include "unit/zolv/theory/fp/fp_random.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/smtlibprinter.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/fp/fpbvlazysolver.h"
 #include "zolv/theory/fp/fpsolverinterface.h"
 #include "zolv/theory/fp/fpterms.h"
@@ -278,12 +279,56 @@ TEST_F(Lazy, ModelsAndRefusals)
   EXPECT_NE(vr, vr2);
   EXPECT_EQ(solver->get_model_value(var("never", F)), nullptr);
   EXPECT_EQ(solver->get_model_value(var("b", tm.get_bool_type())), nullptr);
-  try {
-    solver->split_mixed_proof(nullptr, nullptr, nullptr);
-    ADD_FAILURE() << "split a proof";
-  } catch (const zolv::TheorySolver::error& e) {
-    EXPECT_STREQ(e.what(), "FpBvLazySolver::split_mixed_proof unimplemented");
-  }
+}
+
+// A conflict of an interpolated part is split along its AB-mixed interface
+// equalities: x = y through the common z is x = z and z = y, the other
+// literals as they were; what has no split is refused by name.
+TEST_F(Lazy, ConflictsSplitAlongMixedEqualities)
+{
+  using Status = zolv::itp::TheoryClassifier::Status;
+  const Term* xy = zolv::make_interface_equality(&tm, x, y);
+  const Term* ltx = tm.make_fp_lt(x, z);
+  const Term* lty = tm.make_fp_lt(z, y);
+  zolv_test::TableClassifier cls;
+  cls.term_status[ltx] = Status::A_LOCAL;
+  cls.term_status[lty] = Status::B_LOCAL;
+  zolv::itp::EqItpMap map(&tm);
+  map.insert(xy, {x, y, z});
+  auto* conflict = new zolv::fp::FpBvProof();
+  conflict->lits = {TheoryLit(ltx), TheoryLit(xy), TheoryLit(lty, true)};
+  auto [a, b] = solver->split_mixed_proof(&cls, conflict, &map);
+  EXPECT_EQ(b, nullptr);
+  auto* split = dynamic_cast<zolv::fp::FpBvProof*>(a);
+  ASSERT_NE(split, nullptr);
+  EXPECT_NE(split, conflict);
+  std::vector<TheoryLit> want{TheoryLit(ltx), TheoryLit(zolv::make_interface_equality(&tm, x, z)),
+                              TheoryLit(zolv::make_interface_equality(&tm, y, z)), TheoryLit(lty, true)};
+  EXPECT_EQ(split->lits, want);
+  a->decr_ref();
+  // Without a map the proof is its own split, with a reference more.
+  auto [same, none] = solver->split_mixed_proof(&cls, conflict, nullptr);
+  EXPECT_EQ(same, conflict);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(conflict->get_refcount(), 2);
+  same->decr_ref();
+  auto refused = [&](std::vector<TheoryLit> lits, zolv::proof::Proof* p = nullptr) {
+    zolv::fp::FpBvProof q;
+    q.lits = std::move(lits);
+    try {
+      solver->split_mixed_proof(&cls, p ? p : &q, &map);
+    } catch (const zolv::Exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("split");
+  };
+  EXPECT_EQ(refused({TheoryLit(xy, true)}), "FpBvLazySolver: can't split a negated AB-mixed equality");
+  cls.term_status[lty] = Status::AB_MIXED;
+  EXPECT_EQ(refused({TheoryLit(ltx), TheoryLit(lty)}), "FpBvLazySolver: can't split an AB-mixed atom");
+  zolv::proof::Proof* plain = new zolv::proof::Proof();
+  EXPECT_EQ(refused({}, plain), "FpBvLazySolver: not a floating-point conflict proof");
+  plain->decr_ref();
+  conflict->decr_ref();
 }
 
 // A request the interval solver cannot prove (its literals are consistent)
