@@ -29,6 +29,18 @@ void SmtLibTermParser::raise_error(const std::string& text) { throw ParserInterf
 
 SmtLibTermParser::SmtLibTermParser(TermManager* mgr, bool smtlib1) : manager(mgr)
 {
+  // A predefined name already declared as a symbol refuses the builder;
+  // the destructor does not run then, so what was made goes here.
+  try {
+    predefine(smtlib1);
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void SmtLibTermParser::predefine(bool smtlib1)
+{
   init_symbol_handlers(smtlib1);
   std::vector<const Term*> none;
   if (smtlib1) {
@@ -53,10 +65,14 @@ SmtLibTermParser::SmtLibTermParser(TermManager* mgr, bool smtlib1) : manager(mgr
   }
 }
 
-SmtLibTermParser::~SmtLibTermParser()
+SmtLibTermParser::~SmtLibTermParser() { release(); }
+
+void SmtLibTermParser::release()
 {
   for (auto& e : handlers) delete e.second;
+  handlers.clear();
   for (char* s : let_scopes) std::free(s);
+  let_scopes.clear();
   std::vector<char*> keys;
   for (auto& e : definitions) keys.push_back(const_cast<char*>(e.first));
   definitions.clear();

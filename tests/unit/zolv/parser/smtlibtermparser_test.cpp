@@ -114,6 +114,27 @@ TEST(SmtLibTermParser, PredefinedNamesByMode)
   EXPECT_EQ(one.make_term("bit0", nullptr, no_indices, no_args), f.m.make_bv_number(0, 1));
 }
 
+// A declared symbol that takes a predefined name makes the builder refuse to
+// be made; what it had made by then goes with it (the leak checker of the
+// sanitized run sees anything left), and the manager stays usable.
+TEST(SmtLibTermParser, APredefinedNameTakenByADeclarationRefusesTheBuilder)
+{
+  const struct {
+    const char* name;
+    bool smtlib1;
+  } rows[] = {{"roundNearestTiesToEven", false}, {"RNE", false}, {"RTP", false}, {"RNA", false},
+              {"bit0", true}, {"bit1", true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Fixture f;
+    f.c(r.name, f.m.get_bool_type());
+    EXPECT_EQ(error_of([&] { SmtLibTermParser p(&f.m, r.smtlib1); }),
+              std::string("symbol `") + r.name + "' already defined");
+    SmtLibTermParser other(&f.m, !r.smtlib1);
+    EXPECT_EQ(other.make_term(r.name, nullptr, no_indices, no_args), f.c(r.name, f.m.get_bool_type()));
+  }
+}
+
 TEST(SmtLibTermParser, DefinitionsAndLets)
 {
   Fixture f;
