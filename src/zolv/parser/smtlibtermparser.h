@@ -114,6 +114,8 @@ class SmtLibTermParser {
   void predefine(bool smtlib1);
   // Frees the handlers and the name copies the builder holds.
   void release();
+  // Enters a global definition, unchecked.
+  void enter_binding(const char* name, const std::vector<const Term*>& params, const Term* body);
   bool is_declared(const char* name) const;
 
   TermManager* manager;
