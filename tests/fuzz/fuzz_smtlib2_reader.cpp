@@ -1,7 +1,8 @@
 // Fuzz target of the SMT-LIB 2 reader through the exported interface
 // (scripts and term strings): any input must give a term or a message that
 // names its line, never a crash, a hang or a leak; a formula that is read
-// must be written and read back to the very same term. Built as a libFuzzer
+// must be written and read back to the very same term (up to the names the
+// writer gives symbols spelled like theory symbols). Built as a libFuzzer
 // target with clang; with QORVY_FUZZ_REPLAY it is a plain program that
 // replays the files of the directories named on its command line.
 
@@ -30,6 +31,23 @@ bool names_a_line(const char* msg)
   return p != nullptr && msg[std::strlen(msg) - 1] == ')';
 }
 
+// The writer moves a symbol spelled like a theory symbol to a new name
+// (true becomes true_), so its text declares a name the formula's
+// environment does not have yet; it reads back to the same formula over the
+// new name, not to the very same term.
+bool renames_a_symbol(zolv_env env, const char* written)
+{
+  for (const char* p = written; (p = std::strstr(p, "(declare-fun ")) != nullptr;) {
+    p += std::strlen("(declare-fun ");
+    const char* end = *p == '|' ? std::strchr(p + 1, '|') : std::strchr(p, ' ');
+    if (end == nullptr) return false;
+    std::string name = *p == '|' ? std::string(p + 1, end) : std::string(p, end);
+    if (ZOLV_ERROR_DECL(zolv_find_decl(env, name.c_str()))) return true;
+    p = end;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,17 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(names_a_line(zolv_last_error_message(env)), "an error without its line:", zolv_last_error_message(env));
   } else {
     for (int defs = 0; defs <= 1; ++defs) {
-      char* written = zolv_to_smtlib2_ext(env, t, nullptr, defs);
-      require(written != nullptr, "the writer failed:", zolv_last_error_message(env));
-      zolv_term back = zolv_from_smtlib2(env, written);
-      // Uninterpreted sorts are written under new names, which clash with
-      // the declarations already made; anything else reads back the same.
-      if (ZOLV_ERROR_TERM(back))
-        require(std::strstr(written, "(declare-sort ") != nullptr, "the written text does not read back:",
-                std::string(written) + zolv_last_error_message(env));
-      else
-        require(back.repr == t.repr, "the written text reads back differently:", written);
-      zolv_free(written);
+      zolv_term cur = t;
+      for (int round = 0;; ++round) {
+        char* written = zolv_to_smtlib2_ext(env, cur, nullptr, defs);
+        require(written != nullptr, "the writer failed:", zolv_last_error_message(env));
+        const bool renamed = renames_a_symbol(env, written);
+        zolv_term back = zolv_from_smtlib2(env, written);
+        // Uninterpreted sorts are written under new names, which clash with
+        // the declarations already made; anything else reads back the same,
+        // or, once, the same over renamed symbols, which must then read
+        // back to itself.
+        if (ZOLV_ERROR_TERM(back))
+          require(std::strstr(written, "(declare-sort ") != nullptr, "the written text does not read back:",
+                  std::string(written) + zolv_last_error_message(env));
+        else if (back.repr != cur.repr)
+          require(renamed && round == 0, "the written text reads back differently:", written);
+        zolv_free(written);
+        if (ZOLV_ERROR_TERM(back) || back.repr == cur.repr) break;
+        cur = back;
+      }
     }
   }
   zolv_term s = zolv_from_string(env, text.c_str());

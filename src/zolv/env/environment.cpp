@@ -860,6 +860,9 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
   if (api_tracer) api_tracer->trace_get_interpolant(a_groups);
   if (!config.interpolation) throw error("Interpolation not enabled in this environment");
   if (last_result != 0) throw error("the environment status is not UNSAT");
+  // The classifier sizes its tables by the ids it is given.
+  for (int g : a_groups)
+    if (g < 0 || g >= itp_group_count) throw error("Invalid interpolation group");
   if (false_group >= 0) {
     bool in_a = std::find(a_groups.begin(), a_groups.end(), false_group) != a_groups.end();
     return in_a ? term_manager->make_false() : term_manager->make_true();

@@ -181,8 +181,14 @@ const DataType* SmtLib2Parser::placeholder(std::uint64_t i) { return mgr_->get_s
 
 void SmtLib2Parser::declare_sort(const char* name, std::uint64_t arity)
 {
+  const bool known = mgr_->get_simple_type(name, true) != nullptr;
   const DataType* base = mgr_->get_simple_type(name, false);
-  if (arity == 0) return;
+  if (arity == 0) {
+    // The grammar declares a define-sort's parameters so; only the types
+    // they made are released with the definition.
+    recent_sorts_.push_back({base, !known});
+    return;
+  }
   if (arity > 1000000) throw ParserInterface::error(std::string("too many parameters for sort ") + name);
   std::vector<const DataType*> comps{base};
   for (std::uint64_t i = 1; i <= arity; ++i) comps.push_back(placeholder(i));
@@ -202,11 +208,23 @@ void SmtLib2Parser::define_sort(const char* name, const std::vector<const DataTy
   p.type = body;
   p.arity = 0;
   if (!params.empty()) {
+    // The parameters' declarations are the last ones made; a parameter
+    // spelled like a declared sort hides it in the body and leaves it be.
+    std::vector<const DataType*> made;
+    const std::size_t n = std::min(params.size(), recent_sorts_.size());
+    for (std::size_t i = recent_sorts_.size() - n; i < recent_sorts_.size(); ++i)
+      if (recent_sorts_[i].second) made.push_back(recent_sorts_[i].first);
+    recent_sorts_.clear();
     TypeMap map;
-    for (std::size_t i = 0; i < params.size(); ++i) map.insert({params[i], placeholder(i + 1)});
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (!map.insert({params[i], placeholder(i + 1)}).second) {
+        for (const DataType* t : made) mgr_->free_type(t);
+        throw ParserInterface::error(std::string("sort parameter ") + params[i]->get_name() + " given twice");
+      }
+    }
     p.type = p.instantiate(map);
     p.arity = params.size();
-    for (const DataType* t : params) mgr_->free_type(t);
+    for (const DataType* t : made) mgr_->free_type(t);
   }
   parametric_sorts_.erase(name);
   parametric_sorts_.insert({name, p});

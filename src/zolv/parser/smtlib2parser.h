@@ -102,6 +102,9 @@ class SmtLib2Parser : public SmtLib2AbstractParser, public ParserInterface {
   SmtLibTermParser* term_parser_;
   hsh::HashMap<std::string, const DataType*> sorts_;
   hsh::HashMap<std::string, ParametricDataType> parametric_sorts_;
+  // The sorts of arity 0 declared since the last definition of a sort,
+  // each with whether its declaration made the type.
+  std::vector<std::pair<const DataType*, bool>> recent_sorts_;
   bool keep_named_;
   bool exit_requested_ = false;
   bool logic_settable_ = true;

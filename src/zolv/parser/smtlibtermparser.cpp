@@ -29,34 +29,54 @@ void SmtLibTermParser::raise_error(const std::string& text) { throw ParserInterf
 
 SmtLibTermParser::SmtLibTermParser(TermManager* mgr, bool smtlib1) : manager(mgr)
 {
+  // The destructor does not run when the constructor fails (out of
+  // memory), so what was made goes here.
+  try {
+    predefine(smtlib1);
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void SmtLibTermParser::predefine(bool smtlib1)
+{
   init_symbol_handlers(smtlib1);
+  // A symbol the term manager already has under a predefined name (made by
+  // an earlier script or through the interface) is hidden by the
+  // definition, as definitions hide declared symbols; refusing it would
+  // refuse every later reader over this manager.
   std::vector<const Term*> none;
   if (smtlib1) {
-    define_binding("bit0", none, manager->make_bv_number(0, 1));
-    define_binding("bit1", none, manager->make_bv_number(1, 1));
+    enter_binding("bit0", none, manager->make_bv_number(0, 1));
+    enter_binding("bit1", none, manager->make_bv_number(1, 1));
   } else {
     const Term* rne = manager->make_fprounding_even();
     const Term* rtz = manager->make_fprounding_zero();
     const Term* rtp = manager->make_fprounding_plus_inf();
     const Term* rtn = manager->make_fprounding_minus_inf();
     const Term* rna = manager->make_fprounding_away();
-    define_binding("roundNearestTiesToEven", none, rne);
-    define_binding("RNE", none, rne);
-    define_binding("roundTowardZero", none, rtz);
-    define_binding("RTZ", none, rtz);
-    define_binding("roundTowardPositive", none, rtp);
-    define_binding("RTP", none, rtp);
-    define_binding("roundTowardNegative", none, rtn);
-    define_binding("RTN", none, rtn);
-    define_binding("roundNearestTiesToAway", none, rna);
-    define_binding("RNA", none, rna);
+    enter_binding("roundNearestTiesToEven", none, rne);
+    enter_binding("RNE", none, rne);
+    enter_binding("roundTowardZero", none, rtz);
+    enter_binding("RTZ", none, rtz);
+    enter_binding("roundTowardPositive", none, rtp);
+    enter_binding("RTP", none, rtp);
+    enter_binding("roundTowardNegative", none, rtn);
+    enter_binding("RTN", none, rtn);
+    enter_binding("roundNearestTiesToAway", none, rna);
+    enter_binding("RNA", none, rna);
   }
 }
 
-SmtLibTermParser::~SmtLibTermParser()
+SmtLibTermParser::~SmtLibTermParser() { release(); }
+
+void SmtLibTermParser::release()
 {
   for (auto& e : handlers) delete e.second;
+  handlers.clear();
   for (char* s : let_scopes) std::free(s);
+  let_scopes.clear();
   std::vector<char*> keys;
   for (auto& e : definitions) keys.push_back(const_cast<char*>(e.first));
   definitions.clear();
@@ -248,6 +268,11 @@ const Term* SmtLibTermParser::make_fresh_variable(const DataType* type)
 void SmtLibTermParser::define_binding(const char* name, const std::vector<const Term*>& params, const Term* body)
 {
   if (is_declared(name) || get_binding(name)) raise_error(quoted("symbol `", name, "' already defined"));
+  enter_binding(name, params, body);
+}
+
+void SmtLibTermParser::enter_binding(const char* name, const std::vector<const Term*>& params, const Term* body)
+{
   char* copy = str::cstrdup(name);
   try {
     definitions.insert({copy, body});

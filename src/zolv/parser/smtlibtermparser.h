@@ -110,6 +110,12 @@ class SmtLibTermParser {
 
   // Fills the operator table (smtlibhandlers.cpp).
   void init_symbol_handlers(bool smtlib1);
+  // The operator table and the predefined names of the mode.
+  void predefine(bool smtlib1);
+  // Frees the handlers and the name copies the builder holds.
+  void release();
+  // Enters a global definition, unchecked.
+  void enter_binding(const char* name, const std::vector<const Term*>& params, const Term* body);
   bool is_declared(const char* name) const;
 
   TermManager* manager;

@@ -88,4 +88,38 @@ TEST(ApiItpGroups, Refusals)
   EXPECT_EQ(zolv_create_itp_group(zolv_env{nullptr}), -1);
 }
 
+// Ids among the groups of A that were never made are refused, whatever
+// their size (the classifier's tables were cut to nothing by -1 and grown
+// without bound by large ids), and the environment's next interpolant is
+// the one it gave before.
+TEST(ApiItpGroups, UnknownGroupsOfARefused)
+{
+  zolv_env e = make_env(true);
+  ASSERT_NE(e.repr, nullptr);
+  zolv_type i = zolv_get_integer_type(e);
+  zolv_term x = zolv_make_constant(e, zolv_declare_function(e, "x", i));
+  zolv_term y = zolv_make_constant(e, zolv_declare_function(e, "y", i));
+  zolv_term z = zolv_make_constant(e, zolv_declare_function(e, "z", i));
+  const int ga = zolv_create_itp_group(e);
+  const int gb = zolv_create_itp_group(e);
+  zolv_term zero = zolv_make_number(e, "0"), one = zolv_make_number(e, "1");
+  ASSERT_EQ(zolv_set_itp_group(e, ga), 0);
+  ASSERT_EQ(zolv_assert_formula(e, zolv_make_leq(e, y, zolv_make_plus(e, x, zero))), 0);
+  ASSERT_EQ(zolv_assert_formula(e, zolv_make_leq(e, x, zero)), 0);
+  ASSERT_EQ(zolv_set_itp_group(e, gb), 0);
+  ASSERT_EQ(zolv_assert_formula(e, zolv_make_leq(e, one, zolv_make_plus(e, y, z))), 0);
+  ASSERT_EQ(zolv_assert_formula(e, zolv_make_leq(e, z, zero)), 0);
+  ASSERT_EQ(zolv_solve(e), ZOLV_UNSAT);
+  const zolv_term itp = zolv_get_interpolant(e, &ga, 1);
+  ASSERT_NE(itp.repr, nullptr) << zolv_last_error_message(e);
+  for (int bad : {-1, -2, gb + 1, 1 << 30, 2147483647}) {
+    SCOPED_TRACE(bad);
+    const int groups[2] = {ga, bad};
+    EXPECT_EQ(zolv_get_interpolant(e, groups, 2).repr, nullptr);
+    EXPECT_EQ(std::string(zolv_last_error_message(e)), "Invalid interpolation group");
+    EXPECT_EQ(zolv_get_interpolant(e, &ga, 1).repr, itp.repr) << zolv_last_error_message(e);
+  }
+  zolv_destroy_env(e);
+}
+
 }  // namespace

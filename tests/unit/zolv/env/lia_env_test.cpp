@@ -647,9 +647,32 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     int checks = 0, sat = 0;
     // A seed may contradict the bottom frame, after which no check is sat.
     bool bottom_unsat = false;
+    // The incremental check against a fresh environment over all frames,
+    // its model checked when sat.
+    auto check = [&](int step) {
+      std::vector<const Term*> all;
+      for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+      Outcome fresh = decide(tm, all, gen.vars, o);
+      if (fresh.verdict == -1) return;
+      int r = env.check();
+      ++checks;
+      sat += r == 1;
+      bottom_unsat = bottom_unsat || (r == 0 && frames.size() == 1);
+      ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
+      if (r == 1) {
+        std::map<const Term*, const Term*> model;
+        for (const Term* v : gen.vars) {
+          const Term* val = env.get_model_value(v);
+          model[v] = val ? val : tm.make_number(0);
+        }
+        for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, model[i])) << "step " << step;
+        for (const Term* f : all) EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
+      }
+    };
     // Past the steps until six checks and a sat one (or a contradicted
     // bottom): a seed may draw fewer.
-    for (int step = 0; step < 60 || ((checks <= 5 || (sat == 0 && !bottom_unsat)) && step < 240); ++step) {
+    int step = 0;
+    for (; step < 60 || ((checks <= 5 || (sat == 0 && !bottom_unsat)) && step < 240); ++step) {
       switch (rng() % 5) {
         case 0:
           env.push_backtrack_point();
@@ -661,33 +684,26 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
             frames.pop_back();
           }
           break;
-        case 2: {
-          std::vector<const Term*> all;
-          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
-          Outcome fresh = decide(tm, all, gen.vars, o);
-          if (fresh.verdict == -1) break;
-          int r = env.check();
-          ++checks;
-          sat += r == 1;
-          bottom_unsat = bottom_unsat || (r == 0 && frames.size() == 1);
-          ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
-          if (r == 1) {
-            std::map<const Term*, const Term*> model;
-            for (const Term* v : gen.vars) {
-              const Term* val = env.get_model_value(v);
-              model[v] = val ? val : tm.make_number(0);
-            }
-            for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, model[i])) << "step " << step;
-            for (const Term* f : all) EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
-          }
+        case 2:
+          check(step);
+          if (HasFatalFailure()) return;
           break;
-        }
         default: {
           const Term* f = gen.formula(2);
           env.assert_formula(f);
           frames.back().push_back(f);
         }
       }
+    }
+    // A seed's walk may keep a contradicted frame under every check without
+    // coming back to the bottom: it ends there with one more check.
+    if (sat == 0 && !bottom_unsat) {
+      while (frames.size() > 1) {
+        env.pop_backtrack_point();
+        frames.pop_back();
+      }
+      check(step);
+      if (HasFatalFailure()) return;
     }
     EXPECT_GT(checks, 5);
     EXPECT_TRUE(sat > 0 || bottom_unsat) << "variant " << variant;

@@ -160,6 +160,36 @@ TEST(SmtLib2Parser, SortsAndTemplates)
   EXPECT_EQ(lt->get_component(1), r.m.get_int_type());
 }
 
+// A sort parameter is local to its definition: one spelled like a declared
+// sort hides that sort in the body and leaves it declared after; a
+// parameter new to the script is gone after; one given twice is refused.
+TEST(SmtLib2Parser, SortParametersAreLocal)
+{
+  Reader r;
+  r.read("(declare-sort X 0)(declare-fun u () X)(define-sort A (X) (Array X Int))(declare-fun v () X)"
+         "(declare-fun m () (A Real))(define-sort B (Y) (Array Int Y))(declare-fun n () (B X))");
+  const Signature* s = r.m.get_signature();
+  const DataType* x = r.m.get_simple_type("X", true);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(s->get_symbol("u")->get_output_type(), x);
+  EXPECT_EQ(s->get_symbol("v")->get_output_type(), x);
+  EXPECT_EQ(s->get_symbol("m")->get_output_type(), r.m.get_array_type(r.m.get_real_type(), r.m.get_int_type()));
+  EXPECT_EQ(s->get_symbol("n")->get_output_type(), r.m.get_array_type(r.m.get_int_type(), x));
+  EXPECT_EQ(r.m.get_simple_type("Y", true), nullptr);
+  EXPECT_EQ(error_of("(declare-fun w () Y)"), "unknown sort: Y (line: 1)");
+  const struct {
+    const char* text;
+    const char* error;
+  } rows[] = {
+      {"(define-sort P (X X) (Array X X))", "sort parameter X given twice (line: 1)"},
+      {"(declare-sort X 0)\n(define-sort P (Z X Z) (Array X Z))", "sort parameter Z given twice (line: 2)"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(error_of(row.text), row.error) << row.text;
+  Reader t;
+  EXPECT_THROW(t.read("(define-sort P (X X) (Array X X))"), Exception);
+  EXPECT_EQ(t.m.get_simple_type("X", true), nullptr);
+}
+
 TEST(SmtLib2Parser, TermsThroughTheHandlers)
 {
   Reader r;

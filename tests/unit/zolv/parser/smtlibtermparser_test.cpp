@@ -114,6 +114,33 @@ TEST(SmtLibTermParser, PredefinedNamesByMode)
   EXPECT_EQ(one.make_term("bit0", nullptr, no_indices, no_args), f.m.make_bv_number(0, 1));
 }
 
+// A symbol the manager already has under a predefined name (declared by an
+// earlier script or through the interface) does not refuse the builder: the
+// predefined term hides it, as definitions hide declared symbols, and a
+// builder of the other mode reaches the symbol.
+TEST(SmtLibTermParser, APredefinedNameTakenByADeclarationIsHidden)
+{
+  Fixture f;
+  const struct {
+    const char* name;
+    bool smtlib1;
+    const Term* predefined;
+  } rows[] = {{"roundNearestTiesToEven", false, f.m.make_fprounding_even()},
+              {"RNE", false, f.m.make_fprounding_even()},
+              {"RTP", false, f.m.make_fprounding_plus_inf()},
+              {"RNA", false, f.m.make_fprounding_away()},
+              {"bit0", true, f.m.make_bv_number(0, 1)},
+              {"bit1", true, f.m.make_bv_number(1, 1)}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Term* declared = f.c(r.name, f.m.get_bool_type());
+    SmtLibTermParser p(&f.m, r.smtlib1);
+    EXPECT_EQ(p.make_term(r.name, nullptr, no_indices, no_args), r.predefined);
+    SmtLibTermParser other(&f.m, !r.smtlib1);
+    EXPECT_EQ(other.make_term(r.name, nullptr, no_indices, no_args), declared);
+  }
+}
+
 TEST(SmtLibTermParser, DefinitionsAndLets)
 {
   Fixture f;
