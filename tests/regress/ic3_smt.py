@@ -19,7 +19,8 @@
     in-process verdicts and z3, and with fake children the protocol's
     failures;
   - with the engine driver, each invariant found re-checked by three z3
-    calls (Init -> Inv, Inv & T -> Inv', Inv -> P).
+    calls (Init -> Inv, Inv & T -> Inv', Inv -> P), on the encoded system
+    when the invariant names a variable the engine's encoding added.
 
   ic3_smt.py --qorvy PATH [--models N] [--portfolio PATH] [--driver PATH] [--seed S]
 """
@@ -238,6 +239,38 @@ def vmt_cases(d):
                                timeout=60)
             errors = [l for l in p.stdout.splitlines() if l.startswith("(error") and "annotation" not in l]
             check(errors == [], "z3 reads " + f, p.stdout + p.stderr)
+
+
+# An array read at a range variable: the vmt file reads the array at an
+# integer if-then-else of the range's bit, which the engine's encoding
+# names by a new state variable; the invariant the engine finds speaks of
+# it.
+ENCODED_INDEX = """MODULE main
+VAR y : 0..1; m : array integer of integer;
+INIT READ(m, 0) = 2 & y = 0
+TRANS next(y) = 0 & next(m) = m
+INVARSPEC 1 < READ(m, y)
+INVARSPEC 2 < READ(m, y)
+"""
+
+
+def driver_cases(d):
+    """The engine driver's own check of an invariant over a variable the
+    encoding added: confirmed on the encoded system, not failed for a name
+    the file does not declare; the false twin refuted with its trace."""
+    if not DRIVER:
+        print("no engine driver given: its checks are not run")
+        return
+    write(d, "enc.smv", ENCODED_INDEX)
+    for j, want in ((0, "holds"), (1, "violated")):
+        f = vmt_of(d, ["read_model -i enc.smv", "go_zolv", "write_vmt_model -n %d" % j])
+        for mode in ("1", "5"):
+            p = subprocess.run([DRIVER, "-m", mode, f], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               timeout=600)
+            mm = re.search(r"result (\w+) .* check (\w+)", p.stdout)
+            got = (mm.group(1), mm.group(2)) if mm else None
+            check(got == (want, "ok" if Z3 else "none"), "array read at a range variable, property %d, -m %s: %s"
+                  % (j, mode, got), p.stdout + p.stderr + open(f).read())
 
 
 # Random integer/real models: a small AST rendered both as SMV and as SMT-LIB.
@@ -755,6 +788,7 @@ def main():
         wide_values(d)
         vmt_cases(d)
         portfolio_cases(d)
+        driver_cases(d)
         random_vs_z3(d, a.models, seeds[0])
         random_finite(d, max(2, a.models // 2), seeds[1])
     return CHECKS.result()
