@@ -15,11 +15,16 @@
     by the SMT trace executor;
   - on random finite models check_invar_ic3 -i against the AIGER route and
     the BDD check_invar;
+  - on the random array models of zolv_arrays.py (integer- and
+    word-indexed arrays), which the IC3 commands refuse, the
+    write_vmt_model files through the engine driver and the portfolio
+    child against the explicit search;
   - the SMT portfolio (-Y) with the shipped zolv-ic3-portfolio against the
     in-process verdicts and z3, and with fake children the protocol's
     failures;
   - with the engine driver, each invariant found re-checked by three z3
-    calls (Init -> Inv, Inv & T -> Inv', Inv -> P).
+    calls (Init -> Inv, Inv & T -> Inv', Inv -> P), on the encoded system
+    when the invariant names a variable the engine's encoding added.
 
   ic3_smt.py --qorvy PATH [--models N] [--portfolio PATH] [--driver PATH] [--seed S]
 """
@@ -238,6 +243,38 @@ def vmt_cases(d):
                                timeout=60)
             errors = [l for l in p.stdout.splitlines() if l.startswith("(error") and "annotation" not in l]
             check(errors == [], "z3 reads " + f, p.stdout + p.stderr)
+
+
+# An array read at a range variable: the vmt file reads the array at an
+# integer if-then-else of the range's bit, which the engine's encoding
+# names by a new state variable; the invariant the engine finds speaks of
+# it.
+ENCODED_INDEX = """MODULE main
+VAR y : 0..1; m : array integer of integer;
+INIT READ(m, 0) = 2 & y = 0
+TRANS next(y) = 0 & next(m) = m
+INVARSPEC 1 < READ(m, y)
+INVARSPEC 2 < READ(m, y)
+"""
+
+
+def driver_cases(d):
+    """The engine driver's own check of an invariant over a variable the
+    encoding added: confirmed on the encoded system, not failed for a name
+    the file does not declare; the false twin refuted with its trace."""
+    if not DRIVER:
+        print("no engine driver given: its checks are not run")
+        return
+    write(d, "enc.smv", ENCODED_INDEX)
+    for j, want in ((0, "holds"), (1, "violated")):
+        f = vmt_of(d, ["read_model -i enc.smv", "go_zolv", "write_vmt_model -n %d" % j])
+        for mode in ("1", "5"):
+            p = subprocess.run([DRIVER, "-m", mode, f], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               timeout=600)
+            mm = re.search(r"result (\w+) .* check (\w+)", p.stdout)
+            got = (mm.group(1), mm.group(2)) if mm else None
+            check(got == (want, "ok" if Z3 else "none"), "array read at a range variable, property %d, -m %s: %s"
+                  % (j, mode, got), p.stdout + p.stderr + open(f).read())
 
 
 # Random integer/real models: a small AST rendered both as SMV and as SMT-LIB.
@@ -658,6 +695,54 @@ def random_finite(d, count, seed=7):
               "\n".join(body) + r1.out + r1.err)
 
 
+def random_arrays(d, count, seed):
+    """IC3 over the array models of zolv_arrays.py (an integer-indexed and
+    a word-indexed array) through their write_vmt_model files: the engine
+    driver (implicit abstraction, its invariant or trace checked by z3) and
+    the portfolio child answer as the explicit search does."""
+    if not DRIVER and not PORTFOLIO:
+        print("no engine driver or portfolio given: IC3 on array models is not run")
+        return
+    import zolv_arrays
+    rng = random.Random(seed)
+    answered = 0
+    for i in range(count):
+        m = zolv_arrays.Model(rng)
+        src = m.source(False)
+        write(d, "arr.smv", src)
+        go = ["read_model -i arr.smv", "go_zolv"]
+        r = run(go + ["show_property"], d)
+        index = dict((name, int(n)) for n, name in
+                     re.findall(r"^(\d+) :.*\n\s*\[\w+\s+\w+\s+\S+\s+(\w+)\]", r.out, re.M))
+        for j, p in enumerate(m.inv):
+            want = "holds" if zolv_arrays.shortest(m, p) is None else "violated"
+            what = "array model %d invariant %d" % (i, j)
+            check("q%d" % j in index, what + ": listed", r.out + r.err)
+            if "q%d" % j not in index:
+                continue
+            f = vmt_of(d, go + ["write_vmt_model -n %d" % index["q%d" % j]])
+            text = open(f).read()
+            if DRIVER:
+                p = subprocess.run([DRIVER, "-m", "1", f], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   timeout=600)
+                mm = re.search(r"result (\w+) .* check (\w+)", p.stdout)
+                got = (mm.group(1), mm.group(2)) if mm else None
+                if got is not None and got[0] != "unknown":
+                    answered += 1
+                    check(got == (want, "ok" if Z3 else "none"), "%s: driver %s, explicit search %s"
+                          % (what, got, want), src + p.stdout + p.stderr + text)
+                else:
+                    check(got is not None, what + ": a driver result", src + p.stdout + p.stderr)
+            if PORTFOLIO:
+                p = subprocess.run([PORTFOLIO, "-c", "single"], input=text, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, timeout=600)
+                first = p.stdout.split("\n", 1)[0]
+                check({"0": "holds", "1": "violated"}.get(first) == want, "%s: portfolio %r, explicit search %s"
+                      % (what, first, want), src + p.stdout[:2000] + p.stderr + text)
+    if DRIVER:
+        check(answered > 0, "the driver answers on some array model", "%d answers" % answered)
+
+
 # Fake portfolio children: each reads its input to the end first, as the
 # protocol asks, then answers as its name says.
 FAKES = {
@@ -745,7 +830,7 @@ def main():
     ap.add_argument("--driver")
     ap.add_argument("--seed", type=int, help="a fresh seed for the random models (each generator its own offset)")
     a = ap.parse_args()
-    seeds = (115, 7) if a.seed is None else (a.seed, a.seed + 1)
+    seeds = (115, 7, 95) if a.seed is None else (a.seed, a.seed + 1, a.seed + 2)
     global PORTFOLIO, DRIVER
     QORVY = a.qorvy
     PORTFOLIO = a.portfolio if a.portfolio and os.access(a.portfolio, os.X_OK) else None
@@ -755,8 +840,10 @@ def main():
         wide_values(d)
         vmt_cases(d)
         portfolio_cases(d)
+        driver_cases(d)
         random_vs_z3(d, a.models, seeds[0])
         random_finite(d, max(2, a.models // 2), seeds[1])
+        random_arrays(d, max(2, a.models // 3), seeds[2])
     return CHECKS.result()
 
 

@@ -7,7 +7,8 @@
 // the model generalisation time; in mode 5 the consecution abstraction
 // failures; in modes 2 and 3 the blocked regions and traces and, last, the
 // region of good parameter values), where C is "ok"
-// when z3 confirms the answer (the invariant inductive, the trace replayed
+// when z3 confirms the answer (the invariant inductive, on the encoded
+// system when it names a variable the encoding added; the trace replayed
 // over the unrolling; in modes 2 and 3 the region judged by check_region),
 // "failed" when z3 contradicts it, "timeout" when z3 ran out of its time
 // (-Z SECONDS, default 60) without deciding, or "none" without z3 or for an
@@ -85,6 +86,10 @@ int main(int argc, char** argv)
     std::cerr << "init error: " << h.error() << "\n";
     return 2;
   }
+  // An invariant may name the state variables the encoding added: it is
+  // then checked on the encoded system the engine proved.
+  const System encoded = encoded_system(h, s);
+  const Z3Form encoded_f = z3_form(e, h, encoded);
   for (int p = 0, n = zolv_ic3_num_properties(h); p < n; ++p) {
     if (zolv_ic3_get_property_kind(h, p) != 1) continue;
     if (!horn_dir.empty()) std::ofstream(horn_dir + "/" + std::to_string(p) + ".smt2") << horn_script(s, f, p);
@@ -111,8 +116,10 @@ int main(int argc, char** argv)
         check = "failed:not-one-literal";
       }
     } else if (have_z3() && (o.rc == 0 || o.rc == 1)) {
+      const bool wide = o.rc == 0 && names_beyond(o, s, encoded);
       const std::vector<std::string> out =
-          z3(o.rc == 0 ? invariant_script(s, f, p, o) : trace_script(s, f, p, o), z3_seconds);
+          z3(o.rc == 0 ? invariant_script(wide ? encoded : s, wide ? encoded_f : f, p, o) : trace_script(s, f, p, o),
+             z3_seconds);
       check = o.rc == 0 ? peer_verdict(out, "unsat", 3) : peer_verdict(out, "sat", 1);
     }
     const std::string result = o.rc == 0 ? "holds" : o.rc == 1 ? "violated" : "unknown";

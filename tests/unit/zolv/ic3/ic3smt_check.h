@@ -31,14 +31,11 @@ struct System {
   std::string fun_decls;
 };
 
-inline System read_system_file(const std::string& path, const std::string& name)
+inline System read_system_text(const std::string& text, const std::string& name)
 {
   System s;
   s.name = name;
-  std::ifstream in(path);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  s.text = buf.str();
+  s.text = text;
   std::map<std::string, std::string> sorts;
   std::vector<std::string> order;
   const std::string& t = s.text;
@@ -94,6 +91,14 @@ inline System read_system_file(const std::string& path, const std::string& name)
   return s;
 }
 
+inline System read_system_file(const std::string& path, const std::string& name)
+{
+  std::ifstream in(path);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return read_system_text(buf.str(), name);
+}
+
 
 // The system's formulas as z3 functions over its variables.
 struct Z3Form {
@@ -124,6 +129,19 @@ inline Z3Form z3_form(Env& e, Handle& h, const System& s)
     f.defs += "(define-fun P" + std::to_string(p) + " (" + f.params_ci + ") Bool " +
               sm(e, zolv_ic3_get_property(h, p)) + ")\n";
   return f;
+}
+
+// The system as the handle holds it after zolv_ic3_init: encoding
+// term-level if-then-else away adds state variables with their side
+// constraints, which an invariant may name (a counterexample is shown over
+// the declared variables only). The declared system when nothing was added.
+inline System encoded_system(Handle& h, const System& s)
+{
+  System r = read_system_text(take(zolv_ic3_to_smtlib2(h)), s.name);
+  if (r.cur.size() <= s.cur.size()) return s;
+  r.expect = s.expect;
+  r.skip_rows = s.skip_rows;
+  return r;
 }
 
 // Applies a function to copies of the variables named with a suffix.
@@ -163,6 +181,23 @@ inline Outcome run(Env& e, Handle& h, int prop)
   }
   zolv_free(st);
   return o;
+}
+
+// Whether a witness names a state variable of wide that narrow lacks.
+inline bool names_beyond(const Outcome& o, const System& narrow, const System& wide)
+{
+  std::map<std::string, bool> known;
+  for (auto& [n, t] : narrow.cur) known[n] = true;
+  auto symbol_char = [](char c) { return c != ' ' && c != '(' && c != ')' && c != '\n' && c != '\t'; };
+  for (auto& [n, t] : wide.cur) {
+    if (known.count(n)) continue;
+    for (const auto& lits : o.witness)
+      for (const std::string& l : lits)
+        for (std::size_t at = l.find(n); at != std::string::npos; at = l.find(n, at + 1))
+          if ((at == 0 || !symbol_char(l[at - 1])) && (at + n.size() == l.size() || !symbol_char(l[at + n.size()])))
+            return true;
+  }
+  return false;
 }
 
 inline std::vector<std::string> names_of(const std::vector<std::pair<std::string, std::string>>& v)
