@@ -885,25 +885,34 @@ bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f,
     if (found) return;
     const LinearTerm& lt = get_linear_term(c);
     if (lt.op_ == LinearTerm::NE || lt.op_ < 0 || lt.eq_.size() < 2) return;
-    Equation row;
+    // The coefficients alone rule out most rows: the values (and their
+    // products with large coefficients) are read only for the rest.
     QNumber l(1l), top;
-    DNumber at;
+    std::size_t terms = 0;
     for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
       if (sgn(vc.coeff) == 0) continue;
       bool artificial = dioph_.is_artificial_var(vc.var);
       bool integer = is_int_var(vc.var) || (!proofs_enabled_ && artificial);
-      DNumber v;
-      if (!integer || (moderate && artificial) || !value_of(vc.var, &v)) return;
-      at += v * vc.coeff;
-      row.add_var(vc.coeff, vc.var);
+      if (!integer || (moderate && artificial)) return;
+      ++terms;
       if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
       if (top < vc.coeff.abs() * l) top = vc.coeff.abs() * l;
     }
-    if (row.size() < 2 || (top < huge && (!moderate_only || top < QNumber(64l)))) return;
+    if (terms < 2 || (top < huge && (!moderate_only || top < QNumber(64l)))) return;
+    // Only the rational part of the row's value is compared below.
+    Equation row;
+    QNumber at;
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
+      if (sgn(vc.coeff) == 0) continue;
+      DNumber v;
+      if (!value_of(vc.var, &v)) return;
+      at.add_mul(v.q(), vc.coeff);
+      row.add_var(vc.coeff, vc.var);
+    }
+    if (row.size() < 2) return;
     // Only a row the vertex lies on: there the splits on single variables
     // step along it.
-    DNumber gap = at - DNumber(lt.constant_, QNumber());
-    if (sgn(gap.q()) != 0) return;
+    if (at != lt.constant_) return;
     if (l != 1) row.mult(l);
     if (top < huge) {
       found = band_direction(simplex, c, row, l, d, f);
