@@ -6,6 +6,7 @@
 // (abw_mh_makegraph); its variables live in a layer removed after the run.
 #include "addons/sugar/sugarMh.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -124,15 +125,6 @@ void free_node(DDMgr_ptr dd, MH_Graph_Node *n)
 
 std::pair<bdd_ptr, bdd_ptr> key_of(const MH_Graph_Node *n) { return {n->S, n->O}; }
 
-template <class T>
-void add_front_unique(std::vector<T> &v, T x)
-{
-  for (T y : v)
-    if (y == x) return;
-  v.insert(v.begin(), x);
-}
-
-
 // f with every variable that is not a location quantified out.
 Bdd forsome_letters(DDMgr_ptr dd, bdd_ptr f, bdd_ptr lcube)
 {
@@ -176,15 +168,12 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
   // may put some (the choice bits) below the locations, so the walk splits
   // on the highest letter variable of the supports rather than on a top
   // variable. Iterative: the depth is the number of letters.
+  std::vector<char> locations(dd_get_size(dd), 0);
+  Bdd lsupport(dd, bdd_support(dd, lcube));
+  for (bdd_ptr c = lsupport.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) locations[bdd_index(dd, c)] = 1;
   auto top_letter = [&](bdd_ptr x, bdd_ptr o) -> int {
-    Bdd support(dd, bdd_support(dd, x));
-    if (o != nullptr) {
-      Bdd so(dd, bdd_support(dd, o));
-      support = Bdd(dd, bdd_and(dd, support.get(), so.get()));
-    }
-    Bdd letters(dd, bdd_forsome(dd, support.get(), lcube));
-    // A positive cube: its top node is the highest letter variable.
-    return bdd_isleaf(letters.get()) ? -1 : bdd_index(dd, letters.get());
+    bdd_ptr fs[2] = {x, o};
+    return bdd_top_support_outside(dd, fs, o != nullptr ? 2 : 1, locations.data());
   };
   std::vector<Item> stack;
   stack.push_back({Bdd(dd, bdd_dup(s_next)), o_next != nullptr ? Bdd(dd, bdd_dup(o_next)) : Bdd()});
@@ -295,10 +284,14 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
         g->all.push_back(son);
         fresh = true;
       }
-      add_front_unique(son->parents, n);
-      add_front_unique(n->sons, son);
+      // The sons of one expansion have distinct keys and n is expanded
+      // once, so neither list can hold the pair already: no search.
+      son->parents.insert(son->parents.begin(), n);
+      n->sons.push_back(son);
       if (fresh && g->visited_keys.count(key_of(son)) == 0) queue.push_back(son);
     }
+    // Most recent first.
+    std::reverse(n->sons.begin(), n->sons.end());
     ++count;
   }
   std::fprintf(out, "MH_Graph_Build: The graph has %d vertex\n", count);
