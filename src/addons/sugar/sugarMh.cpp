@@ -218,12 +218,78 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
 }
 
 // S's successor locations: the image under tlr with the locations
-// quantified and the next-state variables renamed back.
-Bdd image(BddEnc_ptr enc, DDMgr_ptr dd, bdd_ptr tlr, bdd_ptr s, bdd_ptr lcube)
-{
-  Bdd next(dd, bdd_and_abstract(dd, tlr, s, lcube));
-  return Bdd(dd, BddEnc_next_state_var_to_state_var(enc, next.get()));
-}
+// quantified and the next-state variables renamed back. Renaming the image
+// rebuilds every successor BDD, letters and all; when the relation allows,
+// it is renamed once instead, current and next copies swapped, and each
+// image then only renames the small S into the next copies.
+class Image {
+ public:
+  Image(BddEnc_ptr enc, DDMgr_ptr dd, bdd_ptr tlr, bdd_ptr lcube) : d_enc(enc), d_dd(dd), d_tlr(tlr), d_lcube(lcube)
+  {
+    const int size = dd_get_size(dd);
+    std::vector<char> in_tlr(size, 0);
+    std::vector<char> &location = d_location;
+    location.assign(size, 0);
+    auto mark = [&](bdd_ptr f, std::vector<char> &marks) {
+      Bdd support(dd, bdd_support(dd, f));
+      for (bdd_ptr c = support.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) marks[bdd_index(dd, c)] = 1;
+    };
+    mark(tlr, in_tlr);
+    mark(lcube, location);
+    // The index the renaming sends variable i to; -1 when that is not one
+    // plain variable.
+    auto renamed = [&](int i, bool to_next) -> int {
+      Bdd v(dd, bdd_new_var_with_index(dd, i));
+      Bdd r(dd, to_next ? BddEnc_state_var_to_next_state_var(enc, v.get())
+                        : BddEnc_next_state_var_to_state_var(enc, v.get()));
+      if (bdd_isleaf(r.get())) return -1;
+      const int j = bdd_index(dd, r.get());
+      Bdd w(dd, bdd_new_var_with_index(dd, j));
+      return w.get() == r.get() ? j : -1;
+    };
+    // The swap pairs each location with its next copy and each next-state
+    // variable of the relation with its current one. It equals the renaming
+    // back on the quantified image when no such current variable other than
+    // a location occurs in the relation or in S.
+    std::vector<int> perm(size);
+    for (int i = 0; i < size; ++i) perm[i] = i;
+    auto pair = [&](int c, int n) {
+      if (c < 0 || n < 0 || c == n || (perm[c] != c && perm[c] != n) || (perm[n] != n && perm[n] != c)) return false;
+      perm[c] = n;
+      perm[n] = c;
+      return true;
+    };
+    for (int i = 0; i < size; ++i)
+      if (location[i] && !pair(i, renamed(i, true))) return;
+    for (int i = 0; i < size; ++i) {
+      if (!in_tlr[i] || location[i] || perm[i] != i) continue;
+      const int c = renamed(i, false);
+      if (c == i) continue;  // not a next-state variable
+      if (c < 0 || in_tlr[c] || !pair(c, i)) return;
+    }
+    d_perm = perm;
+    d_swapped = Bdd(dd, bdd_permute(dd, tlr, d_perm.data()));
+    d_next_lcube = Bdd(dd, bdd_permute(dd, lcube, d_perm.data()));
+  }
+  Bdd of(bdd_ptr s) const
+  {
+    bdd_ptr one[1] = {s};
+    if (d_swapped.get() != nullptr && bdd_top_support_outside(d_dd, one, 1, d_location.data()) < 0) {
+      Bdd moved(d_dd, bdd_permute(d_dd, s, const_cast<int *>(d_perm.data())));
+      return Bdd(d_dd, bdd_and_abstract(d_dd, d_swapped.get(), moved.get(), d_next_lcube.get()));
+    }
+    Bdd next(d_dd, bdd_and_abstract(d_dd, d_tlr, s, d_lcube));
+    return Bdd(d_dd, BddEnc_next_state_var_to_state_var(d_enc, next.get()));
+  }
+
+ private:
+  BddEnc_ptr d_enc;
+  DDMgr_ptr d_dd;
+  bdd_ptr d_tlr, d_lcube;
+  std::vector<char> d_location;
+  std::vector<int> d_perm;
+  Bdd d_swapped, d_next_lcube;
+};
 
 }  // namespace
 
@@ -238,6 +304,7 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
   g->all.push_back(root);
   g->expanded[key_of(root)] = root;
   std::deque<MH_Graph_Node *> queue{root};
+  const Image image(enc, dd, tlr, lcube);
   FILE *out = out_of(env);
   FILE *err = err_of(env);
   int count = 0;
@@ -252,7 +319,7 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     n->number = count;
     std::fprintf(out, "Computing sons of node %d\n", count);
     const clock_t t0 = clock();
-    Bdd s_next = image(enc, dd, tlr, n->S, lcube);
+    Bdd s_next = image.of(n->S);
     std::vector<MH_Graph_Node *> sons;
     struct SonsHold {
       DDMgr_ptr dd;
@@ -265,7 +332,7 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     if (n->O == rempty) {
       mh_node_get_expansion(dd, s_next.get(), lcube, nullptr, f, rempty, sons);
     } else {
-      Bdd o_next = image(enc, dd, tlr, n->O, lcube);
+      Bdd o_next = image.of(n->O);
       mh_node_get_expansion(dd, s_next.get(), lcube, o_next.get(), f, rempty, sons);
     }
     if (verbose(env)) std::fprintf(out, "\nDEBUG: mhExpand: %.4f\n", seconds_since(t0));
