@@ -291,6 +291,27 @@ class Image {
   Bdd d_swapped, d_next_lcube;
 };
 
+// The minimal location sets of a monotone f (a disjunction of conjunctions
+// of locations, like the initial condition), as cubes: with v its top
+// variable, those of the v-free cofactor, and v added to each of the
+// other cofactor's that the v-free one does not already hold.
+std::vector<Bdd> minimal_sets(DDMgr_ptr dd, bdd_ptr f)
+{
+  if (bdd_is_false(dd, f)) return {};
+  if (bdd_is_true(dd, f)) return {Bdd(dd, bdd_dup(f))};
+  Bdd v(dd, bdd_new_var_with_index(dd, bdd_index(dd, f)));
+  Bdd nv(dd, bdd_not(dd, v.get()));
+  Bdd f1(dd, bdd_and_abstract(dd, f, v.get(), v.get()));
+  Bdd f0(dd, bdd_and_abstract(dd, f, nv.get(), v.get()));
+  std::vector<Bdd> sets = minimal_sets(dd, f0.get());
+  for (const Bdd &m : minimal_sets(dd, f1.get())) {
+    Bdd rest(dd, bdd_cofactor(dd, f0.get(), m.get()));
+    if (bdd_is_true(dd, rest.get())) continue;
+    sets.push_back(Bdd(dd, bdd_and(dd, m.get(), v.get())));
+  }
+  return sets;
+}
+
 }  // namespace
 
 MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_ptr lcube, bdd_ptr f, bdd_ptr rempty,
@@ -319,7 +340,6 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     n->number = count;
     std::fprintf(out, "Computing sons of node %d\n", count);
     const clock_t t0 = clock();
-    Bdd s_next = image.of(n->S);
     std::vector<MH_Graph_Node *> sons;
     struct SonsHold {
       DDMgr_ptr dd;
@@ -329,11 +349,47 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
         for (MH_Graph_Node *x : v) free_node(dd, x);
       }
     } sons_hold{dd, sons};
-    if (n->O == rempty) {
-      mh_node_get_expansion(dd, s_next.get(), lcube, nullptr, f, rempty, sons);
+    // S of several minimal sets (an initial condition of several terms)
+    // is several runs: one obligation set for their union would lose the
+    // run whose obligations are met when another's can never be, so each
+    // set is expanded on its own. A single set is S itself.
+    std::vector<Bdd> parts = minimal_sets(dd, n->S);
+    if (parts.size() > 1) {
+      // Only a union of its sets (a monotone S) is split.
+      Bdd any(dd, bdd_dup(parts[0].get()));
+      for (const Bdd &p : parts) any = Bdd(dd, bdd_or(dd, any.get(), p.get()));
+      if (any.get() != n->S) parts.clear();
     } else {
-      Bdd o_next = image.of(n->O);
-      mh_node_get_expansion(dd, s_next.get(), lcube, o_next.get(), f, rempty, sons);
+      parts.clear();
+    }
+    if (parts.empty()) parts.push_back(Bdd(dd, bdd_dup(n->S)));
+    std::set<std::pair<bdd_ptr, bdd_ptr>> produced;
+    for (const Bdd &part : parts) {
+      Bdd s_next = image.of(part.get());
+      std::vector<MH_Graph_Node *> more;
+      struct MoreHold {
+        DDMgr_ptr dd;
+        std::vector<MH_Graph_Node *> &v;
+        ~MoreHold()
+        {
+          for (MH_Graph_Node *x : v) free_node(dd, x);
+        }
+      } more_hold{dd, more};
+      if (n->O == rempty) {
+        mh_node_get_expansion(dd, s_next.get(), lcube, nullptr, f, rempty, more);
+      } else {
+        Bdd o_next = image.of(n->O);
+        mh_node_get_expansion(dd, s_next.get(), lcube, o_next.get(), f, rempty, more);
+      }
+      // Later parts' sons go in front, as one walk would put them.
+      for (auto it = more.rbegin(); it != more.rend(); ++it) {
+        MH_Graph_Node *x = *it;
+        *it = nullptr;
+        if (produced.insert(key_of(x)).second)
+          sons.insert(sons.begin(), x);
+        else
+          free_node(dd, x);
+      }
     }
     if (verbose(env)) std::fprintf(out, "\nDEBUG: mhExpand: %.4f\n", seconds_since(t0));
     std::fprintf(out, "Node %d has %d sons\n", n->number, (int)sons.size());
