@@ -150,6 +150,10 @@ int Kdd_DagSize(KddNode* f);
 double Kdd_Density(KddManager* manager, KddNode* f, int nvars);
 KddNode* Kdd_Support(KddManager* manager, KddNode* f);
 KddNode* Kdd_VectorSupport(KddManager* manager, KddNode** F, int n);
+// The index of the highest-level variable of the union of the supports of
+// F[0..n-1] whose entry in inside (one per variable index) is 0; -1 when
+// there is none. Builds nothing.
+int Kdd_VectorTopSupportOutside(KddManager* manager, KddNode** F, int n, const char* inside);
 int Kdd_ClassifySupport(KddManager* manager, KddNode* f, KddNode* g, KddNode** common, KddNode** onlyF,
                         KddNode** onlyG);
 // Generators keep what they hold referenced until Kdd_GenFree, so garbage

@@ -236,6 +236,27 @@ KddNode* Kdd_VectorSupport(KddManager* m, KddNode** F, int n) {
   return res;
 }
 
+// Below the first variable outside the set on a path every variable is
+// lower, so the walk stops there; and below the best found so far.
+static void kdd_top_outside_step(KddManager* m, KddNode* f, const char* inside, int* best) {
+  if (kddIsConstant(f) || kdd_is_marked(f)) return;
+  kdd_flip_mark(f);
+  if (*best >= 0 && m->perm[f->index] >= m->perm[*best]) return;
+  if (!inside[f->index]) {
+    *best = static_cast<int>(f->index);
+    return;
+  }
+  kdd_top_outside_step(m, f->thenChild, inside, best);
+  kdd_top_outside_step(m, Kdd_Regular(f->elseChild), inside, best);
+}
+
+int Kdd_VectorTopSupportOutside(KddManager* m, KddNode** F, int n, const char* inside) {
+  int best = -1;
+  for (int i = 0; i < n; i++) kdd_top_outside_step(m, Kdd_Regular(F[i]), inside, &best);
+  for (int i = 0; i < n; i++) kdd_clear_flag(Kdd_Regular(F[i]));
+  return best;
+}
+
 int Kdd_ClassifySupport(KddManager* m, KddNode* f, KddNode* g, KddNode** common, KddNode** onlyF,
                         KddNode** onlyG) {
   int* supportF = kdd_support_array(m);

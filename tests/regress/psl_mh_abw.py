@@ -114,47 +114,56 @@ def mh_graphs(qorvy, text, n, work):
     return out
 
 
+# Negations of several initial terms, one of whose runs dies: the graph
+# must still hold the other run's lasso.
+SEVERAL_TERMS = ["(next[1] ((!(a) | a)) & a)", "(next[2] ((!(a) | a)) & a)", "(always (a) & next[1] ((a & !(a))))"]
+
+
 def mh_part(qorvy, rng, models, work, res):
+    mh_check(qorvy, "fixed", ["a"], SEVERAL_TERMS, work, res)
     for mi in range(models):
         g = prb.Gen(rng)
         names = ["a", "b", "c"][:rng.randint(1, 2)]
         g.bools, g.ints = names, []
-        props = [g.formula(2) for _ in range(6)]
-        text = free_model(names) + "".join("PSLSPEC %s;\n" % p for p in props)
-        n = len(props)
-        bdd = bdd_verdicts(qorvy, text, n, work)
-        cmds = ["go_bmc"]
-        for i in range(n):
-            cmds += ["echo MARK%d" % i, "sugar_check_pslspec_bmc -k %d -n %d" % (KMAX, i)]
-        bmc = [prb.verdict(s)[0] for s in prb.sections(run(qorvy, text, cmds, work).stdout, n)]
-        graphs = mh_graphs(qorvy, text, n, work)
-        for i, p in enumerate(props):
-            size, sols, raw = graphs[i]
-            if bdd[i] == "none" or size is None:
-                continue
-            where = "model %d: %s" % (mi, p)
-            res.check(sols[0] == [] and any(l.strip().endswith("done") for l in raw[0]),
-                      "%s: k = 0 printed solutions" % where)
-            for k in range(KMAX + 1):
-                res.check(len(set(sols[k])) == len(sols[k]), "%s: a solution printed twice at k = %d" % (where, k))
-                res.check(all(kk == k and 0 <= l < k for l, kk in sols[k]),
-                          "%s: solution outside the bound %d: %s" % (where, k, sols[k]))
-            found = any(sols[k] for k in range(1, KMAX + 1))
-            if size <= KMAX:
-                # An accepting lasso, if any, has at most as many nodes as the graph.
-                res.check(found == (bdd[i] == "false"),
-                          "%s: graph of %d nodes has solutions %s, BDD says %s" % (where, size, found, bdd[i]))
-                res.check(found == (bmc[i] == "false"),
-                          "%s: graph has solutions %s, BMC says %s" % (where, found, bmc[i]))
-            elif found:
-                res.check(bdd[i] == "false", "%s: solutions, yet BDD says %s" % (where, bdd[i]))
-            # Each lasso shape holds a counterexample word.
-            shapes = sorted({s for k in range(1, KMAX + 1) for s in sols[k]})[:3]
-            for l, k in shapes:
-                out = run(qorvy, lasso_model(names, l, k, p), ["go", "echo MARK0", "check_pslspec -n 0"], work,
-                          "lasso.smv").stdout
-                v = prb.verdict(prb.sections(out, 1)[0])[0]
-                res.check(v == "false", "%s: lasso l = %d, k = %d holds no counterexample (%s)" % (where, l, k, v))
+        mh_check(qorvy, "model %d" % mi, names, [g.formula(2) for _ in range(6)], work, res)
+
+
+def mh_check(qorvy, label, names, props, work, res):
+    text = free_model(names) + "".join("PSLSPEC %s;\n" % p for p in props)
+    n = len(props)
+    bdd = bdd_verdicts(qorvy, text, n, work)
+    cmds = ["go_bmc"]
+    for i in range(n):
+        cmds += ["echo MARK%d" % i, "sugar_check_pslspec_bmc -k %d -n %d" % (KMAX, i)]
+    bmc = [prb.verdict(s)[0] for s in prb.sections(run(qorvy, text, cmds, work).stdout, n)]
+    graphs = mh_graphs(qorvy, text, n, work)
+    for i, p in enumerate(props):
+        size, sols, raw = graphs[i]
+        if bdd[i] == "none" or size is None:
+            continue
+        where = "%s: %s" % (label, p)
+        res.check(sols[0] == [] and any(l.strip().endswith("done") for l in raw[0]),
+                  "%s: k = 0 printed solutions" % where)
+        for k in range(KMAX + 1):
+            res.check(len(set(sols[k])) == len(sols[k]), "%s: a solution printed twice at k = %d" % (where, k))
+            res.check(all(kk == k and 0 <= l < k for l, kk in sols[k]),
+                      "%s: solution outside the bound %d: %s" % (where, k, sols[k]))
+        found = any(sols[k] for k in range(1, KMAX + 1))
+        if size <= KMAX:
+            # An accepting lasso, if any, has at most as many nodes as the graph.
+            res.check(found == (bdd[i] == "false"),
+                      "%s: graph of %d nodes has solutions %s, BDD says %s" % (where, size, found, bdd[i]))
+            res.check(found == (bmc[i] == "false"),
+                      "%s: graph has solutions %s, BMC says %s" % (where, found, bmc[i]))
+        elif found:
+            res.check(bdd[i] == "false", "%s: solutions, yet BDD says %s" % (where, bdd[i]))
+        # Each lasso shape holds a counterexample word.
+        shapes = sorted({s for k in range(1, KMAX + 1) for s in sols[k]})[:3]
+        for l, k in shapes:
+            out = run(qorvy, lasso_model(names, l, k, p), ["go", "echo MARK0", "check_pslspec -n 0"], work,
+                      "lasso.smv").stdout
+            v = prb.verdict(prb.sections(out, 1)[0])[0]
+            res.check(v == "false", "%s: lasso l = %d, k = %d holds no counterexample (%s)" % (where, l, k, v))
 
 
 def random_abw(rng, names):

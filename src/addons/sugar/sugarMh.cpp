@@ -6,6 +6,7 @@
 // (abw_mh_makegraph); its variables live in a layer removed after the run.
 #include "addons/sugar/sugarMh.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -124,15 +125,6 @@ void free_node(DDMgr_ptr dd, MH_Graph_Node *n)
 
 std::pair<bdd_ptr, bdd_ptr> key_of(const MH_Graph_Node *n) { return {n->S, n->O}; }
 
-template <class T>
-void add_front_unique(std::vector<T> &v, T x)
-{
-  for (T y : v)
-    if (y == x) return;
-  v.insert(v.begin(), x);
-}
-
-
 // f with every variable that is not a location quantified out.
 Bdd forsome_letters(DDMgr_ptr dd, bdd_ptr f, bdd_ptr lcube)
 {
@@ -176,15 +168,12 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
   // may put some (the choice bits) below the locations, so the walk splits
   // on the highest letter variable of the supports rather than on a top
   // variable. Iterative: the depth is the number of letters.
+  std::vector<char> locations(dd_get_size(dd), 0);
+  Bdd lsupport(dd, bdd_support(dd, lcube));
+  for (bdd_ptr c = lsupport.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) locations[bdd_index(dd, c)] = 1;
   auto top_letter = [&](bdd_ptr x, bdd_ptr o) -> int {
-    Bdd support(dd, bdd_support(dd, x));
-    if (o != nullptr) {
-      Bdd so(dd, bdd_support(dd, o));
-      support = Bdd(dd, bdd_and(dd, support.get(), so.get()));
-    }
-    Bdd letters(dd, bdd_forsome(dd, support.get(), lcube));
-    // A positive cube: its top node is the highest letter variable.
-    return bdd_isleaf(letters.get()) ? -1 : bdd_index(dd, letters.get());
+    bdd_ptr fs[2] = {x, o};
+    return bdd_top_support_outside(dd, fs, o != nullptr ? 2 : 1, locations.data());
   };
   std::vector<Item> stack;
   stack.push_back({Bdd(dd, bdd_dup(s_next)), o_next != nullptr ? Bdd(dd, bdd_dup(o_next)) : Bdd()});
@@ -229,11 +218,98 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
 }
 
 // S's successor locations: the image under tlr with the locations
-// quantified and the next-state variables renamed back.
-Bdd image(BddEnc_ptr enc, DDMgr_ptr dd, bdd_ptr tlr, bdd_ptr s, bdd_ptr lcube)
+// quantified and the next-state variables renamed back. Renaming the image
+// rebuilds every successor BDD, letters and all; when the relation allows,
+// it is renamed once instead, current and next copies swapped, and each
+// image then only renames the small S into the next copies.
+class Image {
+ public:
+  Image(BddEnc_ptr enc, DDMgr_ptr dd, bdd_ptr tlr, bdd_ptr lcube) : d_enc(enc), d_dd(dd), d_tlr(tlr), d_lcube(lcube)
+  {
+    const int size = dd_get_size(dd);
+    std::vector<char> in_tlr(size, 0);
+    std::vector<char> &location = d_location;
+    location.assign(size, 0);
+    auto mark = [&](bdd_ptr f, std::vector<char> &marks) {
+      Bdd support(dd, bdd_support(dd, f));
+      for (bdd_ptr c = support.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) marks[bdd_index(dd, c)] = 1;
+    };
+    mark(tlr, in_tlr);
+    mark(lcube, location);
+    // The index the renaming sends variable i to; -1 when that is not one
+    // plain variable.
+    auto renamed = [&](int i, bool to_next) -> int {
+      Bdd v(dd, bdd_new_var_with_index(dd, i));
+      Bdd r(dd, to_next ? BddEnc_state_var_to_next_state_var(enc, v.get())
+                        : BddEnc_next_state_var_to_state_var(enc, v.get()));
+      if (bdd_isleaf(r.get())) return -1;
+      const int j = bdd_index(dd, r.get());
+      Bdd w(dd, bdd_new_var_with_index(dd, j));
+      return w.get() == r.get() ? j : -1;
+    };
+    // The swap pairs each location with its next copy and each next-state
+    // variable of the relation with its current one. It equals the renaming
+    // back on the quantified image when no such current variable other than
+    // a location occurs in the relation or in S.
+    std::vector<int> perm(size);
+    for (int i = 0; i < size; ++i) perm[i] = i;
+    auto pair = [&](int c, int n) {
+      if (c < 0 || n < 0 || c == n || (perm[c] != c && perm[c] != n) || (perm[n] != n && perm[n] != c)) return false;
+      perm[c] = n;
+      perm[n] = c;
+      return true;
+    };
+    for (int i = 0; i < size; ++i)
+      if (location[i] && !pair(i, renamed(i, true))) return;
+    for (int i = 0; i < size; ++i) {
+      if (!in_tlr[i] || location[i] || perm[i] != i) continue;
+      const int c = renamed(i, false);
+      if (c == i) continue;  // not a next-state variable
+      if (c < 0 || in_tlr[c] || !pair(c, i)) return;
+    }
+    d_perm = perm;
+    d_swapped = Bdd(dd, bdd_permute(dd, tlr, d_perm.data()));
+    d_next_lcube = Bdd(dd, bdd_permute(dd, lcube, d_perm.data()));
+  }
+  Bdd of(bdd_ptr s) const
+  {
+    bdd_ptr one[1] = {s};
+    if (d_swapped.get() != nullptr && bdd_top_support_outside(d_dd, one, 1, d_location.data()) < 0) {
+      Bdd moved(d_dd, bdd_permute(d_dd, s, const_cast<int *>(d_perm.data())));
+      return Bdd(d_dd, bdd_and_abstract(d_dd, d_swapped.get(), moved.get(), d_next_lcube.get()));
+    }
+    Bdd next(d_dd, bdd_and_abstract(d_dd, d_tlr, s, d_lcube));
+    return Bdd(d_dd, BddEnc_next_state_var_to_state_var(d_enc, next.get()));
+  }
+
+ private:
+  BddEnc_ptr d_enc;
+  DDMgr_ptr d_dd;
+  bdd_ptr d_tlr, d_lcube;
+  std::vector<char> d_location;
+  std::vector<int> d_perm;
+  Bdd d_swapped, d_next_lcube;
+};
+
+// The minimal location sets of a monotone f (a disjunction of conjunctions
+// of locations, like the initial condition), as cubes: with v its top
+// variable, those of the v-free cofactor, and v added to each of the
+// other cofactor's that the v-free one does not already hold.
+std::vector<Bdd> minimal_sets(DDMgr_ptr dd, bdd_ptr f)
 {
-  Bdd next(dd, bdd_and_abstract(dd, tlr, s, lcube));
-  return Bdd(dd, BddEnc_next_state_var_to_state_var(enc, next.get()));
+  if (bdd_is_false(dd, f)) return {};
+  if (bdd_is_true(dd, f)) return {Bdd(dd, bdd_dup(f))};
+  Bdd v(dd, bdd_new_var_with_index(dd, bdd_index(dd, f)));
+  Bdd nv(dd, bdd_not(dd, v.get()));
+  Bdd f1(dd, bdd_and_abstract(dd, f, v.get(), v.get()));
+  Bdd f0(dd, bdd_and_abstract(dd, f, nv.get(), v.get()));
+  std::vector<Bdd> sets = minimal_sets(dd, f0.get());
+  for (const Bdd &m : minimal_sets(dd, f1.get())) {
+    Bdd rest(dd, bdd_cofactor(dd, f0.get(), m.get()));
+    if (bdd_is_true(dd, rest.get())) continue;
+    sets.push_back(Bdd(dd, bdd_and(dd, m.get(), v.get())));
+  }
+  return sets;
 }
 
 }  // namespace
@@ -249,6 +325,7 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
   g->all.push_back(root);
   g->expanded[key_of(root)] = root;
   std::deque<MH_Graph_Node *> queue{root};
+  const Image image(enc, dd, tlr, lcube);
   FILE *out = out_of(env);
   FILE *err = err_of(env);
   int count = 0;
@@ -263,7 +340,6 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     n->number = count;
     std::fprintf(out, "Computing sons of node %d\n", count);
     const clock_t t0 = clock();
-    Bdd s_next = image(enc, dd, tlr, n->S, lcube);
     std::vector<MH_Graph_Node *> sons;
     struct SonsHold {
       DDMgr_ptr dd;
@@ -273,11 +349,47 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
         for (MH_Graph_Node *x : v) free_node(dd, x);
       }
     } sons_hold{dd, sons};
-    if (n->O == rempty) {
-      mh_node_get_expansion(dd, s_next.get(), lcube, nullptr, f, rempty, sons);
+    // S of several minimal sets (an initial condition of several terms)
+    // is several runs: one obligation set for their union would lose the
+    // run whose obligations are met when another's can never be, so each
+    // set is expanded on its own. A single set is S itself.
+    std::vector<Bdd> parts = minimal_sets(dd, n->S);
+    if (parts.size() > 1) {
+      // Only a union of its sets (a monotone S) is split.
+      Bdd any(dd, bdd_dup(parts[0].get()));
+      for (const Bdd &p : parts) any = Bdd(dd, bdd_or(dd, any.get(), p.get()));
+      if (any.get() != n->S) parts.clear();
     } else {
-      Bdd o_next = image(enc, dd, tlr, n->O, lcube);
-      mh_node_get_expansion(dd, s_next.get(), lcube, o_next.get(), f, rempty, sons);
+      parts.clear();
+    }
+    if (parts.empty()) parts.push_back(Bdd(dd, bdd_dup(n->S)));
+    std::set<std::pair<bdd_ptr, bdd_ptr>> produced;
+    for (const Bdd &part : parts) {
+      Bdd s_next = image.of(part.get());
+      std::vector<MH_Graph_Node *> more;
+      struct MoreHold {
+        DDMgr_ptr dd;
+        std::vector<MH_Graph_Node *> &v;
+        ~MoreHold()
+        {
+          for (MH_Graph_Node *x : v) free_node(dd, x);
+        }
+      } more_hold{dd, more};
+      if (n->O == rempty) {
+        mh_node_get_expansion(dd, s_next.get(), lcube, nullptr, f, rempty, more);
+      } else {
+        Bdd o_next = image.of(n->O);
+        mh_node_get_expansion(dd, s_next.get(), lcube, o_next.get(), f, rempty, more);
+      }
+      // Later parts' sons go in front, as one walk would put them.
+      for (auto it = more.rbegin(); it != more.rend(); ++it) {
+        MH_Graph_Node *x = *it;
+        *it = nullptr;
+        if (produced.insert(key_of(x)).second)
+          sons.insert(sons.begin(), x);
+        else
+          free_node(dd, x);
+      }
     }
     if (verbose(env)) std::fprintf(out, "\nDEBUG: mhExpand: %.4f\n", seconds_since(t0));
     std::fprintf(out, "Node %d has %d sons\n", n->number, (int)sons.size());
@@ -295,10 +407,14 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
         g->all.push_back(son);
         fresh = true;
       }
-      add_front_unique(son->parents, n);
-      add_front_unique(n->sons, son);
+      // The sons of one expansion have distinct keys and n is expanded
+      // once, so neither list can hold the pair already: no search.
+      son->parents.insert(son->parents.begin(), n);
+      n->sons.push_back(son);
       if (fresh && g->visited_keys.count(key_of(son)) == 0) queue.push_back(son);
     }
+    // Most recent first.
+    std::reverse(n->sons.begin(), n->sons.end());
     ++count;
   }
   std::fprintf(out, "MH_Graph_Build: The graph has %d vertex\n", count);

@@ -171,6 +171,9 @@ bdd_ptr bdd_cofactor(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr c);
 bdd_ptr bdd_minimize(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr c);
 bdd_ptr bdd_simplify_assuming(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr c);
 bdd_ptr bdd_support(DDMgr_ptr mgr, bdd_ptr f);
+// The index of the highest variable of the supports of f[0..n-1] whose entry
+// in inside (one per variable index) is 0, -1 when none; builds nothing.
+int bdd_top_support_outside(DDMgr_ptr mgr, bdd_ptr *f, int n, const char *inside);
 // The variables of cube a not in cube b; their union; their intersection.
 bdd_ptr bdd_cube_diff(DDMgr_ptr mgr, bdd_ptr a, bdd_ptr b);
 bdd_ptr bdd_cube_union(DDMgr_ptr mgr, bdd_ptr a, bdd_ptr b);

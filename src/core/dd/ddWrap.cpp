@@ -269,6 +269,11 @@ bdd_ptr bdd_support(DDMgr_ptr mgr, bdd_ptr f)
   return checked(mgr, Kdd_Support(M(mgr), f), "bdd_support: result = NULL");
 }
 
+int bdd_top_support_outside(DDMgr_ptr mgr, bdd_ptr *f, int n, const char *inside)
+{
+  return Kdd_VectorTopSupportOutside(M(mgr), f, n, inside);
+}
+
 bdd_ptr bdd_cube_diff(DDMgr_ptr mgr, bdd_ptr a, bdd_ptr b)
 {
   return checked(mgr, Kdd_bddCubeDiff(M(mgr), a, b), "bdd_cube_diff: result = NULL");

@@ -74,6 +74,59 @@ TEST_F(KddUtil, Supports) {
   EXPECT_EQ(keep(onlyG), var(2));
 }
 
+// The highest variable outside a set, against the support cube (built top
+// first in the current order) on random functions, complemented ones
+// included, under a shuffled order; the marks it sets must all be cleared,
+// which the support computed after it checks.
+TEST(KddSupport, TopVariableOutsideASet) {
+  const int n = 7;
+  KddManager* m = make_manager(n);
+  ASSERT_NE(m, nullptr);
+  int order[n] = {3, 6, 0, 5, 1, 4, 2};
+  ASSERT_EQ(Kdd_ShuffleHeap(m, order), 1);
+  Kdd_Srandom(7);
+  auto random_function = [&]() {
+    KddNode* f = Kdd_ReadTrue(m);
+    Kdd_Ref(f);
+    for (int i = 0, steps = 1 + (int)(Kdd_Random() % 6); i < steps; i++) {
+      KddNode* v = Kdd_bddIthVar(m, (int)(Kdd_Random() % n));
+      if (Kdd_Random() % 2) v = Kdd_Not(v);
+      KddNode* g = Kdd_Random() % 2 ? Kdd_bddAnd(m, f, v) : Kdd_bddXor(m, f, v);
+      Kdd_Ref(g);
+      Kdd_RecursiveDeref(m, f);
+      f = g;
+    }
+    return f;
+  };
+  int checked = 0;
+  for (int round = 0; round < 300; round++) {
+    KddNode* a = random_function();
+    KddNode* b = random_function();
+    KddNode* fs[2] = {a, Kdd_Random() % 2 ? Kdd_Not(b) : b};
+    char inside[n];
+    for (int i = 0; i < n; i++) inside[i] = Kdd_Random() % 3 == 0;
+    const int count = 1 + round % 2;
+    const int got = Kdd_VectorTopSupportOutside(m, fs, count, inside);
+    KddNode* s = Kdd_VectorSupport(m, fs, count);
+    ASSERT_NE(s, nullptr);
+    Kdd_Ref(s);
+    int want = -1;
+    for (KddNode* c = s; !Kdd_IsConstant(c); c = Kdd_T(c))
+      if (!inside[Kdd_NodeReadIndex(c)]) {
+        want = (int)Kdd_NodeReadIndex(c);
+        break;
+      }
+    EXPECT_EQ(got, want) << "round " << round;
+    checked += want >= 0;
+    Kdd_RecursiveDeref(m, s);
+    Kdd_RecursiveDeref(m, a);
+    Kdd_RecursiveDeref(m, b);
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
+  Kdd_Quit(m);
+}
+
 TEST(KddSupport, BuiltBottomUpInTheCurrentOrder) {
   KddManager* m = make_manager(1);
   // x1 inserted above x0: order x1 < x0.
