@@ -156,6 +156,9 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryClassifier* c, pr
     local.erase(make_interface_equality(d_mgr, eq->left, eq->right));
   }
   std::vector<proof::TheoryCombinationChain::Step> steps;
+  // The head's split may be refused too: the steps split so far (and the
+  // references they hold) go with either refusal.
+  std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> head{nullptr, nullptr};
   try {
     for (const auto& [eq, sp] : chain->get_steps()) {
       const Term* e = make_interface_equality(d_mgr, eq->left, eq->right);
@@ -170,6 +173,7 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryClassifier* c, pr
         dpll::proof::release(b);
       }
     }
+    head = split_mixed_proof(c, chain->get_head(), local);
   } catch (...) {
     for (auto& s : steps) {
       s.first->destroy();
@@ -177,7 +181,7 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryClassifier* c, pr
     }
     throw;
   }
-  auto [a0, b0] = split_mixed_proof(c, chain->get_head(), local);
+  auto [a0, b0] = head;
   auto* first = new proof::TheoryCombinationChain(a0);
   proof::TheoryCombinationChain* second = b0 ? new proof::TheoryCombinationChain(b0) : nullptr;
   for (auto& [eq, p] : steps) {
