@@ -156,6 +156,8 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryClassifier* c, pr
     local.erase(make_interface_equality(d_mgr, eq->left, eq->right));
   }
   std::vector<proof::TheoryCombinationChain::Step> steps;
+  // The head's split may be refused too: the steps split so far (and the
+  // references they hold) go with either refusal.
   std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> head{nullptr, nullptr};
   try {
     for (const auto& [eq, sp] : chain->get_steps()) {
@@ -171,7 +173,6 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryClassifier* c, pr
         dpll::proof::release(b);
       }
     }
-    // The head may refuse its split too: the steps split so far go then.
     head = split_mixed_proof(c, chain->get_head(), local);
   } catch (...) {
     for (auto& s : steps) {

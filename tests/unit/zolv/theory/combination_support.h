@@ -67,6 +67,16 @@ struct TableSolver : zolv::TheorySolver {
     auto it = values.find(t);
     return it == values.end() ? nullptr : it->second;
   }
+  // A split hands the proof back with a reference more, but for a proof
+  // in `unsplittable`, which is refused.
+  std::pair<zolv::proof::Proof*, zolv::proof::Proof*> split_mixed_proof(zolv::itp::TheoryClassifier*,
+                                                                      zolv::proof::Proof* p,
+                                                                      zolv::itp::EqItpMap*) override
+  {
+    if (unsplittable.count(p)) throw error(name) << ": no split";
+    p->incr_ref();
+    return {p, nullptr};
+  }
   void notify_interface_term(const Term* t) override { notified.push_back(t); }
   void retract_interface_term(const Term* t) override { retracted.push_back(t); }
   bool check(bool approx) override
@@ -88,6 +98,7 @@ struct TableSolver : zolv::TheorySolver {
   std::map<const Term*, const Term*> values;
   std::map<const Term*, std::uint64_t> value_of;
   std::set<const Term*> none;
+  std::set<const zolv::proof::Proof*> unsplittable;
   std::vector<const Term*> notified, retracted;
   int abstract_models = 0, models = 0;
 };

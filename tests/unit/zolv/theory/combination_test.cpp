@@ -8,6 +8,10 @@
 
 #include "combination_support.h"
 #include "zolv/dpll/dpllsolver.h"
+#include "unit/zolv/theory/table_classifier.h"
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/theory/eqitpmap.h"
+#include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/polaritychecker.h"
 #include "zolv/theory/tmanagermodel.h"
@@ -415,6 +419,52 @@ TEST_F(Combination, ModelValuesAcrossTheories)
   EXPECT_FALSE(mc->compute());
   EXPECT_EQ(la().models, before + 1);
   EXPECT_TRUE(m->is_enabled(TheoryManager::ARR));
+}
+
+// A chain whose head has no split is refused whole, and the steps split
+// before it hand back their references (they held the step proofs past
+// the refusal).
+TEST_F(Combination, ARefusedHeadSplitReleasesTheSplitSteps)
+{
+  struct Plain : TheoryEq {
+    Plain(const Term* a, const Term* b) : TheoryEq(a, b) {}
+    bool explain(std::vector<TheoryLit>&, dpll::proof::TheoryProof** p) override
+    {
+      if (p) *p = nullptr;
+      return false;
+    }
+    TheoryEq* new_copy() const override { return new Plain(*this); }
+    void destroy() override { delete this; }
+  };
+  make();
+  zolv_test::TableGroups groups;
+  m->set_classifier(&groups);
+  zolv_test::TableClassifier cls;
+  auto* step = new proof::Proof();
+  auto* head = new proof::Proof();
+  la().unsplittable.insert(head);
+  auto* chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(&la(), head));
+  chain->add_to_chain(new Plain(x, y), new dpll::proof::TheoryProof(&la(), step));
+  auto* lemma = new dpll::proof::TheoryProof(&la(), chain);
+  itp::EqItpMap map(&tm);
+  std::string refusal;
+  try {
+    m->split_mixed_proof(&cls, lemma, map);
+  } catch (const Exception& e) {
+    refusal = e.what();
+  }
+  EXPECT_EQ(refusal, "LA: no split");
+  EXPECT_EQ(step->get_refcount(), 1);
+  EXPECT_EQ(head->get_refcount(), 1);
+  // Splittable, the chain's parts hold a reference each.
+  la().unsplittable.clear();
+  auto [a, b] = m->split_mixed_proof(&cls, lemma, map);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(step->get_refcount(), 2);
+  dpll::proof::release(a);
+  EXPECT_EQ(step->get_refcount(), 1);
+  lemma->decr_ref();
 }
 
 }  // namespace
