@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/adhoccalculators.h"
@@ -53,6 +54,48 @@ const Term* read_of_array_value(const TermManager* m, const Term* a, const Term*
     a = a->get_child(0);
   }
   return m->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
+}
+
+// Appends a form of the array value a that equal arrays share: its
+// default, then its entries by index, without the writes outer ones hide or
+// those that hold the default. False where a is not of that shape (an index
+// that is no number, a floating-point index, a base that is no constant
+// array, arrays nested past a depth); equal forms are always equal arrays.
+bool append_array_form(const TermManager* m, const Term* a, std::vector<std::uintptr_t>* out, int depth = 0)
+{
+  if (depth > 64) return false;
+  std::vector<std::pair<const Term*, const Term*>> entries;
+  while (m->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+    const Term* i = a->get_child(1);
+    if (!m->is_number(i->get_symbol(), nullptr) || m->is_fp_type(i->get_symbol()->get_output_type(), nullptr, nullptr))
+      return false;
+    entries.emplace_back(i, a->get_child(2));
+    a = a->get_child(0);
+  }
+  if (m->get_tag(a->get_symbol()) != SymbolTag::ARRAY_CONST) return false;
+  // Outermost first: the stable sort keeps the write that counts ahead.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& x, const auto& y) { return x.first->get_id() < y.first->get_id(); });
+  auto element = [m, depth](const Term* e, std::vector<std::uintptr_t>* o) {
+    if (m->is_array_type(e->get_symbol()->get_output_type(), nullptr, nullptr))
+      return append_array_form(m, e, o, depth + 1);
+    o->push_back(reinterpret_cast<std::uintptr_t>(e));
+    return true;
+  };
+  std::vector<std::uintptr_t> dflt, entry;
+  if (!element(a->get_child(0), &dflt)) return false;
+  out->push_back(0);
+  out->insert(out->end(), dflt.begin(), dflt.end());
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (k > 0 && entries[k].first == entries[k - 1].first) continue;
+    entry.clear();
+    if (!element(entries[k].second, &entry)) return false;
+    if (entry == dflt) continue;
+    out->push_back(reinterpret_cast<std::uintptr_t>(entries[k].first));
+    out->insert(out->end(), entry.begin(), entry.end());
+  }
+  out->push_back(1);
+  return true;
 }
 
 // Folds the equality of two abstract values during evaluation.
@@ -386,6 +429,7 @@ void ModelStore::compute()
   d_refusal.clear();
   d_by_evaluation = false;
   d_evaluated.clear();
+  d_fun_table.clear();
   d_values.clear();
   d_norm_flush = true;
   try {
@@ -430,6 +474,7 @@ void ModelStore::latch_refusal(const std::string& msg)
     d_refusal = msg;
   }
   d_evaluated.clear();
+  d_fun_table.clear();
   d_values.clear();
   d_iter_terms.clear();
   d_norm_flush = true;
@@ -1170,6 +1215,10 @@ const Term* ModelStore::evaluate(const Term* f)
           return nullptr;
         }
       }
+      if (applied && !fits_function_table(t, v)) {
+        log(2) << "Function valued twice at equal arrays: " << outshallowterm{d_mgr, t} << endlog;
+        return nullptr;
+      }
       value[t] = v;
       continue;
     }
@@ -1190,6 +1239,29 @@ const Term* ModelStore::evaluate(const Term* f)
     value[t] = v;
   }
   return value.find(f)->second;
+}
+
+bool ModelStore::fits_function_table(const Term* t, const Term* v)
+{
+  bool arrays = false;
+  for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i)
+    arrays = arrays || d_mgr->is_array_type(type_of(t->get_child(i)), nullptr, nullptr);
+  if (!arrays || !is_good_model_value(v)) return true;
+  std::vector<std::uintptr_t> key{reinterpret_cast<std::uintptr_t>(t->get_symbol())};
+  for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) {
+    auto it = d_evaluated.find(t->get_child(i));
+    const Term* a = it == d_evaluated.end() ? nullptr : it->second;
+    // An argument without a form makes no claim.
+    if (!a) return true;
+    if (d_mgr->is_array_type(type_of(a), nullptr, nullptr)) {
+      if (!append_array_form(d_mgr, a, &key)) return true;
+    } else {
+      if (!is_good_model_value(a)) return true;
+      key.push_back(reinterpret_cast<std::uintptr_t>(a));
+    }
+  }
+  auto [it, fresh] = d_fun_table.insert({std::move(key), v});
+  return fresh || it->second == v;
 }
 
 bool ModelStore::substitutions_hold_by_evaluation()

@@ -6,10 +6,11 @@
 // class representatives under the simplifier.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +173,11 @@ class ModelStore {
   // function application is valued apart from its evaluation (the printed
   // function and the printed arguments would disagree).
   const Term* evaluate(const Term* t);
+  // Whether the application t of a function over arrays may take the value
+  // v: no application at equal arguments evaluated took another. The
+  // evaluation takes an application's value from its class, and equal
+  // arrays in different classes may have different value terms.
+  bool fits_function_table(const Term* t, const Term* v);
   // The value of t's class in the store (the lookup get_value makes
   // without evaluation).
   const Term* class_value(const Term* t);
@@ -209,6 +215,9 @@ class ModelStore {
   // Whether the model has array terms (its refusals name the arrays).
   bool d_arrays = false;
   hsh::HashMap<const Term*, const Term*> d_evaluated;
+  // The evaluated applications of functions over arrays, by function and
+  // argument values (arrays in a form equal arrays share).
+  std::map<std::vector<std::uintptr_t>, const Term*> d_fun_table;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;
   const std::vector<int>* d_use_depths = nullptr;
