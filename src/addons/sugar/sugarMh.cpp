@@ -341,10 +341,11 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     std::fprintf(out, "Computing sons of node %d\n", count);
     const clock_t t0 = clock();
     std::vector<MH_Graph_Node *> sons;
-    struct SonsHold {
+    // Nodes not handed to the graph are freed on every way out.
+    struct NodesHold {
       DDMgr_ptr dd;
       std::vector<MH_Graph_Node *> &v;
-      ~SonsHold()
+      ~NodesHold()
       {
         for (MH_Graph_Node *x : v) free_node(dd, x);
       }
@@ -367,14 +368,7 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     for (const Bdd &part : parts) {
       Bdd s_next = image.of(part.get());
       std::vector<MH_Graph_Node *> more;
-      struct MoreHold {
-        DDMgr_ptr dd;
-        std::vector<MH_Graph_Node *> &v;
-        ~MoreHold()
-        {
-          for (MH_Graph_Node *x : v) free_node(dd, x);
-        }
-      } more_hold{dd, more};
+      NodesHold more_hold{dd, more};
       if (n->O == rempty) {
         mh_node_get_expansion(dd, s_next.get(), lcube, nullptr, f, rempty, more);
       } else {

@@ -20,14 +20,18 @@ zolv_env make_env(bool interpolation)
   return e;
 }
 
+zolv_term int_constant(zolv_env e, const char* name)
+{
+  return zolv_make_constant(e, zolv_declare_function(e, name, zolv_get_integer_type(e)));
+}
+
 TEST(ApiItpGroups, InterpolantSeparatesTheGroups)
 {
   zolv_env e = make_env(true);
   ASSERT_NE(e.repr, nullptr);
-  zolv_type i = zolv_get_integer_type(e);
-  zolv_term x = zolv_make_constant(e, zolv_declare_function(e, "x", i));
-  zolv_term y = zolv_make_constant(e, zolv_declare_function(e, "y", i));
-  zolv_term z = zolv_make_constant(e, zolv_declare_function(e, "z", i));
+  zolv_term x = int_constant(e, "x");
+  zolv_term y = int_constant(e, "y");
+  zolv_term z = int_constant(e, "z");
   // A: x <= 0 and y <= x; B: 1 <= y + z and z <= 0. Shared: y.
   const int ga = zolv_create_itp_group(e);
   const int gb = zolv_create_itp_group(e);
@@ -96,10 +100,9 @@ TEST(ApiItpGroups, UnknownGroupsOfARefused)
 {
   zolv_env e = make_env(true);
   ASSERT_NE(e.repr, nullptr);
-  zolv_type i = zolv_get_integer_type(e);
-  zolv_term x = zolv_make_constant(e, zolv_declare_function(e, "x", i));
-  zolv_term y = zolv_make_constant(e, zolv_declare_function(e, "y", i));
-  zolv_term z = zolv_make_constant(e, zolv_declare_function(e, "z", i));
+  zolv_term x = int_constant(e, "x");
+  zolv_term y = int_constant(e, "y");
+  zolv_term z = int_constant(e, "z");
   const int ga = zolv_create_itp_group(e);
   const int gb = zolv_create_itp_group(e);
   zolv_term zero = zolv_make_number(e, "0"), one = zolv_make_number(e, "1");
