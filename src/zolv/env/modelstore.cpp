@@ -723,12 +723,45 @@ void ModelStore::compute_values()
       put_value(t, v);
     }
   }
+  join_equal_array_arguments();
   d_eq->get_all_representatives(&reps);
   sort(reps, id_lt);
   for (const Term* r : reps) {
     const Term* v = get_normalized(r);
     if (!is_good_model_value(v)) C = set_abstract_model_value(v, C, true);
   }
+}
+
+void ModelStore::join_equal_array_arguments()
+{
+  // Arrays a function takes are one class where their values are one
+  // array, though written as different chains (a write back of what an
+  // inner write put there), or the applications over them take values of
+  // their own: g(store(a1, 1, a0[1])) apart from g(a0) with a1 = store(a0,
+  // 1, 4). Only arguments of functions: elsewhere an array's value is read
+  // at indices, which the chains agree on. A join the classes contradict
+  // refuses the model.
+  hsh::HashSet<const Term*> seen;
+  std::map<std::vector<std::uintptr_t>, const Term*> first_of_form;
+  std::vector<std::uintptr_t> form;
+  for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
+    for (const Term* t : *list) {
+      if (t->get_arity() == 0 || d_mgr->get_tag(t->get_symbol()) != SymbolTag::UNKNOWN ||
+          !d_mgr->is_uninterpreted_function(t->get_symbol()))
+        continue;
+      for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) {
+        const Term* a = t->get_child(i);
+        if (!d_mgr->is_array_type(type_of(a), nullptr, nullptr) || mentions_hidden(a) || !seen.insert(a).second)
+          continue;
+        const Term* v = get_normalized(a);
+        form.clear();
+        if (!is_good_model_value(v) || !append_array_form(d_mgr, v, &form)) continue;
+        auto [it, fresh] = first_of_form.insert({form, a});
+        if (fresh) continue;
+        log(4) << "ONE ARRAY VALUE: " << outshallowterm{d_mgr, it->second} << " " << outshallowterm{d_mgr, a} << endlog;
+        add_model_constraint(make_interface_equality(d_mgr, it->second, a), true);
+      }
+    }
 }
 
 const Term* ModelStore::lookup(const Term* x)

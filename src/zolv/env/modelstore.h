@@ -150,6 +150,8 @@ class ModelStore {
  private:
   friend class ModelIterator;
   void init_iter_terminals();
+  // Joins the classes of function arguments whose array values are one.
+  void join_equal_array_arguments();
   const Term* lookup(const Term* x);
   bool is_bool_connective(const Term* t) const;
   bool is_bool_constant(const Term* t) const;

@@ -8,6 +8,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/euf/eqproof.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
+#include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/arr/arrsolverbase.h"
 
 namespace zolv::arr {
@@ -179,6 +180,10 @@ void ArraySolverLOD::note_foreign_arrays(const Term* t, const Term* atom)
     std::vector<const Term*>& same = foreign_by_type[type];
     for (const Term* b : same) {
       const Term* eq = mgr->make_equal(b, a);
+      // Two chains the simplifier finds one array (writes at distinct
+      // indices in another order) still need the atom: without it the
+      // equality solver keeps them apart, and f(a), f(b) took two values.
+      if (eq == mgr->make_true()) eq = make_interface_equality(mgr, b, a);
       if (is_array_eq(eq)) do_tell_array_term(eq, atom);
     }
     same.push_back(a);
@@ -371,7 +376,7 @@ TheorySolver::LemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
     auto [e, q] = pending_ext_lemmas.back();
     pending_ext_lemmas.pop_back();
     if (!given_marks.empty()) given_ext_lemmas.push_back({e, q});
-    out.push_back(TheoryLit(e, true));
+    if (e != mgr->make_true()) out.push_back(TheoryLit(e, true));
     out.push_back(TheoryLit(q));
     ++num_ext_lemmas;
     log(4) << "Generate Ext Lemm: " << outtlitlist<TermManager, TheoryLit>(mgr, &out) << " ==> " << e->get_id()
