@@ -354,7 +354,11 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
     // is several runs: one obligation set for their union would lose the
     // run whose obligations are met when another's can never be, so each
     // set is expanded on its own. A single set is S itself.
-    std::vector<Bdd> parts = minimal_sets(dd, n->S);
+    // Most S are one set, a positive cube, which is its own support: the
+    // walk over the minimal sets is then skipped.
+    Bdd s_support(dd, bdd_support(dd, n->S));
+    std::vector<Bdd> parts;
+    if (s_support.get() != n->S) parts = minimal_sets(dd, n->S);
     if (parts.size() > 1) {
       // Only a union of its sets (a monotone S) is split.
       Bdd any(dd, bdd_dup(parts[0].get()));
