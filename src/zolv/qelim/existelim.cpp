@@ -26,12 +26,12 @@ namespace {
 const char* const SECTION = "EXISTELIM";
 }
 
-BoolSimplifier::Disjunction::Disjunction(TermManager* mgr, BoolSimplifier* simplifier)
+BoolSimplifier::TermDisjunction::TermDisjunction(TermManager* mgr, BoolSimplifier* simplifier)
     : mgr(mgr), simplifier(simplifier), result(mgr->make_false())
 {
 }
 
-bool BoolSimplifier::Disjunction::add(const Term* cube)
+bool BoolSimplifier::TermDisjunction::add(const Term* cube)
 {
   result = mgr->make_or(result, cube);
   if (simplifier) result = (*simplifier)(result);
@@ -43,7 +43,7 @@ ExistElimCallback::ExistElimCallback(TermManager* mgr, Logger* logger, Projectio
     : mgr(mgr),
       logger(logger),
       proj(proj),
-      result(simplifier ? simplifier->disjunction(mgr) : std::make_unique<BoolSimplifier::Disjunction>(mgr, nullptr)),
+      result(simplifier ? simplifier->disjunction(mgr) : std::make_unique<BoolSimplifier::TermDisjunction>(mgr, nullptr)),
       max_models(max_models)
 {
 }

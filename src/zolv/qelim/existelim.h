@@ -37,14 +37,20 @@ class BoolSimplifier {
  public:
   // A disjunction grown one cube at a time (the all-SMT result): add
   // disjoins a cube and tells whether the disjunction is now true, get
-  // gives it as a term. This one keeps a term and, with a simplifier,
-  // rewrites all of it at each cube.
+  // gives it as a term.
   class Disjunction {
    public:
-    Disjunction(TermManager* mgr, BoolSimplifier* simplifier);
     virtual ~Disjunction() = default;
-    virtual bool add(const Term* cube);
-    virtual const Term* get() { return result; }
+    virtual bool add(const Term* cube) = 0;
+    virtual const Term* get() = 0;
+  };
+  // One that keeps a term and, with a simplifier, rewrites all of it at
+  // each cube.
+  class TermDisjunction : public Disjunction {
+   public:
+    TermDisjunction(TermManager* mgr, BoolSimplifier* simplifier);
+    bool add(const Term* cube) override;
+    const Term* get() override { return result; }
 
    private:
     TermManager* mgr;
@@ -58,7 +64,7 @@ class BoolSimplifier {
   // that a cube costs its own size, not the whole disjunction's.
   virtual std::unique_ptr<Disjunction> disjunction(TermManager* mgr)
   {
-    return std::make_unique<Disjunction>(mgr, this);
+    return std::make_unique<TermDisjunction>(mgr, this);
   }
 };
 

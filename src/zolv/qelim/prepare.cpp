@@ -360,10 +360,7 @@ const Term* AigBoolSimplifier::operator()(const Term* formula) { return (*simpli
 
 class AigBoolSimplifier::GraphDisjunction : public Disjunction {
  public:
-  GraphDisjunction(TermManager* mgr, TermAigSimplifier& s)
-      : Disjunction(mgr, nullptr), s(s), lit(s.get_aig_manager()->aig_false())
-  {
-  }
+  explicit GraphDisjunction(TermAigSimplifier& s) : s(s), lit(s.get_aig_manager()->aig_false()) {}
   bool add(const Term* cube) override
   {
     lit = s.get_aig_manager()->aig_or(lit, s.term2aig(cube));
@@ -382,9 +379,9 @@ class AigBoolSimplifier::GraphDisjunction : public Disjunction {
   const Term* term = nullptr;
 };
 
-std::unique_ptr<BoolSimplifier::Disjunction> AigBoolSimplifier::disjunction(TermManager* mgr)
+std::unique_ptr<BoolSimplifier::Disjunction> AigBoolSimplifier::disjunction(TermManager*)
 {
-  return std::make_unique<GraphDisjunction>(mgr, *simplifier);
+  return std::make_unique<GraphDisjunction>(*simplifier);
 }
 
 }  // namespace zolv::existelim

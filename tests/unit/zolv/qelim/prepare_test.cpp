@@ -276,7 +276,7 @@ TEST_F(PrepFixture, DisjunctionsGrownCubeByCube)
     for (int kind = 0; kind < 3; ++kind) {
       // As a term, as a term simplified at each cube, and in the graph.
       std::unique_ptr<BoolSimplifier::Disjunction> d =
-          kind == 2 ? aig.disjunction(m) : std::make_unique<BoolSimplifier::Disjunction>(m, kind ? &aig : nullptr);
+          kind == 2 ? aig.disjunction(m) : std::make_unique<BoolSimplifier::TermDisjunction>(m, kind ? &aig : nullptr);
       const std::string name = std::string(r.name) + " kind " + std::to_string(kind);
       EXPECT_EQ(d->get(), m->make_false()) << name;
       std::vector<const Term*> added;
