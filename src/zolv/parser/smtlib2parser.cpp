@@ -230,7 +230,11 @@ void SmtLib2Parser::define_sort(const char* name, const std::vector<const DataTy
   parametric_sorts_.insert({name, p});
 }
 
-void SmtLib2Parser::declare_function(const char* name, const DataType* type) { mgr_->make_symbol(name, type); }
+void SmtLib2Parser::declare_function(const char* name, const DataType* type)
+{
+  term_parser_->check_declarable(name);
+  mgr_->make_symbol(name, type);
+}
 
 void SmtLib2Parser::define_function(const char* name, const DataType* type, const Term* body)
 {
