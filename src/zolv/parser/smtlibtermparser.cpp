@@ -142,8 +142,11 @@ const Term* SmtLibTermParser::make_term(const char* name, const DataType* type, 
   // The operators come before the declared symbols: a symbol spelled like
   // one is not the reader's to name (see the head of the header).
   if (args.empty()) {
-    if (std::strcmp(name, "true") == 0) return manager->make_true();
-    if (std::strcmp(name, "false") == 0) return manager->make_false();
+    const bool t = std::strcmp(name, "true") == 0;
+    if (t || std::strcmp(name, "false") == 0) {
+      if (type && type != manager->get_bool_type()) raise_error(quoted("bad type requested for symbol `", name, "'"));
+      return t ? manager->make_true() : manager->make_false();
+    }
   } else {
     auto h = handlers.find(name);
     if (h != handlers.end()) {
