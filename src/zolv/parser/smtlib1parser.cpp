@@ -111,7 +111,11 @@ void SmtLib1Parser::handle_extrasort(const char* name)
   sorts.insert({name, mgr->get_simple_type(name, false)});
 }
 
-void SmtLib1Parser::handle_declaration(const char* name, const DataType* sort) { mgr->make_symbol(name, sort); }
+void SmtLib1Parser::handle_declaration(const char* name, const DataType* sort)
+{
+  term_parser->check_declarable(name);
+  mgr->make_symbol(name, sort);
+}
 
 void SmtLib1Parser::handle_assumption(const Term* t)
 {

@@ -177,7 +177,11 @@ void SmtLib2Parser::set_logic(const char* name)
   logic_ = name;
 }
 
-const DataType* SmtLib2Parser::placeholder(std::uint64_t i) { return mgr_->get_simple_type(std::to_string(i), false); }
+const DataType* SmtLib2Parser::placeholder(std::uint64_t i)
+{
+  while (placeholders_.size() < i) placeholders_.push_back(mgr_->get_type_universe()->make_type(std::string()));
+  return placeholders_[i - 1];
+}
 
 void SmtLib2Parser::declare_sort(const char* name, std::uint64_t arity)
 {
@@ -230,7 +234,11 @@ void SmtLib2Parser::define_sort(const char* name, const std::vector<const DataTy
   parametric_sorts_.insert({name, p});
 }
 
-void SmtLib2Parser::declare_function(const char* name, const DataType* type) { mgr_->make_symbol(name, type); }
+void SmtLib2Parser::declare_function(const char* name, const DataType* type)
+{
+  term_parser_->check_declarable(name);
+  mgr_->make_symbol(name, type);
+}
 
 void SmtLib2Parser::define_function(const char* name, const DataType* type, const Term* body)
 {
@@ -375,7 +383,7 @@ const DataType* SmtLib2Parser::make_parametric_sort(const char* name, const std:
   if (p->second.arity != args.size())
     throw ParserInterface::error(std::string("wrong number of parameters for sort ") + name);
   TypeMap map;
-  for (std::size_t i = 0; i < args.size(); ++i) map.insert({mgr_->get_simple_type(std::to_string(i + 1), true), args[i]});
+  for (std::size_t i = 0; i < args.size(); ++i) map.insert({placeholder(i + 1), args[i]});
   return p->second.instantiate(map);
 }
 

@@ -105,6 +105,10 @@ class SmtLib2Parser : public SmtLib2AbstractParser, public ParserInterface {
   // The sorts of arity 0 declared since the last definition of a sort,
   // each with whether its declaration made the type.
   std::vector<std::pair<const DataType*, bool>> recent_sorts_;
+  // The sort parameters of definitions and parametric declarations, by
+  // place: simple types no name reaches, so that no declared sort (|1| is a
+  // sort name too) is taken for a parameter and replaced on instantiation.
+  std::vector<const DataType*> placeholders_;
   bool keep_named_;
   bool exit_requested_ = false;
   bool logic_settable_ = true;

@@ -89,6 +89,16 @@ bool SmtLibTermParser::is_declared(const char* name) const
   return manager->get_signature()->get_symbol(name) != nullptr;
 }
 
+bool SmtLibTermParser::is_builtin(const char* name) const
+{
+  return std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0 || handlers.find(name) != handlers.end();
+}
+
+void SmtLibTermParser::check_declarable(const char* name)
+{
+  if (is_builtin(name) || get_binding(name)) raise_error(quoted("symbol `", name, "' already defined"));
+}
+
 // ---------------------------------------------------------------------------
 // Lookup
 
@@ -129,25 +139,30 @@ const Term* SmtLibTermParser::make_term(const char* name, const DataType* type, 
     return bound;
   }
 
-  const Symbol* s = manager->get_signature()->get_symbol(name);
+  // The operators come before the declared symbols: a symbol spelled like
+  // one is not the reader's to name (see the head of the header).
   if (args.empty()) {
-    if (s) {
-      if (type && s->get_output_type() != type) raise_error(quoted("bad type requested for symbol `", name, "'"));
-      if (s->arity != 0) raise_error(quoted("symbol `", name, "' has non-zero arity"));
-      return manager->make_constant(s);
+    const bool t = std::strcmp(name, "true") == 0;
+    if (t || std::strcmp(name, "false") == 0) {
+      if (type && type != manager->get_bool_type()) raise_error(quoted("bad type requested for symbol `", name, "'"));
+      return t ? manager->make_true() : manager->make_false();
     }
-    if (std::strcmp(name, "true") == 0) return manager->make_true();
-    if (std::strcmp(name, "false") == 0) return manager->make_false();
-    raise_error(std::string("unknown symbol: ") + name);
+  } else {
+    auto h = handlers.find(name);
+    if (h != handlers.end()) {
+      const Term* t = (*h->second)(manager, name, type, args);
+      if (!t) raise_error(std::string("unknown symbol: ") + name);
+      return t;
+    }
   }
-  if (s) {
-    if (type && s->get_output_type() != type) raise_error(quoted("bad type requested for symbol `", name, "'"));
-    return manager->make_uninterpreted_function(s, args);
+  const Symbol* s = manager->get_signature()->get_symbol(name);
+  if (!s) raise_error(std::string("unknown symbol: ") + name);
+  if (type && s->get_output_type() != type) raise_error(quoted("bad type requested for symbol `", name, "'"));
+  if (args.empty()) {
+    if (s->arity != 0) raise_error(quoted("symbol `", name, "' has non-zero arity"));
+    return manager->make_constant(s);
   }
-  auto h = handlers.find(name);
-  const Term* t = h == handlers.end() ? nullptr : (*h->second)(manager, name, type, args);
-  if (!t) raise_error(std::string("unknown symbol: ") + name);
-  return t;
+  return manager->make_uninterpreted_function(s, args);
 }
 
 const Term* SmtLibTermParser::do_get_binding(const char* name, const std::vector<const Term*>** params)
@@ -267,7 +282,8 @@ const Term* SmtLibTermParser::make_fresh_variable(const DataType* type)
 
 void SmtLibTermParser::define_binding(const char* name, const std::vector<const Term*>& params, const Term* body)
 {
-  if (is_declared(name) || get_binding(name)) raise_error(quoted("symbol `", name, "' already defined"));
+  if (is_declared(name)) raise_error(quoted("symbol `", name, "' already defined"));
+  check_declarable(name);
   enter_binding(name, params, body);
 }
 
@@ -286,7 +302,8 @@ void SmtLibTermParser::enter_binding(const char* name, const std::vector<const T
 
 void SmtLibTermParser::define_binding(const char* name, const Term* term)
 {
-  if (is_declared(name) || get_binding(name)) raise_error(quoted("symbol `", name, "' already defined"));
+  if (is_declared(name)) raise_error(quoted("symbol `", name, "' already defined"));
+  check_declarable(name);
   char* copy = str::cstrdup(name);
   try {
     definitions.insert({copy, term});

@@ -1,7 +1,10 @@
 // The term builder shared by the SMT-LIB readers: resolves each identifier
 // (with its indices and already-built arguments) to a term of the term
-// manager, in the fixed order bindings, definitions, declared symbols, true
-// and false, operator handlers. It owns the names a script introduces (let
+// manager, in the fixed order bindings, definitions, true and false,
+// operator handlers, declared symbols. A name the reader gives a meaning
+// keeps it over a symbol of that name the manager has from elsewhere (the
+// interface), which the writers print under another name; scripts cannot
+// declare or define such names. It owns the names a script introduces (let
 // names, binder variables, global definitions) and a pool of fresh
 // variables reused sort by sort once their binder has ended.
 #pragma once
@@ -86,6 +89,9 @@ class SmtLibTermParser {
   void define_let_binding(const char* name, const Term* term, bool is_binder);
   const Term* make_fresh_variable(const DataType* type);
 
+  // Raises "symbol `name' already defined" for a name a script cannot
+  // declare: one the reader gives a meaning, or a global definition.
+  void check_declarable(const char* name);
   void define_binding(const char* name, const std::vector<const Term*>& params, const Term* body);
   void define_binding(const char* name, const Term* term);
   void undefine_binding(const char* name);
@@ -117,6 +123,8 @@ class SmtLibTermParser {
   // Enters a global definition, unchecked.
   void enter_binding(const char* name, const std::vector<const Term*>& params, const Term* body);
   bool is_declared(const char* name) const;
+  // true, false and the operators of the table.
+  bool is_builtin(const char* name) const;
 
   TermManager* manager;
   HandlerMap handlers;

@@ -40,29 +40,30 @@ bool is_reserved_word(const std::string& s)
   return false;
 }
 
-// Function symbols of the SMT-LIB 2 theories and logics (and the names
-// this printer gives operators): a user symbol spelled like one would be
-// read as the built-in, so it is written under another name.
+// Function symbols of the SMT-LIB 2 theories and logics, with every name
+// the readers give a meaning (and the names this printer gives operators):
+// a user symbol spelled like one would be read as the built-in, so it is
+// written under another name.
 bool is_theory_symbol(const std::string& s)
 {
   static const std::set<std::string> names = {
       // Core, integers and reals, arrays.
-      "true", "false", "not", "and", "or", "xor", "=>", "=", "distinct", "ite", "-", "+", "*", "/", "div", "mod",
-      "abs", "<=", "<", ">=", ">", "to_real", "to_int", "is_int", "divisible", "iff", "implies", "select", "store",
-      "const",
+      "true", "false", "not", "and", "or", "xor", "nand", "=>", "=", "distinct", "ite", "-", "+", "*", "/", "~",
+      "div", "mod", "abs", "<=", "<", ">=", ">", "to_real", "to_int", "is_int", "divisible", "iff", "implies",
+      "select", "store", "const",
       // Bit-vectors, with the logics' extensions.
       "concat", "extract", "bvnot", "bvand", "bvor", "bvneg", "bvadd", "bvmul", "bvudiv", "bvurem", "bvshl",
       "bvlshr", "bvult", "bvnand", "bvnor", "bvxor", "bvxnor", "bvcomp", "bvsub", "bvsdiv", "bvsrem", "bvsmod",
       "bvashr", "repeat", "zero_extend", "sign_extend", "rotate_left", "rotate_right", "bvule", "bvugt", "bvuge",
-      "bvslt", "bvsle", "bvsgt", "bvsge", "bv2nat", "nat2bv", "bv2int", "int2bv", "ubv_to_int", "sbv_to_int",
-      "int_to_bv", "to_bv",
+      "bvslt", "bvsle", "bvsgt", "bvsge", "bvredor", "bvredand", "bv2nat", "nat2bv", "bv2int", "int2bv",
+      "ubv_to_int", "sbv_to_int", "int_to_bv", "to_bv",
       // Floating point.
       "fp", "fp.abs", "fp.neg", "fp.add", "fp.sub", "fp.mul", "fp.div", "fp.fma", "fp.sqrt", "fp.rem",
       "fp.roundToIntegral", "fp.min", "fp.max", "fp.leq", "fp.lt", "fp.geq", "fp.gt", "fp.eq", "fp.isNormal",
-      "fp.isSubnormal", "fp.isZero", "fp.isInfinite", "fp.isNaN", "fp.isNegative", "fp.isPositive", "to_fp",
-      "to_fp_unsigned", "fp.to_ubv", "fp.to_sbv", "fp.to_real", "FP_AS_IEEEBV", "RNE", "RNA", "RTP", "RTN", "RTZ",
-      "roundNearestTiesToEven", "roundNearestTiesToAway", "roundTowardPositive", "roundTowardNegative",
-      "roundTowardZero", "+oo", "-oo", "+zero", "-zero", "NaN",
+      "fp.isSubnormal", "fp.isZero", "fp.isInfinite", "fp.isNaN", "fp.isNegative", "fp.isPositive",
+      "fp.isSignMinus", "to_fp", "to_fp_unsigned", "fp.to_ubv", "fp.to_sbv", "fp.to_real", "FP_AS_IEEEBV", "RNE",
+      "RNA", "RTP", "RTN", "RTZ", "roundNearestTiesToEven", "roundNearestTiesToAway", "roundTowardPositive",
+      "roundTowardNegative", "roundTowardZero", "+oo", "-oo", "+zero", "-zero", "NaN",
       // Strings and regular expressions.
       "char", "str.++", "str.len", "str.<", "str.<=", "str.at", "str.substr", "str.prefixof", "str.suffixof",
       "str.contains", "str.indexof", "str.replace", "str.replace_all", "str.replace_re", "str.replace_re_all",
@@ -70,6 +71,32 @@ bool is_theory_symbol(const std::string& s)
       "re.none", "re.all", "re.allchar", "re.++", "re.union", "re.inter", "re.*", "re.+", "re.opt", "re.range",
       "re.comp", "re.diff", "re.loop", "re.^"};
   return names.count(s) != 0;
+}
+
+// The words a mangled user name must not be in SMT-LIB 1.2: the operators
+// and constants the reader knows, its keywords, and the bit-vector literals
+// its scanner takes before names (bv5, bvbin01, bvhex1f). Only these: any
+// other name a script can declare is written as it is and reads back as
+// itself.
+bool is_smtlib1_word(const std::string& s)
+{
+  static const std::set<std::string> names = {
+      "true", "false", "not", "and", "or", "xor", "nand", "implies", "iff", "if_then_else", "ite", "=", "distinct",
+      "+", "-", "*", "/", "~", "<", "<=", ">", ">=", "to_int", "to_real", "is_int", "IsInt", "divisible", "extract",
+      "concat", "bvnot", "bvand", "bvor", "bvnand", "bvnor", "bvxor", "bvxnor", "bvneg", "bvadd", "bvsub", "bvmul",
+      "bvudiv", "bvsdiv", "bvurem", "bvsrem", "bvsmod", "bvshl", "bvlshr", "bvashr", "bvult", "bvule", "bvslt",
+      "bvsle", "bvugt", "bvuge", "bvsgt", "bvsge", "bvcomp", "repeat", "zero_extend", "sign_extend", "rotate_left",
+      "rotate_right", "bvredor", "bvredand", "select", "store", "bit0", "bit1", "let", "flet"};
+  if (names.count(s) != 0) return true;
+  auto all = [&](std::size_t from, const char* digits) {
+    if (s.size() <= from) return false;
+    for (std::size_t i = from; i < s.size(); ++i)
+      if (!std::strchr(digits, s[i])) return false;
+    return true;
+  };
+  if (s.compare(0, 5, "bvbin") == 0 && all(5, "01")) return true;
+  if (s.compare(0, 5, "bvhex") == 0 && all(5, "0123456789abcdefABCDEF")) return true;
+  return s.compare(0, 2, "bv") == 0 && all(2, "0123456789");
 }
 
 // Read as a number by some readers when written bare.
@@ -231,15 +258,16 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol* s)
   if (M.is_equality(s, nullptr)) return symbol_names[s] = "=";
   if (M.is_term_ite(s, nullptr)) return symbol_names[s] = "ite";
   if (!M.is_interpreted(s)) {
-    // Version 1 mangling merges names ("a b" and "a_h32_b"); in version 2
-    // a name spelled like a theory symbol must move away from it. Such a
-    // symbol gets "_" appended, as labels do, until its text is neither
-    // taken by another symbol nor another symbol's own name, so written
-    // names stay one-to-one. In version 2 the text compared is the one
-    // before quoting, since |x| and x are the same symbol.
+    // Version 1 mangling merges names ("a b" and "a_h32_b"), and a name
+    // spelled like a theory symbol or a word of the reader must move away
+    // from it. Such a symbol gets "_" appended, as labels do, until its
+    // text is neither taken by another symbol nor another symbol's own
+    // name, so written names stay one-to-one. In version 2 the text
+    // compared is the one before quoting, since |x| and x are the same
+    // symbol.
     std::string name = smtlib1 ? to_smtlib(std::string(s->name)) : std::string(s->name);
     for (;;) {
-      if (!smtlib1 && is_theory_symbol(name)) {
+      if (smtlib1 ? is_smtlib1_word(name) : is_theory_symbol(name)) {
         name += '_';
         continue;
       }

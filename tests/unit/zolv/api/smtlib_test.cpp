@@ -185,6 +185,122 @@ TEST(ApiSmtlib, WritersReadBackToTheSameTerm)
   }
 }
 
+// A symbol made through the interface under a name a reader gives a
+// meaning (true, an operator, a 1.2 bit-vector literal) beside the built-in
+// itself: the text of either writer, read back in the same environment,
+// keeps the built-in and gives the formula over the symbol's new name,
+// which the text declares. Scripts cannot declare such names.
+TEST(ApiSmtlib, SymbolsSpelledLikeBuiltinsReadBackUnderTheirNewNames)
+{
+  typedef zolv_term (*Build)(zolv_env, zolv_decl);
+  struct Row {
+    const char* name;
+    bool v1;
+    zolv_type (*type)(zolv_env);
+    const char* renamed;
+    Build build;
+  };
+  auto bv8 = [](zolv_env env) { return zolv_get_bv_type(env, 8); };
+  auto x8 = [](zolv_env env) {
+    return zolv_make_constant(env, zolv_declare_function(env, "x", zolv_get_bv_type(env, 8)));
+  };
+  static zolv_term (*x)(zolv_env) = x8;
+  static zolv_type (*b8)(zolv_env) = bv8;
+  const Row rows[] = {
+      {"true", false, zolv_get_bool_type, "true_", [](zolv_env env, zolv_decl) { return zolv_make_true(env); }},
+      {"true", true, zolv_get_bool_type, "true_", [](zolv_env env, zolv_decl) { return zolv_make_true(env); }},
+      {"true", false, zolv_get_bool_type, "true_",
+       [](zolv_env env, zolv_decl d) {
+         zolv_term v = zolv_make_constant(env, d), y = zolv_make_constant(env, zolv_declare_function(env, "y", zolv_get_bool_type(env)));
+         return zolv_make_and(env, zolv_make_iff(env, v, y), zolv_make_not(env, zolv_make_iff(env, y, zolv_make_false(env))));
+       }},
+      {"false", true, zolv_get_bool_type, "false_",
+       [](zolv_env env, zolv_decl d) {
+         zolv_term v = zolv_make_constant(env, d), y = zolv_make_constant(env, zolv_declare_function(env, "y", zolv_get_bool_type(env)));
+         return zolv_make_and(env, zolv_make_iff(env, v, y), zolv_make_not(env, zolv_make_iff(env, y, zolv_make_true(env))));
+       }},
+      {"bvnot", false, nullptr, "bvnot_",
+       [](zolv_env env, zolv_decl d) {
+         zolv_term a[1] = {x(env)};
+         return zolv_make_equal(env, zolv_make_uf(env, d, a), zolv_make_bv_not(env, a[0]));
+       }},
+      {"bvnot", true, nullptr, "bvnot_",
+       [](zolv_env env, zolv_decl d) {
+         zolv_term a[1] = {x(env)};
+         return zolv_make_equal(env, zolv_make_uf(env, d, a), zolv_make_bv_not(env, a[0]));
+       }},
+      {"bv5", true, b8, "bv5_",
+       [](zolv_env env, zolv_decl d) {
+         return zolv_make_equal(env, zolv_make_constant(env, d), zolv_make_bv_number(env, "5", 8, 10));
+       }},
+      {"bvredor", false, nullptr, "bvredor_",
+       [](zolv_env env, zolv_decl d) {
+         zolv_term a[1] = {x(env)};
+         return zolv_make_equal(env, zolv_make_uf(env, d, a), zolv_make_bv_number(env, "1", 1, 10));
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + (r.v1 ? " v1" : " v2"));
+    Env e;
+    zolv_type t;
+    if (r.type) {
+      t = r.type(e.env);
+    } else {
+      zolv_type arg[1] = {zolv_get_bv_type(e.env, 8)};
+      t = zolv_get_function_type(e.env, arg, 1, std::strcmp(r.name, "bvredor") == 0 ? zolv_get_bv_type(e.env, 1) : arg[0]);
+    }
+    zolv_decl d = zolv_declare_function(e.env, r.name, t);
+    ASSERT_FALSE(ZOLV_ERROR_DECL(d)) << e.error();
+    zolv_term f = r.build(e.env, d);
+    ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+    std::string text = take(r.v1 ? zolv_to_smtlib1(e.env, f) : zolv_to_smtlib2(e.env, f));
+    zolv_term back = r.v1 ? zolv_from_smtlib1(e.env, text.c_str()) : zolv_from_smtlib2(e.env, text.c_str());
+    ASSERT_FALSE(ZOLV_ERROR_TERM(back)) << text << e.error();
+    // The formula without the symbol is the very same term; with it, the
+    // same formula over the renamed declaration the text made.
+    zolv_decl renamed = zolv_find_decl(e.env, r.renamed);
+    bool uses_symbol = text.find(r.renamed) != std::string::npos;
+    zolv_term expected = uses_symbol ? r.build(e.env, renamed) : f;
+    if (uses_symbol) {
+      EXPECT_FALSE(ZOLV_ERROR_DECL(renamed)) << text;
+    }
+    EXPECT_TRUE(same(back, expected)) << text;
+  }
+}
+
+// A script cannot declare or define a name the reader gives a meaning, nor
+// declare a name it defined: uses of the name would silently mean the other.
+TEST(ApiSmtlib, ScriptsCannotTakeBuiltinNames)
+{
+  struct Row {
+    bool v1;
+    const char* text;
+    const char* error;
+  };
+  const Row rows[] = {
+      {false, "(declare-fun true () Bool)(assert (not true))", "symbol `true' already defined (line: 1)"},
+      {false, "(declare-const false Bool)", "symbol `false' already defined (line: 1)"},
+      {false, "(declare-fun bvnot ((_ BitVec 8)) (_ BitVec 8))", "symbol `bvnot' already defined (line: 1)"},
+      {false, "(declare-fun |and| (Int) Bool)", "symbol `and' already defined (line: 1)"},
+      {false, "(declare-fun RNE () Bool)", "symbol `RNE' already defined (line: 1)"},
+      {false, "(define-fun true () Bool false)(assert true)", "symbol `true' already defined (line: 1)"},
+      {false, "(define-fun ite ((c Bool)) Bool c)", "symbol `ite' already defined (line: 1)"},
+      {false, "(declare-fun p () Bool)\n(assert (! p :named not))", "symbol `not' already defined (line: 2)"},
+      {false, "(define-fun f () Bool true)(declare-fun f () Bool)(assert (not f))",
+       "symbol `f' already defined (line: 1)"},
+      {true, "(benchmark b :extrapreds ((true)) :formula (not true))", "symbol `true' already defined (line: 1)"},
+      {true, "(benchmark b :extrafuns ((bvnot BitVec[8] BitVec[8])))", "symbol `bvnot' already defined (line: 1)"},
+      {true, "(benchmark b :extrafuns ((bit0 BitVec[1])))", "symbol `bit0' already defined (line: 1)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    Env e;
+    zolv_term t = r.v1 ? zolv_from_smtlib1(e.env, r.text) : zolv_from_smtlib2(e.env, r.text);
+    EXPECT_TRUE(ZOLV_ERROR_TERM(t));
+    EXPECT_EQ(e.error(), r.error);
+  }
+}
+
 TEST(ApiSmtlib, NamedAndAnnotatedLists)
 {
   Env e;

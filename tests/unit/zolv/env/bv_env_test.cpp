@@ -969,7 +969,9 @@ TEST(BvEnvironment, IncrementalUninterpretedWordsAgreeWithFreshEnvironments)
     std::vector<std::vector<const Term*>> frames(1);
     std::mt19937 rng(zolv_test::sweep_seed(31 + static_cast<unsigned>(run)));
     int checks = 0, sat = 0;
-    for (int step = 0; step < 40; ++step) {
+    // On a seed whose walk checks little, more steps until it has checked
+    // a few times.
+    for (int step = 0; step < 40 || (checks <= 2 && step < 400); ++step) {
       switch (rng() % 5) {
         case 0:
           env.push_backtrack_point();

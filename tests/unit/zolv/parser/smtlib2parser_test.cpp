@@ -190,6 +190,29 @@ TEST(SmtLib2Parser, SortParametersAreLocal)
   EXPECT_EQ(t.m.get_simple_type("X", true), nullptr);
 }
 
+// A declared sort spelled like a parameter's place (|1|, |2|) is a sort
+// like any other: instantiating a definition or a parametric declaration
+// leaves it in place.
+TEST(SmtLib2Parser, SortsNamedLikeParameterPlacesStay)
+{
+  Reader r;
+  r.read("(declare-sort |1| 0)(declare-sort |2| 0)(define-sort P (X) (Array X |1|))(declare-fun a () (P Int))"
+         "(define-sort Q (X Y) (Array |2| Y))(declare-fun b () (Q Int Real))(declare-sort L 2)"
+         "(declare-fun c () (L |2| Int))(define-sort R (X) |1|)(declare-fun d () (R Bool))");
+  const Signature* s = r.m.get_signature();
+  const DataType* one = r.m.get_simple_type("1", true);
+  const DataType* two = r.m.get_simple_type("2", true);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(s->get_symbol("a")->get_output_type(), r.m.get_array_type(r.m.get_int_type(), one));
+  EXPECT_EQ(s->get_symbol("b")->get_output_type(), r.m.get_array_type(two, r.m.get_real_type()));
+  const DataType* lt = s->get_symbol("c")->get_output_type();
+  ASSERT_FALSE(lt->is_simple());
+  EXPECT_EQ(lt->get_component(1), two);
+  EXPECT_EQ(lt->get_component(2), r.m.get_int_type());
+  EXPECT_EQ(s->get_symbol("d")->get_output_type(), one);
+}
+
 TEST(SmtLib2Parser, TermsThroughTheHandlers)
 {
   Reader r;

@@ -44,6 +44,7 @@ TEST(SmtLibTermParser, LookupOrderAndErrors)
   EXPECT_EQ(p.make_term("c", nullptr, no_indices, no_args), c);
   EXPECT_EQ(p.make_term("true", nullptr, no_indices, no_args), f.m.make_true());
   EXPECT_EQ(p.make_term("false", nullptr, no_indices, no_args), f.m.make_false());
+  EXPECT_EQ(p.make_term("true", f.m.get_bool_type(), no_indices, no_args), f.m.make_true());
   EXPECT_EQ(p.make_term("g", nullptr, no_indices, {c, c}), f.m.make_uninterpreted_function(g, {c, c}));
   EXPECT_EQ(p.make_term("r", f.m.get_real_type(), no_indices, no_args), r);
 
@@ -56,6 +57,8 @@ TEST(SmtLibTermParser, LookupOrderAndErrors)
       {[&] { p.make_term("distinct", nullptr, no_indices, {f.m.make_true()}); }, "unknown symbol: distinct"},
       {[&] { p.make_term("nothing", nullptr, no_indices, no_args); }, "unknown symbol: nothing"},
       {[&] { p.make_term("r", f.m.get_int_type(), no_indices, no_args); }, "bad type requested for symbol `r'"},
+      {[&] { p.make_term("true", f.m.get_int_type(), no_indices, no_args); }, "bad type requested for symbol `true'"},
+      {[&] { p.make_term("false", f.m.get_real_type(), no_indices, no_args); }, "bad type requested for symbol `false'"},
       {[&] { p.make_term("bv5", nullptr, {QNumber(0)}, no_args); }, "unknown indexed symbol: bv5"},
       {[&] { p.make_term("bv5", nullptr, {QNumber(3, 2)}, no_args); }, "unknown indexed symbol: bv5"},
       {[&] { p.make_term("bv5", nullptr, {QNumber(3), QNumber(3)}, no_args); }, "unknown indexed symbol: bv5"},

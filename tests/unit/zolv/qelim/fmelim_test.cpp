@@ -338,20 +338,35 @@ TEST_F(FmFixture, StoredConstraintsTurnBackIntoEquivalentTerms)
 }
 
 // Random cubes of bounds over five variables, two eliminated: the
-// projection is exact.
+// projection is exact. The projector takes the literals of a model, so
+// each cube holds at a random point: a bound false there is turned round,
+// and an equality takes the point's value (two equalities on the same
+// variables that no point meets are no model's literals).
 TEST_F(FmFixture, RandomCubesProjectExactly)
 {
   std::mt19937 rng(zolv_test::sweep_seed(99));
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const Term* v[] = {x, y, z, w, t.real("u")};
   for (int k = 0; k < 30; ++k) {
+    int at[5];
+    for (int& a : at) a = pick(-3, 3);
     std::vector<const Term*> lits;
     int n = pick(2, 7);
     for (int i = 0; i < n; ++i) {
       const Term* s = t.num(0);
-      for (int j = 0; j < 3; ++j) s = t.plus(s, t.times(pick(-3, 3), v[pick(0, 4)]));
-      const Term* c = t.num(pick(-5, 5));
+      int value = 0;
+      for (int j = 0; j < 3; ++j) {
+        int c = pick(-3, 3), var = pick(0, 4);
+        s = t.plus(s, t.times(c, v[var]));
+        value += c * at[var];
+      }
+      int bound = pick(-5, 5);
       int op = pick(0, 4);
+      if (op == 2) bound = value;
+      // lt <-> ge and le <-> gt where the bound is false at the point.
+      if ((op == 0 && !(value < bound)) || (op == 3 && !(value >= bound))) op = 3 - op;
+      if ((op == 1 && !(value <= bound)) || (op == 4 && !(value > bound))) op = 5 - op;
+      const Term* c = t.num(bound);
       lits.push_back(op == 0 ? t.lt(s, c) : op == 1 ? t.le(s, c) : op == 2 ? t.eq(s, c) : op == 3 ? t.ge(s, c)
                                                                                                  : t.gt(s, c));
     }

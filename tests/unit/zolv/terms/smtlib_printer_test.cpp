@@ -203,14 +203,23 @@ TEST_F(Printers, UserNamesInBothVersions)
   };
   const Case cases[] = {{"x", "x", "x"},           {"1x", "|1x|", "_1x"},       {"a b", "|a b|", "a_h32_b"},
                         {"x!1", "x!1", "x_h33_1"}, {"a|b", "|a\\|b|", "a_h124_b"}, {"|x", "|\\|x|", "__h124_x"},
-                        {"let", "|let|", "let"},   {"_", "|_|", "_"},           {"!", "|!|", "__h33_"},
+                        {"let", "|let|", "let_"},  {"_", "|_|", "_"},           {"!", "|!|", "__h33_"},
                         {"NUMERAL", "|NUMERAL|", "NUMERAL"}, {"assert", "|assert|", "assert"},
                         {"x\xe9", "|x\xe9|", "x_h-23_"},
                         // Read as a numeral, or as a theory symbol, when bare.
                         {"-1", "|-1|", "__h45_1"},  {"+2", "|+2|", "__h43_2"},  {"-.5", "|-.5|", "__h45_.5"},
-                        {"-x", "-x", "__h45_x"},    {"and", "and_", "and"},     {"true", "true_", "true"},
-                        {"+", "+_", "__h43_"},      {"<=", "<=_", "__h60__h61_"}, {"select", "select_", "select"},
-                        {"bvadd", "bvadd_", "bvadd"}, {"fp.add", "fp.add_", "fp.add"}, {"=>", "=>_", "__h61__h62_"}};
+                        {"-x", "-x", "__h45_x"},    {"and", "and_", "and_"},    {"true", "true_", "true_"},
+                        {"+", "+_", "__h43_"},      {"<=", "<=_", "__h60__h61_"}, {"select", "select_", "select_"},
+                        {"bvadd", "bvadd_", "bvadd_"}, {"fp.add", "fp.add_", "fp.add"}, {"=>", "=>_", "__h61__h62_"},
+                        // Operators and constants one reader knows, and the
+                        // literals the 1.2 scanner takes before names.
+                        {"nand", "nand_", "nand_"}, {"bvredor", "bvredor_", "bvredor_"},
+                        {"fp.isSignMinus", "fp.isSignMinus_", "fp.isSignMinus"}, {"~", "~_", "__h126_"},
+                        {"if_then_else", "if_then_else", "if_then_else_"}, {"iff", "iff_", "iff_"},
+                        {"IsInt", "IsInt", "IsInt_"}, {"bit0", "bit0", "bit0_"}, {"flet", "flet", "flet_"},
+                        {"bv5", "bv5", "bv5_"}, {"bvbin01", "bvbin01", "bvbin01_"}, {"bvhex1f", "bvhex1f", "bvhex1f_"},
+                        {"bv", "bv", "bv"}, {"bvbin", "bvbin", "bvbin"}, {"bv5x", "bv5x", "bv5x"},
+                        {"bvhex1g", "bvhex1g", "bvhex1g"}, {"RNE", "RNE_", "RNE"}, {"const", "const_", "const"}};
   for (const Case& c : cases) {
     TermManager mm;
     const Symbol* s = mm.make_symbol(c.name, mm.get_int_type());
