@@ -146,19 +146,30 @@ def one(rng, qorvy, tmp, index):
             number += 1  # the BDD counterexample
     if not traces:
         return None
-    lines2 = lines[:-1]
-    for number, _, _, _ in traces:
-        lines2 += ["echo @@ trace %d" % number, "execute_traces -e bdd %d" % number,
-                   "execute_traces -e smt %d" % number, "show_traces -v %d" % number]
-    p2 = Z.run(qorvy, tmp, path, lines2)
+    def replay(engines):
+        lines2 = lines[:-1]
+        for number, _, _, _ in traces:
+            lines2 += ["echo @@ trace %d" % number] + ["execute_traces -e %s %d" % (e, number) for e in engines] + \
+                ["show_traces -v %d" % number]
+        return Z.run(qorvy, tmp, path, lines2)
+
+    engines = ("bdd", "smt")
+    p2 = replay(engines)
+    # The SMT executor evaluates every define of the trace: an integer mod
+    # among them, outside the checked cone, is refused there (as by the
+    # checks). The BDD executor and the walk still judge every trace.
+    if "operator is only supported among words" in p2.stderr:
+        tally("SMT replay refused integer mod")
+        engines = ("bdd",)
+        p2 = replay(engines)
     tparts = re.split(r"^@@ trace ", p2.stdout, flags=re.M)[1:]
     if len(tparts) != len(traces):
         return bad("%d trace outputs of %d" % (len(tparts), len(traces)), p2.stdout)
     for (number, frames, name, i), out in zip(traces, tparts):
         done = ["".join(m) for m in DONE.findall(out)]
-        if done != [str(frames)] * 2:
-            return bad("trace %d of %s (invariant %d): executors say %s, expected %d steps twice" %
-                       (number, name, i, done, frames), p2.stdout)
+        if done != [str(frames)] * len(engines):
+            return bad("trace %d of %s (invariant %d): executors %s say %s, expected %d steps each" %
+                       (number, name, i, "/".join(engines), done, frames), p2.stdout)
         tally("traces replayed")
         why = walk_graph(g, flat, out, R.subst(inv[i], env), frames)
         if why is not None:

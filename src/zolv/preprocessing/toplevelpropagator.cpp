@@ -415,6 +415,21 @@ void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet
   }
 }
 
+bool ToplevelPropagator::holds_new_variable(const Term* t)
+{
+  new_walk();
+  std::vector<const Term*>& stack = d_walk_stack;
+  stack.assign(1, t);
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (!first_meeting(u) || covered(u)) continue;
+    if (as_constant(u) && !is_known(u)) return true;
+    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) stack.push_back(u->get_child(i));
+  }
+  return false;
+}
+
 bool ToplevelPropagator::occurs(const Term* x, const Term* t, bool extended)
 {
   (void)extended;
@@ -500,6 +515,12 @@ void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& 
       bool keep = false;
       if (!(*rule)(this, d_mgr, a, t, v, keep)) continue;
       if (d_keep_known && d_known_vars.find(t) != d_known_vars.end()) continue;
+      // A variable that formulas in force hold, defined over variables that
+      // none does (a tableau's obligation by the next frame's): it keeps
+      // its equation beside the formula all the same, and substituting it
+      // would rebuild the images of every term above it at each new frame,
+      // as the chain of such definitions grows by one.
+      if (v->get_arity() > 0 && is_known(t) && holds_new_variable(v)) continue;
       if (d_candidate_terms.insert(t).second) {
         set_candidate(t);
         cands.emplace_back(t, v, keep);

@@ -266,6 +266,8 @@ class ToplevelPropagator {
   void pop_backtrack_point();
 
   bool occurs(const Term* x, const Term* t, bool extended);
+  // Whether a variable below t is held by no formula in force.
+  bool holds_new_variable(const Term* t);
   const Term* perform_substitutions(const Term* t, TermMap& map);
   // The same, for a map whose keys all have ids of at least min_key_id.
   const Term* perform_substitutions_above(const Term* t, TermMap& map, std::uint64_t min_key_id);

@@ -491,6 +491,41 @@ TEST_F(TopFixture, AnUnrolledCopyChainKeepsItsOldestVariable)
   EXPECT_EQ(Q.prop.get_substitution(m.make_equal(x, y)->get_child(0)), m.make_equal(x, y)->get_child(1));
 }
 
+// A tableau's obligations, unrolled: each new frame defines the variables
+// of the frame before, which earlier formulas hold, over its own new ones.
+// Such a variable keeps its equation and stays in every later formula (a
+// substitution would grow every earlier frame's image at each new one); a
+// held variable defined over held variables only, or by a constant, still
+// goes.
+TEST_F(TopFixture, AHeldVariableDefinedOverNewOnesStaysInPlace)
+{
+  Prop P(&m);
+  std::vector<const Term*> a, e;
+  for (int i = 0; i <= 4; ++i) {
+    a.push_back(var("a" + std::to_string(i), B));
+    e.push_back(var("e" + std::to_string(i), B));
+  }
+  EXPECT_EQ(P.prop(m.make_or(a[0], p), 0), m.make_or(a[0], p));
+  for (int i = 1; i <= 4; ++i) {
+    const Term* def = m.make_iff(a[i - 1], m.make_not(m.make_or(e[i], m.make_not(a[i]))));
+    EXPECT_EQ(P.prop(def, 0), def) << i;
+    EXPECT_EQ(P.prop.get_substitution(a[i - 1]), nullptr) << i;
+    for (int j = 0; j < i; ++j) EXPECT_EQ(P.prop(m.make_or(a[j], q), 0), m.make_or(a[j], q)) << i << " " << j;
+  }
+  // c over d and p, all three held: c goes, its equation kept beside the
+  // formula.
+  const Term* c = var("c", B);
+  const Term* d = var("d", B);
+  EXPECT_EQ(P.prop(m.make_or(c, d), 0), m.make_or(c, d));
+  const Term* value = m.make_not(m.make_or(d, p));
+  EXPECT_EQ(P.prop(m.make_iff(c, value), 0), m.make_iff(c, value));
+  EXPECT_EQ(P.prop.get_substitution(c), value);
+  EXPECT_EQ(P.prop(m.make_or(c, q), 0), m.make_or(value, q));
+  // A held variable given a constant goes as well.
+  P.prop(a[4], 0);
+  EXPECT_EQ(P.prop.get_substitution(a[4]), m.make_true());
+}
+
 // Random definitions and queries over nested points: every query's answer
 // is the answer of a propagator that saw only the formulas still in force,
 // without points, whatever images the points made, dropped or kept.
