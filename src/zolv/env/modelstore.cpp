@@ -430,6 +430,7 @@ void ModelStore::compute()
   d_by_evaluation = false;
   d_evaluated.clear();
   d_fun_table.clear();
+  d_argument_forms.clear();
   d_values.clear();
   d_norm_flush = true;
   try {
@@ -475,6 +476,7 @@ void ModelStore::latch_refusal(const std::string& msg)
   }
   d_evaluated.clear();
   d_fun_table.clear();
+  d_argument_forms.clear();
   d_values.clear();
   d_iter_terms.clear();
   d_norm_flush = true;
@@ -730,6 +732,9 @@ void ModelStore::compute_values()
     const Term* v = get_normalized(r);
     if (!is_good_model_value(v)) C = set_abstract_model_value(v, C, true);
   }
+  // Again over the fresh values: an argument whose chain had an entry
+  // without a value had no form before.
+  join_equal_array_arguments();
 }
 
 void ModelStore::join_equal_array_arguments()
@@ -742,7 +747,7 @@ void ModelStore::join_equal_array_arguments()
   // at indices, which the chains agree on. A join the classes contradict
   // refuses the model.
   hsh::HashSet<const Term*> seen;
-  std::map<std::vector<std::uintptr_t>, const Term*> first_of_form;
+  std::map<std::vector<std::uintptr_t>, const Term*>& first_of_form = d_argument_forms;
   std::vector<std::uintptr_t> form;
   for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
     for (const Term* t : *list) {
@@ -757,11 +762,18 @@ void ModelStore::join_equal_array_arguments()
         form.clear();
         if (!is_good_model_value(v) || !append_array_form(d_mgr, v, &form)) continue;
         auto [it, fresh] = first_of_form.insert({form, a});
-        if (fresh) continue;
+        if (fresh || it->second == a) continue;
         log(4) << "ONE ARRAY VALUE: " << outshallowterm{d_mgr, it->second} << " " << outshallowterm{d_mgr, a} << endlog;
         add_model_constraint(make_interface_equality(d_mgr, it->second, a), true);
       }
     }
+}
+
+const Term* ModelStore::argument_of_form(const Term* v)
+{
+  std::vector<std::uintptr_t> form;
+  if (!is_good_model_value(v) || !append_array_form(d_mgr, v, &form)) return nullptr;
+  return d_argument_forms.insert({std::move(form), v}).first->second;
 }
 
 const Term* ModelStore::lookup(const Term* x)
@@ -884,6 +896,15 @@ const Term* ModelStore::get_normalized(const Term* t)
       d_norm_pure.insert(y);
       continue;
     }
+    // A function application at an array value no class holds (a chain
+    // written in another order) is the application at the argument of
+    // that value: built over the array's own term it took a value of its
+    // own.
+    if (y->get_arity() > 0 && d_mgr->get_tag(y->get_symbol()) == SymbolTag::UNKNOWN &&
+        d_mgr->is_uninterpreted_function(y->get_symbol()))
+      for (const Term*& a : args)
+        if (d_mgr->is_array_type(type_of(a), nullptr, nullptr))
+          if (const Term* u = argument_of_form(a)) a = u;
     const Term* z = y->get_arity() == 0 ? y : d_mgr->make_term(y->get_symbol(), args);
     note(z);
     z = lookup(z);
@@ -1084,11 +1105,16 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
         return c;
       }
     }
+    // A fresh value is a default element of the class's own: one shared
+    // by the type made arrays a formula keeps apart equal (a1 valued as
+    // a0's constant array, a1 != store(a1, u0, a0[u1]) false), and two
+    // arguments of one function one array with two values.
     std::string name = "..model-arr-const-elem." + type->to_str();
+    if (fresh) name += "." + std::to_string(t->get_id());
     const Term* k = d_mgr->make_constant(d_mgr->make_symbol(name, element));
     const Term* e = get_normalized(k);
     if (!is_good_model_value(e)) {
-      c = set_abstract_model_value(k, c, false);
+      c = set_abstract_model_value(k, c, fresh);
       e = get_normalized(k);
     }
     const Term* value = d_mgr->make_array_const(type, e);
