@@ -1105,6 +1105,45 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
         return c;
       }
     }
+    // A write into an array of another class: that array valued first,
+    // the write over its value is the class's; a constant array
+    // contradicted the write (store(store(aa1, 10, a1), i2, a1) joined to
+    // a freed input). Arrays under valuation are passed over (a write
+    // into its own class, a cycle of them), and so are writes past a
+    // depth.
+    if (d_valuing.size() < 64) {
+      d_valuing.push_back(t);
+      struct Pop {
+        std::vector<const Term*>& v;
+        ~Pop() { v.pop_back(); }
+      } pop{d_valuing};
+      auto under_valuation = [this](const Term* b) {
+        if (!d_eq->has_node(b)) return false;
+        const Term* r = d_eq->get_representative(b);
+        for (const Term* u : d_valuing)
+          if (d_eq->has_node(u) && d_eq->get_representative(u) == r) return true;
+        return false;
+      };
+      std::vector<const Term*> vals;
+      for (const Term* m : members) {
+        if (d_mgr->get_tag(m->get_symbol()) != SymbolTag::ARRAY_WRITE || under_valuation(m->get_child(0))) continue;
+        vals.clear();
+        for (std::uint64_t i = 0; i < 3; ++i) {
+          const Term* n = get_normalized(m->get_child(i));
+          if (!is_good_model_value(n)) {
+            c = set_abstract_model_value(n, c, fresh);
+            n = get_normalized(m->get_child(i));
+          }
+          if (!is_good_model_value(n)) break;
+          vals.push_back(n);
+        }
+        if (vals.size() < 3) continue;
+        const Term* v = d_mgr->make_array_write(vals[0], vals[1], vals[2]);
+        if (!is_good_model_value(v)) continue;
+        add_model_constraint(make_interface_equality(d_mgr, t, v), true);
+        return c;
+      }
+    }
     // A fresh value is a default element of the class's own: one shared
     // by the type made arrays a formula keeps apart equal (a1 valued as
     // a0's constant array, a1 != store(a1, u0, a0[u1]) false), and two

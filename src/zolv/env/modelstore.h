@@ -227,6 +227,9 @@ class ModelStore {
   // application built later (a question, a printed table entry) at an
   // equal array is the application at that argument.
   std::map<std::vector<std::uintptr_t>, const Term*> d_argument_forms;
+  // The array classes set_abstract_model_value is valuing, outermost
+  // first.
+  std::vector<const Term*> d_valuing;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;
   const std::vector<int>* d_use_depths = nullptr;
