@@ -597,14 +597,23 @@ void ModelStore::compute_values()
     // must keep.
     TManagerModelComputer* arrays = d_theories->get_model_computer();
     auto live_or_value = [&](const Term* x) { return made_by_lemma(x) || is_good_model_value(x); };
-    std::function<bool(const Term*)> live_chain = [&](const Term* a) {
+    // Its base is the type's, or a constant array of a live element (an
+    // array of arrays over a constant array of a1).
+    std::function<bool(const Term*)> live_chain;
+    auto live_base = [&](const Term* a) {
+      if (a == arrays->get_base_array_value(type_of(a))) return true;
+      if (d_mgr->get_tag(a->get_symbol()) != SymbolTag::ARRAY_CONST) return false;
+      const Term* e = a->get_child(0);
+      return live_or_value(e) || live_chain(e);
+    };
+    live_chain = [&](const Term* a) {
       if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return false;
       while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
         const Term* e = a->get_child(2);
         if (!live_or_value(a->get_child(1)) || !(live_or_value(e) || live_chain(e))) return false;
         a = a->get_child(0);
       }
-      return a == arrays->get_base_array_value(type_of(a));
+      return live_base(a);
     };
     // A write at a value index of an element only popped formulas name
     // (their read of the same array) tells no live term anything: the
@@ -620,7 +629,7 @@ void ModelStore::compute_values()
         else dropped = true;
         a = a->get_child(0);
       }
-      if (!dropped || a != arrays->get_base_array_value(type_of(a))) return nullptr;
+      if (!dropped || !live_base(a)) return nullptr;
       for (std::size_t k = kept.size(); k-- > 0;)
         a = d_mgr->make_array_write(a, kept[k]->get_child(1), kept[k]->get_child(2));
       return a;
