@@ -430,6 +430,7 @@ void ModelStore::compute()
   d_by_evaluation = false;
   d_evaluated.clear();
   d_fun_table.clear();
+  d_argument_forms.clear();
   d_values.clear();
   d_norm_flush = true;
   try {
@@ -475,6 +476,7 @@ void ModelStore::latch_refusal(const std::string& msg)
   }
   d_evaluated.clear();
   d_fun_table.clear();
+  d_argument_forms.clear();
   d_values.clear();
   d_iter_terms.clear();
   d_norm_flush = true;
@@ -595,14 +597,23 @@ void ModelStore::compute_values()
     // must keep.
     TManagerModelComputer* arrays = d_theories->get_model_computer();
     auto live_or_value = [&](const Term* x) { return made_by_lemma(x) || is_good_model_value(x); };
-    std::function<bool(const Term*)> live_chain = [&](const Term* a) {
+    // Its base is the type's, or a constant array of a live element (an
+    // array of arrays over a constant array of a1).
+    std::function<bool(const Term*)> live_chain;
+    auto live_base = [&](const Term* a) {
+      if (a == arrays->get_base_array_value(type_of(a))) return true;
+      if (d_mgr->get_tag(a->get_symbol()) != SymbolTag::ARRAY_CONST) return false;
+      const Term* e = a->get_child(0);
+      return live_or_value(e) || live_chain(e);
+    };
+    live_chain = [&](const Term* a) {
       if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return false;
       while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
         const Term* e = a->get_child(2);
         if (!live_or_value(a->get_child(1)) || !(live_or_value(e) || live_chain(e))) return false;
         a = a->get_child(0);
       }
-      return a == arrays->get_base_array_value(type_of(a));
+      return live_base(a);
     };
     // A write at a value index of an element only popped formulas name
     // (their read of the same array) tells no live term anything: the
@@ -618,7 +629,7 @@ void ModelStore::compute_values()
         else dropped = true;
         a = a->get_child(0);
       }
-      if (!dropped || a != arrays->get_base_array_value(type_of(a))) return nullptr;
+      if (!dropped || !live_base(a)) return nullptr;
       for (std::size_t k = kept.size(); k-- > 0;)
         a = d_mgr->make_array_write(a, kept[k]->get_child(1), kept[k]->get_child(2));
       return a;
@@ -730,6 +741,9 @@ void ModelStore::compute_values()
     const Term* v = get_normalized(r);
     if (!is_good_model_value(v)) C = set_abstract_model_value(v, C, true);
   }
+  // Again over the fresh values: an argument whose chain had an entry
+  // without a value had no form before.
+  join_equal_array_arguments();
 }
 
 void ModelStore::join_equal_array_arguments()
@@ -742,7 +756,7 @@ void ModelStore::join_equal_array_arguments()
   // at indices, which the chains agree on. A join the classes contradict
   // refuses the model.
   hsh::HashSet<const Term*> seen;
-  std::map<std::vector<std::uintptr_t>, const Term*> first_of_form;
+  std::map<std::vector<std::uintptr_t>, const Term*>& first_of_form = d_argument_forms;
   std::vector<std::uintptr_t> form;
   for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
     for (const Term* t : *list) {
@@ -757,11 +771,18 @@ void ModelStore::join_equal_array_arguments()
         form.clear();
         if (!is_good_model_value(v) || !append_array_form(d_mgr, v, &form)) continue;
         auto [it, fresh] = first_of_form.insert({form, a});
-        if (fresh) continue;
+        if (fresh || it->second == a) continue;
         log(4) << "ONE ARRAY VALUE: " << outshallowterm{d_mgr, it->second} << " " << outshallowterm{d_mgr, a} << endlog;
         add_model_constraint(make_interface_equality(d_mgr, it->second, a), true);
       }
     }
+}
+
+const Term* ModelStore::argument_of_form(const Term* v)
+{
+  std::vector<std::uintptr_t> form;
+  if (!is_good_model_value(v) || !append_array_form(d_mgr, v, &form)) return nullptr;
+  return d_argument_forms.insert({std::move(form), v}).first->second;
 }
 
 const Term* ModelStore::lookup(const Term* x)
@@ -884,6 +905,15 @@ const Term* ModelStore::get_normalized(const Term* t)
       d_norm_pure.insert(y);
       continue;
     }
+    // A function application at an array value no class holds (a chain
+    // written in another order) is the application at the argument of
+    // that value: built over the array's own term it took a value of its
+    // own.
+    if (y->get_arity() > 0 && d_mgr->get_tag(y->get_symbol()) == SymbolTag::UNKNOWN &&
+        d_mgr->is_uninterpreted_function(y->get_symbol()))
+      for (const Term*& a : args)
+        if (d_mgr->is_array_type(type_of(a), nullptr, nullptr))
+          if (const Term* u = argument_of_form(a)) a = u;
     const Term* z = y->get_arity() == 0 ? y : d_mgr->make_term(y->get_symbol(), args);
     note(z);
     z = lookup(z);
@@ -1084,11 +1114,55 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
         return c;
       }
     }
+    // A write into an array of another class: that array valued first,
+    // the write over its value is the class's; a constant array
+    // contradicted the write (store(store(aa1, 10, a1), i2, a1) joined to
+    // a freed input). Arrays under valuation are passed over (a write
+    // into its own class, a cycle of them), and so are writes past a
+    // depth.
+    if (d_valuing.size() < 64) {
+      d_valuing.push_back(t);
+      struct Pop {
+        std::vector<const Term*>& v;
+        ~Pop() { v.pop_back(); }
+      } pop{d_valuing};
+      auto under_valuation = [this](const Term* b) {
+        if (!d_eq->has_node(b)) return false;
+        const Term* r = d_eq->get_representative(b);
+        for (const Term* u : d_valuing)
+          if (d_eq->has_node(u) && d_eq->get_representative(u) == r) return true;
+        return false;
+      };
+      std::vector<const Term*> vals;
+      for (const Term* m : members) {
+        if (d_mgr->get_tag(m->get_symbol()) != SymbolTag::ARRAY_WRITE || under_valuation(m->get_child(0))) continue;
+        vals.clear();
+        for (std::uint64_t i = 0; i < 3; ++i) {
+          const Term* n = get_normalized(m->get_child(i));
+          if (!is_good_model_value(n)) {
+            c = set_abstract_model_value(n, c, fresh);
+            n = get_normalized(m->get_child(i));
+          }
+          if (!is_good_model_value(n)) break;
+          vals.push_back(n);
+        }
+        if (vals.size() < 3) continue;
+        const Term* v = d_mgr->make_array_write(vals[0], vals[1], vals[2]);
+        if (!is_good_model_value(v)) continue;
+        add_model_constraint(make_interface_equality(d_mgr, t, v), true);
+        return c;
+      }
+    }
+    // A fresh value is a default element of the class's own: one shared
+    // by the type made arrays a formula keeps apart equal (a1 valued as
+    // a0's constant array, a1 != store(a1, u0, a0[u1]) false), and two
+    // arguments of one function one array with two values.
     std::string name = "..model-arr-const-elem." + type->to_str();
+    if (fresh) name += "." + std::to_string(t->get_id());
     const Term* k = d_mgr->make_constant(d_mgr->make_symbol(name, element));
     const Term* e = get_normalized(k);
     if (!is_good_model_value(e)) {
-      c = set_abstract_model_value(k, c, false);
+      c = set_abstract_model_value(k, c, fresh);
       e = get_normalized(k);
     }
     const Term* value = d_mgr->make_array_const(type, e);

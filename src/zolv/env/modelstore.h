@@ -152,6 +152,9 @@ class ModelStore {
   void init_iter_terminals();
   // Joins the classes of function arguments whose array values are one.
   void join_equal_array_arguments();
+  // The term of the first function argument whose array value has v's
+  // form (v a value), v itself when none had it; null without a form.
+  const Term* argument_of_form(const Term* v);
   const Term* lookup(const Term* x);
   bool is_bool_connective(const Term* t) const;
   bool is_bool_constant(const Term* t) const;
@@ -220,6 +223,13 @@ class ModelStore {
   // The evaluated applications of functions over arrays, by function and
   // argument values (arrays in a form equal arrays share).
   std::map<std::vector<std::uintptr_t>, const Term*> d_fun_table;
+  // The function arguments over arrays by the form of their values: an
+  // application built later (a question, a printed table entry) at an
+  // equal array is the application at that argument.
+  std::map<std::vector<std::uintptr_t>, const Term*> d_argument_forms;
+  // The array classes set_abstract_model_value is valuing, outermost
+  // first.
+  std::vector<const Term*> d_valuing;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;
   const std::vector<int>* d_use_depths = nullptr;
