@@ -614,19 +614,20 @@ void ModelStore::compute_values()
       }
       return value_base(a);
     };
-    // A write at a value or live index of an element only popped formulas
-    // name (their read of the same array) tells no live term anything: a
-    // live read there would be of the element's class, and would have
-    // stood for it. The chain goes without it, and the guard checks what
-    // that leaves.
+    // A write of an element only popped formulas name (their read of the
+    // same array) tells no live term anything: a live read there would be
+    // of the element's class, and would have stood for it. Nor does one at
+    // an index only they name, once no live terminal is of its class. The
+    // chain goes without it, and the guard checks what that leaves.
     auto without_dead_writes = [&](const Term* a) -> const Term* {
       if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return nullptr;
       std::vector<const Term*> kept;
       bool dropped = false;
       while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
         const Term* e = a->get_child(2);
-        if (!live_or_value(a->get_child(1))) return nullptr;
-        if (live_or_value(e) || live_chain(e)) kept.push_back(a);
+        bool live_element = live_or_value(e) || live_chain(e);
+        if (!live_or_value(a->get_child(1)) && live_element) return nullptr;
+        if (live_element) kept.push_back(a);
         else dropped = true;
         a = a->get_child(0);
       }
