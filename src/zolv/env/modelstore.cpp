@@ -637,21 +637,21 @@ void ModelStore::compute_values()
       return a;
     };
     // The theory's classes are named by their representatives, which may
-    // be terms only popped formulas name (a read at a popped ite) where a
-    // live terminal is of the class too: a chain's index or element is
-    // named by such a terminal instead.
+    // be terms only popped formulas name (a read at a popped ite) or that
+    // name a freed input, where a live terminal is of the class too: a
+    // chain's index or element is named by such a terminal instead.
     std::vector<const Term*> theory_values(d_theory_terminals.size(), nullptr);
     hsh::HashMap<const Term*, const Term*> live_of_value;
     for (std::size_t k = 0; k < d_theory_terminals.size(); ++k) {
       const Term* t = d_theory_terminals[k];
       if (mentions_hidden(t)) continue;
       const Term* m = theory_values[k] = d_theories->get_model_value(t);
-      if (popped_terms_kept && m != t && !mentions_hidden(m) && made_by_lemma(t)) live_of_value.insert({m, t});
+      if (popped_terms_kept && m != t && made_by_lemma(t)) live_of_value.insert({m, t});
     }
     auto with_live_parts = [&](const Term* a) -> const Term* {
       if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return a;
       auto relive = [&](const Term* x) {
-        if (live_or_value(x)) return x;
+        if (live_or_value(x) && !mentions_hidden(x)) return x;
         auto it = live_of_value.find(x);
         return it == live_of_value.end() ? x : it->second;
       };
@@ -672,10 +672,12 @@ void ModelStore::compute_values()
       const Term* t = d_theory_terminals[k];
       if (mentions_hidden(t)) continue;
       const Term* m = theory_values[k];
-      if (popped_terms_kept && m != t && !mentions_hidden(m) && !live_or_value(m) && !live_chain(m)) {
+      if (popped_terms_kept && m != t && (mentions_hidden(m) || (!live_or_value(m) && !live_chain(m)))) {
         const Term* r = with_live_parts(m);
-        if (live_chain(r)) m = r;
-        else if (const Term* w = without_dead_writes(r)) m = w;
+        if (!mentions_hidden(r)) {
+          if (live_chain(r)) m = r;
+          else if (const Term* w = without_dead_writes(r)) m = w;
+        }
       }
       if (m != t && (mentions_hidden(m) || (popped_terms_kept && !live_or_value(m) && !live_chain(m)))) {
         auto it = first_of_hidden.find(m);
