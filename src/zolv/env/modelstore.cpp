@@ -542,7 +542,8 @@ void ModelStore::compute_values()
     // live nor among them is one a lemma made (the index at which two
     // arrays differ, a read there), with no definition to have lost; nor
     // has a constant, unless preprocessing gave it one, nor a read or a
-    // write, whose value the array solver keeps to its parts' values.
+    // write or a constant array, whose value the array solver keeps to its
+    // parts' values.
     hsh::HashSet<const Term*> dead, walked;
     if (popped_terms_kept) {
       hsh::HashSet<const Term*> defined;
@@ -562,7 +563,9 @@ void ModelStore::compute_values()
         if (live.find(x) != live.end() || !walked.insert(x).second) continue;
         if (x->get_arity() == 0 && defined.find(x) == defined.end()) continue;
         const Symbol* s = x->get_symbol();
-        if (!d_mgr->is_array_read(s, nullptr, nullptr) && !d_mgr->is_array_write(s, nullptr, nullptr)) dead.insert(x);
+        if (!d_mgr->is_array_read(s, nullptr, nullptr) && !d_mgr->is_array_write(s, nullptr, nullptr) &&
+            !d_mgr->is_array_const(s, nullptr, nullptr))
+          dead.insert(x);
         for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
       }
     }
@@ -597,12 +600,15 @@ void ModelStore::compute_values()
     // must keep.
     TManagerModelComputer* arrays = d_theories->get_model_computer();
     auto live_or_value = [&](const Term* x) { return made_by_lemma(x) || is_good_model_value(x); };
-    // Its base is the type's, or a constant array of a live element (an
-    // array of arrays over a constant array of a1).
+    // A chain stands on the solver's base value, on a constant array of
+    // the formulas (one of popped formulas only has kept its meaning: it
+    // has no definition to lose), or on a constant array of a live element
+    // (an array of arrays over a constant array of a1).
     std::function<bool(const Term*)> live_chain;
     auto live_base = [&](const Term* a) {
       if (a == arrays->get_base_array_value(type_of(a))) return true;
       if (d_mgr->get_tag(a->get_symbol()) != SymbolTag::ARRAY_CONST) return false;
+      if (made_by_lemma(a)) return true;
       const Term* e = a->get_child(0);
       return live_or_value(e) || live_chain(e);
     };
@@ -615,8 +621,10 @@ void ModelStore::compute_values()
       }
       return live_base(a);
     };
-    // A write at a value index of an element only popped formulas name
-    // (their read of the same array) tells no live term anything: the
+    // A write of an element only popped formulas name (their read of the
+    // same array) tells no live term anything: a live read there would be
+    // of the element's class, and would have stood for it. Nor does one at
+    // an index only they name, once no live terminal is of its class. The
     // chain goes without it, and the guard checks what that leaves.
     auto without_dead_writes = [&](const Term* a) -> const Term* {
       if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return nullptr;
@@ -624,8 +632,9 @@ void ModelStore::compute_values()
       bool dropped = false;
       while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
         const Term* e = a->get_child(2);
-        if (!is_good_model_value(a->get_child(1))) return nullptr;
-        if (live_or_value(e) || live_chain(e)) kept.push_back(a);
+        bool live_element = live_or_value(e) || live_chain(e);
+        if (!live_or_value(a->get_child(1)) && live_element) return nullptr;
+        if (live_element) kept.push_back(a);
         else dropped = true;
         a = a->get_child(0);
       }
@@ -634,12 +643,49 @@ void ModelStore::compute_values()
         a = d_mgr->make_array_write(a, kept[k]->get_child(1), kept[k]->get_child(2));
       return a;
     };
-    hsh::HashMap<const Term*, const Term*> first_of_hidden;
-    for (const Term* t : d_theory_terminals) {
+    // The theory's classes are named by their representatives, which may
+    // be terms only popped formulas name (a read at a popped ite) or that
+    // name a freed input, where a live terminal is of the class too: a
+    // chain's index or element is named by such a terminal instead.
+    std::vector<const Term*> theory_values(d_theory_terminals.size(), nullptr);
+    hsh::HashMap<const Term*, const Term*> live_of_value;
+    for (std::size_t k = 0; k < d_theory_terminals.size(); ++k) {
+      const Term* t = d_theory_terminals[k];
       if (mentions_hidden(t)) continue;
-      const Term* m = d_theories->get_model_value(t);
-      if (popped_terms_kept && m != t && !mentions_hidden(m) && !live_or_value(m) && !live_chain(m))
-        if (const Term* w = without_dead_writes(m)) m = w;
+      const Term* m = theory_values[k] = d_theories->get_model_value(t);
+      if (popped_terms_kept && m != t && made_by_lemma(t)) live_of_value.insert({m, t});
+    }
+    auto with_live_parts = [&](const Term* a) -> const Term* {
+      if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return a;
+      auto relive = [&](const Term* x) {
+        if (live_or_value(x) && !mentions_hidden(x)) return x;
+        auto it = live_of_value.find(x);
+        return it == live_of_value.end() ? x : it->second;
+      };
+      std::vector<const Term*> writes;
+      const Term* b = a;
+      for (; d_mgr->get_tag(b->get_symbol()) == SymbolTag::ARRAY_WRITE; b = b->get_child(0)) writes.push_back(b);
+      bool changed = false;
+      for (std::size_t k = writes.size(); k-- > 0;) {
+        const Term* i = relive(writes[k]->get_child(1));
+        const Term* e = relive(writes[k]->get_child(2));
+        changed = changed || i != writes[k]->get_child(1) || e != writes[k]->get_child(2);
+        b = d_mgr->make_array_write(b, i, e);
+      }
+      return changed ? b : a;
+    };
+    hsh::HashMap<const Term*, const Term*> first_of_hidden;
+    for (std::size_t k = 0; k < d_theory_terminals.size(); ++k) {
+      const Term* t = d_theory_terminals[k];
+      if (mentions_hidden(t)) continue;
+      const Term* m = theory_values[k];
+      if (popped_terms_kept && m != t && (mentions_hidden(m) || (!live_or_value(m) && !live_chain(m)))) {
+        const Term* r = with_live_parts(m);
+        if (!mentions_hidden(r)) {
+          if (live_chain(r)) m = r;
+          else if (const Term* w = without_dead_writes(r)) m = w;
+        }
+      }
       if (m != t && (mentions_hidden(m) || (popped_terms_kept && !live_or_value(m) && !live_chain(m)))) {
         auto it = first_of_hidden.find(m);
         if (it == first_of_hidden.end()) {

@@ -442,6 +442,11 @@ const Term* ArraySolverLOD::non_read_member(const Term* t)
   return found;
 }
 
+bool ArraySolverLOD::same_in_model(const Term* a, const Term* b)
+{
+  return compute_model_value(a) == compute_model_value(b) || euf->equal_in_model(a, b);
+}
+
 const Term* ArraySolverLOD::compute_model_value(const Term* term)
 {
   if (!model_computer) return term;
@@ -605,14 +610,13 @@ bool ArraySolverLOD::check(bool approx)
     // by: only two constant arrays themselves are compared there.
     const bool bits = finite && mgr->is_bv_type(index, &width);
     if (finite && !bits && a != k) continue;
-    const Term* m = compute_model_value(k->get_child(0));
     g->get_congruence_class(a, members);
     for (const Term* c : members) {
       if (c == a) continue;
       auto k2 = const_roots.find(c);
       if (k2 == const_roots.end()) continue;
       if (finite && !bits && c != k2->second) continue;
-      if (compute_model_value(k2->second->get_child(0)) == m) continue;
+      if (same_in_model(k2->second->get_child(0), k->get_child(0))) continue;
       std::vector<const Term*> written;
       const Term* unwritten = nullptr;
       if (bits) {
@@ -792,7 +796,7 @@ bool ArraySolverLOD::pass_defaults(const DataType* index, const Term* u)
     if (seen != defaults_reached.end()) {
       const Term* d1 = seen->second.read->get_child(0);
       const Term* d2 = t.read->get_child(0);
-      if (compute_model_value(d1) == compute_model_value(d2)) continue;
+      if (same_in_model(d1, d2)) continue;
       std::vector<const Term*> eqs, idxs;
       default_reason(seen->second, eqs, idxs);
       default_reason(t, eqs, idxs);
@@ -969,7 +973,8 @@ bool ArraySolverLOD::check_queue()
     const Term* v = index_value(r->get_child(1));
     const Term* w = compute_model_value(r);
     const Symbol* bs = b->get_symbol();
-    if (mgr->is_array_const(bs, nullptr, nullptr) && compute_model_value(b->get_child(0)) != w) {
+    if (mgr->is_array_const(bs, nullptr, nullptr) && compute_model_value(b->get_child(0)) != w &&
+        !euf->equal_in_model(b->get_child(0), r)) {
       const_lemma(t);
       keep();
       continue;
@@ -977,7 +982,7 @@ bool ArraySolverLOD::check_queue()
     auto& at_b = reached[b];
     auto seen = at_b.find(v);
     if (seen != at_b.end()) {
-      if (compute_model_value(seen->second.read) == w) continue;
+      if (compute_model_value(seen->second.read) == w || euf->equal_in_model(seen->second.read, r)) continue;
       ToCheck x = seen->second;
       read_over_read_lemma(x, t);
       keep();

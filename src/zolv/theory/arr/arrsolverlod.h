@@ -83,6 +83,10 @@ class ArraySolverLOD {
   const Term* witness_of(const Term* eq);
   bool build_internal_model();
   const Term* compute_model_value(const Term* t);
+  // Equal values, or one class of the equality solver: an array-valued
+  // read's value is its class's term, the other array's its evaluated
+  // parts, and the two never meet.
+  bool same_in_model(const Term* a, const Term* b);
   const Term* index_value(const Term* i);
   const Term* non_read_member(const Term* t);
   void assign_term_levels(const std::vector<const Term*>& reads);
