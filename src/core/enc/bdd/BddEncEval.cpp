@@ -872,6 +872,7 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name)
   if (SymbTable_is_symbol_constant(st, name)) {
     result = one(constant_leaf(self, name));
   } else if (SymbTable_is_symbol_define(st, name)) {
+    BddEncCache_register_symbol(self->cache, name);
     SymbolInProgress progress(self, name);
     result = bdd_enc_eval(self, SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
     progress.finish();
@@ -891,6 +892,7 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name)
       // A variable the Boolean encoding does not encode (integers, reals)
       // has no value here.
       if (encoding == nullptr) return nullptr;
+      BddEncCache_register_symbol(self->cache, name);
       SymbolInProgress progress(self, name);
       result = bdd_enc_eval(self, encoding, nullptr);
       progress.finish();
