@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -477,6 +478,106 @@ static KddNode* kdd_addCubeDiffRecur(KddManager* m, KddNode* f, KddNode* g) {
 
 KddNode* Kdd_addCubeDiff(KddManager* m, KddNode* f, KddNode* g) {
   return kddRetry(m, [&] { return kdd_addCubeDiffRecur(m, f, g); });
+}
+
+namespace {
+
+typedef std::vector<std::pair<node_ptr, KddNode*>> LeafParts;
+
+// The split of every node below a root, each entry's ADD referenced once;
+// an entry count against the limit.
+struct PartitionCtx {
+  KddManager* m;
+  size_t limit;
+  size_t entries = 0;
+  bool refused = false;  // a leaf or the size rules the split out
+  std::unordered_map<KddNode*, LeafParts> memo;
+  PartitionCtx(KddManager* mm, size_t l) : m(mm), limit(l) {}
+  ~PartitionCtx() { clear(); }
+  void clear() {
+    for (auto& e : memo)
+      for (auto& p : e.second) Kdd_RecursiveDeref(m, p.second);
+    memo.clear();
+    entries = 0;
+  }
+  PartitionCtx(const PartitionCtx&) = delete;
+  PartitionCtx& operator=(const PartitionCtx&) = delete;
+};
+
+// The split of f, null on refusal or failure. The node (index, t, e) of a
+// value takes the children's ADDs of that value, FALSE where a child lacks
+// it; values are merged in pointer order.
+const LeafParts* kdd_partition_rec(PartitionCtx& c, KddNode* f) {
+  auto hit = c.memo.find(f);
+  if (hit != c.memo.end()) return &hit->second;
+  KddManager* m = c.m;
+  LeafParts parts;
+  if (kddIsConstant(f)) {
+    if (kddIsUndefinedLeaf(f) || kddIsFailureLeaf(m, f)) {
+      c.refused = true;
+      return nullptr;
+    }
+    Kdd_Ref(m->trueLeaf);
+    parts.emplace_back(f->value, m->trueLeaf);
+  } else {
+    const LeafParts* t = kdd_partition_rec(c, f->thenChild);
+    if (t == nullptr) return nullptr;
+    const LeafParts* e = kdd_partition_rec(c, f->elseChild);
+    if (e == nullptr) return nullptr;
+    size_t i = 0, j = 0;
+    while (i < t->size() || j < e->size()) {
+      node_ptr v;
+      KddNode *tv = m->falseLeaf, *ev = m->falseLeaf;
+      if (j == e->size() || (i < t->size() && std::less<node_ptr>()((*t)[i].first, (*e)[j].first))) {
+        v = (*t)[i].first;
+        tv = (*t)[i++].second;
+      } else if (i == t->size() || std::less<node_ptr>()((*e)[j].first, (*t)[i].first)) {
+        v = (*e)[j].first;
+        ev = (*e)[j++].second;
+      } else {
+        v = (*t)[i].first;
+        tv = (*t)[i++].second;
+        ev = (*e)[j++].second;
+      }
+      Kdd_Ref(tv);
+      Kdd_Ref(ev);
+      KddNode* r = kdd_add_node(m, kddIndex(f), tv, ev);
+      if (r == nullptr) {
+        for (auto& p : parts) Kdd_RecursiveDeref(m, p.second);
+        return nullptr;
+      }
+      Kdd_Ref(r);
+      parts.emplace_back(v, r);
+    }
+  }
+  c.entries += parts.size();
+  if (c.entries > c.limit) {
+    for (auto& p : parts) Kdd_RecursiveDeref(m, p.second);
+    c.refused = true;
+    return nullptr;
+  }
+  return &c.memo.emplace(f, std::move(parts)).first->second;
+}
+
+}  // namespace
+
+int Kdd_addLeafPartition(KddManager* m, KddNode* f, size_t limit, std::vector<std::pair<node_ptr, KddNode*>>* out) {
+  out->clear();
+  if (f == nullptr) return 0;
+  PartitionCtx c(m, limit);
+  // A reordering inside a node insertion fails the step: the split starts
+  // again over the new order.
+  for (;;) {
+    m->reordered = 0;
+    const LeafParts* parts = kdd_partition_rec(c, Kdd_Regular(f));
+    if (parts != nullptr) {
+      for (auto& p : *parts) Kdd_Ref(p.second);
+      *out = *parts;
+      return 1;
+    }
+    c.clear();
+    if (c.refused || m->reordered != 1) return 0;
+  }
 }
 
 // ---------------------------------------------------------------------------

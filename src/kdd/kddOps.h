@@ -49,6 +49,13 @@ void Kdd_addWalkLeaves(KddManager* manager, KddLeafVisitorFn visitor, KddNode* f
 // First defined leaf value, else first; KDD_UNDEFINED_VALUE when none.
 node_ptr Kdd_add_value(KddNode* f);
 KddNode* Kdd_addCubeDiff(KddManager* manager, KddNode* f, KddNode* g);
+// For each distinct leaf value v of f, in the order of the values as
+// pointers, the 0/1 ADD of the points where f is v (referenced). 1 on
+// success; 0 with out empty when f has an undefined or failure leaf, when
+// the split would hold more than limit entries over the nodes of f, or on
+// failure of the package.
+int Kdd_addLeafPartition(KddManager* manager, KddNode* f, size_t limit,
+                         std::vector<std::pair<node_ptr, KddNode*>>* out);
 KddNode* Kdd_BddToAdd(KddManager* manager, KddNode* f);
 KddNode* Kdd_BddTo01Add(KddManager* manager, KddNode* f);
 KddNode* Kdd_addBddBooleanMap(KddManager* manager, KddNode* f);

@@ -33,6 +33,7 @@ import psl_fair_agree_random as P
 import qorvy_session
 import road_enum as R
 from psl_lasso import Graph, lasso_length, read_trace, replay, searched_bound
+from psl_lasso import self_check as lasso_self_check
 
 # The SAT routes run under a search limit: their completeness check may need
 # long bounds on true properties, and a time-out there must come after the
@@ -85,10 +86,7 @@ def trace_fault(seg, x, m, f):
     trace = read_trace(seg, set(n for n, _ in m.vars))
     if trace is None:
         return None
-    why, t = replay(Graph(x, m), x, m, trace)
-    if why is None and R.Graph.ltl_holds(run_view(t, x, m), R.ltl_core(f)):
-        why = "the property holds on the trace's run"
-    return why
+    return replay(Graph(x, m), x, m, trace, lambda t: not R.Graph.ltl_holds(run_view(t, x, m), R.ltl_core(f)))[0]
 
 
 def rand_model(rng):
@@ -257,6 +255,10 @@ def check_model(qorvy, rng, tmp, index):
 
 
 def main():
+    err = lasso_self_check()
+    if err:
+        print("the trace replay is wrong: %s" % err)
+        return 1
     return A.run_models(check_model, 3, 5, "psl_ba.", A.TALLY)
 
 

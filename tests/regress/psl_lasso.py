@@ -68,13 +68,14 @@ def value_of(text):
 
 
 def read_trace(out, names):
-    """The first counterexample printed: (states, loop), states complete
-    assignments of the variables in names, loop the index of the state that
-    the last one repeats (None without a loop); None without a trace."""
+    """The first counterexample printed: (states, loops), states complete
+    assignments of the variables in names, loops the indices of the states
+    marked as loop starts (every earlier state equal to the last one, so the
+    marks do not say which of them the run loops to); None without a trace."""
     m = re.search(r"Trace Type: Counterexample *\n(.*?)(?:\n(?:qorvy > )*-- (?!Loop)|\nqorvy >|\Z)", out, re.S)
     if not m:
         return None
-    states, cur, loop = [], {}, None
+    states, cur, loops = [], {}, []
     marked = False
     for line in m.group(1).splitlines():
         if line.strip() == "-- Loop starts here":
@@ -87,19 +88,20 @@ def read_trace(out, names):
                 cur = dict(cur)
                 states.append(cur)
                 if marked:
-                    loop = len(states) - 1
+                    loops.append(len(states) - 1)
                 marked = False
             continue
         a = re.match(r"^    (\S+) = (.*?)\s*$", line)
         if a and states and kind == "State" and a.group(1) in names:
             cur[a.group(1)] = value_of(a.group(2))
-    return states, loop
+    return states, loops
 
 
-def replay(g, x, m, trace):
-    """Why the trace is not a fair run of the model, or None; then the
-    TraceGraph of its run. The loop start state is repeated last."""
-    states, loop = trace
+def replay(g, x, m, trace, fails=None):
+    """Why no lasso the trace marks is a fair run of the model on which
+    fails(TraceGraph) holds (when given), or None; then the TraceGraph of
+    such a run. The loop start state is repeated last."""
+    states, loops = trace
     names = [n for n, _ in m.vars]
     index = {tuple(st[n] for n in names): i for i, st in enumerate(x.states)}
     seq = []
@@ -114,15 +116,68 @@ def replay(g, x, m, trace):
         if seq[i + 1] not in g.succ[seq[i]]:
             return "no step from state %d to state %d" % (i + 1, i + 2), None
     # A run is infinite: the trace of one is a lasso.
-    if loop is None:
+    if not loops:
         return "no loop", None
-    if len(seq) < 2 or loop >= len(seq) - 1 or seq[loop] != seq[-1]:
-        return "the last state does not repeat the loop's first (%s)" % loop, None
-    seq = seq[:-1]
-    t = TraceGraph(g, seq, loop)
-    if ("p", 0) not in t.fair:
-        return "the run is not fair", None
-    return None, t
+    for loop in loops:
+        if len(seq) < 2 or loop >= len(seq) - 1 or seq[loop] != seq[-1]:
+            return "the last state does not repeat the loop's first (%s)" % loop, None
+    why = None
+    for loop in loops:
+        t = TraceGraph(g, seq[:-1], loop)
+        if ("p", 0) not in t.fair:
+            why = why or "the run is not fair"
+        elif fails is not None and not fails(t):
+            why = "the property holds on the trace's run"
+        else:
+            return None, t
+    return why, None
+
+
+def _trace_text(states, marks):
+    out = ["Trace Type: Counterexample "]
+    for i, (v, w) in enumerate(states):
+        if i in marks:
+            out.append("  -- Loop starts here")
+        out.append("  -> State: 1.%d <-" % (i + 1))
+        out += ["    v = %d" % v, "    w = %s" % ("TRUE" if w else "FALSE")]
+    return "\n".join(out) + "\n"
+
+
+def self_check():
+    """The replay against lassos decided by hand. States (v, w), w the
+    justice: 0 = (0, F) steps to 1 = (1, T) and 2 = (1, F), both step back
+    to 0. A trace marks every state equal to its last one, so 0 1 0 2 0 is
+    marked at 1.1 and 1.3: looping to 1.1 is fair, to 1.3 is not."""
+    class M:
+        vars = [("v", None), ("w", None)]
+
+    class X:
+        states = [{"v": 0, "w": False}, {"v": 1, "w": True}, {"v": 1, "w": False}]
+
+    class G:
+        init = {0}
+        succ = {0: {1, 2}, 1: {0}, 2: {0}}
+        justice = [lambda a: X.states[a]["w"]]
+
+    pos = [(0, False), (1, True), (0, False), (1, False), (0, False)]
+    neg = [(0, False), (1, False), (0, False), (1, False), (0, False)]
+    first = lambda t: ("p", 0) in t.succ[("p", 3)]  # noqa: E731
+    cases = [
+        (pos, (0, 2), None, None),
+        (pos, (0, 2), first, None),
+        (pos, (0, 2), lambda t: not first(t), "the property holds on the trace's run"),
+        (pos, (0, 2), lambda t: False, "the property holds on the trace's run"),
+        (pos, (2,), None, "the run is not fair"),
+        (neg, (0, 2), None, "the run is not fair"),
+        (pos, (1,), None, "the last state does not repeat the loop's first (1)"),
+        (pos, (), None, "no loop"),
+    ]
+    for states, marks, fails, want in cases:
+        trace = read_trace(_trace_text(states, marks), {"v", "w"})
+        why, t = replay(G, X, M, trace, fails)
+        if why != want or (why is None) != (t is not None):
+            return "trace %s marked at %s: %s, expected %s" % (states, marks, why, want)
+    return None
 
 
 def lasso_length(start, edges, justice):

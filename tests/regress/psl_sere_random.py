@@ -579,11 +579,8 @@ def check_model(qorvy, rng, tmp, index):
                 return bad("sugar_check_pslspec_bmc", i,
                            "a counterexample of %d states, shorter than the shortest failing prefix (%d)"
                            % (n, want[i][1] + 1))
-            why, t = replay(g, x, m, trace)
-            if why is None:
-                tsig = sorted(t.reach)
-                if props[i][1](t, tsig, lambda a, n: view.holds_at(a, t.letter(n)))[0]:
-                    why = "the property holds on the trace's run"
+            why, t = replay(g, x, m, trace,
+                            lambda t: not props[i][1](t, sorted(t.reach), lambda a, n: view.holds_at(a, t.letter(n)))[0])
             if why:
                 return bad("sugar_check_pslspec_bmc", i, "the counterexample does not replay: %s\n%s"
                            % (why, p.stdout[-3000:]))

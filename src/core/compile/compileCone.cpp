@@ -135,15 +135,25 @@ class Cones {
     Set_t result = Set_MakeEmpty();
     node_ptr keys[] = {v, NodeMgr_find_node(d_nodes, SMALLINIT, v, nullptr), NodeMgr_find_node(d_nodes, NEXT, v, nullptr)};
     for (node_ptr key : keys) {
-      node_ptr parts[] = {FlatHierarchy_lookup_assign(d_h, key), FlatHierarchy_lookup_constrains(d_h, key)};
-      if (parts[1] != nullptr && constrained != nullptr) *constrained = true;
-      for (node_ptr e : parts) {
-        if (e == nullptr) continue;
-        Set_t d = Formula_GetDependenciesByType(d_st, e, nullptr, DEPENDENCY_COI, false);
-        result = Set_Union(result, d);
-        Set_ReleaseSet(d);
-      }
+      node_ptr assign = FlatHierarchy_lookup_assign(d_h, key);
+      if (assign != nullptr) result = add_dependencies(result, assign);
+      // A conjunct constrains each variable it mentions, so the chains of
+      // several variables share it: taken one by one, its dependencies come
+      // from the memo after the first variable.
+      node_ptr chain = FlatHierarchy_lookup_constrains(d_h, key);
+      if (chain != nullptr && constrained != nullptr) *constrained = true;
+      for (; chain != nullptr && node_get_type(chain) == AND; chain = car(chain))
+        result = add_dependencies(result, cdr(chain));
+      if (chain != nullptr) result = add_dependencies(result, chain);
     }
+    return result;
+  }
+
+  Set_t add_dependencies(Set_t result, node_ptr e)
+  {
+    Set_t d = Formula_GetDependenciesByType(d_st, e, nullptr, DEPENDENCY_COI, false);
+    result = Set_Union(result, d);
+    Set_ReleaseSet(d);
     return result;
   }
 

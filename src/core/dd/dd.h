@@ -12,6 +12,7 @@
 #define QORVY_CORE_DD_DD_H
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
@@ -236,6 +237,11 @@ bdd_ptr bdd_between(DDMgr_ptr mgr, bdd_ptr fmin, bdd_ptr fmax);
 // The points where f is strictly greater than the number k.
 bdd_ptr add_to_bdd_strict_threshold(DDMgr_ptr mgr, add_ptr f, int k);
 void add_walkleaves(DDMgr_ptr mgr, VPFDDN fn, add_ptr f);
+// For each distinct leaf value of f, in the order of the values as
+// pointers, the ADD that is TRUE where f takes it and FALSE elsewhere
+// (referenced). False, with out empty, when f has an undefined or failure
+// leaf or the split would hold more than limit entries over f's nodes.
+bool add_leaf_partition(DDMgr_ptr mgr, add_ptr f, size_t limit, std::vector<std::pair<node_ptr, add_ptr>> *out);
 bdd_ptr bdd_compute_prime_low(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr g);
 // A new array of referenced primes (the caller frees them and the array).
 array_t *bdd_compute_primes_low(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr g);

@@ -564,6 +564,11 @@ void add_walkleaves(DDMgr_ptr mgr, VPFDDN fn, add_ptr f)
   Kdd_addWalkLeaves(M(mgr), walk_trampoline, f, reinterpret_cast<TamrixEnv_ptr>(&w));
 }
 
+bool add_leaf_partition(DDMgr_ptr mgr, add_ptr f, size_t limit, std::vector<std::pair<node_ptr, add_ptr>> *out)
+{
+  return Kdd_addLeafPartition(M(mgr), f, limit, out) == 1;
+}
+
 bdd_ptr bdd_compute_prime_low(DDMgr_ptr mgr, bdd_ptr f, bdd_ptr g)
 {
   int length = 0;

@@ -1,6 +1,7 @@
 // ADD operators over framework leaves: the Boolean operators with failure
 // leaves and type errors, partial if-then/else against if-then-else, apply
-// and abstraction through leaf operations, leaf walks and the BDD bridges.
+// and abstraction through leaf operations, leaf walks, splits by leaf value
+// and the BDD bridges.
 // Results are checked by evaluating the ADDs path by path.
 #include <gtest/gtest.h>
 
@@ -384,6 +385,53 @@ TEST_F(KddAddTest, ApplyOverASharedDiagramVisitsEachPairOnce) {
     KddNode* f = sum;
     while (!kddIsConstant(f)) f = a[f->index] ? f->thenChild : f->elseChild;
     EXPECT_EQ(val(f->value)->v, ones) << seed;
+  }
+}
+
+// Equality of leaves as the framework's: the same value, failures first.
+node_ptr same(node_ptr a, node_ptr b, TamrixEnv_ptr) {
+  if (val(a)->kind == kFail) return a;
+  if (val(b)->kind == kFail) return b;
+  return truth(a == b);
+}
+
+TEST_F(KddAddTest, LeafPartitionGivesEachValuesEqualityAsApplyDoes) {
+  KddNode* sum = keep(Kdd_addApply(m, plus, counter(0, 3), counter(3, 3), nullptr));
+  std::vector<std::pair<node_ptr, KddNode*>> parts;
+  ASSERT_EQ(Kdd_addLeafPartition(m, sum, 1000, &parts), 1);
+  ASSERT_EQ(parts.size(), 15u);
+  for (size_t i = 0; i < parts.size(); i++) {
+    held.push_back(parts[i].second);
+    if (i > 0) {
+      EXPECT_TRUE(std::less<node_ptr>()(parts[i - 1].first, parts[i].first));
+    }
+    // The same node as the leaf operation's result: both are canonical.
+    EXPECT_EQ(parts[i].second, Kdd_addApply(m, same, sum, leaf(parts[i].first), nullptr)) << val(parts[i].first)->v;
+  }
+  // A leaf is its own split.
+  ASSERT_EQ(Kdd_addLeafPartition(m, leaf(num(4)), 1, &parts), 1);
+  ASSERT_EQ(parts.size(), 1u);
+  held.push_back(parts[0].second);
+  EXPECT_EQ(parts[0].first, num(4));
+  EXPECT_EQ(parts[0].second, T());
+}
+
+TEST_F(KddAddTest, LeafPartitionRefusesFailuresUndefinedLeavesAndLargeSplits) {
+  KddNode* sum = keep(Kdd_addApply(m, plus, counter(0, 3), counter(3, 3), nullptr));
+  struct Case {
+    const char* what;
+    KddNode* f;
+    size_t limit;
+  };
+  const Case cases[] = {
+      {"failure leaf", keep(Kdd_addIte(m, x(0), leaf(failure(2)), counter(1, 2))), 1000},
+      {"undefined leaf", keep(Kdd_addIfThen(m, x(5), counter(0, 2))), 1000},
+      {"limit", sum, 20},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<node_ptr, KddNode*>> parts = {{num(1), T()}};
+    EXPECT_EQ(Kdd_addLeafPartition(m, c.f, c.limit, &parts), 0) << c.what;
+    EXPECT_TRUE(parts.empty()) << c.what;
   }
 }
 

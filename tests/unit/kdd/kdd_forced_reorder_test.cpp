@@ -581,6 +581,21 @@ std::vector<Row> add_rows() {
     KddNode* r = t.keep(t.forced([&] { return Kdd_addApply(t.m, plus, f, g, nullptr); }));
     EXPECT_EQ(t.leaves(r), t.leaves_of([&](unsigned a) { return num(t.value(x[a]) + t.value(y[a])); }));
   });
+  add_row("ADD leaf partition", [](ForcedReorder& t) {
+    Leaves x = t.random_numbers();
+    KddNode* f = t.add(x);
+    std::vector<std::pair<node_ptr, KddNode*>> parts;
+    ASSERT_EQ(t.forced([&] { return Kdd_addLeafPartition(t.m, f, 1000, &parts); }), 1);
+    std::vector<node_ptr> values(x.begin(), x.end());
+    std::sort(values.begin(), values.end(), std::less<node_ptr>());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    ASSERT_EQ(parts.size(), values.size());
+    for (size_t i = 0; i < parts.size(); i++) {
+      t.held.push_back(parts[i].second);
+      EXPECT_EQ(parts[i].first, values[i]);
+      EXPECT_EQ(t.leaves(parts[i].second), t.leaves_of([&](unsigned a) { return truth(x[a] == values[i]); }));
+    }
+  });
   add_row("ADD abstraction", [](ForcedReorder& t) {
     Leaves x = t.random_numbers();
     unsigned s = t.random_mask();

@@ -285,6 +285,8 @@ void bdd_enc_finalize(Object_ptr object, void *)
   free_assoc(self->name2index);
   clear_assoc_and_free_entries_arg(self->failure_checked, release_checked, dd);
   free_assoc(self->failure_checked);
+  bdd_enc_clear_leaf_index(self);
+  delete self->leaf_index;
   MMfree(self->level2index);
   MMfree(self->index2name);
   MMfree(self->current2next);
@@ -345,6 +347,7 @@ void bdd_enc_init(BddEnc_ptr self, SymbTable_ptr symb_table, BoolEnc_ptr bool_en
   self->state_frozen_vars_mask_bdd = nullptr;
   self->state_frozen_input_vars_mask_bdd = nullptr;
   self->failure_checked = new_assoc();
+  self->leaf_index = new BddEncLeafIndex;
   BddEnc_reset_reordering_count(self);
   OBJECT(self)->finalize = bdd_enc_finalize;
   BASE_ENC(self)->commit_layer = bdd_enc_commit_layer;
@@ -690,6 +693,7 @@ void bdd_enc_remove_layer(BaseEnc_ptr enc, const char *layer_name)
     if (bool_layer != nullptr) remove_layer_symbols(self, bool_layer, removed);
     clean_evaluations_of(self, layer);
     if (bool_layer != nullptr) clean_evaluations_of(self, bool_layer);
+    bdd_enc_clear_leaf_index(self);
   }
   if (indent) Logger_dec_indent_size(logger_of(self));
 

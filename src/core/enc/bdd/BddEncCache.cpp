@@ -360,6 +360,8 @@ void BddEncCache_reserve_boolean_vars(BddEncCache_ptr self, size_t n)
   self->registered.reserve(self->registered.size() + n);
 }
 
+void BddEncCache_register_symbol(BddEncCache_ptr self, node_ptr name) { self->registered.emplace(name, self->insert_seq); }
+
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache_ptr self, node_ptr name)
 {
   return self->vars.find(name) != self->vars.end();
@@ -429,17 +431,24 @@ void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key)
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols)
 {
   if (verbose_above(self, 3)) log_symbols(self, false, symbols);
-  // The youngest key that cannot depend on any of the symbols; 0 when some
-  // symbol was never encoded here (a define, a scalar variable): then every
-  // key is filed. No symbols: nothing to look up, nothing filed.
+  // The youngest key that cannot depend on any of the symbols. Variables
+  // and constants are registered when encoded, defines and scalar
+  // variables when first evaluated. A define never evaluated here is in no
+  // evaluation's value: every value read from a define went through its
+  // evaluation (an operand cut short by a constant left it unread). Any
+  // other symbol not registered (an array define, read by flattening):
+  // 0, every key is filed. No symbols: nothing to look up, nothing filed.
   unsigned long older = ~0UL;
   for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto r = self->registered.find(NodeList_get_elem_at(symbols, it));
-    if (r == self->registered.end()) {
-      older = 0;
-      break;
+    node_ptr symbol = NodeList_get_elem_at(symbols, it);
+    auto r = self->registered.find(symbol);
+    if (r != self->registered.end()) {
+      older = std::min(older, r->second);
+      continue;
     }
-    older = std::min(older, r->second);
+    if (SymbTable_is_symbol_define(self->symb_table, symbol)) continue;
+    older = 0;
+    break;
   }
   file_pending(self, older);
   for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it))

@@ -41,6 +41,9 @@ void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr va
 // Room for n more variable names, so that a layer's variables are filed
 // without the tables growing one step at a time.
 void BddEncCache_reserve_boolean_vars(BddEncCache_ptr self, size_t n);
+// Notes that a define or a scalar variable is evaluated from now on: an
+// evaluation stored later may depend on it.
+void BddEncCache_register_symbol(BddEncCache_ptr self, node_ptr name);
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache_ptr self, node_ptr name);
 // The ADD, referenced, or null.
 add_ptr BddEncCache_lookup_boolean_var(const BddEncCache_ptr self, node_ptr name);

@@ -186,13 +186,11 @@ bool bdd_enc_is_bit_vector(BddEnc_ptr self, node_ptr expr, node_ptr context, boo
   return SymbType_is_word(type);
 }
 
-// Element-wise application of a leaf operator; the left array is updated
-// in place.
-AddArray_ptr bdd_enc_binary_node_op(BddEnc_ptr self, NPFNNE op, node_ptr expr, node_ptr context)
+// Element-wise application of a leaf operator to evaluated operands; the
+// left array is updated in place.
+AddArray_ptr apply_node_op(BddEnc_ptr self, NPFNNE op, node_ptr expr, Value &left, Value &right)
 {
   DDMgr_ptr dd = self->dd;
-  Value left(dd, bdd_enc_eval(self, car(expr), context));
-  Value right(dd, bdd_enc_eval(self, cdr(expr), context));
   const int nl = AddArray_get_size(left.get()), nr = AddArray_get_size(right.get());
   if (nl != nr && nr != 1) {
     ErrorMgr_internal_error(errors_of(self), "bdd_enc_binary_node_op: operands of different sizes");
@@ -205,6 +203,60 @@ AddArray_ptr bdd_enc_binary_node_op(BddEnc_ptr self, NPFNNE op, node_ptr expr, n
     add_free(dd, a);
   }
   return left.release();
+}
+
+AddArray_ptr bdd_enc_binary_node_op(BddEnc_ptr self, NPFNNE op, node_ptr expr, node_ptr context)
+{
+  Value left(self->dd, bdd_enc_eval(self, car(expr), context));
+  Value right(self->dd, bdd_enc_eval(self, cdr(expr), context));
+  return apply_node_op(self, op, expr, left, right);
+}
+
+// f = c (f != c when not eq) for a leaf c, from the split of f by its leaf
+// values, or null when the split does not answer. Leaves are equal when
+// they are the same node, as for node_equal, so the split's ADD of c's
+// value is the leaf operation's result, and FALSE when f never takes it.
+// An ADD is split at its second comparison with a constant: one
+// comparison costs as much as a walk over f, and a scalar variable's ADD is
+// compared with one value after another (a case over an enumeration, an
+// automaton's states).
+add_ptr leaf_compare(BddEnc_ptr self, add_ptr f, add_ptr c, bool eq)
+{
+  DDMgr_ptr dd = self->dd;
+  BddEncLeafIndex &index = *self->leaf_index;
+  auto known = index.parts.find(f);
+  if (known == index.parts.end()) {
+    if (index.seen.insert(f).second) return nullptr;
+    std::vector<std::pair<node_ptr, add_ptr>> parts;
+    // A split bigger than a few walks over f is not worth keeping.
+    const size_t limit = 32 * static_cast<size_t>(add_size(dd, f)) + 64;
+    add_leaf_partition(dd, f, limit, &parts);
+    known = index.parts.emplace(add_dup(f), std::unordered_map<node_ptr, add_ptr>(parts.begin(), parts.end())).first;
+  }
+  if (known->second.empty()) return nullptr;
+  std::vector<std::pair<node_ptr, add_ptr>> value;
+  if (!add_leaf_partition(dd, c, 1, &value)) return nullptr;
+  add_free(dd, value[0].second);
+  auto part = known->second.find(value[0].first);
+  add_ptr r = part == known->second.end() ? add_false(dd) : add_dup(part->second);
+  if (eq) return r;
+  add_ptr n = add_not(dd, r);
+  add_free(dd, r);
+  return n;
+}
+
+AddArray_ptr bdd_enc_equality(BddEnc_ptr self, bool eq, node_ptr expr, node_ptr context)
+{
+  Value left(self->dd, bdd_enc_eval(self, car(expr), context));
+  Value right(self->dd, bdd_enc_eval(self, cdr(expr), context));
+  if (AddArray_get_size(left.get()) == 1 && AddArray_get_size(right.get()) == 1) {
+    add_ptr a = AddArray_get_n(left.get(), 0), b = AddArray_get_n(right.get(), 0);
+    add_ptr r = nullptr;
+    if (add_isleaf(b) && !add_isleaf(a)) r = leaf_compare(self, a, b, eq);
+    else if (add_isleaf(a) && !add_isleaf(b)) r = leaf_compare(self, b, a, eq);
+    if (r != nullptr) return one(r);
+  }
+  return apply_node_op(self, eq ? node_equal : node_not_equal, expr, left, right);
 }
 
 AddArray_ptr bdd_enc_unary_node_op(BddEnc_ptr self, NPFNNE op, node_ptr expr, node_ptr context)
@@ -692,7 +744,7 @@ AddArray_ptr bdd_enc_eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context
       if (bdd_enc_is_bit_vector(self, car(expr), context, nullptr)) {
         return bdd_enc_binary_vector_op(self, eq ? AddArray_word_equal : AddArray_word_not_equal, expr, context);
       }
-      return bdd_enc_binary_node_op(self, eq ? node_equal : node_not_equal, expr, context);
+      return bdd_enc_equality(self, eq, expr, context);
     }
     case LT:
     case GT:
@@ -820,6 +872,7 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name)
   if (SymbTable_is_symbol_constant(st, name)) {
     result = one(constant_leaf(self, name));
   } else if (SymbTable_is_symbol_define(st, name)) {
+    BddEncCache_register_symbol(self->cache, name);
     SymbolInProgress progress(self, name);
     result = bdd_enc_eval(self, SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
     progress.finish();
@@ -839,6 +892,7 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name)
       // A variable the Boolean encoding does not encode (integers, reals)
       // has no value here.
       if (encoding == nullptr) return nullptr;
+      BddEncCache_register_symbol(self->cache, name);
       SymbolInProgress progress(self, name);
       result = bdd_enc_eval(self, encoding, nullptr);
       progress.finish();
@@ -946,4 +1000,19 @@ bdd_ptr BddEnc_eval_sign_bdd(BddEnc_ptr self, bdd_ptr a, int sign)
   return sign == -1 ? bdd_not(self->dd, a) : bdd_dup(a);
 }
 
-void BddEnc_clean_evaluation_cache(BddEnc_ptr self) { BddEncCache_clean_evaluation(self->cache); }
+void BddEnc_clean_evaluation_cache(BddEnc_ptr self)
+{
+  BddEncCache_clean_evaluation(self->cache);
+  bdd_enc_clear_leaf_index(self);
+}
+
+void bdd_enc_clear_leaf_index(BddEnc_ptr self)
+{
+  BddEncLeafIndex &index = *self->leaf_index;
+  for (auto &e : index.parts) {
+    for (auto &p : e.second) add_free(self->dd, p.second);
+    add_free(self->dd, e.first);
+  }
+  index.parts.clear();
+  index.seen.clear();
+}

@@ -4,6 +4,9 @@
 #ifndef QORVY_CORE_ENC_BDD_BDDENC_PRIVATE_H
 #define QORVY_CORE_ENC_BDD_BDDENC_PRIVATE_H
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "core/enc/BoolEncClient_private.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/utils/assoc.h"
@@ -101,7 +104,20 @@ typedef struct BddEnc_TAG {
   bdd_ptr state_frozen_input_vars_mask_bdd;
 
   hash_ptr failure_checked;  // ADDs whose leaves were checked, referenced
+  struct BddEncLeafIndex *leaf_index;  // owned
 } BddEnc;
+
+// The splits by leaf value of ADDs compared with constants: an ADD seen
+// once is remembered by its pointer alone (a reused pointer only brings a
+// split forward); a split ADD is held referenced with the ADD of each of
+// its values (no values: the split was refused).
+struct BddEncLeafIndex {
+  std::unordered_set<add_ptr> seen;
+  std::unordered_map<add_ptr, std::unordered_map<node_ptr, add_ptr>> parts;
+};
+// Releases the splits (the encoding's variables come and go, and the
+// evaluations they served with them).
+void bdd_enc_clear_leaf_index(BddEnc_ptr self);
 
 // ---- Shared helpers ---------------------------------------------------------
 

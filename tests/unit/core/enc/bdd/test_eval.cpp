@@ -342,6 +342,44 @@ TEST_F(BddEncEval, EvaluationsOlderAndYoungerThanALayerGoWithTheirOwnSymbols)
   EXPECT_TRUE(held(num(3)));
 }
 
+// A layer of variables and defines, as a tableau's: the model's older
+// evaluations stay, and whatever read the layer's defines goes, a define
+// over the model's variables alone evaluated before the layer's commit and
+// an evaluation through it included.
+TEST_F(BddEncEval, ALayerWithDefinesForgetsTheEvaluationsThatReadThem)
+{
+  node_ptr v = var("v"), w = var("w"), d = var("d"), e = var("e"), f = var("f"), g = var("g");
+  SymbLayer_declare_state_var(m, v, bool_type());
+  commit("m");
+  auto eval = [&](node_ptr x) { AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr)); };
+  auto held = [&](node_ptr x) {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, x));
+    if (a != nullptr && a != BDD_ENC_EVALUATING) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  node_ptr not_v = node(NOT, v);
+  for (node_ptr x : {v, not_v}) eval(x);
+  for (int round = 0; round < 2; ++round) {
+    SymbLayer_ptr tab = layer("tab");
+    SymbLayer_declare_state_var(tab, w, bool_type());
+    SymbLayer_declare_define(tab, d, nullptr, node(NOT, w));
+    SymbLayer_declare_define(tab, e, nullptr, node(AND, v, d));
+    SymbLayer_declare_define(tab, f, nullptr, node(NOT, v));
+    // Never evaluated.
+    SymbLayer_declare_define(tab, g, nullptr, node(OR, v, w));
+    node_ptr early = node(AND, v, f);
+    for (node_ptr x : {f, early}) eval(x);
+    commit("tab");
+    node_ptr through = node(OR, w, f);
+    for (node_ptr x : {d, e, through}) eval(x);
+    for (node_ptr x : {d, e, f, early, through}) ASSERT_TRUE(held(x));
+    remove("tab");
+    SymbTable_remove_layer(st, SymbTable_get_layer(st, "tab"));
+    for (node_ptr x : {d, e, f, early, through}) EXPECT_FALSE(held(x)) << "round " << round;
+    for (node_ptr x : {v, not_v}) EXPECT_TRUE(held(x)) << "round " << round;
+  }
+}
+
 TEST_F(BddEncEval, TheCacheRegistersDeclaredVariablesAndCountsConstantsPerCommit)
 {
   node_ptr s = var("s");
