@@ -16,7 +16,8 @@ with counts, ranges, [=n] and [->n] up to 50, each through abw_psl_to_aut
 in a process of its own, timed by the shell's time command (0.01 s steps);
 prints those over 50 ms with the edges of the printed automaton (a run whose
 automaton is that large is bound by its size, one with few edges by its
-construction), how many and the slowest, per seed and over all seeds.
+construction), how many, how many of them with under 20000 edges, and the
+slowest, per seed and over all seeds.
 
 Then the automata route's BDD method (check_pslspec_ba -b) on nested counts
 never {{{a}[*N]} : {{{a}[*2]}[*2N/3:4N/3]}} for N = 10, 20, 30, 40 (up to
@@ -91,12 +92,17 @@ def nested_sere(rng, depth):
     return "{%s[%s%d]}" % (rng.choice(["a", "b"]), "=" if k == "eq" else "->", max(1, n))
 
 
+# Printing 20000 edges takes about 10 ms: a slow run with fewer is bound by
+# its construction, not by the size of its automaton.
+FEW_EDGES = 20000
+
+
 def nested(qorvy, work, seeds, limit):
     path = os.path.join(work, "m.smv")
     with open(path, "w") as fh:
         fh.write(MODEL)
     failed = False
-    total_slow, total, worst = 0, 0, (0.0, "")
+    total_slow, total, total_few, worst = 0, 0, 0, (0.0, "")
     for seed in seeds:
         rng = random.Random(seed)
         slow = []
@@ -108,7 +114,7 @@ def nested(qorvy, work, seeds, limit):
                 p = subprocess.run([qorvy, "-int", "-quiet", path], input=cmds, capture_output=True, text=True,
                                    timeout=limit)
             except subprocess.TimeoutExpired:
-                slow.append((limit, sere + "  (time-out)"))
+                slow.append((limit, sere + "  (time-out)", FEW_EDGES))
                 most = max(most, (limit, sere + "  (time-out)"))
                 continue
             spent = [float(x) for x in re.findall(r"elapse: ([0-9.]+) seconds", p.stdout)]
@@ -119,15 +125,18 @@ def nested(qorvy, work, seeds, limit):
                 most = max(most, (spent[1], sere))
                 if spent[1] > 0.05:
                     edges = len(re.findall(r"^q[0-9]+ -> ", p.stdout, re.M))
-                    slow.append((spent[1], "%8d edges  %s" % (edges, sere)))
-        for t, sere in slow:
+                    slow.append((spent[1], "%8d edges  %s" % (edges, sere), edges))
+        for t, sere, _ in slow:
             print("nested counts, seed %d: %7.2f s %s" % (seed, t, sere))
-        print("nested counts, seed %d: %d of 60 over 50 ms, the slowest %.2f s  %s" % (seed, len(slow), most[0], most[1]))
+        few = sum(1 for _, _, edges in slow if edges < FEW_EDGES)
+        print("nested counts, seed %d: %d of 60 over 50 ms (%d with under %d edges), the slowest %.2f s  %s"
+              % (seed, len(slow), few, FEW_EDGES, most[0], most[1]))
         sys.stdout.flush()
         total_slow, total, worst = total_slow + len(slow), total + 60, max(worst, most)
+        total_few += few
     if seeds:
-        print("nested counts, seeds %s: %d of %d over 50 ms, the slowest %.2f s  %s"
-              % (",".join(str(x) for x in seeds), total_slow, total, worst[0], worst[1]))
+        print("nested counts, seeds %s: %d of %d over 50 ms (%d with under %d edges), the slowest %.2f s  %s"
+              % (",".join(str(x) for x in seeds), total_slow, total, total_few, FEW_EDGES, worst[0], worst[1]))
     return failed
 
 

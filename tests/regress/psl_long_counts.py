@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Counted runs of one Boolean, nested, on models where a holds for exactly
 K steps out of every K + 3: never {S} fails exactly when S matches a run of
-at most K letters.
+at most K letters, and never {R ; {!a}} exactly when R matches one of
+at most K letters, the empty one included.
 The lengths of S come from this script's own set arithmetic. The long runs
 go to the BDD method of the automata route; short ones, generated with
 concatenations, fusions and length-matching conjunctions of counted blocks
@@ -73,6 +74,34 @@ RUNS = [
     ("and", ("rep", ("rep", A, 7, 7), 9, 12), ("rep", ("rep", A, 3, 4), 1, None)),
     ("or", ("rep", ("rep", A, 2, 3), 30, 31), ("rep", A, 70, 90)),
 ]
+# never {R ; {!a}} on that model fails exactly when R matches a run of at
+# most K letters (the K letters of a end on one of !a), at once when R
+# matches the empty word. Only the least length of R counts then: the
+# translation of never shrinks R to it, for the automata translator's
+# bounded route (its negation is the tableau). A nullable R of 750000
+# unrolled letters took minutes there before.
+LEFT = [
+    ("rep", ("rep", ("rep", ("rep", A, 0, 50), 50, 50), 50, 50), 6, 6),
+    ("rep", ("rep", ("rep", A, 1, 50), 4, 50), 3, 3),
+    ("seq", ("rep", A, 0, None), ("rep", A, 3, 9)),
+]
+NOT_A = ("b", "!a")
+
+
+def least_length(s):
+    """The least length of a SERE of runs built of concatenations, unions and
+    repetitions (cheap where lengths enumerates every length)."""
+    k = s[0]
+    if k == "b":
+        return 1
+    if k == "seq":
+        return least_length(s[1]) + least_length(s[2])
+    if k == "or":
+        return min(least_length(s[1]), least_length(s[2]))
+    assert k == "rep"
+    return least_length(s[1]) * s[2]
+
+
 MODEL = """MODULE main
 VAR k : 0..%d;
 ASSIGN init(k) := 0; next(k) := (k + 1) mod %d;
@@ -85,6 +114,9 @@ DEFINE a := k < %d;
 ROUTES = [
     ("check_pslspec_ba -b", ["set partition_method Monolithic", "go", "build_boolean_model", "bmc_setup",
                              "check_pslspec_ba -b -n 0"]),
+]
+LEFT_ROUTES = [
+    ("sugar_check_pslspec_bmc", ["go_bmc", "sugar_check_pslspec_bmc -k %(depth)d"]),
 ]
 # Short runs: the rewriting of SEREs into formulas, by BDDs and by BMC
 # (deep enough for a match of K letters and its way there).
@@ -151,7 +183,13 @@ def main():
     assert lengths(("rep", ("rep", A, 2, 3), 2, 2)) == {4, 5, 6}
     assert min(lengths(RUNS[4])) == 63
     assert lengths(("fuse", ("rep", A, 2, 2), ("rep", ("rep", A, 2, 2), 5, 5))) == {11}
+    for s in LEFT[1:]:
+        assert least_length(s) == min(lengths(s))
     cases = []
+    for s in LEFT:
+        n = least_length(s)
+        for k in ((0, 5) if n == 0 else (n - 1, n)):
+            cases.append(("never %s" % text(("seq", s, NOT_A)), k, k + 3, n <= k, LEFT_ROUTES))
     for s in RUNS:
         least = min(lengths(s) - {0})
         for k in (least - 1, least):

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "addons/sugar/sugarAutomaton.h"
 
@@ -69,19 +70,31 @@ bool term_has(SugarNodes t, const SugarNode *n)
   return std::find(t.begin(), t.end(), n) != t.end();
 }
 
-void remove_from_accepting(Sugar_Automaton_ptr a, SugarNode *n)
+// Releases the nodes with every edge into or out of them, the edges in the
+// order of the nodes, each node's in-edges from the last, then its out-edges
+// from the last, but each edge list walked once: one by one, a node that
+// many edges lead to (the sink of a complement) was searched again for
+// every edge, and the accepting list for every node.
+void release_nodes(Sugar_Automaton_ptr a, const std::vector<SugarNode *> &dead)
 {
-  a->accepting.erase(std::remove(a->accepting.begin(), a->accepting.end(), n), a->accepting.end());
-}
-
-// Releases the node with every edge into or out of it.
-void release_node(Sugar_Automaton_ptr a, SugarNode *n)
-{
-  while (!n->in_edges.empty()) SugarAutomatonFreeEdge(n->in_edges.back());
-  while (!n->out_edges.empty()) SugarAutomatonFreeEdge(n->out_edges.back());
-  remove_from_accepting(a, n);
-  n->aux = nullptr;
-  SugarAutomatonFreeNode(n);
+  if (dead.empty()) return;
+  std::vector<SugarEdge *> edges;
+  std::unordered_set<const SugarEdge *> taken;
+  for (SugarNode *n : dead) {
+    for (auto it = n->in_edges.rbegin(); it != n->in_edges.rend(); ++it)
+      if (taken.insert(*it).second) edges.push_back(*it);
+    for (auto it = n->out_edges.rbegin(); it != n->out_edges.rend(); ++it)
+      if (taken.insert(*it).second) edges.push_back(*it);
+  }
+  SugarAutomatonFreeEdges(edges);
+  const std::unordered_set<const SugarNode *> gone(dead.begin(), dead.end());
+  a->accepting.erase(std::remove_if(a->accepting.begin(), a->accepting.end(),
+                                    [&](const SugarNode *x) { return gone.count(x) != 0; }),
+                     a->accepting.end());
+  for (SugarNode *n : dead) {
+    n->aux = nullptr;
+    SugarAutomatonFreeNode(n);
+  }
 }
 
 }  // namespace
@@ -609,6 +622,38 @@ bool compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim, size_t max_chec
   return true;
 }
 
+// Whether each edge has one target and the labels of a node's edges exclude
+// one another (each pair holds an atom in both polarities; labels sorted by
+// atom, as step A leaves them). Nodes of few edges only: a node of many is
+// taken as not deterministic.
+const size_t kDeterministicFrom = 4096;
+
+bool deterministic(Sugar_Automaton_ptr a)
+{
+  const size_t kEdges = 16;
+  auto exclusive = [](SugarCube x, SugarCube y) {
+    size_t i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+      if (x[i].atom == nullptr || y[j].atom == nullptr) return false;
+      const int c = strcmp(x[i].atom, y[j].atom);
+      if (c == 0 && x[i].negated != y[j].negated) return true;
+      if (c <= 0) ++i;
+      if (c >= 0) ++j;
+    }
+    return false;
+  };
+  for (SugarNode *n : a->nodes) {
+    const std::vector<SugarEdge *> &outs = n->out_edges;
+    if (outs.size() > kEdges) return false;
+    for (size_t i = 0; i < outs.size(); ++i) {
+      if (outs[i]->targets.size() != 1) return false;
+      for (size_t j = 0; j < i; ++j)
+        if (!exclusive(outs[i]->label, outs[j]->label)) return false;
+    }
+  }
+  return true;
+}
+
 // Classes of nodes of one future by partition refinement: two nodes stay
 // together while both accept or neither does and their edges, each as its
 // label and the set of its targets' classes, are the same sets. Such nodes
@@ -847,7 +892,7 @@ void SugarAutomatonPruneLocsOptMethod4(Sugar_Automaton_ptr a)
   std::vector<SugarNode *> &dead = work;
   for (SugarNode *n : a->nodes)
     if (n->aux == nullptr) dead.push_back(n);
-  for (SugarNode *n : dead) release_node(a, n);
+  release_nodes(a, dead);
   for (SugarNode *n : a->nodes) n->aux = nullptr;
 }
 
@@ -1051,12 +1096,14 @@ bool SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
     std::vector<SugarNode *> dead;
     for (SugarNode *n : a->nodes)
       if (n->aux == nullptr) dead.push_back(n);
-    for (SugarNode *n : dead) {
+    if (!dead.empty()) {
+      const std::unordered_set<const SugarNode *> gone(dead.begin(), dead.end());
       SugarTermArray rest;
       for (const SugarTerm &t : a->initial)
-        if (!term_has(t, n)) rest.push_back(t);
+        if (std::none_of(t.begin(), t.end(), [&](const SugarNode *x) { return gone.count(x) != 0; }))
+          rest.push_back(t);
       a->initial = std::move(rest);
-      release_node(a, n);
+      release_nodes(a, dead);
     }
     for (SugarNode *n : a->nodes) n->aux = nullptr;
     if (a->initial.empty()) {
@@ -1159,6 +1206,14 @@ bool SugarAutomatonPruneLocsWithin(Sugar_Automaton_ptr a, size_t max_work)
     }
     return any;
   };
+  // Over a large deterministic automaton two nodes simulate each other
+  // exactly when they are of one class: their edges' labels are then the
+  // same cubes (a weaker label of one node's edge, matched back by a weaker
+  // one still, is the same edge's), their targets again such a pair. The
+  // classes are the whole reduction there (no conjunctions to thin, no edge
+  // another one covers), where the relation spent its budget on the pairs
+  // that share a successor (every node and the sink of a complement).
+  if (a->nodes.size() >= kDeterministicFrom && deterministic(a)) return merge_bisimilar();
   SimRelation sim;
   const bool complete = compute_simulation(a, sim, max_work);
   if (!complete && sim.pairs.empty()) return merge_bisimilar();

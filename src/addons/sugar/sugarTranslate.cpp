@@ -245,6 +245,7 @@ Aut gen(Ctx &c, node_ptr e);
 Aut neg(Ctx &c, node_ptr e);
 Aut sere(Ctx &c, node_ptr e);
 node_ptr for_prefixes(Ctx &c, node_ptr e);
+node_ptr for_any_start(Ctx &c, node_ptr e);
 bool length_bounds(Ctx &c, node_ptr e, long &lo, long &hi);
 Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr, bool whole_texts = false);
 // Shorter SEREs unroll as before (their automata are small either way).
@@ -523,7 +524,9 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullp
   return n;
 }
 
-// No match of the SERE starts anywhere. Over the complement of a run chain
+// No match of the SERE starts anywhere: only the words with a matching part
+// count, so its shorter form for prefixes and then for any start serves.
+// Over the complement of a run chain
 // the simulation finds nothing to merge (each state of the chain still owes
 // a different number of letters), nor over that of a minimal deterministic
 // automaton (the node starting a run at every letter has one TRUE edge,
@@ -538,7 +541,7 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullp
 Aut never_sere(Ctx &c, node_ptr s)
 {
   bool distinct = false, built = false, gave_up = false;
-  Aut n = completed_complement(c, s, false, &distinct, &built, &gave_up);
+  Aut n = completed_complement(c, for_any_start(c, for_prefixes(c, s)), false, &distinct, &built, &gave_up);
   if (built) return n;
   Aut a = mk(SugarAutomatonAlways(n.release()));
   SugarAutomatonFlush(a.get());
@@ -839,7 +842,7 @@ Aut neg(Ctx &c, node_ptr e)
     case PSL_OP_NEVER:
       if (psl_node_is_sere(l)) {
         a = any_word();
-        concat_into(a, sere(c, for_prefixes(c, l)), 0);
+        concat_into(a, sere(c, for_prefixes(c, for_any_start(c, for_prefixes(c, l)))), 0);
         true_loops(a.get());
         break;
       }
@@ -1398,6 +1401,81 @@ node_ptr for_prefixes(Ctx &c, node_ptr e)
   }
   if (!ranged) return e;
   return repeat(PSL_REP_GOTO, operand, low < 1 ? 1 : low);
+}
+
+// Where a match may start at any letter (never: no word has a part that
+// matches), a shorter SERE with the same words that end on a match serves:
+// with X* the words of any letters, X*.s is X*.r. Only the left end of r
+// shrinks, as only its right end does for for_prefixes, so under never the
+// one form after the other keeps the words with a matching part. A part
+// that matches the empty word goes, with the parts before it; r[*l:h] is
+// r[*l] (each longer match ends on one of r[*l]) and a run of b its
+// shortest. A count of prefix nodes otherwise ({X ; a} over a nullable X)
+// left a chain of copies where the property only asks for no a.
+node_ptr for_any_start(Ctx &c, node_ptr e)
+{
+  if (e == nullptr || !psl_node_is_sere(e)) return e;
+  DepthGuard guard(c);
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(c.env, ENV_NODE_MGR);
+  auto node = [&](int op, node_ptr l, node_ptr r) { return psl_new_node(nm, op, l, r); };
+  auto repeat = [&](int rop, node_ptr operand, int n) {
+    return node(PSL_SERE_REPEAT, node(rop, operand, nullptr), psl_node_make_number(nm, n));
+  };
+  node_ptr empty = repeat(PSL_REP_STAR, nullptr, 0);
+  // X*.r is X* when r matches the empty word.
+  if (nullable(c, e)) return empty;
+  // Every word b^k (k at least the shortest, s) is X*.b^s.
+  node_ptr b = nullptr;
+  long shortest = 0;
+  if (e->type != PSL_SERE_BLOCK && power_of(c, e, b, shortest) && shortest >= 1 && shortest <= kMaxCount) {
+    node_ptr t = repeat(PSL_REP_STAR, node(PSL_SERE_BLOCK, b, nullptr), (int)shortest);
+    return t == e ? e : t;
+  }
+  switch (e->type) {
+    case PSL_SERE_BLOCK: {
+      node_ptr t = for_any_start(c, e->left);
+      return t == e->left ? e : node(PSL_SERE_BLOCK, t, nullptr);
+    }
+    case PSL_SERE_SEQUENCE: {
+      // X*.l.r = (X*.l').r; with l' empty, X*.r.
+      node_ptr l = for_any_start(c, e->left);
+      if (l == empty) return for_any_start(c, e->right);
+      return l == e->left ? e : node(PSL_SERE_SEQUENCE, l, e->right);
+    }
+    case PSL_SERE_FUSE: {
+      // A word of X*.(l : r) is a word of X*.l and one of r sharing a
+      // letter; with no empty word in l, none in l' either, and the letter
+      // shared is the last of l' as of l.
+      long lo = 0, hi = 0;
+      if (!length_bounds(c, e->left, lo, hi) || lo < 1) return e;
+      node_ptr l = for_any_start(c, e->left);
+      return l == e->left ? e : node(PSL_SERE_FUSE, l, e->right);
+    }
+    case OR: {
+      node_ptr l = for_any_start(c, e->left), r = for_any_start(c, e->right);
+      return l == e->left && r == e->right ? e : node(OR, l, r);
+    }
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr || inner->type != OR) return e;
+      node_ptr l = for_any_start(c, inner->left), r = for_any_start(c, inner->right);
+      return l == inner->left && r == inner->right ? e : node(PSL_SERE_COMBINE, node(OR, l, r), nullptr);
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return e;
+  }
+  const int rop = psl_node_sere_repeated_get_op(e);
+  if (rop != PSL_REP_STAR && rop != PSL_REP_PLUS) return e;
+  int low = 0;
+  bool ranged = false;
+  if (!low_count(e, low, ranged) || low < 1) return e;
+  // X*.r^k for k from l on is X*.r^l = X*.r'.r^(l-1).
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  node_ptr one = operand != nullptr ? operand : psl_node_make_true(nm);
+  node_ptr first = for_any_start(c, one);
+  if (first == one) return ranged ? repeat(PSL_REP_STAR, operand, low) : e;
+  if (low == 1) return first;
+  return node(PSL_SERE_SEQUENCE, first, repeat(PSL_REP_STAR, operand, low - 1));
 }
 
 // Bounds on the lengths of the words a SERE matches, as the translator reads
@@ -2433,6 +2511,12 @@ node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere_node)
 {
   Ctx c{env};
   return for_prefixes(c, sere_node);
+}
+
+node_ptr Sugar_SereForNever(TamrixEnv_ptr env, node_ptr sere_node)
+{
+  Ctx c{env};
+  return for_any_start(c, for_prefixes(c, sere_node));
 }
 
 Sugar_Automaton_ptr Sugar_SereCountedAutomaton(TamrixEnv_ptr env, node_ptr sere_node)

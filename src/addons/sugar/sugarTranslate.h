@@ -17,6 +17,9 @@ Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere);
 // A SERE whose words with a matched prefix are those of sere (for the
 // properties that read a SERE so); sere itself when nothing is shorter.
 node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere);
+// A SERE whose words with a part that matches are those of sere (what never
+// reads); sere itself when nothing is shorter.
+node_ptr Sugar_SereForNever(TamrixEnv_ptr env, node_ptr sere);
 // The automaton of a SERE of runs of one Boolean or of counts of its
 // occurrences, built from its lengths or counts without unrolling (what the
 // translator uses for long ones); NULL for any other SERE. The caller frees it.

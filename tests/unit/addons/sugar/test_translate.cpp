@@ -328,6 +328,104 @@ TEST_F(ShorterSeres, Examples)
   }
 }
 
+// Under never only the words with a part that matches count: the never form
+// has the same such words as the original by the matcher on every short
+// word, its automaton matches what it means, and the shrinking of its left
+// end gives the shapes below.
+TEST_F(ShorterSeres, NeverFormsKeepTheWordsWithAMatchingPart)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  node_ptr na = braces(mk(NOT, atom("a")));
+  const std::vector<std::pair<node_ptr, std::string>> rows = {
+      // A nullable part on the left goes, and with it what precedes it.
+      {seq(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, braces(rep(PSL_REP_STAR, b, range(0, 3))), range(2, 4))),
+               range(2, 3)),
+           a),
+       text(a)},
+      {seq(seq(rep(PSL_REP_STAR, b, nullptr), rep(PSL_REP_STAR, a, nullptr)), seq(rep(PSL_REP_EQUAL, atom("b"), num(0)), na)),
+       text(na)},
+      // A run on the left: its shortest length; a range: its low count.
+      {seq(rep(PSL_REP_STAR, a, range(2, 9)), rep(PSL_REP_STAR, b, num(3))),
+       text(seq(rep(PSL_REP_STAR, a, num(2)), rep(PSL_REP_STAR, b, num(3))))},
+      {fuse(rep(PSL_REP_STAR, a, range(3, 5)), b), text(fuse(rep(PSL_REP_STAR, a, num(3)), b))},
+      {seq(rep(PSL_REP_STAR, braces(seq(rep(PSL_REP_STAR, a, range(1, 4)), b)), range(2, 6)), na),
+       text(seq(seq(braces(seq(rep(PSL_REP_STAR, a, num(1)), b)),
+                    rep(PSL_REP_STAR, braces(seq(rep(PSL_REP_STAR, a, range(1, 4)), b)), num(1))),
+                na))},
+      // Where the left part is no match of its own, it stays.
+      {seq(seq(b, rep(PSL_REP_STAR, a, nullptr)), na), text(seq(seq(b, rep(PSL_REP_STAR, a, nullptr)), na))},
+      // A fusion whose left part may be empty, and an occurrence count, stay.
+      {fuse(rep(PSL_REP_STAR, a, range(0, 5)), b), text(fuse(rep(PSL_REP_STAR, a, range(0, 5)), b))},
+      {seq(rep(PSL_REP_GOTO, atom("b"), num(3)), a), text(seq(rep(PSL_REP_GOTO, atom("b"), num(3)), a))},
+      {comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, b, range(2, 4))),
+       text(comp(PSL_OP_MATCH_AND, rep(PSL_REP_STAR, a, range(1, 3)), rep(PSL_REP_STAR, b, range(2, 4))))},
+  };
+  std::vector<node_ptr> table;
+  for (const auto &[s, want] : rows) {
+    node_ptr t = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { t = Sugar_SereForNever(env, s); })) << text(s);
+    EXPECT_EQ(text(t), want) << text(s);
+    table.push_back(s);
+  }
+  // Alone, and with a part on either side (the left end is what shrinks).
+  std::mt19937 rng(1492);
+  const int random = generated(120, 600);
+  for (int i = 0; i < random; ++i) {
+    node_ptr x = counted(rng, 1 + i % 4);
+    if (i % 3 == 1) x = seq(x, counted(rng, 1 + i % 3));
+    if (i % 3 == 2) x = fuse(x, counted(rng, 1 + i % 3));
+    table.push_back(x);
+  }
+  const unsigned kLetters = 4;
+  const size_t kLength = 6;
+  // Whether some part of the word matched, for every word in the walk's order.
+  auto with_a_match = [&](node_ptr sere) {
+    const Matcher m = matcher(sere);
+    std::vector<bool> out;
+    std::vector<Column> cols, ever;
+    std::vector<unsigned> word;
+    std::function<void(bool)> walk = [&](bool before) {
+      const size_t j = word.size();
+      Column ev;
+      cols.push_back(column(m, cols, ever, j == 0 ? 0 : word.back(), j, &ev));
+      ever.push_back(ev);
+      const bool now = before || cols.back()[m.root] != 0;
+      out.push_back(now);
+      if (j < kLength)
+        for (unsigned x = 0; x < kLetters; ++x) {
+          word.push_back(x);
+          walk(now);
+          word.pop_back();
+        }
+      cols.pop_back();
+      ever.pop_back();
+    };
+    walk(false);
+    return out;
+  };
+  int changed = 0;
+  for (size_t k = 0; k < table.size(); ++k) {
+    node_ptr s = table[k];
+    node_ptr t = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { t = Sugar_SereForNever(env, s); })) << text(s);
+    ASSERT_NE(t, nullptr) << text(s);
+    if (t != Sugar_SereForPrefixes(env, s) && k >= rows.size()) ++changed;
+    Sugar_Automaton_ptr aut = nullptr;
+    if (!ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, t); })) {
+      Sugar_Automaton_ptr orig = nullptr;
+      EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { orig = SugarTamrixAutomatonSere(env, s); }))
+          << text(s) << " refused only as " << text(t);
+      if (orig != nullptr) Sugar_AutomatonFree(orig);
+      continue;
+    }
+    agree(t, aut, kLetters, kLength);
+    Sugar_AutomatonFree(aut);
+    EXPECT_EQ(with_a_match(s), with_a_match(t)) << text(s) << "  ==>  " << text(t);
+  }
+  // The random SEREs reach the rewrite, not only the table.
+  EXPECT_GT(changed, random / 10);
+}
+
 // SEREs of one Boolean's runs, or of counts of its occurrences, nested with
 // small counts, ranges, stars, the empty SERE and nullable operands.
 class CountedSeres : public Translate {
