@@ -554,9 +554,10 @@ class Check:
 # QF_BV_WIDE: words of 1, 8, 64 and 65 bits (shifts by the width and past
 # it, constants past 2^63) and byte memories over 64-bit addresses. QF_ABV
 # has such a memory too, QF_LIRA arrays of Int to Real, QF_AUFLIA arithmetic
-# over reads.
+# over reads; QF_AUFBV functions of words and of word arrays, and arrays of
+# word arrays.
 LOGICS = ['QF_UF', 'QF_LRA', 'QF_LIA', 'QF_UFLIA', 'QF_AX', 'QF_BV', 'QF_ABV', 'QF_AUFLIA', 'QF_FP',
-          'QF_LIRA', 'QF_BV_WIDE']
+          'QF_LIRA', 'QF_BV_WIDE', 'QF_AUFBV']
 
 
 class Gen(smt2_mix_gen.Gen):
@@ -579,6 +580,9 @@ class Gen(smt2_mix_gen.Gen):
         self.rarrays, self.rrarrays, self.fparrays = [], [], []
         # Functions of arrays: of Int arrays to Int, of U arrays to E.
         self.afuns, self.uafuns = [], []
+        # Functions of arrays of 4-bit words by the width they give, and
+        # arrays of arrays of 4-bit words.
+        self.bvafuns, self.bvaarrays = {}, []
 
     def const(self, sort, value):
         return '((as const %s) %s)' % (sort, value)
@@ -616,6 +620,8 @@ class Gen(smt2_mix_gen.Gen):
             return '(= %s %s)' % (self.rrarray(d), self.rrarray(d))
         if self.fparrays and r.random() < 0.08:
             return '(= %s %s)' % (self.fparray(d), self.fparray(d))
+        if self.bvaarrays and r.random() < 0.08:
+            return '(= %s %s)' % (self.bvaarray(d), self.bvaarray(d))
         if self.us and r.random() < 0.6:
             if self.uarrays and r.random() < 0.5:
                 return self.pick(['(= %s %s)' % (self.uarray(d), self.uarray(d)),
@@ -729,7 +735,22 @@ class Gen(smt2_mix_gen.Gen):
             return self.const('(Array U E)', self.eterm(d - 1))
         return self.pick(self.uarrays)
 
+    def bv(self, w, d):
+        if d > 0 and self.bvafuns.get(w) and self.r.random() < 0.06:
+            return '(%s %s)' % (self.pick(self.bvafuns[w]), self.bvarray(4, d - 1))
+        return super().bv(w, d)
+
+    def bvaarray(self, d):
+        r = self.r
+        if d > 0 and r.random() < 0.5:
+            return '(store %s %s %s)' % (self.bvaarray(d - 1), self.index(4, 0), self.bvarray(4, d - 1))
+        if d > 0 and r.random() < 0.15:
+            return self.const('(Array (_ BitVec 4) (Array (_ BitVec 4) (_ BitVec 4)))', self.bvarray(4, d - 1))
+        return self.pick(self.bvaarrays)
+
     def bvarray(self, w, d):
+        if w == 4 and d > 0 and self.bvaarrays and self.r.random() < 0.15:
+            return '(select %s %s)' % (self.bvaarray(d - 1), self.index(4, d - 1))
         if d > 0 and self.r.random() < 0.08:
             return self.const('(Array (_ BitVec %d) (_ BitVec %d))' % (self.idxws.get(w, self.idxw), w),
                               self.bv(w, d - 1))
@@ -819,7 +840,7 @@ def random_script(seed, logic, deep=False):
         g.aarrays = [declare('aa%d' % k, '(Array Int (Array Int Int))') for k in range(2)]
         decl.append('(declare-fun g ((Array Int Int)) Int)')
         g.afuns = ['g']
-    if logic in ('QF_BV', 'QF_ABV'):
+    if logic in ('QF_BV', 'QF_ABV', 'QF_AUFBV'):
         g.widths = [1, 4, 8]
         for w in g.widths:
             g.bvs[w] = [declare('x%d_%d' % (w, k), '(_ BitVec %d)' % w) for k in range(2)]
@@ -838,6 +859,15 @@ def random_script(seed, logic, deep=False):
         # A byte memory over 64-bit addresses, stores past 2^63 among them.
         g.bvarrays[8] = [declare('m%d' % k, '(Array (_ BitVec 64) (_ BitVec 8))') for k in range(2)]
         g.idxws[8] = 64
+    if logic == 'QF_AUFBV':
+        g.bvarrays[4] = [declare('b4_%d' % k, '(Array (_ BitVec 4) (_ BitVec 4))') for k in range(2)]
+        g.bvarrays[8] = [declare('m%d' % k, '(Array (_ BitVec 4) (_ BitVec 8))') for k in range(2)]
+        g.bvaarrays = [declare('bb%d' % k, '(Array (_ BitVec 4) (Array (_ BitVec 4) (_ BitVec 4)))') for k in range(2)]
+        decl.append('(declare-fun f8 ((_ BitVec 8)) (_ BitVec 8))')
+        g.bvfuns = {8: 'f8'}
+        decl.append('(declare-fun ka ((Array (_ BitVec 4) (_ BitVec 4))) (_ BitVec 8))')
+        decl.append('(declare-fun kb ((Array (_ BitVec 4) (_ BitVec 4))) (_ BitVec 1))')
+        g.bvafuns = {8: ['ka'], 1: ['kb']}
     if logic == 'QF_FP':
         g.fps = [declare('f%d' % k, '(_ FloatingPoint 3 5)') for k in range(3)]
         g.fparrays = [declare('fa%d' % k, '(Array (_ FloatingPoint 3 5) (_ FloatingPoint 3 5))') for k in range(2)]
@@ -852,7 +882,7 @@ def random_script(seed, logic, deep=False):
             lines.append('G %d' % groups.randrange(2))
         lines.append('A ' + f)
         # Subterms of the formulas make the model queries.
-        for t in re.findall(r'\((?:select|store|f|g|h|k|bvadd|bvsub|bvshl|bvlshr|bvashr|bvmul|bvudiv|bvurem|bvsdiv|bvsrem|bvsmod|'
+        for t in re.findall(r'\((?:select|store|f|g|h|k|f8|ka|kb|bvadd|bvsub|bvshl|bvlshr|bvashr|bvmul|bvudiv|bvurem|bvsdiv|bvsrem|bvsmod|'
                             r'concat|fp\.add|fp\.sub|fp\.mul|fp\.min|fp\.max|fp\.neg|fp\.abs|'
                             r'\(_ (?:extract|zero_extend|sign_extend|rotate_left|rotate_right|repeat) \d+(?: \d+)?\)|'
                             r'\+|ite|to_int|div|mod) '

@@ -59,15 +59,21 @@ const Term* read_of_array_value(const TermManager* m, const Term* a, const Term*
 // Appends a form of the array value a that equal arrays share: its
 // default, then its entries by index, without the writes outer ones hide or
 // those that hold the default. False where a is not of that shape (an index
-// that is no number, a floating-point index, a base that is no constant
-// array, arrays nested past a depth); equal forms are always equal arrays.
+// that is neither a number nor an abstract value, a floating-point index, a
+// base that is no constant array, arrays nested past a depth); equal forms
+// are always equal arrays.
 bool append_array_form(const TermManager* m, const Term* a, std::vector<std::uintptr_t>* out, int depth = 0)
 {
   if (depth > 64) return false;
   std::vector<std::pair<const Term*, const Term*>> entries;
   while (m->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
     const Term* i = a->get_child(1);
-    if (!m->is_number(i->get_symbol(), nullptr) || m->is_fp_type(i->get_symbol()->get_output_type(), nullptr, nullptr))
+    // Abstract values of an uninterpreted sort are apart as terms are, as
+    // numbers are: arrays over them have forms too.
+    const bool value = m->is_number(i->get_symbol(), nullptr) ||
+                       (i->get_arity() == 0 && ModelRootSelector::is_abstract(i->get_symbol()));
+    if (!value || m->is_fp_type(i->get_symbol()->get_output_type(), nullptr, nullptr) ||
+        m->is_array_type(i->get_symbol()->get_output_type(), nullptr, nullptr))
       return false;
     entries.emplace_back(i, a->get_child(2));
     a = a->get_child(0);

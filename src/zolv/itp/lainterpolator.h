@@ -213,6 +213,11 @@ class Interpolator {
   void split_handle_comb(LaComb* c, bool both);
   void split_handle_comb_imp(LaCombImp* c, bool both, itp::EqItpMap* map);
   void split_handle_fakehyp(LaFakeHyp* h, bool both);
+  // The split's walk over a combination below root (proof_stack empty).
+  void split_walk(proof::Proof* root, TheoryLit mixed, bool both, itp::EqItpMap* map, LaHyp** h1, LaHyp** h2);
+  // A case split of the integer layer's private search, with no AB-mixed
+  // equality, split case by case: a new tree over the cases' A parts.
+  proof::Proof* split_bb_cases(laz::LaZInternalBBProof* root, itp::EqItpMap* map);
   std::pair<LaFakeHyp*, LaFakeHyp*> make_fake_hyp(const Term* t_a, const Term* t_b, const Term* m, LaHyp* h,
                                                   const Equation& e_a, const Equation& e_b);
   LinearTerm linear_of(int constraint);

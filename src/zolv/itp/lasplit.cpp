@@ -191,6 +191,90 @@ void Interpolator::split_handle_fakehyp(LaFakeHyp* h, bool both)
   p.a_sum = h->equation_;
 }
 
+void Interpolator::split_walk(proof::Proof* root, TheoryLit mixed, bool both, itp::EqItpMap* map, LaHyp** h1,
+                              LaHyp** h2)
+{
+  if (root) proof_stack.push_back(root);
+  while (!proof_stack.empty()) {
+    proof::Proof* p = proof_stack.back();
+    if (split_cache.count(p)) {
+      proof_stack.pop_back();
+      continue;
+    }
+    if (auto* h = dynamic_cast<LaHyp*>(p)) {
+      if (both && h != zero_proof) {
+        TheoryLit l = to_lit(h->constraint_);
+        if (l != tlit_Undef && l.atom() == mixed.atom()) {
+          if (!*h2)
+            *h2 = h;
+          else
+            *h1 = h;
+        }
+      } else if (both && h == zero_proof) {
+        throw error(std::string("Unexpected proof rule to split: ") + typeid(*p).name());
+      }
+      split_handle_hyp(h, mixed, both, map);
+    } else if (auto* cb = dynamic_cast<LaComb*>(p)) {
+      split_handle_comb(cb, both);
+    } else if (auto* ci = dynamic_cast<LaCombImp*>(p)) {
+      split_handle_comb_imp(ci, both, map);
+    } else if (auto* f = dynamic_cast<LaFakeHyp*>(p)) {
+      split_handle_fakehyp(f, both);
+    } else {
+      throw error(std::string("Unexpected proof rule to split: ") + (p ? typeid(*p).name() : "(null)"));
+    }
+  }
+}
+
+proof::Proof* Interpolator::split_bb_cases(laz::LaZInternalBBProof* root, itp::EqItpMap* map)
+{
+  // The cases' constraints are atoms of the tree alone: named while its
+  // cases are split, as the interpolant names them.
+  in_bb_proof = true;
+  auto split_case = [&](proof::Proof* p) -> proof::Proof* {
+    if (auto* bb = dynamic_cast<laz::LaZInternalBBProof*>(p)) return split_bb_cases(bb, map);
+    LaHyp* h1 = nullptr;
+    LaHyp* h2 = nullptr;
+    if (auto* neq = dynamic_cast<LaNeq*>(p)) {
+      TheoryLit l = to_lit(neq->constraint_);
+      if (l == tlit_Undef) throw error("unmapped neq in a LaNeq rule");
+      int s = classify(l.atom());
+      if (s == itp::TheoryClassifier::AB_MIXED || s == itp::TheoryClassifier::UNKNOWN)
+        throw error("AB-mixed disequality in a case of the integer search");
+      if (classifier->classify_atom(l.atom()) == itp::TheoryClassifier::UNKNOWN) {
+        if (b_colorable(s))
+          classifier->add_B_atom(l.atom());
+        else
+          classifier->add_A_atom(l.atom());
+      }
+      split_walk(neq->proof1_, tlit_Undef, false, map, &h1, &h2);
+      split_walk(neq->proof2_, tlit_Undef, false, map, &h1, &h2);
+      auto* n = new LaNeq();
+      n->constraint_ = neq->constraint_;
+      n->proof1_ = ref(split_cache[neq->proof1_].a_proof);
+      n->proof2_ = ref(split_cache[neq->proof2_].a_proof);
+      return n;
+    }
+    split_walk(p, tlit_Undef, false, map, &h1, &h2);
+    return ref(split_cache[p].a_proof);
+  };
+  map_laz_bb_tlit(root->left_constraint, root->left_term);
+  map_laz_bb_tlit(root->right_constraint, root->right_term);
+  proof::Proof* left = split_case(root->left_proof);
+  proof::Proof* right = nullptr;
+  try {
+    // A case's own subtree may name the ids again: the names of this one.
+    map_laz_bb_tlit(root->left_constraint, root->left_term);
+    map_laz_bb_tlit(root->right_constraint, root->right_term);
+    right = split_case(root->right_proof);
+  } catch (...) {
+    release_proof(left);
+    throw;
+  }
+  return new laz::LaZInternalBBProof(root->left_constraint, root->left_term, left, root->right_constraint,
+                                     root->right_term, right);
+}
+
 std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::TheoryClassifier* c,
                                                                         proof::Proof* root, itp::EqItpMap* map)
 {
@@ -221,6 +305,22 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
     clear_cache();
     return {ref(root), nullptr};
   }
+  if (auto* bb = dynamic_cast<laz::LaZInternalBBProof*>(root)) {
+    proof::Proof* r = nullptr;
+    try {
+      r = split_bb_cases(bb, map);
+    } catch (...) {
+      in_bb_proof = false;
+      bb_tlits.clear();
+      clear_split_cache();
+      throw;
+    }
+    in_bb_proof = false;
+    bb_tlits.clear();
+    clear_split_cache();
+    clear_cache();
+    return {r, nullptr};
+  }
   bool both = false;
   TheoryLit mixed = tlit_Undef;
   auto* neq = dynamic_cast<LaNeq*>(root);
@@ -246,35 +346,7 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
   }
   LaHyp* h1 = nullptr;
   LaHyp* h2 = nullptr;
-  while (!proof_stack.empty()) {
-    proof::Proof* p = proof_stack.back();
-    if (split_cache.count(p)) {
-      proof_stack.pop_back();
-      continue;
-    }
-    if (auto* h = dynamic_cast<LaHyp*>(p)) {
-      if (both && h != zero_proof) {
-        TheoryLit l = to_lit(h->constraint_);
-        if (l != tlit_Undef && l.atom() == mixed.atom()) {
-          if (!h2)
-            h2 = h;
-          else
-            h1 = h;
-        }
-      } else if (both && h == zero_proof) {
-        throw error(std::string("Unexpected proof rule to split: ") + typeid(*p).name());
-      }
-      split_handle_hyp(h, mixed, both, map);
-    } else if (auto* cb = dynamic_cast<LaComb*>(p)) {
-      split_handle_comb(cb, both);
-    } else if (auto* ci = dynamic_cast<LaCombImp*>(p)) {
-      split_handle_comb_imp(ci, both, map);
-    } else if (auto* f = dynamic_cast<LaFakeHyp*>(p)) {
-      split_handle_fakehyp(f, both);
-    } else {
-      throw error(std::string("Unexpected proof rule to split: ") + (p ? typeid(*p).name() : "(null)"));
-    }
-  }
+  split_walk(nullptr, mixed, both, map, &h1, &h2);
   std::pair<proof::Proof*, proof::Proof*> result{nullptr, nullptr};
   if (both) {
     if (!h1 || !h2) throw error("AB-mixed equality without both cases in the proof");

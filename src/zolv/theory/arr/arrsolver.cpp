@@ -610,6 +610,14 @@ const Term* Solver::row_index(const Term* w, const Term* j, const Term* rj)
   // representative the index has now (a numeral once the search has chosen
   // one) it would make a new read on every write below, and each such round
   // of new reads, atoms and arithmetic rows would be kept for good.
+  //
+  // A class of integer and real terms (an interface equality over
+  // to_real) may stand for an integer index by a real: a read at it would
+  // be one of no sort, so the read's own index stands for the class then.
+  const DataType* index = nullptr;
+  if (d_mgr->is_array_type(w->get_symbol()->get_output_type(), &index, nullptr) &&
+      !d_mgr->is_subtype(rj->get_symbol()->get_output_type(), index))
+    return j;
   if (j == rj || d_row_forgotten.empty()) return rj;
   auto it = d_row_forgotten.find(RoWLemma{w, j});
   if (it == d_row_forgotten.end()) return rj;

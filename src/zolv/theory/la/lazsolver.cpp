@@ -746,13 +746,23 @@ void Solver::build_branch_and_bound_clause_from_var()
   log(4) << "found violated var: " << x << ", term: " << t->to_shallow_str() << endlog;
   QNumber f;
   la_solver_->get_floor_value(x, &f);
-  // Steps of one unit the same way: the split walks a line.
+  // Steps of one unit the same way: the split walks a line, one value a
+  // split. The steps double while the walk keeps its direction, as for
+  // the sums (galloped_split): the split at f + step leaves the vertex on
+  // its near side, and a walk the search keeps up crosses the far one.
   SplitWalk& w = var_walks_[x];
   int dir = w.run < 0 ? 0 : f == w.last + 1l ? 1 : f == w.last - 1l ? -1 : 0;
-  w.run = dir != 0 && dir == w.dir ? w.run + 1 : 0;
+  w.run = dir != 0 && dir == w.dir ? std::min(w.run + 1, 100) : 0;
   w.dir = dir;
-  w.last = f;
   if (w.run + 1 >= walk_steps) walked_ = true;
+  QNumber step(1l);
+  for (int i = 0; i < w.run; ++i) step *= QNumber(2l);
+  step -= 1l;
+  if (dir > 0)
+    f += step;
+  else if (dir < 0)
+    f -= step;
+  w.last = f;
   bb_clause_.clear();
   bb_clause_.push_back(mgr_->make_leq(t, get_term(f)));
   bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), t));
