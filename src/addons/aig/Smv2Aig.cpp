@@ -638,10 +638,19 @@ void set_ltl(Smv2Aig_ptr self, node_ptr p)
   commit_layer(self);
   SymbLayerIterator iter;
   SymbLayer_gen_iter(self->layer, &iter, STT_VAR);
-  Set_t vars = SymbLayer_iter_to_set(self->layer, iter);
-  BoolSexpFsm_ptr tab = BoolSexpFsm_create(h, vars, self->enc, self->layer);
-  Set_ReleaseSet(vars);
-  SexpFsm_ptr ts = SEXP_FSM(tab);
+  // The tableau's machine raises on a model whose property cannot be encoded
+  // (an out-of-range shift): the set and the machine must go either way.
+  struct Hold {
+    Set_t vars;
+    BoolSexpFsm_ptr tab = nullptr;
+    ~Hold()
+    {
+      if (tab != nullptr) BoolSexpFsm_destroy(tab);
+      Set_ReleaseSet(vars);
+    }
+  } hold{SymbLayer_iter_to_set(self->layer, iter)};
+  hold.tab = BoolSexpFsm_create(h, hold.vars, self->enc, self->layer);
+  SexpFsm_ptr ts = SEXP_FSM(hold.tab);
   self->extra_init = and_nil(env, SexpFsm_get_init(ts), self->extra_init);
   self->extra_trans = and_nil(env, SexpFsm_get_trans(ts), self->extra_trans);
   self->extra_invar = and_nil(env, SexpFsm_get_invar(ts), self->extra_invar);
@@ -653,7 +662,6 @@ void set_ltl(Smv2Aig_ptr self, node_ptr p)
   for (auto it = model_j.rbegin(); it != model_j.rend(); ++it)
     self->props.push_back(ExprMgr_and(exprs, *it, self->valid_flag));
   for (auto it = tab_j.rbegin(); it != tab_j.rend(); ++it) self->props.push_back(*it);
-  BoolSexpFsm_destroy(tab);
 }
 
 }  // namespace

@@ -168,7 +168,14 @@ struct Conversion {
     fsm = Prop_get_bool_sexp_fsm(prop);
     if (fsm == nullptr) fsm = BOOL_SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
     conv = Smv2Aig_create(enc, fsm);
-    Smv2Aig_set_property(conv, prop);
+    // A property the conversion cannot encode raises out of this
+    // constructor, where the destructor does not run.
+    try {
+      Smv2Aig_set_property(conv, prop);
+    } catch (...) {
+      Smv2Aig_destroy(conv);
+      throw;
+    }
   }
   ~Conversion() { Smv2Aig_destroy(conv); }
   Conversion(const Conversion &) = delete;
