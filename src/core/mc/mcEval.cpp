@@ -322,6 +322,10 @@ bdd_ptr eg_si(BddFsm_ptr fsm, bdd_ptr g_si)
   McCtx c(fsm);
   const bool verbose = c.verbose(1);
   JusticeList_ptr justice = BddFsm_get_justice(fsm);
+  // With justice sets and g TRUE this is the very fixpoint of the machine's
+  // fair pairs, which it caches (an LTL check has it computed already).
+  if (bdd_is_true(c.dd, g_si) && !FairnessList_is_empty(FAIRNESS_LIST(justice)))
+    return BddFsm_get_fair_states_inputs(fsm);
   BddHold reach(c.dd, c.reach());
   BddHold q(c.dd, BddFsm_get_states_inputs_constraints(fsm, false));
   q.reset(bdd_and(c.dd, q.get(), g_si));

@@ -136,6 +136,45 @@ TEST_F(McCtlTest, ShortestPathToBadStates)
   EXPECT_EQ(make_AG_counterexample(fsm, bdd("u")), nullptr);
 }
 
+class McFairPairsTest : public BddFsmEnv {};
+
+TEST_F(McFairPairsTest, EgTrueIsTheGeneralFixpoint)
+{
+  // EG TRUE under justice takes the machine's cached fair pairs: they must
+  // be what the fixpoint gives for a g that is TRUE on its domain without
+  // being the constant. From 0 the machine enters the self-loop at 1 or the
+  // 2-3 cycle; u is never reached.
+  const std::string base =
+      "MODULE main\nVAR x : 0..3; u : boolean;\n"
+      "ASSIGN init(x) := 0; init(u) := FALSE; next(u) := u;\n"
+      "next(x) := case x = 0 : {1, 2}; x = 1 : 1; x = 2 : 3; TRUE : 2; esac;\n";
+  struct Case {
+    const char *fairness;
+    double fair_states;  // reachable; twice as many over all states (u)
+  } cases[] = {
+      {"JUSTICE x = 3\n", 3},
+      {"JUSTICE x = 1\n", 2},
+      {"JUSTICE x != 0\n", 4},
+      {"JUSTICE x = 3\nJUSTICE x = 1\n", 0},
+  };
+  for (bool reachable : {true, false}) {
+    for (const Case &c : cases) {
+      load(base + c.fairness);
+      if (!reachable) unset_use_reachable_states(fw.opts());
+      BddFsm_ptr m = machine();
+      bdd_ptr pairs = keep(eg_si(m, keep(bdd_true(dd))));
+      // No inputs: a pair per state.
+      EXPECT_EQ(states(pairs), reachable ? c.fair_states : 2 * c.fair_states) << c.fairness << reachable;
+      bdd_ptr domain = keep(BddFsm_get_states_inputs_constraints(m, false));
+      if (reachable) {
+        ASSERT_FALSE(bdd_is_true(dd, domain));
+      }
+      EXPECT_EQ(keep(eg_si(m, domain)), pairs) << c.fairness << reachable;
+    }
+  }
+  set_use_reachable_states(fw.opts());
+}
+
 }  // namespace
 }  // namespace qorvy_test
 
