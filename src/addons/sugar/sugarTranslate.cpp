@@ -246,6 +246,8 @@ Aut neg(Ctx &c, node_ptr e);
 Aut sere(Ctx &c, node_ptr e);
 node_ptr for_prefixes(Ctx &c, node_ptr e);
 node_ptr for_any_start(Ctx &c, node_ptr e);
+// The shorter form never reads: right end, then left end.
+node_ptr never_form(Ctx &c, node_ptr e) { return for_any_start(c, for_prefixes(c, e)); }
 bool length_bounds(Ctx &c, node_ptr e, long &lo, long &hi);
 Aut counted_directly(Ctx &c, node_ptr e, long min_extent, bool *runs = nullptr, bool whole_texts = false);
 // Shorter SEREs unroll as before (their automata are small either way).
@@ -541,7 +543,7 @@ Aut completed_complement(Ctx &c, node_ptr s, bool reduce, bool *distinct = nullp
 Aut never_sere(Ctx &c, node_ptr s)
 {
   bool distinct = false, built = false, gave_up = false;
-  Aut n = completed_complement(c, for_any_start(c, for_prefixes(c, s)), false, &distinct, &built, &gave_up);
+  Aut n = completed_complement(c, never_form(c, s), false, &distinct, &built, &gave_up);
   if (built) return n;
   Aut a = mk(SugarAutomatonAlways(n.release()));
   SugarAutomatonFlush(a.get());
@@ -842,7 +844,7 @@ Aut neg(Ctx &c, node_ptr e)
     case PSL_OP_NEVER:
       if (psl_node_is_sere(l)) {
         a = any_word();
-        concat_into(a, sere(c, for_prefixes(c, for_any_start(c, for_prefixes(c, l)))), 0);
+        concat_into(a, sere(c, for_prefixes(c, never_form(c, l))), 0);
         true_loops(a.get());
         break;
       }
@@ -2516,7 +2518,7 @@ node_ptr Sugar_SereForPrefixes(TamrixEnv_ptr env, node_ptr sere_node)
 node_ptr Sugar_SereForNever(TamrixEnv_ptr env, node_ptr sere_node)
 {
   Ctx c{env};
-  return for_any_start(c, for_prefixes(c, sere_node));
+  return never_form(c, sere_node);
 }
 
 Sugar_Automaton_ptr Sugar_SereCountedAutomaton(TamrixEnv_ptr env, node_ptr sere_node)
