@@ -240,24 +240,57 @@ bool has_numbers(TamrixEnv_ptr env)
   return numbers;
 }
 
+// Every variable of the model is Boolean: no term-level if-then-else
+// reaches the solver.
+bool only_booleans(TamrixEnv_ptr env)
+{
+  Set_t tags = SymbTable_get_type_tags(BaseEnc_get_symb_table(BASE_ENC(bdd_enc_of(env))));
+  bool booleans = true;
+  SET_FOREACH(tags, it) booleans = booleans && NODE_TO_INT(Set_GetMember(tags, it)) == SYMB_TYPE_BOOLEAN;
+  Set_ReleaseSet(tags);
+  return booleans;
+}
+
 const ZolvEncOption kArithmetic[] = {{"dpll.branching_initial_phase", "2"},
                                      {"theory.la.pure_equality_filtering", "false"},
                                      {"dpll.restart_strategy", "1"},
                                      {nullptr, nullptr}};
-const ZolvEncOption kBoolean[] = {{"dpll.restart_strategy", "1"},
+// The Boolean sets open with the setting that only models of Boolean
+// variables take (boolean_options skips it for the others): no term-ite
+// simplification pass. On the translated hardware models the pass changed
+// nothing the searches of een-sorensson, dual and zigzag saw (the same
+// conflicts on each of the seven models that search, k 20 and 30) and cost
+// 0.1-6 % of their instructions: een-sorensson, one fresh problem per
+// bound, walks every frame again at each. Falsification keeps the pass:
+// without it its search took another course on one model (409,093 ->
+// 520,220 conflicts at k 40, past the bench's limit both ways).
+const ZolvEncOption kBoolean[] = {{"preprocessor.simplification", "0"},
+                                  {"dpll.restart_strategy", "1"},
                                   {"dpll.restart_initial", "100"},
                                   {"dpll.branching_random_frequency", "0"},
                                   {nullptr, nullptr}};
-const ZolvEncOption kBooleanBase[] = {{"dpll.restart_strategy", "1"},
+const ZolvEncOption kBooleanBase[] = {{"preprocessor.simplification", "0"},
+                                      {"dpll.restart_strategy", "1"},
                                       {"dpll.restart_initial", "100"},
                                       {"dpll.branching_random_frequency", "0"},
                                       {"dpll.branching_initial_phase", "2"},
                                       {nullptr, nullptr}};
-const ZolvEncOption kBooleanStep[] = {{"dpll.restart_strategy", "1"},
+const ZolvEncOption kBooleanStep[] = {{"preprocessor.simplification", "0"},
+                                      {"dpll.restart_strategy", "1"},
                                       {"dpll.restart_initial", "100"},
                                       {"dpll.branching_random_frequency", "0"},
                                       {"preprocessor.toplevel_propagation", "false"},
                                       {nullptr, nullptr}};
+
+const ZolvEncOption *boolean_options(TamrixEnv_ptr env, const ZolvEncOption *set)
+{
+  return only_booleans(env) ? set : set + 1;
+}
+
+const ZolvEncOption *falsification_search_options(TamrixEnv_ptr env)
+{
+  return has_numbers(env) ? kArithmetic : kBoolean + 1;
+}
 
 }  // namespace
 
@@ -291,7 +324,10 @@ const ZolvEncOption kBooleanStep[] = {{"dpll.restart_strategy", "1"},
 // instead of 0.63 s on the model with the deepest counterexample and
 // 4.8 s instead of 7.1 s on the hardest without a verdict, zigzag 3.7 s
 // instead of 5.4 s there; zigzag lost 0.06-0.16 s on one other.
-const ZolvEncOption *search_options(TamrixEnv_ptr env) { return has_numbers(env) ? kArithmetic : kBoolean; }
+const ZolvEncOption *search_options(TamrixEnv_ptr env)
+{
+  return has_numbers(env) ? kArithmetic : boolean_options(env, kBoolean);
+}
 
 // The step path of dual has no initial condition: top-level propagation
 // there mostly replaces each frame's next-state variables by their
@@ -304,7 +340,7 @@ const ZolvEncOption *search_options(TamrixEnv_ptr env) { return has_numbers(env)
 // integer/real models keep it (not measured without it).
 const ZolvEncOption *step_search_options(TamrixEnv_ptr env)
 {
-  return has_numbers(env) ? kArithmetic : kBooleanStep;
+  return has_numbers(env) ? kArithmetic : boolean_options(env, kBooleanStep);
 }
 
 // The base path of dual, one solver context that grows by a frame per
@@ -319,7 +355,7 @@ const ZolvEncOption *step_search_options(TamrixEnv_ptr env)
 // per bound, up to 1.7x.
 const ZolvEncOption *base_search_options(TamrixEnv_ptr env)
 {
-  return has_numbers(env) ? kArithmetic : kBooleanBase;
+  return has_numbers(env) ? kArithmetic : boolean_options(env, kBooleanBase);
 }
 
 }  // namespace zolvbmc
@@ -386,7 +422,7 @@ int ZolvBmc_GenSolveInvar_falsification(TamrixEnv_ptr env, Prop_ptr prop, int k,
                                         Dumper &dumper)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, prop, search_options(env));
+  Check c(env, prop, falsification_search_options(env));
   if (zolv_bmc_check_theories(env, c.fsm()) != 0) return 1;
   vlog(env, 0, "\nGenerating BMC invariant problem for falsification algorithm.\n");
   ZolvEnc_ptr enc = c.enc();
