@@ -5,6 +5,8 @@
     check_property_as_invar_ic3 on an integer/real model: engine choice
     without -i, the warnings, -v, -k, the "IC3 smt counterexample" trace
     (replayed by execute_traces -e smt), the theory check;
+  - counterexamples over inputs that nothing reads, at the initial state,
+    later and as lassos, replayed (the AIGER route's too);
   - write_vmt_model: its switches and failures, every file read by z3;
   - verdicts of check_invar_ic3 on random integer/real models against z3's Horn
     engine on a CHC encoding this script writes from its own model (skipped
@@ -203,6 +205,46 @@ def shell_texts(d):
     check("found unexpected" in r.err and verdicts(r.out) == [], "words refused without abstraction", r.out + r.err)
     r = run(["read_model -i words.smv", "go_zolv", "check_invar_ic3 -i -a 1"], d)
     check("found unexpected" not in r.err, "words accepted with abstraction", r.out + r.err)
+
+
+# Inputs that the system reads (c) and that nothing reads (the others, one
+# of each kind of value): counterexamples at the initial state, after two
+# steps and a lasso, through the SMT route on an infinite and a finite
+# model and through the AIGER route on the finite one. Every trace names
+# every variable and replays.
+FREE_INPUTS = """MODULE main
+VAR x : integer; e : {red, green};
+IVAR c : boolean; u : boolean; n : integer; r : real; w : unsigned word[3]; s : {a, b, d}; k : 0..4;
+INIT x = 0 & e = red
+TRANS next(x) = (c ? x + 1 : x)
+TRANS next(e) = (c ? green : e)
+INVARSPEC x != 0
+INVARSPEC x < 2
+LTLSPEC G F (x = 3)
+"""
+FREE_INPUTS_FINITE = """MODULE main
+VAR x : 0..3; e : {red, green};
+IVAR c : boolean; u : boolean; w : unsigned word[3]; s : {a, b, d}; k : 0..4;
+ASSIGN init(x) := 0; next(x) := c ? (x + 1) mod 4 : x; init(e) := red; next(e) := c ? green : e;
+INVARSPEC x != 0
+INVARSPEC x < 2
+LTLSPEC G F (x = 3)
+"""
+
+
+def free_inputs(d):
+    write(d, "free.smv", FREE_INPUTS)
+    write(d, "free_finite.smv", FREE_INPUTS_FINITE)
+    smt = ["go_zolv", "check_invar_ic3 -i", "check_ltlspec_klive -i"]
+    aig = ["go", "build_boolean_model", "check_invar_ic3", "check_ltlspec_klive"]
+    for model, route, engine, executor in (("free.smv", "smt", smt, "smt"), ("free_finite.smv", "smt", smt, "smt"),
+                                           ("free_finite.smv", "aiger", aig, "bdd")):
+        what = "inputs nothing reads, %s route on %s" % (route, model)
+        r = run(["read_model -i " + model] + engine + ["execute_traces -e %s %d" % (executor, t) for t in (1, 2, 3)], d)
+        check([b for _, b in verdicts(r.out)] == [False, False, False], what + ": three violations", r.out + r.err)
+        steps = [int(a or b) for a, b in DONE.findall(r.out)]
+        check(len(steps) == 3 and steps[0] == 0 and steps[1] == 2, what + ": every trace replays (steps %s)" % steps,
+              r.out + r.err)
 
 
 def wide_values(d):
@@ -837,6 +879,7 @@ def main():
     DRIVER = a.driver if a.driver and os.access(a.driver, os.X_OK) else None
     with tempfile.TemporaryDirectory() as d:
         shell_texts(d)
+        free_inputs(d)
         wide_values(d)
         vmt_cases(d)
         portfolio_cases(d)

@@ -11,10 +11,14 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/enc/BoolEncClient.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/enc/bool/BitValues.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/enc/BaseEnc.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/trace/Trace.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
@@ -98,13 +102,63 @@ class StepValues {
   std::vector<node_ptr> d_order;
 };
 
+// The model's variables the witness leaves out join the language: a trace
+// is replayed only over every variable of the model (an input that nothing
+// reads, and every input of a trace without steps, has no witness value).
+// Returns the inputs among them.
+std::vector<node_ptr> add_model_vars(TamrixEnv_ptr env, SymbTable_ptr st, NodeList_ptr symbols,
+                                     std::unordered_set<node_ptr> &seen)
+{
+  std::vector<node_ptr> inputs;
+  if (!TamrixEnv_has_value(env, ENV_SEXP_FSM)) return inputs;
+  NodeList_ptr vars = SexpFsm_get_vars_list(SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)));
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    if (!seen.insert(v).second) continue;
+    NodeList_append(symbols, v);
+    if (SymbTable_is_symbol_input_var(st, v)) inputs.push_back(v);
+  }
+  return inputs;
+}
+
+// An input the witness never values is one the engine's system does not
+// read (its witness gives the inputs it reads): any value of its type makes
+// the same run, here its zero. Arrays are left without one (the trace then
+// shows as incomplete, never as a wrong run).
+void fill_free_inputs(Trace_ptr trace, const std::vector<node_ptr> &inputs, BoolEnc_ptr benc, ExprMgr_ptr exprs,
+                      ZolvEnc_ptr zenc)
+{
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  for (TraceIter step = TraceIter_get_next(Trace_first_iter(trace)); !TraceIter_is_end(step);
+       step = TraceIter_get_next(step)) {
+    for (node_ptr v : inputs) {
+      SymbType_ptr type = SymbTable_get_var_type(st, v);
+      node_ptr value = nullptr;
+      if (SymbType_is_boolean(type)) {
+        value = ExprMgr_false(exprs);
+      }
+      else if ((SymbType_is_enum(type) || SymbType_is_word(type)) && BoolEnc_is_var_scalar(benc, v)) {
+        BitValues_ptr bits = BitValues_create(benc, v);
+        NodeList_ptr list = BitValues_get_bits(bits);
+        for (ListIter_ptr b = NodeList_get_first_iter(list); !ListIter_is_end(b); b = ListIter_get_next(b))
+          BitValues_set(bits, BoolEnc_get_index_from_bit(benc, NodeList_get_elem_at(list, b)), BIT_VALUE_FALSE);
+        value = BoolEnc_get_value_from_var_bits(benc, bits);
+        BitValues_destroy(bits);
+      }
+      else if (zenc != nullptr) {
+        value = zolv_model_extract_var_assign(zenc, v, zolv_term{nullptr});
+      }
+      if (value != nullptr) Trace_step_put_value(trace, step, v, value);
+    }
+  }
+}
+
 }  // namespace
 
 Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, const Ic3_pelkor_opts *opts,
                                  bool reencoded, BoolEnc_ptr benc, Smv2Aig_ptr conv, BoolSexpFsm_ptr fsm,
                                  ExprMgr_ptr exprs)
 {
-  (void)env;
   (void)fsm;
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(benc));
   // The steps: runs of nonzero literals ended by 0, the array by an empty run.
@@ -133,6 +187,7 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
       if (BoolEnc_is_var_bit(benc, v)) v = BoolEnc_get_scalar_var_from_bit(benc, v);
       if (SymbTable_is_symbol_var(st, v) && seen.insert(v).second) NodeList_append(symbols, v);
     }
+  const std::vector<node_ptr> free_inputs = add_model_vars(env, st, symbols, seen);
   SymbTableIterator iter;
   SymbTable_gen_iter(st, &iter, STT_DEFINE);
   // The tableau's defines leave with the converter: a trace naming them
@@ -179,6 +234,7 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
     node_ptr value = nullptr;
     while (Trace_step_iter_fetch(&it, &symbol, &value)) Trace_step_put_value(trace, cur, symbol, value);
   }
+  fill_free_inputs(trace, free_inputs, benc, exprs, nullptr);
   return trace;
 }
 
@@ -235,6 +291,8 @@ Trace_ptr ic3_smt_create_trace(const zolv_term *witness, ZolvEnc_ptr enc, ExprMg
       if (BoolEnc_is_var_bit(benc, v)) v = BoolEnc_get_scalar_var_from_bit(benc, v);
       if (keep(v) && seen.insert(v).second) NodeList_append(symbols, v);
     }
+  const std::vector<node_ptr> free_inputs =
+      add_model_vars(EnvObject_get_environment(ENV_OBJECT(enc)), st, symbols, seen);
   SymbTableIterator iter;
   SymbTable_gen_iter(st, &iter, STT_DEFINE);
   for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
@@ -265,6 +323,7 @@ Trace_ptr ic3_smt_create_trace(const zolv_term *witness, ZolvEnc_ptr enc, ExprMg
       TraceIter input_step = values.put(trace, cur, false);
       if (s + 1 < steps.size()) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
     }
+    fill_free_inputs(trace, free_inputs, benc, exprs, enc);
   }
   catch (const ErrorMgrJump &) {
     Trace_destroy(trace);

@@ -1,7 +1,8 @@
 // Counterexamples of the AIG library as framework traces: witness literals
 // mapped back through the converter to model variables (bits of a scalar
 // variable decoded together), inputs of witness step k and the state of
-// step k + 1 in one trace step.
+// step k + 1 in one trace step. Both kinds of trace are over every variable
+// of the model, an input the engine's system does not read at its zero.
 #ifndef QORVY_ADDONS_IC3_IC3TRACE_H
 #define QORVY_ADDONS_IC3_IC3TRACE_H
 
