@@ -78,13 +78,16 @@ RUNS = [
 # most K letters (the K letters of a end on one of !a), at once when R
 # matches the empty word. Only the least length of R counts then: the
 # translation of never shrinks R to it, for the automata translator's
-# bounded route (its negation is the tableau). A nullable R of 750000
-# unrolled letters took minutes there before.
+# bounded route (its negation is the tableau) and for the SONF text's BDD
+# method. A nullable R of 750000 unrolled letters took minutes on the first
+# before, {a[*2:50]}[*40:50] more than five on the second.
 LEFT = [
     ("rep", ("rep", ("rep", ("rep", A, 0, 50), 50, 50), 50, 50), 6, 6),
     ("rep", ("rep", ("rep", A, 1, 50), 4, 50), 3, 3),
     ("seq", ("rep", A, 0, None), ("rep", A, 3, 9)),
 ]
+# Only for the SONF route (the bounded one searches 160 steps deep on it).
+LEFT_SONF = [("rep", ("rep", A, 2, 50), 40, 50)]
 NOT_A = ("b", "!a")
 
 
@@ -117,7 +120,7 @@ ROUTES = [
 ]
 LEFT_ROUTES = [
     ("sugar_check_pslspec_bmc", ["go_bmc", "sugar_check_pslspec_bmc -k %(depth)d"]),
-]
+] + ROUTES
 # Short runs: the rewriting of SEREs into formulas, by BDDs and by BMC
 # (deep enough for a match of K letters and its way there).
 SHORT = [
@@ -183,13 +186,13 @@ def main():
     assert lengths(("rep", ("rep", A, 2, 3), 2, 2)) == {4, 5, 6}
     assert min(lengths(RUNS[4])) == 63
     assert lengths(("fuse", ("rep", A, 2, 2), ("rep", ("rep", A, 2, 2), 5, 5))) == {11}
-    for s in LEFT[1:]:
+    for s in LEFT[1:] + LEFT_SONF:
         assert least_length(s) == min(lengths(s))
     cases = []
-    for s in LEFT:
+    for s, routes in [(s, LEFT_ROUTES) for s in LEFT] + [(s, ROUTES) for s in LEFT_SONF]:
         n = least_length(s)
         for k in ((0, 5) if n == 0 else (n - 1, n)):
-            cases.append(("never %s" % text(("seq", s, NOT_A)), k, k + 3, n <= k, LEFT_ROUTES))
+            cases.append(("never %s" % text(("seq", s, NOT_A)), k, k + 3, n <= k, routes))
     for s in RUNS:
         least = min(lengths(s) - {0})
         for k in (least - 1, least):

@@ -11,6 +11,7 @@
 
 #include "addons/sugar/sugar.h"
 #include "addons/sugar/sugarSere.h"
+#include "addons/sugar/sugarTranslate.h"
 #include "core/compile/compile.h"
 #include "core/node/node.h"
 #include "core/parser/psl/pslCoreConv.h"
@@ -112,6 +113,11 @@ struct Nnf {
   bool is_plain(node_ptr f) { return !contains_suffix_or_sere(f, plain); }
 
   node_ptr mk(int op, node_ptr l, node_ptr r = nullptr) { return psl_new_node(nm, op, l, r); }
+  // never r and its negation read only the words with a part matching r, at
+  // whichever cycle they stand: the translator's shorter SERE with those
+  // words serves, whose automaton stays small where r's own (a nested count
+  // ahead of its last letter) is built whole.
+  node_ptr for_never(node_ptr r) { return is_sere(r) ? Sugar_SereForNever(env, r) : r; }
   node_ptr strong() { return mk(NOT, nullptr, nullptr); }
   node_ptr truth() { return mk(TRUE, nullptr, nullptr); }
   // A premise that never matches makes r |-> c hold and r <>-> c fail. Folded
@@ -201,7 +207,7 @@ struct Nnf {
     switch (op) {
       case IMPLIES: return mk(OR, nnf(mk(NOT, a)), nnf(b));
       case IFF: return mk(AND, nnf(mk(OR, mk(NOT, a), b)), nnf(mk(OR, a, mk(NOT, b))));
-      case PSL_OP_NEVER: return mk(PSL_OP_ALWAYS, nnf(mk(NOT, a)));
+      case PSL_OP_NEVER: return mk(PSL_OP_ALWAYS, nnf(mk(NOT, for_never(a))));
       case G:
       case F:
       case PSL_OP_ALWAYS:
@@ -258,7 +264,7 @@ struct Nnf {
       case PSL_OP_ALWAYS: return mk(PSL_OP_EVENTUALLY_S, nnf(mk(NOT, b)));
       case F:
       case PSL_OP_EVENTUALLY_S: return mk(PSL_OP_ALWAYS, nnf(mk(NOT, b)));
-      case PSL_OP_NEVER: return nnf(mk(PSL_OP_EVENTUALLY_S, b));
+      case PSL_OP_NEVER: return nnf(mk(PSL_OP_EVENTUALLY_S, for_never(b)));
       case PSL_IMPL_NEXT: {
         // Its |-> form may have folded to a constant.
         node_ptr e = nnf(a);
