@@ -2535,14 +2535,13 @@ bool counts_of_uncached(Ctx &c, node_ptr e, node_ptr b, Counts &s, size_t &budge
   return add_counts(t, run, s, budget);
 }
 
-// Whether the operands of a length-matching conjunction hold no count in
-// common of some atom of theirs (the counts of a b[=n] against those of
-// runs that each hold b or not): they match nothing then.
-bool no_common_count(Ctx &c, node_ptr inner)
+// Whether two SEREs hold no count in common of some atom of theirs (the
+// counts of a b[=n] against those of runs that each hold b or not).
+bool no_common_count(Ctx &c, node_ptr l, node_ptr r)
 {
   // The atoms of the operands' Booleans (as their cubes read them), a few.
   const size_t kAtoms = 4;
-  std::vector<node_ptr> atoms, todo{inner->left, inner->right};
+  std::vector<node_ptr> atoms, todo{l, r};
   while (!todo.empty() && atoms.size() < kAtoms) {
     node_ptr x = todo.back();
     todo.pop_back();
@@ -2574,21 +2573,45 @@ bool no_common_count(Ctx &c, node_ptr inner)
   for (node_ptr b : atoms) {
     size_t budget = kCountPairs;
     Counts x, y, both;
-    if (counts_of(c, inner->left, b, x, budget) && counts_of(c, inner->right, b, y, budget) &&
-        intersect_counts(x, y, both, budget) && both.empty())
-      return translatable(c, inner->left) && translatable(c, inner->right);
+    if (counts_of(c, l, b, x, budget) && counts_of(c, r, b, y, budget) && intersect_counts(x, y, both, budget) &&
+        both.empty())
+      return true;
   }
   return false;
 }
 
-// Whether the operands of a length-matching conjunction end, or start, on
-// no common letter (refused operands are left to the translator).
-bool meet_on_no_letter(Ctx &c, node_ptr inner)
+// Whether two SEREs have no word in common: no common length, no common
+// count of an atom, or, where one lacks the empty word, no common last or
+// first letter.
+bool meet_in_no_word(Ctx &c, node_ptr l, node_ptr r)
 {
-  node_ptr l = inner->left, r = inner->right;
-  return (no_common_letter(c, end_letter(c, l, true), end_letter(c, r, true)) ||
-          no_common_letter(c, end_letter(c, l, false), end_letter(c, r, false))) &&
-         translatable(c, l) && translatable(c, r);
+  long l1 = 0, h1 = 0, l2 = 0, h2 = 0;
+  const bool bounds = length_bounds(c, l, l1, h1) && length_bounds(c, r, l2, h2);
+  if (bounds && (h1 < l2 || h2 < l1)) return true;
+  if (bounds && std::max(l1, l2) >= 1 &&
+      (no_common_letter(c, end_letter(c, l, true), end_letter(c, r, true)) ||
+       no_common_letter(c, end_letter(c, l, false), end_letter(c, r, false))))
+    return true;
+  return no_common_count(c, l, r);
+}
+
+// Whether the operands of a length-matching conjunction have no word in
+// common, disjunct by disjunct (a few pairs; refused operands are left to
+// the translator).
+bool conjunction_of_nothing(Ctx &c, node_ptr inner)
+{
+  std::vector<node_ptr> ls, rs;
+  disjuncts_of(inner->left, ls);
+  disjuncts_of(inner->right, rs);
+  const size_t kPairs = 16;
+  if (ls.size() * rs.size() > kPairs) {
+    ls = {inner->left};
+    rs = {inner->right};
+  }
+  for (node_ptr l : ls)
+    for (node_ptr r : rs)
+      if (!meet_in_no_word(c, l, r)) return false;
+  return translatable(c, inner->left) && translatable(c, inner->right);
 }
 
 // A fusion whose left part ends on no letter its right part starts with
@@ -2628,12 +2651,11 @@ Aut sere(Ctx &c, node_ptr e)
         or_into(a, sere(c, inner->right));
       } else if (iop == PSL_OP_MATCH_AND) {
         // Operands of no common length match nothing: no product to build.
-        // Nor do those of no common last or first letter, but for the empty
-        // word, which one of them lacks.
+        // Nor do those of no other word in common.
         long l1 = 0, h1 = 0, l2 = 0, h2 = 0;
-        const bool bounds = length_bounds(c, inner->left, l1, h1) && length_bounds(c, inner->right, l2, h2);
-        if ((bounds && (h1 < l2 || h2 < l1)) || (bounds && std::max(l1, l2) >= 1 && meet_on_no_letter(c, inner)) ||
-            no_common_count(c, inner)) {
+        if ((length_bounds(c, inner->left, l1, h1) && length_bounds(c, inner->right, l2, h2) &&
+             (h1 < l2 || h2 < l1)) ||
+            conjunction_of_nothing(c, inner)) {
           a = mk(SugarAutomatonIdentifier(nullptr, 1, 0));
           break;
         }

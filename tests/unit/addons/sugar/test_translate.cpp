@@ -840,13 +840,13 @@ TEST_F(CountedSeres, NothingJoinedToALeftPartThatMatchesNothing)
 
 // A fusion whose left part ends on no letter its right part starts with, or
 // a length-matching conjunction whose operands end (or start) on no common
-// letter, or no common count of an atom, matches nothing: read off the
-// SEREs, through repetitions, gotos, concatenations with a part that may be
+// letter, or no common count of an atom (disjunct by disjunct), matches
+// nothing: read off the SEREs, through repetitions, gotos, concatenations with a part that may be
 // empty, unions, both conjunctions and conjoined or negated Booleans. The
 // rows beside each fold are the near misses (a part that may be empty,
 // b[=n], the non-length-matching conjunction, the empty word both operands
-// match, a fusion's shared letter, letters that leave the atom open), where
-// words do match.
+// match, a fusion's shared letter, letters that leave the atom open, one
+// pair of disjuncts that meets), where words do match.
 // On every short word the automata match what the matcher does, on the
 // table and on random fusions and conjunctions of nested counts.
 TEST_F(ShorterSeres, FusionsAndConjunctionsOnNoCommonLetter)
@@ -907,6 +907,13 @@ TEST_F(ShorterSeres, FusionsAndConjunctionsOnNoCommonLetter)
       {match_and(rep(PSL_REP_EQUAL, atom("a"), range(2, 3)), seq(rep(PSL_REP_STAR, nb, range(0, 2)), a)), 2},
       {match_and(rep(PSL_REP_EQUAL, atom("a"), range(1, 3)), seq(rep(PSL_REP_STAR, nb, range(0, 2)), a)), 1},
       {match_and(rep(PSL_REP_EQUAL, mk(NOT, atom("a")), num(0)), rep(PSL_REP_STAR, a, num(2))), 2},
+      // Disjunct by disjunct: every pair meets in no word, or one pair does.
+      {match_and(comp(OR, rep(PSL_REP_STAR, a, num(3)), seq(b, na)),
+                 comp(OR, rep(PSL_REP_STAR, na, num(3)), rep(PSL_REP_GOTO, atom("a"), num(1)))),
+       -1},
+      {match_and(comp(OR, rep(PSL_REP_STAR, a, num(3)), seq(b, na)),
+                 comp(OR, rep(PSL_REP_STAR, na, num(3)), rep(PSL_REP_GOTO, atom("a"), num(3)))),
+       3},
   };
   std::vector<node_ptr> seres;
   for (const auto &[s, shortest] : table) {
