@@ -7,8 +7,10 @@ The lengths of S come from this script's own set arithmetic. The long runs
 go to the BDD method of the automata route; short ones, generated with
 concatenations, fusions and length-matching conjunctions of counted blocks
 (whose copies are shared nodes), go to the framework's BDD and bounded
-routes. Each property runs in a process of its own, and a wrong answer, or
-none within its time, fails the test.
+routes. SEREs that match no word (read off their letters and counts) hold
+on every model, their near misses as their runs say. Each property runs in
+a process of its own, and a wrong answer, or none within its time, fails
+the test.
 
   psl_long_counts.py --qorvy PATH
 """
@@ -89,6 +91,17 @@ LEFT = [
 # Only for the SONF route (the bounded one searches 160 steps deep on it).
 LEFT_SONF = [("rep", ("rep", A, 2, 50), 40, 50)]
 NOT_A = ("b", "!a")
+# SEREs that match no word, so never of them holds on every model: a left
+# part that ends on a fused with !a, a conjunction whose operands have no
+# count of a in common (multiples of 6 against 13). The translator reads
+# that off the SEREs where it built a chain of 37553 a's, or a product of a
+# thousand states; each with a near miss (counts of 6 meet) that fails
+# exactly once a holds 6 times in a row.
+NOTHING = [
+    "{{{{a[->47]}[*17:44]}[*47]} : {!a}}",
+    "{{{{{a}[*6]} | {{!a}[*2:4]}}[*1:3]} && {a[=13]}}",
+]
+NEAR = [("{{{{{a}[*6]} | {{!a}[*2:4]}}[*1:3]} && {a[=6]}}", 6)]
 
 
 def least_length(s):
@@ -193,6 +206,12 @@ def main():
         n = least_length(s)
         for k in ((0, 5) if n == 0 else (n - 1, n)):
             cases.append(("never %s" % text(("seq", s, NOT_A)), k, k + 3, n <= k, routes))
+    for s in NOTHING:
+        for k in (3, 6):
+            cases.append(("never %s" % s, k, k + 3, False, LEFT_ROUTES))
+    for s, least in NEAR:
+        for k in (least - 1, least):
+            cases.append(("never %s" % s, k, k + 3, k >= least, LEFT_ROUTES))
     for s in RUNS:
         least = min(lengths(s) - {0})
         for k in (least - 1, least):

@@ -37,10 +37,30 @@ typedef std::unique_ptr<Sugar_Automaton, AutFree> Aut;
 // Nesting deeper than this is refused: the translators recurse over the tree.
 const int kMaxDepth = 2000;
 
+// Sets of lengths (or of counts of a Boolean) as sorted, disjoint, non-adjacent
+// intervals; a high end of kLongest stands for no upper end. The operations
+// give up (false) past a budget of interval pairs, and the caller then builds
+// the automaton by unrolling as before.
+struct Counts {
+  std::vector<std::pair<long, long>> iv;
+  bool empty() const { return iv.empty(); }
+  bool has(long x) const
+  {
+    for (const auto &[l, h] : iv)
+      if (l <= x && x <= h) return true;
+    return false;
+  }
+};
+
 struct Ctx {
+  explicit Ctx(TamrixEnv_ptr e) : env(e) {}
   TamrixEnv_ptr env;
   int depth = 0;
   bool strong_noted = false;  // the strong-consequence line is printed once
+  // What end_letter and counts_of found for a SERE, each asked again at
+  // every fusion and conjunction above it.
+  std::map<std::pair<node_ptr, bool>, node_ptr> end_letters;
+  std::map<std::pair<node_ptr, node_ptr>, std::pair<bool, Counts>> counts;
 };
 
 struct DepthGuard {
@@ -1578,21 +1598,6 @@ Aut product(Ctx &c, const Aut &conjunction, node_ptr e)
   return a;
 }
 
-// Sets of lengths (or of counts of a Boolean) as sorted, disjoint, non-adjacent
-// intervals; a high end of kLongest stands for no upper end. The operations
-// give up (false) past a budget of interval pairs, and the caller then builds
-// the automaton by unrolling as before.
-struct Counts {
-  std::vector<std::pair<long, long>> iv;
-  bool empty() const { return iv.empty(); }
-  bool has(long x) const
-  {
-    for (const auto &[l, h] : iv)
-      if (l <= x && x <= h) return true;
-    return false;
-  }
-};
-
 const size_t kCountPairs = size_t{1} << 21;
 
 Counts single(long lo, long hi) { return Counts{{{lo, hi}}}; }
@@ -2320,6 +2325,304 @@ bool nothing_to_join(Ctx &c, Sugar_Automaton_ptr left, node_ptr right)
   return matches_nothing(left) && translatable(c, right);
 }
 
+// The atoms of a Boolean, counted up to limit.
+size_t boolean_leaves(node_ptr x, size_t limit)
+{
+  size_t n = 0;
+  std::vector<node_ptr> todo{x};
+  while (!todo.empty() && n < limit) {
+    node_ptr y = todo.back();
+    todo.pop_back();
+    if (y == nullptr) continue;
+    if (y->type == AND || y->type == OR) {
+      todo.push_back(y->left);
+      todo.push_back(y->right);
+    } else if (y->type == NOT || y->type == PSL_OP_BITWISE_NOT) {
+      todo.push_back(y->left);
+    } else {
+      ++n;
+    }
+  }
+  return n;
+}
+
+node_ptr end_letter_of(Ctx &c, node_ptr e, bool last);
+
+// A Boolean that the last letter (or the first) of every nonempty match of
+// e satisfies; none where the translator cannot tell. A nonempty word of a
+// repetition ends (starts) with a nonempty word of its operand, one of a
+// concatenation with one of its near part unless that part may be empty,
+// and b[->n] ends on b.
+node_ptr end_letter(Ctx &c, node_ptr e, bool last)
+{
+  if (e == nullptr) return nullptr;
+  if (!psl_node_is_sere(e)) return psl_node_is_propositional(e, false) ? e : nullptr;
+  const auto key = std::make_pair(e, last);
+  auto it = c.end_letters.find(key);
+  if (it != c.end_letters.end()) return it->second;
+  node_ptr x = end_letter_of(c, e, last);
+  c.end_letters.emplace(key, x);
+  return x;
+}
+
+node_ptr end_letter_of(Ctx &c, node_ptr e, bool last)
+{
+  DepthGuard guard(c);
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(c.env, ENV_NODE_MGR);
+  // Past a few atoms a letter is left open: its cubes would cost more than
+  // what they may save.
+  const size_t kLeaves = 16;
+  auto small = [&](node_ptr x, node_ptr y) {
+    return boolean_leaves(x, kLeaves) + boolean_leaves(y, kLeaves) <= kLeaves;
+  };
+  auto either = [&](node_ptr x, node_ptr y) {
+    if (x == nullptr || y == nullptr) return (node_ptr) nullptr;
+    return x == y ? x : small(x, y) ? psl_new_node(nm, OR, x, y) : nullptr;
+  };
+  auto both = [&](node_ptr x, node_ptr y) {
+    return x == nullptr ? y : y == nullptr || x == y || !small(x, y) ? x : psl_new_node(nm, AND, x, y);
+  };
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return end_letter(c, e->left, last);
+    case PSL_SERE_SEQUENCE: {
+      node_ptr near = last ? e->right : e->left, far = last ? e->left : e->right;
+      node_ptr x = end_letter(c, near, last);
+      long lo = 0, hi = 0;
+      if (length_bounds(c, near, lo, hi) && lo >= 1) return x;
+      return either(x, end_letter(c, far, last));
+    }
+    // Both parts of a fusion are nonempty.
+    case PSL_SERE_FUSE: return end_letter(c, last ? e->right : e->left, last);
+    case OR: return either(end_letter(c, e->left, last), end_letter(c, e->right, last));
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr) return nullptr;
+      node_ptr x = end_letter(c, inner->left, last), y = end_letter(c, inner->right, last);
+      // A match of the length-matching conjunction is one of both operands;
+      // one of the other conjunction, or of a union, one of either.
+      if (inner->type == PSL_OP_MATCH_AND) return both(x, y);
+      return inner->type == OR || inner->type == AND ? either(x, y) : nullptr;
+    }
+    case PSL_SERE_REPEAT: {
+      const int rop = psl_node_sere_repeated_get_op(e);
+      node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+      if (operand == nullptr) return nullptr;
+      if (rop == PSL_REP_STAR || rop == PSL_REP_PLUS) return end_letter(c, operand, last);
+      node_ptr b = psl_node_sere_repeated_get_expr(e);
+      if (rop == PSL_REP_GOTO && last && psl_node_is_propositional(b, false)) return b;
+      return nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+// Whether no letter satisfies both Booleans (their atoms read as free).
+bool no_common_letter(Ctx &c, node_ptr x, node_ptr y)
+{
+  if (x == nullptr || y == nullptr) return false;
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(c.env, ENV_NODE_MGR);
+  return boolean_cubes(c, psl_new_node(nm, AND, x, y)).empty();
+}
+
+// A set that holds, for every word of e (as the translator reads e), the
+// number of its letters where the Boolean b holds; false where it cannot
+// tell. A
+// letter that implies b counts one, one that implies !b none, any other
+// either; a fusion's shared letter is counted on both sides, so its sums
+// may be one less; a match of the other conjunction is one of an operand.
+bool counts_of_uncached(Ctx &c, node_ptr e, node_ptr b, Counts &s, size_t &budget);
+
+bool counts_of(Ctx &c, node_ptr e, node_ptr b, Counts &s, size_t &budget)
+{
+  if (e == nullptr) return false;
+  const auto key = std::make_pair(e, b);
+  auto it = c.counts.find(key);
+  if (it == c.counts.end()) {
+    Counts x;
+    const bool ok = counts_of_uncached(c, e, b, x, budget);
+    it = c.counts.emplace(key, std::make_pair(ok, ok ? std::move(x) : Counts{})).first;
+  }
+  if (it->second.first) s = it->second.second;
+  return it->second.first;
+}
+
+bool counts_of_uncached(Ctx &c, node_ptr e, node_ptr b, Counts &s, size_t &budget)
+{
+  DepthGuard guard(c);
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(c.env, ENV_NODE_MGR);
+  auto letter = [&](node_ptr x) {
+    const bool on = !no_common_letter(c, x, b);
+    const bool off = !no_common_letter(c, x, psl_new_node(nm, NOT, b, nullptr));
+    s = on && off ? single(0, 1) : on ? single(1, 1) : off ? single(0, 0) : Counts{};
+    return true;
+  };
+  if (!psl_node_is_sere(e)) return psl_node_is_propositional(e, false) && letter(e);
+  Counts x, y;
+  auto both = [&](node_ptr l, node_ptr r) {
+    return counts_of(c, l, b, x, budget) && counts_of(c, r, b, y, budget);
+  };
+  // r[*low:high] over the counts x of r.
+  auto repeated = [&](long low, long high) {
+    Counts first, rest;
+    if (!power_counts(x, low, first, budget)) return false;
+    if (high >= kLongest) {
+      // Sums of members of a common divisor: all counts from the least one.
+      if (!star_counts(x, rest, budget)) {
+        const Counts pos = without_zero(x);
+        rest = pos.empty() ? single(0, 0) : with_zero(single(pos.iv.front().first, kLongest));
+      }
+    } else if (!power_counts(with_zero(x), high - low, rest, budget)) {
+      return false;
+    }
+    return add_counts(first, rest, s, budget);
+  };
+  switch (e->type) {
+    case PSL_SERE_BLOCK: return counts_of(c, e->left, b, s, budget);
+    case PSL_SERE_SEQUENCE: return both(e->left, e->right) && add_counts(x, y, s, budget);
+    case PSL_SERE_FUSE: {
+      Counts t;
+      if (!both(e->left, e->right) || !add_counts(x, y, t, budget)) return false;
+      s.iv.clear();
+      for (auto [l, h] : t.iv) s.iv.emplace_back(std::max(l - 1, 0L), h);
+      normalize(s);
+      return true;
+    }
+    case OR:
+      if (!both(e->left, e->right)) return false;
+      s = unite(x, y);
+      return true;
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr || !both(inner->left, inner->right)) return false;
+      if (inner->type == OR || inner->type == AND) {
+        s = unite(x, y);
+        return true;
+      }
+      return inner->type == PSL_OP_MATCH_AND && intersect_counts(x, y, s, budget);
+    }
+    case PSL_SERE_REPEAT: break;
+    default: return false;
+  }
+  const int rop = psl_node_sere_repeated_get_op(e);
+  long low = 0, high = 0;
+  if (!count_range(e, low, high)) return false;
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  if (rop == PSL_REP_STAR || rop == PSL_REP_PLUS) {
+    if (high == 0) {
+      s = single(0, 0);
+      return true;
+    }
+    if (operand == nullptr) {
+      x = single(0, 1);
+    } else if (!counts_of(c, operand, b, x, budget)) {
+      return false;
+    }
+    return repeated(low, high);
+  }
+  if ((rop != PSL_REP_GOTO && rop != PSL_REP_EQUAL) || operand == nullptr) return false;
+  node_ptr v = psl_node_sere_repeated_get_expr(e);
+  if (!psl_node_is_propositional(v, false)) return false;
+  // v[->n] is {!v[*] ; v}[*n] (n at least one), v[=n] that followed by !v[*].
+  node_ptr nv = psl_new_node(nm, NOT, v, nullptr);
+  Counts off, on, run;
+  if (!counts_of(c, nv, b, off, budget) || !counts_of(c, v, b, on, budget) || !star_counts(off, run, budget))
+    return false;
+  if (!add_counts(run, on, x, budget)) return false;
+  if (rop == PSL_REP_GOTO) return repeated(std::max(low, 1L), std::max(high, 1L));
+  Counts t;
+  if (!repeated(low, high)) return false;
+  t = s;
+  return add_counts(t, run, s, budget);
+}
+
+// Whether two SEREs hold no count in common of some atom of theirs (the
+// counts of a b[=n] against those of runs that each hold b or not).
+bool no_common_count(Ctx &c, node_ptr l, node_ptr r)
+{
+  // The atoms of the operands' Booleans (as their cubes read them), a few.
+  const size_t kAtoms = 4;
+  std::vector<node_ptr> atoms, todo{l, r};
+  while (!todo.empty() && atoms.size() < kAtoms) {
+    node_ptr x = todo.back();
+    todo.pop_back();
+    if (x == nullptr || x->type == TRUE || x->type == FALSE) continue;
+    const int t = x->type;
+    if (!psl_node_is_sere(x)) {
+      if (t == AND || t == OR) {
+        todo.push_back(x->right);
+        todo.push_back(x->left);
+      } else if (t == NOT || t == PSL_OP_BITWISE_NOT) {
+        todo.push_back(x->left);
+      } else if (std::find(atoms.begin(), atoms.end(), x) == atoms.end()) {
+        atoms.push_back(x);
+      }
+      continue;
+    }
+    if (t == PSL_SERE_BLOCK) {
+      todo.push_back(x->left);
+    } else if (t == PSL_SERE_SEQUENCE || t == PSL_SERE_FUSE || t == OR) {
+      todo.push_back(x->right);
+      todo.push_back(x->left);
+    } else if (t == PSL_SERE_COMBINE && x->left != nullptr) {
+      todo.push_back(x->left->right);
+      todo.push_back(x->left->left);
+    } else if (t == PSL_SERE_REPEAT && x->left != nullptr) {
+      todo.push_back(x->left->left);
+    }
+  }
+  for (node_ptr b : atoms) {
+    size_t budget = kCountPairs;
+    Counts x, y, both;
+    if (counts_of(c, l, b, x, budget) && counts_of(c, r, b, y, budget) && intersect_counts(x, y, both, budget) &&
+        both.empty())
+      return true;
+  }
+  return false;
+}
+
+// Whether two SEREs have no word in common: no common length, no common
+// count of an atom, or, where one lacks the empty word, no common last or
+// first letter.
+bool meet_in_no_word(Ctx &c, node_ptr l, node_ptr r)
+{
+  long l1 = 0, h1 = 0, l2 = 0, h2 = 0;
+  const bool bounds = length_bounds(c, l, l1, h1) && length_bounds(c, r, l2, h2);
+  if (bounds && (h1 < l2 || h2 < l1)) return true;
+  if (bounds && std::max(l1, l2) >= 1 &&
+      (no_common_letter(c, end_letter(c, l, true), end_letter(c, r, true)) ||
+       no_common_letter(c, end_letter(c, l, false), end_letter(c, r, false))))
+    return true;
+  return no_common_count(c, l, r);
+}
+
+// Whether the operands of a length-matching conjunction have no word in
+// common, disjunct by disjunct (a few pairs; refused operands are left to
+// the translator).
+bool conjunction_of_nothing(Ctx &c, node_ptr inner)
+{
+  std::vector<node_ptr> ls, rs;
+  disjuncts_of(inner->left, ls);
+  disjuncts_of(inner->right, rs);
+  const size_t kPairs = 16;
+  if (ls.size() * rs.size() > kPairs) {
+    ls = {inner->left};
+    rs = {inner->right};
+  }
+  for (node_ptr l : ls)
+    for (node_ptr r : rs)
+      if (!meet_in_no_word(c, l, r)) return false;
+  return translatable(c, inner->left) && translatable(c, inner->right);
+}
+
+// A fusion whose left part ends on no letter its right part starts with
+// matches nothing (a[->n] : !a): the left part, of as many nodes as its
+// counts, need not be built to find that.
+bool fuses_on_no_letter(Ctx &c, node_ptr l, node_ptr r)
+{
+  return no_common_letter(c, end_letter(c, l, true), end_letter(c, r, false)) && translatable(c, l) &&
+         translatable(c, r);
+}
+
 Aut sere(Ctx &c, node_ptr e)
 {
   if (e == nullptr) return Aut();
@@ -2348,9 +2651,11 @@ Aut sere(Ctx &c, node_ptr e)
         or_into(a, sere(c, inner->right));
       } else if (iop == PSL_OP_MATCH_AND) {
         // Operands of no common length match nothing: no product to build.
+        // Nor do those of no other word in common.
         long l1 = 0, h1 = 0, l2 = 0, h2 = 0;
-        if (length_bounds(c, inner->left, l1, h1) && length_bounds(c, inner->right, l2, h2) &&
-            (h1 < l2 || h2 < l1)) {
+        if ((length_bounds(c, inner->left, l1, h1) && length_bounds(c, inner->right, l2, h2) &&
+             (h1 < l2 || h2 < l1)) ||
+            conjunction_of_nothing(c, inner)) {
           a = mk(SugarAutomatonIdentifier(nullptr, 1, 0));
           break;
         }
@@ -2385,6 +2690,10 @@ Aut sere(Ctx &c, node_ptr e)
       if (!nothing_to_join(c, a.get(), e->right)) concat_into(a, sere(c, e->right), 0);
       break;
     case PSL_SERE_FUSE:
+      if (fuses_on_no_letter(c, e->left, e->right)) {
+        a = mk(SugarAutomatonIdentifier(nullptr, 1, 0));
+        break;
+      }
       a = sere(c, e->left);
       if (!nothing_to_join(c, a.get(), e->right)) concat_into(a, sere(c, e->right), 1);
       break;

@@ -838,6 +838,120 @@ TEST_F(CountedSeres, NothingJoinedToALeftPartThatMatchesNothing)
   if (aut != nullptr) Sugar_AutomatonFree(aut);
 }
 
+// A fusion whose left part ends on no letter its right part starts with, or
+// a length-matching conjunction whose operands end (or start) on no common
+// letter, or no common count of an atom (disjunct by disjunct), matches
+// nothing: read off the SEREs, through repetitions, gotos, concatenations with a part that may be
+// empty, unions, both conjunctions and conjoined or negated Booleans. The
+// rows beside each fold are the near misses (a part that may be empty,
+// b[=n], the non-length-matching conjunction, the empty word both operands
+// match, a fusion's shared letter, letters that leave the atom open, one
+// pair of disjuncts that meets), where words do match.
+// On every short word the automata match what the matcher does, on the
+// table and on random fusions and conjunctions of nested counts.
+TEST_F(ShorterSeres, FusionsAndConjunctionsOnNoCommonLetter)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  node_ptr na = braces(mk(NOT, atom("a"))), nb = braces(mk(NOT, atom("b")));
+  node_ptr t = braces(mk(TRUE, nullptr)), ab = braces(mk(AND, atom("a"), atom("b")));
+  auto match_and = [&](node_ptr x, node_ptr y) { return comp(PSL_OP_MATCH_AND, x, y); };
+  // With the number of letters of the shortest match (-1: none).
+  const std::vector<std::pair<node_ptr, int>> table = {
+      {fuse(rep(PSL_REP_GOTO, atom("a"), num(2)), na), -1},
+      {fuse(rep(PSL_REP_GOTO, atom("a"), range(1, -1)), na), -1},
+      {fuse(rep(PSL_REP_EQUAL, atom("a"), num(2)), na), 3},
+      {fuse(rep(PSL_REP_STAR, braces(rep(PSL_REP_GOTO, atom("a"), num(2))), range(0, 2)), na), -1},
+      {fuse(rep(PSL_REP_PLUS, a, nullptr), rep(PSL_REP_STAR, na, nullptr)), -1},
+      {fuse(seq(na, a), na), -1},
+      {fuse(seq(a, rep(PSL_REP_STAR, na, range(0, 1))), a), 1},
+      {fuse(seq(a, rep(PSL_REP_STAR, nb, range(0, 1))), na), 2},
+      {fuse(fuse(b, a), na), -1},
+      {fuse(fuse(na, seq(t, a)), a), 2},
+      {fuse(a, fuse(seq(a, t), na)), 2},
+      {fuse(comp(OR, a, rep(PSL_REP_GOTO, atom("a"), num(1))), na), -1},
+      {fuse(comp(OR, a, b), na), 1},
+      {fuse(match_and(rep(PSL_REP_STAR, b, num(2)), seq(t, a)), na), -1},
+      {fuse(match_and(rep(PSL_REP_STAR, b, num(2)), seq(t, a)), nb), -1},
+      {fuse(match_and(rep(PSL_REP_STAR, b, num(2)), seq(t, a)), b), 2},
+      {fuse(comp(AND, a, seq(b, b)), na), 2},
+      {fuse(a, seq(na, b)), -1},
+      {fuse(a, seq(rep(PSL_REP_STAR, na, range(0, 1)), a)), 1},
+      {fuse(a, rep(PSL_REP_GOTO, atom("b"), num(2))), 2},
+      {fuse(a, rep(PSL_REP_GOTO, atom("a"), num(1))), 1},
+      {fuse(a, rep(PSL_REP_GOTO, mk(NOT, atom("a")), num(1))), 2},
+      {fuse(braces(mk(AND, atom("a"), atom("b"))), braces(mk(OR, mk(NOT, atom("a")), mk(NOT, atom("b"))))), -1},
+      {fuse(braces(mk(AND, atom("a"), atom("b"))), braces(mk(OR, mk(NOT, atom("a")), atom("b")))), 1},
+      {match_and(seq(a, t), seq(na, t)), -1},
+      {match_and(seq(t, a), rep(PSL_REP_GOTO, atom("a"), range(1, -1))), 2},
+      {match_and(seq(t, na), rep(PSL_REP_GOTO, atom("a"), range(1, -1))), -1},
+      {match_and(rep(PSL_REP_STAR, a, nullptr), rep(PSL_REP_STAR, na, nullptr)), 0},
+      {match_and(rep(PSL_REP_STAR, a, nullptr), rep(PSL_REP_PLUS, na, nullptr)), -1},
+      {match_and(seq(a, rep(PSL_REP_STAR, b, nullptr)), seq(a, rep(PSL_REP_STAR, nb, nullptr))), 1},
+      // Operands of no common count of an atom.
+      {match_and(rep(PSL_REP_STAR, braces(comp(OR, rep(PSL_REP_STAR, ab, num(2)), rep(PSL_REP_STAR, na, range(1, 3)))),
+                     range(1, 2)),
+                 rep(PSL_REP_EQUAL, atom("a"), num(3))),
+       -1},
+      {match_and(rep(PSL_REP_STAR, braces(comp(OR, rep(PSL_REP_STAR, ab, num(2)), rep(PSL_REP_STAR, na, range(1, 3)))),
+                     range(1, 2)),
+                 rep(PSL_REP_EQUAL, atom("a"), num(2))),
+       2},
+      {match_and(fuse(rep(PSL_REP_STAR, a, num(2)), rep(PSL_REP_STAR, a, num(2))),
+                 rep(PSL_REP_EQUAL, atom("a"), num(3))),
+       3},
+      {match_and(comp(AND, ab, seq(b, b)), rep(PSL_REP_EQUAL, atom("a"), num(2))), 2},
+      {match_and(rep(PSL_REP_STAR, a, num(3)), rep(PSL_REP_GOTO, atom("a"), num(2))), -1},
+      {match_and(rep(PSL_REP_STAR, a, num(2)), rep(PSL_REP_GOTO, atom("a"), range(2, -1))), 2},
+      {match_and(rep(PSL_REP_STAR, na, num(3)), rep(PSL_REP_EQUAL, atom("b"), num(1))), 3},
+      {match_and(rep(PSL_REP_EQUAL, atom("a"), num(2)), seq(rep(PSL_REP_STAR, na, range(0, 2)), a)), -1},
+      {match_and(rep(PSL_REP_EQUAL, atom("a"), range(2, 3)), seq(rep(PSL_REP_STAR, nb, range(0, 2)), a)), 2},
+      {match_and(rep(PSL_REP_EQUAL, atom("a"), range(1, 3)), seq(rep(PSL_REP_STAR, nb, range(0, 2)), a)), 1},
+      {match_and(rep(PSL_REP_EQUAL, mk(NOT, atom("a")), num(0)), rep(PSL_REP_STAR, a, num(2))), 2},
+      // Disjunct by disjunct: every pair meets in no word, or one pair does.
+      {match_and(comp(OR, rep(PSL_REP_STAR, a, num(3)), seq(b, na)),
+                 comp(OR, rep(PSL_REP_STAR, na, num(3)), rep(PSL_REP_GOTO, atom("a"), num(1)))),
+       -1},
+      {match_and(comp(OR, rep(PSL_REP_STAR, a, num(3)), seq(b, na)),
+                 comp(OR, rep(PSL_REP_STAR, na, num(3)), rep(PSL_REP_GOTO, atom("a"), num(3)))),
+       3},
+  };
+  std::vector<node_ptr> seres;
+  for (const auto &[s, shortest] : table) {
+    seres.push_back(s);
+    Matcher m = matcher(s);
+    int least = -1;
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    sweep(m, aut, 4, 4, [&](const std::vector<unsigned> &w, bool want, bool) {
+      if (want && (least < 0 || (int)w.size() < least)) least = (int)w.size();
+    });
+    Sugar_AutomatonFree(aut);
+    EXPECT_EQ(least, shortest) << text(s);
+  }
+  // b[->0] and b[->] read as b[->1], and are counted so.
+  for (node_ptr count : {num(0), (node_ptr) nullptr}) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+      aut = SugarTamrixAutomatonSere(env, match_and(a, rep(PSL_REP_GOTO, atom("a"), count)));
+    }));
+    agree(match_and(a, rep(PSL_REP_GOTO, atom("a"), num(1))), aut, 4, 4);
+    Sugar_AutomatonFree(aut);
+  }
+  std::mt19937 rng(22);
+  for (int i = 0, n = generated(90, 600); i < n; ++i) {
+    node_ptr x = counted(rng, 1 + i % 3), y = counted(rng, 1 + (i / 3) % 3);
+    if (i % 4 == 1) y = braces(rng() % 2 ? mk(NOT, atom("a")) : atom("a"));
+    seres.push_back(i % 3 == 2 ? match_and(x, y) : fuse(x, y));
+  }
+  for (size_t i = 0; i < seres.size(); ++i) {
+    node_ptr s = seres[i];
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    agree(s, aut, 4, i < table.size() ? 6 : 5);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
 TEST_F(CountedSeres, LongCountsThroughTheTranslator)
 {
   node_ptr a = braces(atom("a")), na = braces(mk(NOT, atom("a")));
