@@ -630,16 +630,18 @@ void ModelStore::compute_values()
     // A write of an element only popped formulas name (their read of the
     // same array) tells no live term anything: a live read there would be
     // of the element's class, and would have stood for it. Nor does one at
-    // an index only they name, once no live terminal is of its class. The
-    // chain goes without it, and the guard checks what that leaves.
+    // an index only they name, once no live terminal is of its class; nor
+    // one of a freed input (a popped equality carried a freed array's read
+    // over), whose value that array's calculator chooses later. The chain
+    // goes without it, and the guard checks what that leaves.
     auto without_dead_writes = [&](const Term* a) -> const Term* {
       if (!arrays || !d_mgr->is_array_type(type_of(a), nullptr, nullptr)) return nullptr;
       std::vector<const Term*> kept;
       bool dropped = false;
       while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
         const Term* e = a->get_child(2);
-        bool live_element = live_or_value(e) || live_chain(e);
-        if (!live_or_value(a->get_child(1)) && live_element) return nullptr;
+        bool live_element = (live_or_value(e) || live_chain(e)) && !mentions_hidden(e);
+        if ((!live_or_value(a->get_child(1)) || mentions_hidden(a->get_child(1))) && live_element) return nullptr;
         if (live_element) kept.push_back(a);
         else dropped = true;
         a = a->get_child(0);
@@ -687,10 +689,9 @@ void ModelStore::compute_values()
       const Term* m = theory_values[k];
       if (popped_terms_kept && m != t && (mentions_hidden(m) || (!live_or_value(m) && !live_chain(m)))) {
         const Term* r = with_live_parts(m);
-        if (!mentions_hidden(r)) {
-          if (live_chain(r)) m = r;
-          else if (const Term* w = without_dead_writes(r)) m = w;
-        }
+        const Term* w = nullptr;
+        if (!mentions_hidden(r) && live_chain(r)) m = r;
+        else if ((w = without_dead_writes(r)) && !mentions_hidden(w)) m = w;
       }
       if (m != t && (mentions_hidden(m) || (popped_terms_kept && !live_or_value(m) && !live_chain(m)))) {
         auto it = first_of_hidden.find(m);

@@ -261,8 +261,11 @@ class CardinalityCheckerBase {
   virtual proof::Proof* get_lemma_proof(void*) { return nullptr; }
   virtual const Term* get_theory_interpolant(itp::TheoryClassifier*, proof::Proof*) { return nullptr; }
   virtual void set_logger(Logger* l) { d_logger = l; }
+  // The model fixes of the last check go into every model built until the
+  // search moves on (a literal assumed, a backjump, a pop).
   virtual void begin_build_model() {}
   virtual void end_build_model() {}
+  virtual void forget_model_fixes() {}
   // True when a violation was found (its lemmas are then pending).
   virtual bool check() { return false; }
 

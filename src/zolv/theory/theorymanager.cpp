@@ -268,6 +268,7 @@ void TheoryManager::drop_var_entries(std::size_t keep)
 
 void TheoryManager::retract_atom(const Term* atom, int var)
 {
+  if (d_cardinality) d_cardinality->forget_model_fixes();
   std::size_t v = static_cast<std::size_t>(var);
   drop_var_entries(v + 1);
   if (v < d_non_theory.size() && !d_non_theory[v]) {
@@ -299,6 +300,7 @@ bool TheoryManager::filtered(dpll::Lit lit, TheoryLit tl) const
 
 void TheoryManager::do_assume(dpll::Lit lit, bool filter)
 {
+  if (d_cardinality) d_cardinality->forget_model_fixes();
   TheoryLit tl = to_theory(lit);
   if (filter && filtered(lit, tl)) {
     if (d_logger->verbosity() >= 2) log(2) << "filtering out " << outtlit<TermManager, TheoryLit>(d_mgr, tl) << endlog;
@@ -632,6 +634,7 @@ void TheoryManager::cancel_until(int level)
 {
   // No solver hears of an equality while another is still undoing.
   if (d_eq_propagator) d_eq_propagator->hold();
+  if (d_cardinality) d_cardinality->forget_model_fixes();
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d_solvers[s]->cancel_until(level);
   d_conflict_slot = -1;
@@ -656,6 +659,7 @@ bool TheoryManager::pop_keeps_open_levels() const
 
 void TheoryManager::pop_backtrack_point()
 {
+  if (d_cardinality) d_cardinality->forget_model_fixes();
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d_solvers[s]->pop_backtrack_point();
 }

@@ -184,7 +184,10 @@ void ArraySolverLOD::note_foreign_arrays(const Term* t, const Term* atom)
       // indices in another order) still need the atom: without it the
       // equality solver keeps them apart, and f(a), f(b) took two values.
       if (eq == mgr->make_true()) eq = make_interface_equality(mgr, b, a);
-      if (is_array_eq(eq)) do_tell_array_term(eq, atom);
+      if (is_array_eq(eq)) {
+        foreign_pairs.insert(eq);
+        do_tell_array_term(eq, atom);
+      }
     }
     same.push_back(a);
   }
@@ -240,7 +243,10 @@ void ArraySolverLOD::do_remove_array_term(const Term* t, const Term* atom)
 {
   const Symbol* s = t->get_symbol();
   if (is_array_eq(t)) {
-    if (array_eqs.find(t) == array_eqs.end()) return;
+    // A pair of foreign arrays keeps its lemma: the engine took the atom
+    // from the lemma's clause, and a pop that took both left g(a) and g(b)
+    // of arrays equal in the model at two values (the arrays stay noted).
+    if (array_eqs.find(t) == array_eqs.end() || foreign_pairs.find(t) != foreign_pairs.end()) return;
     const Term* w = witness_of(t);
     for (const Term* r : {mgr->make_array_read(t->get_child(0), w), mgr->make_array_read(t->get_child(1), w)}) {
       auto it = witness_reads.find(r);

@@ -140,6 +140,9 @@ class ArraySolverLOD {
   // the order met; each pair of one type gets an extensionality lemma.
   hsh::HashSet<const Term*> foreign_arrays;
   hsh::HashMap<const DataType*, std::vector<const Term*>> foreign_by_type;
+  // Their equality atoms: kept like the arrays, when the search drops the
+  // atom it took from the lemma.
+  hsh::HashSet<const Term*> foreign_pairs;
   hsh::HashMap<const Term*, const Term*> model_cache;
   // Per pass of the defaults: the record that reached each array first.
   hsh::HashMap<const Term*, ToCheck> defaults_reached;

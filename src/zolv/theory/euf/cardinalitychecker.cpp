@@ -262,24 +262,32 @@ const Term* CardinalityChecker::get_theory_interpolant(itp::TheoryClassifier*, p
 
 void CardinalityChecker::begin_build_model()
 {
-  if (!d_model_fixed || !d_solver) return;
+  // Kept past the build: the complete check after this one builds a model
+  // of the same trail first, and the answer's model, built next, lost the
+  // repair (a one-bit read held apart from x = 0 took 0 again).
+  if (!d_model_fixed || !d_solver || d_fixes_pushed) return;
   d_solver->push_checkpoint();
+  d_fixes_pushed = true;
   QuietEgraph quiet(d_solver);
   for (const Term* e : d_model_fixes) {
     if (!d_solver->has_node(e)) d_solver->tell_atom(e);
     d_solver->push_constraint(e, true);
   }
-  d_model_fixes.clear();
 }
 
 void CardinalityChecker::end_build_model()
 {
-  if (d_model_fixed && d_solver) {
+  if (d_fixes_pushed && d_solver) {
     bool keep = d_solver->get_backtrack_keep_told();
     d_solver->set_backtrack_keep_told(false);
     d_solver->backtrack(1);
     d_solver->set_backtrack_keep_told(keep);
   }
+  d_fixes_pushed = false;
+}
+
+void CardinalityChecker::forget_model_fixes()
+{
   d_model_fixed = false;
   d_model_fixes.clear();
 }

@@ -50,6 +50,7 @@ class CardinalityChecker : public CardinalityCheckerBase {
   const Term* get_theory_interpolant(itp::TheoryClassifier*, proof::Proof*) override;
   void begin_build_model() override;
   void end_build_model() override;
+  void forget_model_fixes() override;
 
   // The first value a value solver gives t, else t.
   const Term* get_value(const Term* t);
@@ -71,6 +72,7 @@ class CardinalityChecker : public CardinalityCheckerBase {
   const std::uint64_t d_instantiation_bound = 256;
   std::deque<std::vector<TheoryLit>> d_pending;
   bool d_model_fixed = false;
+  bool d_fixes_pushed = false;
   std::vector<const Term*> d_model_fixes;
 };
 

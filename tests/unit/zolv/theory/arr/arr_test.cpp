@@ -2418,6 +2418,26 @@ TEST(Cardinality, RepairMergesClassesThatShareAValue)
   EXPECT_NE(f.g.get_representative(f.terms[0]), f.g.get_representative(f.terms[4]));
 }
 
+TEST(Cardinality, RepairHoldsInEveryModelUntilForgotten)
+{
+  // The complete check after the repair builds a model of the same trail
+  // before the answer's model is built: both take the merges.
+  CardFixture f(2, 5, false);
+  for (std::size_t k = 0; k < f.terms.size(); ++k) f.values.values[f.terms[k]] = f.m.make_bv_number(k % 4, 2);
+  EXPECT_FALSE(f.checker.check());
+  for (int build = 0; build < 2; ++build) {
+    f.checker.begin_build_model();
+    EXPECT_EQ(f.g.get_representative(f.terms[0]), f.g.get_representative(f.terms[4])) << "build " << build;
+    f.checker.end_build_model();
+    EXPECT_NE(f.g.get_representative(f.terms[0]), f.g.get_representative(f.terms[4])) << "build " << build;
+  }
+  // The search moved on: the merges belong to a trail that is gone.
+  f.checker.forget_model_fixes();
+  f.checker.begin_build_model();
+  EXPECT_NE(f.g.get_representative(f.terms[0]), f.g.get_representative(f.terms[4]));
+  f.checker.end_build_model();
+}
+
 TEST(Cardinality, ClassesNoTheoryValuesStillCount)
 {
   // No value for any class: merging nothing repairs nothing.
