@@ -541,6 +541,13 @@ int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, 
       if (s3.env.repr == nullptr)
         ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s Failed to initialize interpolation support.", __FILE__,
                                 __LINE__, __func__);
+      // Only states within the model's INVAR: every step of the path ends in
+      // one, so the union is closed under the transitions all the same. Left
+      // out, the queries range over unbounded integers and the arithmetic's
+      // search grows with each bound.
+      assert_term(env, s3.env,
+                  ZolvEnc_expr_to_term(enc, ZolvEnc_expr_to_untimed_expr_explicit_time(
+                                                enc, ZolvBmc_Model_GetInvarAtTime(enc, c.fsm(), 0), 0)));
       for (size_t m = 0; m + 1 < I.size(); ++m) {
         zolv_term rm = ZolvEnc_expr_to_term(enc, untimed_from(enc, I[m], (int)m + 1));
         logt(env, 3, "R(%d) = %s\n", (int)m, rm);
