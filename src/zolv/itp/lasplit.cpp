@@ -231,8 +231,8 @@ proof::Proof* Interpolator::split_bb_cases(laz::LaZInternalBBProof* root, itp::E
   // The cases' constraints are atoms of the tree alone: named while its
   // cases are split, as the interpolant names them.
   in_bb_proof = true;
-  auto split_case = [&](proof::Proof* p) -> proof::Proof* {
-    if (auto* bb = dynamic_cast<laz::LaZInternalBBProof*>(p)) return split_bb_cases(bb, map);
+  // A case that is no split of its own.
+  auto split_leaf = [&](proof::Proof* p) -> proof::Proof* {
     LaHyp* h1 = nullptr;
     LaHyp* h2 = nullptr;
     if (auto* neq = dynamic_cast<LaNeq*>(p)) {
@@ -258,21 +258,49 @@ proof::Proof* Interpolator::split_bb_cases(laz::LaZInternalBBProof* root, itp::E
     split_walk(p, tlit_Undef, false, map, &h1, &h2);
     return ref(split_cache[p].a_proof);
   };
-  map_laz_bb_tlit(root->left_constraint, root->left_term);
-  map_laz_bb_tlit(root->right_constraint, root->right_term);
-  proof::Proof* left = split_case(root->left_proof);
-  proof::Proof* right = nullptr;
+  // An explicit stack of the splits being walked (a tree as deep as the
+  // search): a frame's cases in turn, left then right, each under the
+  // names of the frame's own constraints (a case's subtree may name the
+  // ids again).
+  struct Frame {
+    laz::LaZInternalBBProof* bb;
+    int next;  // 0: left case to split, 1: right case, 2: both split
+    proof::Proof* cases[2];
+  };
+  std::vector<Frame> frames{{root, 0, {nullptr, nullptr}}};
+  proof::Proof* made = nullptr;
   try {
-    // A case's own subtree may name the ids again: the names of this one.
-    map_laz_bb_tlit(root->left_constraint, root->left_term);
-    map_laz_bb_tlit(root->right_constraint, root->right_term);
-    right = split_case(root->right_proof);
+    for (;;) {
+      Frame& f = frames.back();
+      if (made) {
+        f.cases[f.next - 1] = made;
+        made = nullptr;
+      }
+      if (f.next < 2) {
+        map_laz_bb_tlit(f.bb->left_constraint, f.bb->left_term);
+        map_laz_bb_tlit(f.bb->right_constraint, f.bb->right_term);
+        proof::Proof* c = f.next == 0 ? f.bb->left_proof : f.bb->right_proof;
+        ++f.next;
+        if (auto* sub = dynamic_cast<laz::LaZInternalBBProof*>(c)) {
+          frames.push_back({sub, 0, {nullptr, nullptr}});
+          continue;
+        }
+        f.cases[f.next - 1] = split_leaf(c);
+        continue;
+      }
+      made = new laz::LaZInternalBBProof(f.bb->left_constraint, f.bb->left_term, f.cases[0],
+                                         f.bb->right_constraint, f.bb->right_term, f.cases[1]);
+      frames.pop_back();
+      if (frames.empty()) return made;
+    }
   } catch (...) {
-    release_proof(left);
+    release_proof(made);
+    for (Frame& f : frames) {
+      release_proof(f.cases[0]);
+      release_proof(f.cases[1]);
+    }
     throw;
   }
-  return new laz::LaZInternalBBProof(root->left_constraint, root->left_term, left, root->right_constraint,
-                                     root->right_term, right);
 }
 
 std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::TheoryClassifier* c,

@@ -862,9 +862,18 @@ bool Solver::do_check_disequalities()
     const DNumber above = r.bound + delta;
     if (verbosity_ > 1) std::printf("constr: %d, push_lower_bound: %s\n", d, above.to_str().c_str());
     depth = var_bounds_[x].depth();
-    push_lower_bound(d, &above, true);
-    pushed = var_bounds_[x].depth() > depth;
-    if (do_check(cur_beta_)) {
+    bool upper_ok;
+    // The lower side's proof is held here alone: a check the caller's
+    // termination test stops must not leak it.
+    try {
+      push_lower_bound(d, &above, true);
+      pushed = var_bounds_[x].depth() > depth;
+      upper_ok = do_check(cur_beta_);
+    } catch (...) {
+      release_proof(first_proof);
+      throw;
+    }
+    if (upper_ok) {
       release_proof(first_proof);
       if (pushed) var_bounds_[x].pop_top();
       continue;

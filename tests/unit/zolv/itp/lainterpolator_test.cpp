@@ -577,6 +577,88 @@ TEST(LaInterpolator, SplitLemmasInSplitProofs)
   zolv::la::release_proof(unit);
 }
 
+// A case split of the integer layer's own search, as deep as the search
+// went, split for an ie-local part: the split tree has the same cases over
+// the same constraints, its leaves the cases' A parts, and the same
+// interpolant; a tree of 30000 levels is split in constant C stack. A
+// mixed atom in the innermost case refuses the split, and the cases split
+// before it are released.
+TEST(LaInterpolator, CaseSplitTrees)
+{
+  struct Row {
+    int depth;
+    bool mixed;
+  };
+  for (Row row : {Row{1, false}, Row{2, false}, Row{5, false}, Row{30000, false}, Row{1, true}, Row{6, true}}) {
+    const int depth = row.depth;
+    Fixture f;
+    const Term* i = f.var("i", true);
+    f.cls.a = {i};
+    f.cls.b = {i};
+    int ca = f.a_atom(f.tm.make_leq(f.num(1), i));
+    int cb = f.b_atom(f.tm.make_leq(i, f.num(0)));
+    // The search's own ids, known to the tree alone: i <= 0 | i >= 1.
+    const int bl = 1 << 20, br = bl + 1;
+    zolv::la::LinearTerm le, ge;
+    le.op_ = zolv::la::LinearTerm::LE;
+    le.eq_.add_var(QNumber(1l), f.mapper.to_variable(i, false));
+    le.constant_ = QNumber(0l);
+    ge = le;
+    ge.op_ = zolv::la::LinearTerm::GE;
+    ge.constant_ = QNumber(1l);
+    LaComb* left = f.comb(f.hyp(bl), f.hyp(ca));
+    LaComb* right = f.comb(f.hyp(br), f.hyp(cb));
+    LaComb* innermost = right;
+    if (row.mixed) {
+      f.cls.a.insert(f.x);
+      f.cls.b.insert(f.y);
+      innermost = f.comb(f.hyp(br), f.hyp(f.constraint(f.tm.make_leq(f.x, f.y))));
+    }
+    // The deeper case alternates between the sides.
+    zolv::proof::Proof* root = nullptr;
+    for (int k = 0; k < depth; ++k) {
+      zolv::proof::Proof* l = root && k % 2 ? root : f.ref(left);
+      zolv::proof::Proof* r = root && !(k % 2) ? root : f.ref(root ? right : innermost);
+      root = new zolv::laz::LaZInternalBBProof(bl, le, l, br, ge, r);
+    }
+    f.hyps.push_back(root);
+    zolv::itp::EqItpMap map(&f.tm);
+    Interpolator itp(&f.tm, nullptr, &f.mapper, Interpolator::MODE_SUM, true);
+    if (row.mixed) {
+      EXPECT_EQ(error_of([&] { itp.split_mixed_proof(&f.cls, root, &map); }), "AB-mixed term not found in eq_itp map")
+          << depth;
+      continue;
+    }
+    auto [a, b] = itp.split_mixed_proof(&f.cls, root, &map);
+    ASSERT_NE(a, nullptr) << depth;
+    EXPECT_EQ(b, nullptr) << depth;
+    int nodes = 0;
+    bool same = true;
+    std::vector<std::pair<zolv::proof::Proof*, zolv::proof::Proof*>> todo{{root, a}};
+    while (!todo.empty() && same) {
+      auto [o, s] = todo.back();
+      todo.pop_back();
+      auto* ob = dynamic_cast<zolv::laz::LaZInternalBBProof*>(o);
+      auto* sb = dynamic_cast<zolv::laz::LaZInternalBBProof*>(s);
+      if (!ob) {
+        auto* sc = dynamic_cast<LaComb*>(s);
+        same = !sb && sc && sc->proof1_ == static_cast<LaComb*>(o)->proof1_ &&
+               sc->proof2_ == static_cast<LaComb*>(o)->proof2_;
+        continue;
+      }
+      ++nodes;
+      same = sb && sb != ob && sb->left_constraint == bl && sb->right_constraint == br;
+      if (same) todo.push_back({ob->left_proof, sb->left_proof}), todo.push_back({ob->right_proof, sb->right_proof});
+    }
+    EXPECT_TRUE(same) << depth;
+    EXPECT_EQ(nodes, depth);
+    EXPECT_EQ(map.size(), 0u);
+    Interpolator again(&f.tm, nullptr, &f.mapper, Interpolator::MODE_SUM, true);
+    EXPECT_EQ(again.get_interpolant(&f.cls, a), again.get_interpolant(&f.cls, root)) << depth;
+    zolv::la::release_proof(a);
+  }
+}
+
 TEST(LaInterpolator, SelfCheckFiles)
 {
   Fixture f;

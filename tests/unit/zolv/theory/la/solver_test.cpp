@@ -4,6 +4,7 @@
 // checks, statistics and the dump, termination and proof release.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "la_support.h"
@@ -628,6 +629,56 @@ TEST(SimplexCheck, TerminationEndsTheCheckAndTheNextCheckAgrees)
         EXPECT_TRUE(r.p.holds(b, r.s)) << id;
       }
   }
+}
+
+// A disequality s != 2 with s = x1 + x2 >= 2, x1, x2 <= 1: its lower side
+// fails at once, its upper side only after a search. A stop at any poll of
+// the check leaves no proof behind but the solver's own: once the solver
+// is gone every hypothesis it made has only the reference taken here.
+TEST(SimplexCheck, TerminationInADisequalityCaseReleasesTheOtherCase)
+{
+  auto build = [](Rig& r) {
+    r.bound(1, 1, L, DNumber(0, 0));
+    r.bound(2, 1, U, DNumber(1, 0));
+    r.bound(3, 2, L, DNumber(0, 0));
+    r.bound(4, 2, U, DNumber(1, 0));
+    r.slack(3, {{1, QNumber(1)}, {2, QNumber(1)}});
+    r.bound(5, 3, L, DNumber(2, 0));
+    r.bound(6, 3, N, DNumber(2, 0));
+    for (int id = 1; id <= 6; ++id) ASSERT_TRUE(r.s.push_constraint(id));
+  };
+  {
+    Rig r;
+    build(r);
+    EXPECT_FALSE(r.s.check(false));
+    r.expect_refuted();
+  }
+  int stopped = 0;
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(k);
+    auto r = std::make_unique<Rig>();
+    build(*r);
+    StopAfter stop(k);
+    r->s.termination_test_ = &stop;
+    try {
+      EXPECT_FALSE(r->s.check(false));
+    } catch (const zolv::TerminationTest::terminated&) {
+      ++stopped;
+    }
+    std::vector<zolv::la::LaHyp*> hyps;
+    for (const auto& [id, h] : r->s.hyp_proofs_) {
+      h->incr_ref();
+      hyps.push_back(h);
+    }
+    r.reset();
+    for (zolv::la::LaHyp* h : hyps) {
+      EXPECT_EQ(h->get_refcount(), 1) << h->constraint_;
+      zolv::la::release_proof(h);
+    }
+  }
+  // Three polls of the main check's pivots, the fourth the upper case's
+  // (the lower case fails at its bound, with no poll).
+  EXPECT_EQ(stopped, 4);
 }
 
 struct CountingHyp : zolv::la::LaHyp {
