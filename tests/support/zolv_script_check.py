@@ -555,9 +555,10 @@ class Check:
 # it, constants past 2^63) and byte memories over 64-bit addresses. QF_ABV
 # has such a memory too, QF_LIRA arrays of Int to Real, QF_AUFLIA arithmetic
 # over reads; QF_AUFBV functions of words and of word arrays, and arrays of
-# word arrays.
+# word arrays; QF_AUFLIRA arrays of Int to Int, Int to Real and Real to Real
+# side by side, with functions of Int and Real arrays.
 LOGICS = ['QF_UF', 'QF_LRA', 'QF_LIA', 'QF_UFLIA', 'QF_AX', 'QF_BV', 'QF_ABV', 'QF_AUFLIA', 'QF_FP',
-          'QF_LIRA', 'QF_BV_WIDE', 'QF_AUFBV']
+          'QF_LIRA', 'QF_BV_WIDE', 'QF_AUFBV', 'QF_AUFLIRA']
 
 
 class Gen(smt2_mix_gen.Gen):
@@ -578,8 +579,9 @@ class Gen(smt2_mix_gen.Gen):
         self.idxws = {}
         # Arrays of Int to Real, of Real to Real, of floats to floats.
         self.rarrays, self.rrarrays, self.fparrays = [], [], []
-        # Functions of arrays: of Int arrays to Int, of U arrays to E.
-        self.afuns, self.uafuns = [], []
+        # Functions of arrays: of Int arrays to Int, of U arrays to E, of
+        # Int-to-Real arrays to Real.
+        self.afuns, self.uafuns, self.rafuns = [], [], []
         # Functions of arrays of 4-bit words by the width they give, and
         # arrays of arrays of 4-bit words.
         self.bvafuns, self.bvaarrays = {}, []
@@ -673,6 +675,8 @@ class Gen(smt2_mix_gen.Gen):
             return '(select %s %s)' % (self.rarray(d - 1), self.integer(d - 1))
         if self.rrarrays and d > 0 and self.r.random() < 0.12:
             return '(select %s %s)' % (self.rrarray(d - 1), self.real(d - 1))
+        if self.rafuns and d > 0 and self.r.random() < 0.06:
+            return '(%s %s)' % (self.pick(self.rafuns), self.rarray(d - 1))
         return super().real(d)
 
     def rrarray(self, d):
@@ -821,12 +825,21 @@ def random_script(seed, logic, deep=False):
             g.uarrays = [declare('a%d' % k, '(Array U E)') for k in range(2)]
             decl.append('(declare-fun k ((Array U E)) E)')
             g.uafuns = ['k']
-    if logic in ('QF_LRA', 'QF_LIRA'):
+    if logic in ('QF_LRA', 'QF_LIRA', 'QF_AUFLIRA'):
         g.reals = [declare('r%d' % k, 'Real') for k in range(3)]
-    if logic == 'QF_LRA':
+    if logic in ('QF_LRA', 'QF_AUFLIRA'):
         g.rrarrays = [declare('ra%d' % k, '(Array Real Real)') for k in range(2)]
     if logic in ('QF_LIA', 'QF_UFLIA', 'QF_AUFLIA'):
         g.ints = [declare('i%d' % k, 'Int') for k in range(4)]
+    if logic == 'QF_AUFLIRA':
+        # Reads of all three kinds in one arithmetic, without div and mod.
+        g.ints = [declare('i%d' % k, 'Int') for k in range(3)]
+        g.rarrays = [declare('ar%d' % k, '(Array Int Real)') for k in range(2)]
+        g.arrays = [declare('a%d' % k, '(Array Int Int)') for k in range(2)]
+        decl.append('(declare-fun f (Int) Int)')
+        decl.append('(declare-fun g ((Array Int Int)) Int)')
+        decl.append('(declare-fun h ((Array Int Real)) Real)')
+        g.ifuns, g.afuns, g.rafuns = ['f'], ['g'], ['h']
     if logic == 'QF_LIRA':
         # to_int, is_int and to_real between the two, div and mod by constants.
         g.ints = [declare('i%d' % k, 'Int') for k in range(3)]

@@ -316,8 +316,14 @@ void Solver::build_model(const std::vector<Equation>& eqs, const std::function<b
         throw Exception("build_model: a disequality the placement could not settle");
     }
 
+  // An eliminated variable's value is its row's, below: its own value in
+  // the simplex is stale, and as a group of its own it would be kept apart
+  // from the row's value for good.
   std::map<DNumber, int, DLess> groups;
-  for (std::size_t i = 0; i < n; ++i) groups.emplace(cur_beta_[static_cast<int>(i)], static_cast<int>(i));
+  for (std::size_t i = 0; i < n; ++i) {
+    const int v = static_cast<int>(i);
+    if (!tableau_.is_eliminated(v)) groups.emplace(cur_beta_[v], v);
+  }
   const auto& elim = tableau_.eliminated();
   for (std::size_t i = elim.size(); i-- > 0;) {
     int u = elim[i].first;
