@@ -90,7 +90,9 @@ bool append_array_form(const TermManager* m, const Term* a, std::vector<std::uin
   };
   std::vector<std::uintptr_t> dflt, entry;
   if (!element(a->get_child(0), &dflt)) return false;
-  out->push_back(0);
+  // The sort first: the Int 0 and the Real 0 are one number, and constant
+  // arrays of them of two sorts have one form otherwise.
+  out->push_back(reinterpret_cast<std::uintptr_t>(a->get_symbol()->get_output_type()));
   out->insert(out->end(), dflt.begin(), dflt.end());
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (k > 0 && entries[k].first == entries[k - 1].first) continue;
