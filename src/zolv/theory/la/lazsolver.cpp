@@ -881,7 +881,7 @@ bool Solver::eval_to_zero(la::Solver* la, const Equation& e)
   for (const la::Equation::VarCoeff& c : e.coeffs()) {
     DNumber x;
     la->get_abstract_value(c.var, &x);
-    v += x * c.coeff;
+    v.add_mul(x, c.coeff);
   }
   return sgn(v.q()) == 0 && sgn(v.k()) == 0;
 }

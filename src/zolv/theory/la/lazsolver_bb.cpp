@@ -896,7 +896,11 @@ bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f,
       if (!integer || (moderate && artificial)) return;
       ++terms;
       if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
-      if (top < vc.coeff.abs() * l) top = vc.coeff.abs() * l;
+      // One product, kept: the coefficients here run past a machine word,
+      // and every temporary of theirs is an allocation.
+      QNumber m = vc.coeff.abs();
+      if (l != 1) m *= l;
+      if (top < m) top = std::move(m);
     }
     if (terms < 2 || (top < huge && (!moderate_only || top < QNumber(64l)))) return;
     // Only the rational part of the row's value is compared below.
