@@ -16,9 +16,9 @@ the explicit graph:
 - a counterexample is read back onto the explicit states: it starts in an
   initial state and each step is a transition of the model; a lasso (to
   any state marked as a loop start) is fair and violates the formula; a
-  loop-free counterexample of a property the oracle proves ends in a state
-  without a fair infinite continuation (else the bounded witness and that
-  continuation would make a fair path violating the property).
+  loop-free one violates the formula on every fair continuation of it in
+  the model, so it is evidence, or it has none (a finite path into a dead
+  end, the only counterexample a property the oracle proves may get).
 A table of hand-decided traces over a four-state model runs first: the
 trace checks accept the right ones and refuse the wrong ones.
 
@@ -215,42 +215,68 @@ def check_trace(m, x, f, holds, tr):
             if not R.Graph.ltl_holds(v, R.ltl_core(f)):
                 return None
         return "no marked loop makes a fair lasso violating the formula"
+    # Loop-free: the path and every fair continuation of it in the model
+    # violate f, so the trace is evidence unless no such continuation
+    # exists (a finite path into a dead end, which only a property the
+    # oracle proves may have as its counterexample).
+    sv = x.step_view()
+    first = [nd for nd in sv.succ if nd[0] == ss[n]]
+    v = R.Graph.__new__(R.Graph)
+    # Step j of the trace is the node (-1, j, -1), beside the model's steps.
+    v.succ = {(-1, j, -1): {(-1, j + 1, -1)} for j in range(n - 1)}
+    if n >= 1:
+        v.succ[(-1, n - 1, -1)] = set(first)
+    for nd in explicit.forward(first, lambda nd: sv.succ[nd]):
+        v.succ[nd] = set(sv.succ[nd])
+    v.init = {(-1, 0, -1)} if n >= 1 else set(first)
+    v.reach = set(v.succ)
+    v.f = E.Model()
+    v.f.justice = m.justice
+    v.f.compassion = []
+
+    def at(e, nd):
+        if e == R.TRUE_ATOM[1]:
+            return True
+        if nd[0] == -1:
+            return bool(e[1](x.cur(ss[nd[1]], ii[nd[1] + 1]), x.states[ss[nd[1] + 1]]))
+        return sv.holds_at(e, nd)
+    v.holds_at = at
+    if not R.Graph.ltl_holds(v, R.ltl_core(("not", f))):
+        return "a loop-free counterexample with a fair continuation in the model that satisfies the formula"
     if holds:
-        sv = x.step_view()
-        just = [lambda nd, j=j: sv.holds_at(j, nd) for j in m.justice]
-        fair = explicit.fair_states(list(sv.succ), sv.succ, just)
-        if any(nd[0] == ss[n] for nd in fair):
-            return "a loop-free counterexample of a true property ends in a state with a fair continuation"
         tally("loop-free refutations into dead ends")
     return None
 
 
 def self_check():
-    """The trace checks on a hand-decided model: v : 0..3 from 0, steps
-    0 -> 1, 1 -> 2, 1 -> 3, 2 -> 2; 3 is a dead end. F v = 2 holds (on the
-    one infinite path); G !(v = 2) does not."""
+    """The trace checks on a hand-decided model: v : 0..4 from 0, steps
+    0 -> 1, 1 -> 2, 1 -> 3, 1 -> 4, 2 -> 2, 3 -> 3; 4 is a dead end. F (v = 2
+    | v = 3) holds; F v = 2 and G !(v = 2) do not."""
     m = E.Model()
-    m.vars = [("v", ("r", 0, 3))]
+    m.vars = [("v", ("r", 0, 4))]
     m.inputs, m.invar, m.init, m.trans, m.justice, m.frozen = [], [], [], [], [], set()
     m.assign_init = {"v": ("0", lambda c, x: {0})}
-    succ = {0: {1}, 1: {2, 3}, 2: {2}, 3: set()}
+    succ = {0: {1}, 1: {2, 3, 4}, 2: {2}, 3: {3}, 4: set()}
     m.assign_next = {"v": ("", lambda c, x: succ[c["v"]])}
     x = E.Explicit(m)
     at2 = ("atom", E.E("(v = 2)", lambda c, x: c["v"] == 2))
-    fv2, gn2 = ("F", at2), ("G", ("not", at2))
-    assert E.ltl_holds(x, fv2) and not E.ltl_holds(x, gn2)
+    at23 = ("atom", E.E("(v = 2 | v = 3)", lambda c, x: c["v"] in (2, 3)))
+    f23, f2, g2 = ("F", at23), ("F", at2), ("G", ("not", at2))
+    assert E.ltl_holds(x, f23) and not E.ltl_holds(x, f2) and not E.ltl_holds(x, g2)
 
     def tr(vs, loops=()):
         return ([{"v": v} for v in vs], [None] + [{}] * (len(vs) - 1), list(loops))
     cases = [
-        ("finite into the dead end", fv2, True, tr([0, 1, 3]), True),
-        ("finite, the property holds on after", fv2, True, tr([0, 1]), False),
-        ("lasso violating", gn2, False, tr([0, 1, 2, 2], [2]), True),
-        ("lasso satisfying", ("not", gn2), True, tr([0, 1, 2, 2], [2]), False),
-        ("loop start unequal to the last", gn2, False, tr([0, 1, 2], [1]), False),
-        ("no transition", gn2, False, tr([0, 2, 2], [1]), False),
-        ("not initial", gn2, False, tr([1, 2, 2], [1]), False),
-        ("no state of the model", gn2, False, ([{"v": 5}], [None], []), False),
+        ("finite into the dead end", f23, True, tr([0, 1, 4]), True),
+        ("finite, the true property holds on after", f23, True, tr([0, 1]), False),
+        ("finite, every continuation violates", f2, False, tr([0, 1, 3]), True),
+        ("finite, a continuation satisfies", f2, False, tr([0, 1]), False),
+        ("lasso violating", g2, False, tr([0, 1, 2, 2], [2]), True),
+        ("lasso satisfying", ("not", g2), True, tr([0, 1, 2, 2], [2]), False),
+        ("loop start unequal to the last", g2, False, tr([0, 1, 2], [1]), False),
+        ("no transition", g2, False, tr([0, 2, 2], [1]), False),
+        ("not initial", g2, False, tr([1, 2, 2], [1]), False),
+        ("no state of the model", g2, False, ([{"v": 7}], [None], []), False),
     ]
     bad = []
     for name, f, holds, t, right in cases:
