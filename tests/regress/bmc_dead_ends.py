@@ -126,7 +126,16 @@ def traces(out):
     the indices of the states marked as loop starts."""
     res = []
     cur = None
-    for line in out.splitlines():
+    lines = out.splitlines()
+    head = re.compile(r"^-- (?:specification|invariant|LTL specification)\s")
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        i += 1
+        # A property printed over several lines (a count becomes a case).
+        while head.match(line) and not VERD.match(line) and i < len(lines) and not lines[i].startswith("--"):
+            line += "\n" + lines[i]
+            i += 1
         m = VERD.match(line)
         if m:
             cur = {"v": {"true": True, "false": False, "unknown": None}[m.group(2)], "raw": []}
