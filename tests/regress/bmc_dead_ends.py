@@ -155,28 +155,7 @@ def traces(out):
             cur["raw"][-1][1][m.group(1)] = value(m.group(2))
     out_ = []
     for r in res:
-        if not r["raw"]:
-            out_.append((r["v"], None))
-            continue
-        states, inputs, loops = [], [], []
-        st, ins, pending, loop_next = {}, {}, None, False
-        for kind, vals in r["raw"]:
-            if kind == "loop":
-                loop_next = True
-            elif kind == "input":
-                ins = dict(ins)
-                ins.update(vals)
-                pending = ins
-            else:
-                st = dict(st)
-                st.update(vals)
-                if loop_next:
-                    loops.append(len(states))
-                    loop_next = False
-                states.append(st)
-                inputs.append(pending)
-                pending = None
-        out_.append((r["v"], (states, inputs, loops)))
+        out_.append((r["v"], explicit.assemble_trace(r["raw"]) if r["raw"] else None))
     return out_
 
 

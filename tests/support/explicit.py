@@ -129,29 +129,34 @@ def read_traces(out):
             cur["raw"][-1][1][m.group(1)] = m.group(2) == "TRUE"
     for r in results:
         raw = r.pop("raw")
-        if not raw:
-            r["trace"] = None
-            continue
-        states, inputs, loops = [], [], []
-        st, ins, pending, loop_next = {}, {}, None, False
-        for kind, vals in raw:
-            if kind == "loop":
-                loop_next = True
-            elif kind == "input":
-                ins = dict(ins)
-                ins.update(vals)
-                pending = ins
-            else:
-                st = dict(st)
-                st.update(vals)
-                if loop_next:
-                    loops.append(len(states))
-                    loop_next = False
-                states.append(st)
-                inputs.append(pending)
-                pending = None
-        r["trace"] = (states, inputs, loops)
+        r["trace"] = assemble_trace(raw) if raw else None
     return results
+
+
+def assemble_trace(raw):
+    """(states, inputs, loops) of a printed trace's steps in order, each
+    ("state" | "input", changed values) or ("loop", None): a step lists only
+    the values that changed, so each state and input carries the earlier
+    ones forward."""
+    states, inputs, loops = [], [], []
+    st, ins, pending, loop_next = {}, {}, None, False
+    for kind, vals in raw:
+        if kind == "loop":
+            loop_next = True
+        elif kind == "input":
+            ins = dict(ins)
+            ins.update(vals)
+            pending = ins
+        else:
+            st = dict(st)
+            st.update(vals)
+            if loop_next:
+                loops.append(len(states))
+                loop_next = False
+            states.append(st)
+            inputs.append(pending)
+            pending = None
+    return states, inputs, loops
 
 
 # ---- Graphs ------------------------------------------------------------------
