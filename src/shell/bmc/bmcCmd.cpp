@@ -170,7 +170,6 @@ int Bmc_cmd_options_handling(TamrixEnv_ptr env, int argc, char **argv, Prop_Type
   bool have_loop = false;
   bool have_k = false;
   bool have_step = false;
-  bool have_o = false;
 
   util_getopt_reset();
   int c;
@@ -231,12 +230,7 @@ int Bmc_cmd_options_handling(TamrixEnv_ptr env, int argc, char **argv, Prop_Type
         *res_s = util_strsav(util_optarg);
         break;
       case 'o':
-        // Two files named for one dump: refused, as the other options are.
-        if (have_o) {
-          StreamMgr_print_error(streams(env), "Option -o cannot be specified more than once.\n");
-          return BMC_CMD_FAILURE;
-        }
-        have_o = true;
+        // Unlike the other switches, a later -o replaces an earlier one.
         std::free(*res_o);
         *res_o = util_strsav(util_optarg);
         break;
