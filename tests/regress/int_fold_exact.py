@@ -30,9 +30,12 @@ lies beyond 2^31) with its exact value worked out here in Python.
   under the limit; a violation past the signed word's wrap refuted at its
   depth).
 - DEFINEs over constants and a counter past 2^31, divided by constants
-  (truncating, as in the model): a counterexample's trace shows the
-  defines' exact values at every step and replays (a value past 2^31 read
-  as a real made the division a real one, and the trace did not replay).
+  (truncating, as in the model), and over a real variable's integral
+  values (a fraction): a counterexample's trace shows the defines' exact
+  values at every step and replays, also read back from its XML text (a
+  value past 2^31 read as a real made the division a real one, an integral
+  real value read as an integer a real division an integer one, and the
+  trace did not replay).
 - Casts of 24- to 32-bit words proved and refuted on every SMT invariant
   route (een-sorensson, dual, zigzag, IC3) and refuted by LTL BMC, under a
   limit: bounds such as toint(u) >= 0 follow from each bit's term lying
@@ -436,10 +439,10 @@ def check_casts(qorvy, tmp, fail, limit=40):
 
 
 DEFINES_MODEL = """MODULE main
-VAR x : integer;
+VAR x : integer; r : real;
 DEFINE K := 2000000000 * 3; KQ := K / 7; KN := (0 - K) / 7; KR := K / 4; KB := K > 2147483647;
-  D := x * K; DQ := D / 7; DN := (0 - D - 1) / 4;
-ASSIGN init(x) := 0; next(x) := x + 1;
+  D := x * K; DQ := D / 7; DN := (0 - D - 1) / 4; RQ := r * 3000000 / 7;
+ASSIGN init(x) := 0; next(x) := x + 1; init(r) := 1; next(r) := r + 1;
 INVARSPEC x < 2
 """
 
@@ -464,10 +467,16 @@ def check_defines(qorvy, tmp, fail):
                      "DQ": str(tdiv(d, 7)), "DN": str(tdiv(-d - 1, 4))})
     # Values that fit 32 bits are shown as numbers; the rest are left out.
     want = [{n: v for n, v in s.items() if v in ("TRUE", "FALSE") or in_range(int(v))} for s in want]
+    # The real variable's values are integral, its quotient a fraction.
+    for x, s in enumerate(want):
+        s["RQ"] = "f'%d/7" % ((x + 1) * 3000000)
     for route, cmd in (("een-sorensson", "zolv_check_invar_bmc -a een-sorensson -k 3"),
                        ("falsification", "zolv_check_invar_bmc -a falsification -k 3"),
                        ("ltl bmc", 'zolv_check_ltlspec_bmc -k 3 -p "G x < 2"')):
-        p = run(qorvy, path, ["go_zolv", cmd, "execute_traces -e smt"])
+        # The trace replays, and again read back from its XML text.
+        xml = os.path.join(tmp, "defines.xml")
+        p = run(qorvy, path, ["go_zolv", cmd, "execute_traces -e smt", "show_traces -p 4 -o %s" % xml,
+                              "read_trace %s" % xml, "execute_traces -e smt 2"])
         what = "%s on defines past 2^31" % route
         if p is None or p.returncode != 0:
             fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
@@ -481,7 +490,7 @@ def check_defines(qorvy, tmp, fail):
             last.update(s)
             shown.append(last)
         shown = [{n: s.get(n) for n in w} for s, w in zip(shown, want)]
-        if len(states) != 3 or shown != want or REPLAYED.findall(p.stdout) != ["2"]:
+        if len(states) != 3 or shown != want or REPLAYED.findall(p.stdout) != ["2", "2"]:
             fail(what, "values %s, expected %s\n%s" % (shown, want, p.stdout))
             continue
         passed += 1
