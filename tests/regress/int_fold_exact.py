@@ -29,6 +29,13 @@ lies beyond 2^31) with its exact value worked out here in Python.
   bits, 9 and 32 for the signed word (24 and 25 too under QORVY_SWEEPS),
   under the limit; a violation past the signed word's wrap refuted at its
   depth).
+- DEFINEs over constants and a counter past 2^31, divided by constants
+  (truncating, as in the model), and over a real variable's integral
+  values (a fraction): a counterexample's trace shows the defines' exact
+  values at every step and replays, also read back from its XML text (a
+  value past 2^31 read as a real made the division a real one, an integral
+  real value read as an integer a real division an integer one, and the
+  trace did not replay).
 - Casts of 24- to 32-bit words proved and refuted on every SMT invariant
   route (een-sorensson, dual, zigzag, IC3) and refuted by LTL BMC, under a
   limit: bounds such as toint(u) >= 0 follow from each bit's term lying
@@ -235,6 +242,7 @@ def main():
             passed += 1
     passed += check_words(args.qorvy, tmp, fail)
     passed += check_casts(args.qorvy, tmp, fail)
+    passed += check_defines(args.qorvy, tmp, fail)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
@@ -427,6 +435,65 @@ def check_casts(qorvy, tmp, fail, limit=40):
                 fail(what, "expected %s\n%s" % (want, p.stdout))
                 continue
             passed += 1
+    return passed
+
+
+DEFINES_MODEL = """MODULE main
+VAR x : integer; r : real;
+DEFINE K := 2000000000 * 3; KQ := K / 7; KN := (0 - K) / 7; KR := K / 4; KB := K > 2147483647;
+  D := x * K; DQ := D / 7; DN := (0 - D - 1) / 4; RQ := r * 3000000 / 7;
+ASSIGN init(x) := 0; next(x) := x + 1; init(r) := 1; next(r) := r + 1;
+INVARSPEC x < 2
+"""
+
+
+def tdiv(a, b):
+    q = abs(a) // abs(b)
+    return q if (a < 0) == (b < 0) else -q
+
+
+def check_defines(qorvy, tmp, fail):
+    """Defines over constants past 2^31 in SMT counterexamples; the count of
+    checks passed."""
+    passed = 0
+    path = os.path.join(tmp, "defines.smv")
+    with open(path, "w") as fh:
+        fh.write(DEFINES_MODEL)
+    k = 6 * 10**9
+    want = []
+    for x in range(3):
+        d = x * k
+        want.append({"KQ": str(tdiv(k, 7)), "KN": str(tdiv(-k, 7)), "KR": str(tdiv(k, 4)), "KB": "TRUE",
+                     "DQ": str(tdiv(d, 7)), "DN": str(tdiv(-d - 1, 4))})
+    # Values that fit 32 bits are shown as numbers; the rest are left out.
+    want = [{n: v for n, v in s.items() if v in ("TRUE", "FALSE") or in_range(int(v))} for s in want]
+    # The real variable's values are integral, its quotient a fraction.
+    for x, s in enumerate(want):
+        s["RQ"] = "f'%d/7" % ((x + 1) * 3000000)
+    for route, cmd in (("een-sorensson", "zolv_check_invar_bmc -a een-sorensson -k 3"),
+                       ("falsification", "zolv_check_invar_bmc -a falsification -k 3"),
+                       ("ltl bmc", 'zolv_check_ltlspec_bmc -k 3 -p "G x < 2"')):
+        # The trace replays, and again read back from its XML text.
+        xml = os.path.join(tmp, "defines.xml")
+        p = run(qorvy, path, ["go_zolv", cmd, "execute_traces -e smt", "show_traces -p 4 -o %s" % xml,
+                              "read_trace %s" % xml, "execute_traces -e smt 2"])
+        what = "%s on defines past 2^31" % route
+        if p is None or p.returncode != 0:
+            fail(what, "no answer within the time limit" if p is None else p.stdout + p.stderr)
+            continue
+        states = re.split(r"^  -> State: \d+\.\d+ <-$", p.stdout, flags=re.M)[1:]
+        got = [dict(re.findall(r"^    (\w+) = (\S+)$", s, re.M)) for s in states]
+        # A define appears where its value changes; carry the last one.
+        shown = []
+        for s in got:
+            last = dict(shown[-1]) if shown else {}
+            last.update(s)
+            shown.append(last)
+        shown = [{n: s.get(n) for n in w} for s, w in zip(shown, want)]
+        if len(states) != 3 or shown != want or REPLAYED.findall(p.stdout) != ["2", "2"]:
+            fail(what, "values %s, expected %s\n%s" % (shown, want, p.stdout))
+            continue
+        passed += 1
     return passed
 
 

@@ -12,6 +12,9 @@
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/models/ZolvModels.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
 #include "core/trace/TraceUtils.h"
 #include "core/trace/eval/BaseEvaluator_private.h"
@@ -107,8 +110,19 @@ node_ptr zolv_eval_resolve(const BaseEvaluator_ptr self, const SymbTable_ptr st,
     case FALSE: case TRUE: case ATOM: case NUMBER: case UNION: case UMINUS: case DOT: case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
       return r;
-    default: return ZolvEnc_normalize_expr(enc, r);
+    default: break;
   }
+  node_ptr n = ZolvEnc_normalize_expr(enc, r);
+  // An integer past the model's 32 bits comes back as a real literal; as
+  // the value an enclosing expression reads, it would make a division of
+  // integers a real one (a define's value then disagrees with the model
+  // and its trace does not replay). Such a value stays the exact integer
+  // arithmetic over the operands' values.
+  if (n != nullptr && node_get_type(n) == NUMBER_REAL) {
+    SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), r, nullptr);
+    if (t != nullptr && SymbType_is_integer(t)) return r;
+  }
+  return n;
 }
 
 void zolv_eval_finalize(Object_ptr object, void *)

@@ -9,10 +9,13 @@
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/trace/eval/BaseEvaluator_private.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/ustring.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
@@ -116,6 +119,21 @@ struct Walk {
     return ExprMgr_true(exprs);
   }
 
+  bool real_typed(node_ptr e) const
+  {
+    if (self->st == nullptr) return false;
+    SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(self->st), e, nullptr);
+    return t != nullptr && (SymbType_is_real(t) || SymbType_is_continuous(t));
+  }
+
+  node_ptr as_real(node_ptr n) const
+  {
+    if (n == nullptr || node_get_type(n) != NUMBER) return n;
+    const std::string text = std::to_string(node_get_int(n)) + ".0";
+    UStringMgr_ptr strings = USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
+    return NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+  }
+
   node_ptr eval(node_ptr e, bool next)
   {
     if (e == nullptr) return nullptr;
@@ -193,6 +211,12 @@ struct Walk {
         if (is_failure(l)) return l;
         node_ptr r = cdr(e) != nullptr ? eval(cdr(e), next) : nullptr;
         if (is_failure(r)) return r;
+        if (type == DIVIDE && real_typed(e)) {
+          // A real's integral value is a number; divided as one, it would
+          // be truncated.
+          l = as_real(l);
+          r = as_real(r);
+        }
         value = type == SETIN ? set_in(l, r) : rebuild(type, l, r);
         break;
       }

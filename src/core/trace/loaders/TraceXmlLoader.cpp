@@ -311,6 +311,30 @@ node_ptr fold_negated_constants(TraceXmlLoader_ptr self, node_ptr value)
 // constant, a set of constants, or an array written from constants (the
 // type of a constant array may name the variable). A variable or an
 // expression such as a sum is not a value, whatever its type.
+// Arithmetic over integer numbers only.
+bool integer_arithmetic(node_ptr value)
+{
+  std::vector<node_ptr> todo{value};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) return false;
+    switch (node_get_type(n)) {
+      case NUMBER: break;
+      case UMINUS: todo.push_back(car(n)); break;
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+        break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
 bool is_constant_value(SymbTable_ptr st, node_ptr value)
 {
   std::vector<node_ptr> todo{value};
@@ -328,6 +352,15 @@ bool is_constant_value(SymbTable_ptr st, node_ptr value)
         if (cdr(n) != nullptr || node_get_type(n) != CONS) todo.push_back(cdr(n));
         break;
       case CONSTARRAY: todo.push_back(cdr(n)); break;
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE:
+      case UMINUS:
+        // An integer past 32 bits is left as the arithmetic of the numbers
+        // that make it up.
+        if (!integer_arithmetic(n)) return false;
+        break;
       default:
         if (!SymbTable_is_symbol_constant(st, n)) return false;
     }
