@@ -12,6 +12,7 @@ still answer. Control rows the routes do build must not be refused.
 
 import argparse
 import atexit
+import functools
 import os
 import resource
 import shutil
@@ -72,14 +73,20 @@ MEMORY_MB = 2000
 SECONDS = 120
 
 
+@functools.lru_cache(maxsize=None)
+def sanitized(qorvy):
+    # Read once: the binary is tens of megabytes, a read per row cost more
+    # processor time than some rows.
+    with open(qorvy, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def limits(qorvy):
     """Environment and pre-exec hook capping one run's memory: the
     sanitizers' RSS limit for a sanitized binary (which needs its large
     address space), an address-space limit otherwise."""
-    with open(qorvy, "rb") as f:
-        sanitized = b"__asan_init" in f.read()
     env = dict(os.environ)
-    if sanitized:
+    if sanitized(qorvy):
         extra = "hard_rss_limit_mb=%d:allocator_may_return_null=1" % MEMORY_MB
         env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":" + extra).lstrip(":")
         return env, None

@@ -54,6 +54,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import batch_driver  # noqa: E402
 import smt2_eval  # noqa: E402
 
 
@@ -251,6 +252,7 @@ class Checker:
         self.btor = shutil.which(args.boolector) if getattr(args, 'boolector', None) else None
         self.timeouts = []
         self.slow = load_refusals(getattr(args, 'z3_slow', None))
+        self.batch = batch_driver.Driver(args.driver, self.result)
 
     def z3_limit(self, path, check):
         """z3's time limit for the check of the file: the table of files z3
@@ -278,7 +280,7 @@ class Checker:
             opts += ['-o', o]
         # The driver counts processor time; a loaded machine stretches the wall
         # clock, so the harness waits well past the limit before it gives up.
-        return run([self.a.driver] + opts + list(argv), 4 * self.a.t + 30)
+        return self.batch.run(opts + list(argv), 4 * self.a.t + 30)
 
     def check_file(self, path, expected=None):
         with open(path, errors='replace') as f:
@@ -878,6 +880,7 @@ def main():
             c.check_file(path, expected)
     if c.timeouts:
         print('%d of known status timed out: %s' % (len(c.timeouts), ' '.join(os.path.basename(p) for p in c.timeouts)))
+    c.batch.close()
     print('%d passed, %d failed' % (c.passed, c.failed))
     if tmp:
         shutil.rmtree(tmp)

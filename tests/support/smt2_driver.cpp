@@ -5,6 +5,12 @@
 // the search statistics follow on standard error.
 //
 //   smt2_driver [-o NAME=VALUE]... [-m] [-s] [-t SECONDS] [--smt1] FILE
+//   smt2_driver -b
+//
+// With -b each line of the standard input is the arguments of one run
+// (separated by tabs), run in an environment of its own; its output ends
+// with a line break and "done STATUS" (the exit status the run would
+// have).
 //
 // Two checking modes of the reader and writers, for smt2_check.py:
 //   --print FILE      writes the formula read as zolv_to_smtlib2_ext (no
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -80,16 +87,16 @@ std::string take(char* text)
   return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One run: the arguments after the program's name.
+int run(const std::vector<std::string>& argv)
 {
   std::vector<std::pair<std::string, std::string>> options;
   bool model = false, stats = false, smt1 = false, print = false, print1 = false, roundtrip = false;
   double seconds = 0;
   const char* file = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 0; i < argc; ++i) {
+    const std::string& a = argv[i];
     if (a == "-o" && i + 1 < argc) {
       std::string o = argv[++i];
       std::size_t eq = o.find('=');
@@ -101,8 +108,8 @@ int main(int argc, char** argv)
       stats = true;
     } else if (a == "-t" && i + 1 < argc) {
       char* end = nullptr;
-      seconds = std::strtod(argv[++i], &end);
-      if (!end || *end || seconds < 0) return fail(std::string("bad time limit: ") + argv[i]);
+      seconds = std::strtod(argv[++i].c_str(), &end);
+      if (!end || *end || seconds < 0) return fail("bad time limit: " + argv[i]);
     } else if (a == "--smt1") {
       smt1 = true;
     } else if (a == "--print") {
@@ -114,7 +121,7 @@ int main(int argc, char** argv)
     } else if (!a.empty() && a[0] == '-') {
       return usage();
     } else if (!file) {
-      file = argv[i];
+      file = argv[i].c_str();
     } else {
       return usage();
     }
@@ -232,4 +239,28 @@ int main(int argc, char** argv)
   }
   zolv_destroy_env(env);
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc == 2 && std::string(argv[1]) == "-b") {
+    // A checker starts one process for many files: a sanitized start costs
+    // more than most files.
+    for (std::string line; std::getline(std::cin, line);) {
+      std::vector<std::string> args;
+      for (std::size_t start = 0;;) {
+        std::size_t tab = line.find('\t', start);
+        args.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      int rc = run(args);
+      std::printf("\ndone %d\n", rc);
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  return run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -47,6 +47,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import batch_driver  # noqa: E402
 import smt2_mix_gen  # noqa: E402
 
 # The model refusal the interface documents ("never a wrong model").
@@ -370,6 +371,7 @@ class Check:
         self.refused = 0
         self.z3 = shutil.which(a.z3) if a.z3 else None
         self.peer = Z3(self.z3) if self.z3 else None
+        self.driver = batch_driver.Driver(a.driver, self.result)
         self.asked = {}
 
     def result(self, ok, what):
@@ -421,7 +423,7 @@ class Check:
         lines = [l for l in lines if not l.startswith('#')]
         st = States(lines)
         states = st.checks
-        argv = [self.a.driver, '-t', str(limit)]
+        argv = ['-t', str(limit)]
         for o in options:
             # Cores come with the driver's own flag (after the model option).
             if o == 'unsat_core_generation=1':
@@ -431,7 +433,7 @@ class Check:
             else:
                 argv += ['-o', o]
         # A check the driver's own limit does not stop in time is a hang.
-        rc, out, err = run(argv + [path], limit * (len(states) + 1) * 3 + 30)
+        rc, out, err = self.driver.run(argv + [path], limit * (len(states) + 1) * 3 + 30)
         if rc is None:
             self.result(False, '%s: no answer within the limit (hang)' % name)
             return
@@ -1033,6 +1035,7 @@ def main():
                         f.write(text)
                     for options in sets(n):
                         c.script(path, options)
+    c.driver.close()
     print('%d passed, %d failed, %d models refused' % (c.passed, c.failed, c.refused))
     return 1 if c.failed else 0
 

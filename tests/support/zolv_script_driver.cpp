@@ -3,6 +3,12 @@
 // (tests/support/zolv_script_check.py) to test by other means.
 //
 //   zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] [-c] [-s] FILE
+//   zolv_script_driver -b
+//
+// With -b each line of the standard input is the arguments of one run
+// (separated by tabs), run in environments of their own; its output ends
+// with a line break and "done STATUS" (the exit status the run would
+// have).
 //
 // Commands (a line starting with '#' is a comment):
 //   D TEXT        zolv_from_smtlib2 of declarations;
@@ -38,6 +44,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -171,16 +178,16 @@ std::vector<std::string> items(const std::string& s)
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One run: the arguments after the program's name.
+int run(const std::vector<std::string>& argv)
 {
   std::vector<std::pair<std::string, std::string>> options;
   double seconds = 0;
   bool cores = false, sibling = false;
   const char* file = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 0; i < argc; ++i) {
+    const std::string& a = argv[i];
     if (a == "-o" && i + 1 < argc) {
       std::string o = argv[++i];
       std::size_t eq = o.find('=');
@@ -191,11 +198,11 @@ int main(int argc, char** argv)
     } else if (a == "-s") {
       sibling = true;
     } else if (a == "-t" && i + 1 < argc) {
-      seconds = std::strtod(argv[++i], nullptr);
-    } else if (!file && a[0] != '-') {
-      file = argv[i];
+      seconds = std::strtod(argv[++i].c_str(), nullptr);
+    } else if (!file && !a.empty() && a[0] != '-') {
+      file = argv[i].c_str();
     } else {
-      return fail("usage: zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] [-c] [-s] FILE");
+      return fail("usage: zolv_script_driver [-o NAME=VALUE]... [-t SECONDS] [-c] [-s] FILE | -b");
     }
   }
   if (!file) return fail("no script");
@@ -391,4 +398,28 @@ int main(int argc, char** argv)
   }
   release();
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc == 2 && std::string(argv[1]) == "-b") {
+    // A checker starts one process for many scripts: a sanitized start
+    // costs more than most scripts.
+    for (std::string line; std::getline(std::cin, line);) {
+      std::vector<std::string> args;
+      for (std::size_t start = 0;;) {
+        std::size_t tab = line.find('\t', start);
+        args.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      int rc = run(args);
+      std::printf("\ndone %d\n", rc);
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  return run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -12,6 +12,7 @@ Ends with "N passed, N failed" and exit status 1 when anything failed.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -66,12 +67,14 @@ def main():
     ap.add_argument('--driver', required=True)
     a = ap.parse_args()
     passed = failed = 0
+    # The runs, their output and status, for the -b process below.
+    runs = []
     with tempfile.TemporaryDirectory() as d:
         # Each case alone and with the second environment over the same
         # term manager (-s): both are released.
-        for (name, script, want), flags in [(c, f) for c in CASES for f in ([], ['-s'])]:
+        for k, ((name, script, want), flags) in enumerate([(c, f) for c in CASES for f in ([], ['-s'])]):
             name = ' '.join([name] + flags)
-            path = os.path.join(d, 'case.txt')
+            path = os.path.join(d, 'case%d.txt' % k)
             with open(path, 'w') as f:
                 f.write(script)
             try:
@@ -93,6 +96,36 @@ def main():
                 print('FAIL %s: %s' % (name, why))
             else:
                 passed += 1
+            runs.append((name, flags + [path], rc, out))
+        # The same runs one after another in one process (-b), a good
+        # script and a check stopped by its limit among them: the same
+        # output and status each, and an end without a report (every
+        # environment released).
+        good = os.path.join(d, 'good.txt')
+        with open(good, 'w') as f:
+            f.write(DECL + 'A p0\nC\n')
+        runs.insert(1, ('a good script', [good], 0, 'sat\nmodel\n(= p0 true)\nend\n'))
+        runs.insert(3, ('a check past its limit', ['-t', '1', os.path.join(LIMIT_DIR, LIMIT_CASES[0][0])], 0,
+                        'unknown user-requested termination\nend\n'))
+        text = ''.join('\t'.join(args) + '\n' for _, args, _, _ in runs)
+        try:
+            p = subprocess.run([a.driver, '-b'], input=text, capture_output=True, text=True,
+                               timeout=60 + LIMIT_SLACK)
+            rc, out, err = p.returncode, p.stdout, p.stderr
+        except subprocess.TimeoutExpired:
+            rc, out, err = None, '', 'timeout'
+        got = re.findall(r'(.*?)\ndone (-?\d+)\n', out, re.S)
+        for k, (name, _, want_rc, want_out) in enumerate(runs):
+            if k >= len(got) or (int(got[k][1]), got[k][0]) != (want_rc, want_out):
+                failed += 1
+                print('FAIL -b %s: %r' % (name, got[k] if k < len(got) else 'no answer'))
+            else:
+                passed += 1
+        if rc != 0 or 'Sanitizer' in err or len(got) != len(runs):
+            failed += 1
+            print('FAIL -b: exit %s after %d of %d runs: %s' % (rc, len(got), len(runs), err[-2000:]))
+        else:
+            passed += 1
     for script, options, seconds in LIMIT_CASES:
         why = limit_case(a.driver, script, options, seconds)
         if why:
