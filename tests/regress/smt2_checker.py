@@ -23,14 +23,26 @@ sys.path.insert(0, SUPPORT)
 import smt2_eval  # noqa: E402
 
 FAKE_DRIVER = r'''#!/usr/bin/env python3
-import re, sys
-text = open(sys.argv[-1]).read()
-m = re.search(r'; answer: (.*)', text)
-if '; slow' in text:
-    # Answers as a driver does past its time limit.
-    import time
-    time.sleep(4)
-print('\n'.join(m.group(1).split('|')))
+import re, sys, time
+
+
+def answer(path):
+    text = open(path).read()
+    m = re.search(r'; answer: (.*)', text)
+    if '; slow' in text:
+        # Answers as a driver does past its time limit.
+        time.sleep(4)
+    print('\n'.join(m.group(1).split('|')))
+
+
+# The checker's one-process mode (-b): a line of tab-separated arguments
+# per run, each run's output ended by "done STATUS".
+if sys.argv[1:] == ['-b']:
+    for run in sys.stdin:
+        answer(run.rstrip('\n').split('\t')[-1])
+        print('\ndone 0', flush=True)
+else:
+    answer(sys.argv[-1])
 '''
 
 LRA = '(set-logic QF_LRA)\n(declare-fun x () Real)\n(declare-fun y () Real)\n'

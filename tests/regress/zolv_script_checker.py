@@ -23,9 +23,22 @@ SUPPORT = os.path.join(os.path.dirname(HERE), 'support')
 
 FAKE_DRIVER = r'''#!/usr/bin/env python3
 import sys
-for line in open(sys.argv[-1]):
-    if line.startswith('# answer: '):
-        print('\n'.join(line[len('# answer: '):].rstrip('\n').split('|')))
+
+
+def answer(path):
+    for line in open(path):
+        if line.startswith('# answer: '):
+            print('\n'.join(line[len('# answer: '):].rstrip('\n').split('|')))
+
+
+# The checker's one-process mode (-b): a line of tab-separated arguments
+# per run, each run's output ended by "done STATUS".
+if sys.argv[1:] == ['-b']:
+    for run in sys.stdin:
+        answer(run.rstrip('\n').split('\t')[-1])
+        print('\ndone 0', flush=True)
+else:
+    answer(sys.argv[-1])
 '''
 
 XYZ = 'D (declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)\n'
