@@ -451,6 +451,42 @@ int cmp(const QNumber& x, const QNumber& y)
   return compare(x, y);
 }
 
+int cmp_abs(const QNumber& x, const QNumber& y)
+{
+  if (x.den != 0 && y.den != 0) {
+    __int128 l = static_cast<__int128>(uabs(x.num)) * y.den;
+    __int128 r = static_cast<__int128>(uabs(y.num)) * x.den;
+    return (l > r) - (l < r);
+  }
+  int sx = sign_of(x) != 0, sy = sign_of(y) != 0;
+  if (sx == 0 || sy == 0) return sx - sy;
+  int c;
+  if (x.den != 0) {
+    if (x.den == 1 && y.is_int_big()) {
+      c = -mpz_cmpabs_ui(y.pair()->n, uabs(x.num));
+    } else {
+      mpz_mul_ui(T(2), y.pair()->d, uabs(x.num));
+      mpz_mul_ui(T(3), y.pair()->n, static_cast<unsigned long>(x.den));
+      c = mpz_cmpabs(T(2), T(3));
+    }
+  } else if (y.den != 0) {
+    if (y.den == 1 && x.is_int_big()) {
+      c = mpz_cmpabs_ui(x.pair()->n, uabs(y.num));
+    } else {
+      mpz_mul_ui(T(2), x.pair()->n, static_cast<unsigned long>(y.den));
+      mpz_mul_ui(T(3), x.pair()->d, uabs(y.num));
+      c = mpz_cmpabs(T(2), T(3));
+    }
+  } else if (x.is_int_big() && y.is_int_big()) {
+    c = mpz_cmpabs(x.pair()->n, y.pair()->n);
+  } else {
+    mpz_mul(T(2), x.pair()->n, y.pair()->d);
+    mpz_mul(T(3), y.pair()->n, x.pair()->d);
+    c = mpz_cmpabs(T(2), T(3));
+  }
+  return (c > 0) - (c < 0);
+}
+
 std::size_t QNumber::hash() const
 {
   long n = num, d = den;

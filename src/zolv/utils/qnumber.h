@@ -177,6 +177,8 @@ class QNumber {
 bool operator==(const QNumber& x, const QNumber& y);
 bool operator<(const QNumber& x, const QNumber& y);
 int cmp(const QNumber& x, const QNumber& y);
+// cmp(|x|, |y|), without the copies abs() makes.
+int cmp_abs(const QNumber& x, const QNumber& y);
 inline bool operator!=(const QNumber& x, const QNumber& y) { return !(x == y); }
 inline bool operator>(const QNumber& x, const QNumber& y) { return y < x; }
 inline bool operator<=(const QNumber& x, const QNumber& y) { return !(y < x); }

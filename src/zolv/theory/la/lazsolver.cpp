@@ -876,14 +876,18 @@ const Term* Solver::get_term(const QNumber& n)
 
 bool Solver::eval_to_zero(la::Solver* la, const Equation& e)
 {
+  // The two parts of the value summed apart, in whatever form they reach:
+  // a sum kept as a delta number is shrunk after every step, and a big one
+  // moved back and forth between the forms, an allocation each way.
   const QNumber* k = e.get_constant();
-  DNumber v(k ? *k : QNumber(), QNumber());
+  QNumber q = k ? *k : QNumber(), d;
   for (const la::Equation::VarCoeff& c : e.coeffs()) {
     DNumber x;
     la->get_abstract_value(c.var, &x);
-    v.add_mul(x, c.coeff);
+    q.add_mul(x.q(), c.coeff);
+    if (sgn(x.k()) != 0) d.add_mul(x.k(), c.coeff);
   }
-  return sgn(v.q()) == 0 && sgn(v.k()) == 0;
+  return sgn(q) == 0 && sgn(d) == 0;
 }
 
 bool Solver::fractional_var_unbounded() const

@@ -683,7 +683,7 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
   auto& directions = moderate ? moderate_strip_directions_ : strip_directions_;
   QNumber top;
   for (const la::Equation::VarCoeff& vc : row.coeffs())
-    if (top < vc.coeff.abs()) top = vc.coeff.abs();
+    if (cmp_abs(top, vc.coeff) < 0) top = vc.coeff.abs();
   Equation rest(row);
   while (rest.size() >= 2) {
     auto it = directions.find(rest);
@@ -698,13 +698,14 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
       directions[rest] = e;
       it = directions.find(rest);
     }
-    const Equation e = it->second;
+    // The memo is not changed again in this round.
+    const Equation& e = it->second;
     if (e.empty()) return false;
     DNumber v;
     for (const la::Equation::VarCoeff& vc : e.coeffs()) {
       DNumber x;
       if (!value_of(vc.var, &x)) return false;
-      v += x * vc.coeff;
+      v.add_mul(x, vc.coeff);
     }
     if (e.size() == 1) {
       // Along one variable: held at an integer, the rest of the row is
@@ -724,7 +725,7 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
     }
     QNumber big;
     for (const la::Equation::VarCoeff& vc : e.coeffs())
-      if (big < vc.coeff.abs()) big = vc.coeff.abs();
+      if (cmp_abs(big, vc.coeff) < 0) big = vc.coeff.abs();
     // Short next to the row by a wide margin: otherwise the row itself is
     // the direction.
     if (top < big * QNumber(1l << (moderate ? 10 : 20)) || integral(v)) return false;
@@ -739,19 +740,27 @@ bool Solver::short_strip_direction(const Equation& row, const std::function<bool
 
 bool Solver::coarse_part_direction(la::Solver* simplex, const Equation& row, Equation* d, QNumber* f)
 {
-  // Smallest coefficients first: each prefix is a candidate fine part.
-  std::vector<la::Equation::VarCoeff> terms(row.coeffs().begin(), row.coeffs().end());
-  std::sort(terms.begin(), terms.end(), [](const la::Equation::VarCoeff& a, const la::Equation::VarCoeff& b) {
-    return a.coeff.abs() < b.coeff.abs();
-  });
+  // Smallest coefficients first: each prefix is a candidate fine part. The
+  // entries are sorted in place of copies, and the gcds of the suffixes
+  // made once (the coefficients are big here: each copy, each temporary is
+  // an allocation).
+  using VarCoeff = la::Equation::VarCoeff;
+  if (row.size() < 3) return false;
+  std::vector<const VarCoeff*> terms;
+  terms.reserve(row.size());
+  for (const VarCoeff& vc : row.coeffs()) terms.push_back(&vc);
+  std::sort(terms.begin(), terms.end(),
+            [](const VarCoeff* a, const VarCoeff* b) { return cmp_abs(a->coeff, b->coeff) < 0; });
+  // suffix[i]: the gcd of the absolute values from i on (i >= 1).
+  std::vector<QNumber> suffix(terms.size() + 1);
+  for (std::size_t i = terms.size(); i-- > 1;) suffix[i] = zolv::gcd(suffix[i + 1], terms[i]->coeff);
   QNumber spread;
   for (std::size_t cut = 1; cut + 2 <= terms.size(); ++cut) {
-    const la::Equation::VarCoeff& t = terms[cut - 1];
+    const VarCoeff& t = *terms[cut - 1];
     DNumber lo, hi;
     if (!simplex->get_lower_bound(t.var, &lo) || !simplex->get_upper_bound(t.var, &hi)) return false;
     spread += t.coeff.abs() * (hi.q() - lo.q() + 1l);
-    QNumber g;
-    for (std::size_t i = cut; i < terms.size(); ++i) g = zolv::gcd(g, terms[i].coeff.abs());
+    const QNumber& g = suffix[cut];
     // The fine part moves the row by less than one step of the coarse part
     // over its whole box: the row then holds the coarse part over its
     // gcd to a few values, where splits on single variables of the coarse
@@ -762,9 +771,10 @@ bool Solver::coarse_part_direction(la::Solver* simplex, const Equation& row, Equ
     bool ok = true;
     for (std::size_t i = cut; i < terms.size() && ok; ++i) {
       DNumber x;
-      ok = simplex->get_abstract_value(terms[i].var, &x);
-      e.add_var(terms[i].coeff / g, terms[i].var);
-      v += x * (terms[i].coeff / g);
+      ok = simplex->get_abstract_value(terms[i]->var, &x);
+      const QNumber a = terms[i]->coeff / g;
+      e.add_var(a, terms[i]->var);
+      v.add_mul(x, a);
     }
     if (!ok || integral(v)) return false;
     *d = e;
@@ -896,27 +906,34 @@ bool Solver::strip_direction_split(la::Solver* simplex, Equation* d, QNumber* f,
       if (!integer || (moderate && artificial)) return;
       ++terms;
       if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
-      // One product, kept: the coefficients here run past a machine word,
-      // and every temporary of theirs is an allocation.
-      QNumber m = vc.coeff.abs();
-      if (l != 1) m *= l;
-      if (top < m) top = std::move(m);
+      // A product only where there is a denominator, kept: the coefficients
+      // here run past a machine word, and every temporary of theirs is an
+      // allocation.
+      if (l != 1) {
+        QNumber m = vc.coeff.abs();
+        m *= l;
+        if (top < m) top = std::move(m);
+      } else if (cmp_abs(top, vc.coeff) < 0) {
+        top = vc.coeff.abs();
+      }
     }
     if (terms < 2 || (top < huge && (!moderate_only || top < QNumber(64l)))) return;
-    // Only the rational part of the row's value is compared below.
-    Equation row;
+    // Only the rational part of the row's value is compared. Only a row the
+    // vertex lies on: there the splits on single variables step along it.
+    // The row is copied only then.
     QNumber at;
     for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
       if (sgn(vc.coeff) == 0) continue;
       DNumber v;
       if (!value_of(vc.var, &v)) return;
       at.add_mul(v.q(), vc.coeff);
-      row.add_var(vc.coeff, vc.var);
     }
-    if (row.size() < 2) return;
-    // Only a row the vertex lies on: there the splits on single variables
-    // step along it.
     if (at != lt.constant_) return;
+    Equation row;
+    row.coeffs_.reserve(terms);
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs())
+      if (sgn(vc.coeff) != 0) row.add_var(vc.coeff, vc.var);
+    if (row.size() < 2) return;
     if (l != 1) row.mult(l);
     if (top < huge) {
       found = band_direction(simplex, c, row, l, d, f);

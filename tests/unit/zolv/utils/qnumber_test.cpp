@@ -226,6 +226,17 @@ TEST(ZolvQNumber, Comparisons)
   EXPECT_FALSE(QNumber(5, 2) == 2);
   EXPECT_TRUE(bigq("-1", "3") < QNumber(0));
   EXPECT_TRUE(QNumber(-1, 3) < bigq("1", "1180591620717411303424"));
+  // Absolute values: the words at their extremes (no word is -2^63), a zero
+  // kept big, and signs that differ.
+  EXPECT_EQ(zolv::cmp_abs(QNumber(-LONG_MAX), QNumber(LONG_MAX)), 0);
+  EXPECT_EQ(zolv::cmp_abs(QNumber(-LONG_MAX, LONG_MAX - 1), QNumber(LONG_MAX - 1, -LONG_MAX)), 1);
+  EXPECT_EQ(zolv::cmp_abs(QNumber(-3, 2), QNumber(1, 2)), 1);
+  EXPECT_EQ(zolv::cmp_abs(QNumber(0), big("0")), 0);
+  EXPECT_EQ(zolv::cmp_abs(big("0"), QNumber(-1)), -1);
+  EXPECT_EQ(zolv::cmp_abs(big("-1180591620717411303424"), big("1180591620717411303423")), 1);
+  EXPECT_EQ(zolv::cmp_abs(QNumber(LONG_MIN), big("9223372036854775808")), 0);
+  EXPECT_EQ(zolv::cmp_abs(bigq("-7", "1180591620717411303424"), QNumber(1, 3)), -1);
+  EXPECT_EQ(zolv::cmp_abs(QNumber(-1, 3), bigq("-7", "1180591620717411303424")), 1);
 }
 
 TEST(ZolvQNumber, HashFollowsValue)
@@ -381,6 +392,7 @@ TEST(ZolvQNumber, AgreesWithGmpRationals)
       EXPECT_EQ(x < y, a < b) << a << " < " << b;
       EXPECT_EQ(x == y, a == b) << a << " == " << b;
       EXPECT_EQ(zolv::cmp(x, y), (a > b) - (a < b));
+      EXPECT_EQ(zolv::cmp_abs(x, y), (abs(a) > abs(b)) - (abs(a) < abs(b))) << "|" << a << "| vs |" << b << "|";
       mpz_class fl;
       mpz_fdiv_q(fl.get_mpz_t(), a.get_num_mpz_t(), a.get_den_mpz_t());
       EXPECT_EQ(x.floor().to_mpq(), mpq_class(fl)) << "floor " << a;
