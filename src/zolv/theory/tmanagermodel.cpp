@@ -90,6 +90,7 @@ const Term* TheoryManager::get_model_value(const Term* t)
   }
   const Term* r = d_solvers[EUF]->get_model_value(t);
   if (!r) r = t;
+  if (d_mgr->is_number(r->get_symbol(), nullptr)) return r;
   if (const Term* v = do_get_model_value(r)) return v;
   // The class's representative may be a term no theory values (a sum the
   // arithmetic sees only through its variables) while t has a value: the

@@ -107,7 +107,17 @@ void EufSolverInterface::build_model(const hsh::HashSet<const Term*>& relevant)
     d_egraph->get_congruence_class(r, members);
     const Term* c = r;
     bool has_relevant = false;
+    // A numeral is the class's value; the first interface member may be one
+    // no theory values (a read over a write at its own index, joined with
+    // 15 by the cardinality repair, stood as an array's element).
+    for (const Term* m : members)
+      if (d_mgr->is_number(m->get_symbol(), nullptr)) {
+        c = m;
+        has_relevant = true;
+        break;
+      }
     for (const Term* m : members) {
+      if (has_relevant) break;
       if (relevant.find(m) != relevant.end()) {
         c = m;
         has_relevant = true;

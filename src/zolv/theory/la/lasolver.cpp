@@ -198,9 +198,19 @@ void Solver::bring_back(int var)
   fix_after_uneliminate(*tableau_.row(var), changed);
 }
 
+void Solver::drop_asserted_diseq(int id)
+{
+  auto it = std::find(asserted_diseqs_.rbegin(), asserted_diseqs_.rend(), id);
+  if (it != asserted_diseqs_.rend()) asserted_diseqs_.erase(std::next(it).base());
+}
+
 void Solver::retract_bound(int id)
 {
   RangeConstraint& r = record(id);
+  // Still asserted, the disequality would stay among the placement's under
+  // an id the next constraint takes (a bound then read as a disequality no
+  // placement could settle).
+  if (r.kind == RangeConstraint::DISEQ) drop_asserted_diseq(id);
   int x = r.var;
   std::vector<int>& list = var_constraints_[x];
   if (!list.empty()) {
@@ -446,9 +456,13 @@ int Solver::pop_constraint()
   assert(x <= 0 || var_bounds_[x].has_constraint(c));
   if (x > 0) var_bounds_[x].pop_constraint(c);
   constraint_stack_.pop_back();
-  if (equation_ids_.find(c) == equation_ids_.end()) {
-    RangeConstraint& r = record(c);
-    if (r.kind == RangeConstraint::DISEQ && !asserted_diseqs_.empty()) asserted_diseqs_.pop_back();
+  // A constraint retracted while asserted (a pop that keeps open levels)
+  // has left its entry: nothing of it is undone here, and no empty record
+  // is made for its id, which a later constraint may take.
+  auto it = constraints_.find(c);
+  if (equation_ids_.find(c) == equation_ids_.end() && it != constraints_.end()) {
+    RangeConstraint& r = it->second;
+    if (r.kind == RangeConstraint::DISEQ) drop_asserted_diseq(c);
     r.unasserted = 1;
     if (r.kind == RangeConstraint::EQUAL && !constraint_stack_.empty()) {
       int y = constraint_stack_.back().second;

@@ -300,6 +300,7 @@ class Solver {
   // A row set aside comes back before a bound on its variable goes in.
   void bring_back(int var);
   RangeConstraint& record(int id) { return constraints_[id]; }
+  void drop_asserted_diseq(int id);
   bool violates(int var, Values& values);
   std::size_t greedy_threshold() const
   {

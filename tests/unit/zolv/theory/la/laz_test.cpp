@@ -1236,7 +1236,9 @@ TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
   std::string script = "(set-option :print-success false)\n";
   int expected_unsat_cores = 0;
   int cut_branches = 0;
-  for (int round = 0; round < 150; ++round) {
+  // 150 rounds, and more (up to 600) while either answer has been met too
+  // seldom: some seeds draw mostly unsatisfiable boxes.
+  for (int round = 0; round < 150 || ((sat <= 10 || unsat <= 10) && round < 600); ++round) {
     ibb::Search f;
     // Every other round with cuts inside the search as well.
     f.cfg.theory.la.laz_cuts_from_proofs_mode = round % 2 ? 1 : 2;
