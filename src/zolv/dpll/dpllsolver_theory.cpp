@@ -102,6 +102,10 @@ DpllSolver::Clause* DpllSolver::get_theory_conflict()
   }
   theory_lits.resize(j);
   check_literals(theory_lits);
+  // A conflict over an atom the search never set is a theory's stale state:
+  // learnt, it could cut off models; its level would overrun the level set.
+  for (Lit l : theory_lits)
+    if (value(l) == l_Undef) throw Exception("theory conflict over the unassigned literal ") << l;
   Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, theory_lits, true, true);
   if (proof_logging) store_theory_proof(c, theory_manager->get_conflict_proof());
   c->set_lbd(compute_lbd(theory_lits));

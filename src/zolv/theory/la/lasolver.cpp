@@ -470,6 +470,15 @@ int Solver::pop_constraint()
       if (y > 0) var_bounds_[y].pop_constraint(c);
       constraint_stack_.pop_back();
     }
+  } else if (it == constraints_.end() && equation_ids_.find(c) == equation_ids_.end() && !constraint_stack_.empty() &&
+             constraint_stack_.back().first == c) {
+    // A retracted equality still has its second entry: one pop is one
+    // constraint to the callers, who count them per level (left behind,
+    // its bound stayed and named an undone atom in a later conflict).
+    int y = constraint_stack_.back().second;
+    assert(y <= 0 || var_bounds_[y].has_constraint(c));
+    if (y > 0) var_bounds_[y].pop_constraint(c);
+    constraint_stack_.pop_back();
   }
   inconsistent_ = false;
   std::size_t depth = constraint_stack_.size();
