@@ -11,6 +11,35 @@ import tempfile
 import time
 
 
+def exchange(p, data, end, finished):
+    """Writes data to the process's standard input (set non-blocking) while
+    reading its output, until finished(output) gives a match ('done', out,
+    match), the deadline on time.monotonic() passes ('late', out, None) or
+    the output ends ('died', out, None)."""
+    out = b''
+    stdin, stdout = p.stdin.fileno(), p.stdout.fileno()
+    while True:
+        left = end - time.monotonic()
+        if left <= 0:
+            return 'late', out, None
+        r, w, _ = select.select([stdout], [stdin] if data else [], [], left)
+        if w:
+            try:
+                data = data[os.write(stdin, data):]
+            except BlockingIOError:
+                pass
+            except BrokenPipeError:
+                data = b''
+        if r:
+            chunk = os.read(stdout, 65536)
+            if not chunk:
+                return 'died', out, None
+            out += chunk
+            m = finished(out)
+            if m:
+                return 'done', out, m
+
+
 def run(argv, timeout):
     try:
         p = subprocess.run(argv, capture_output=True, text=True, timeout=timeout)
@@ -66,34 +95,16 @@ class Driver:
         self.runs.append(args)
         start = os.fstat(self.err.fileno()).st_size
         data = ('\t'.join(args) + '\n').encode()
-        out = b''
-        end = time.monotonic() + timeout
-        stdin, stdout = self.p.stdin.fileno(), self.p.stdout.fileno()
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                self.kill()
-                return None, '', 'timeout'
-            r, w, _ = select.select([stdout], [stdin] if data else [], [], left)
-            if w:
-                try:
-                    data = data[os.write(stdin, data):]
-                except BlockingIOError:
-                    pass
-                except BrokenPipeError:
-                    data = b''
-            if r:
-                chunk = os.read(stdout, 65536)
-                if not chunk:
-                    break
-                out += chunk
-                # A line "done STATUS" after a line break of its own ends
-                # the run.
-                m = re.search(rb'\ndone (-?\d+)\n$', out)
-                if m:
-                    self.err.seek(start)
-                    err = self.err.read().decode(errors='replace')
-                    return int(m.group(1)), out[:m.start()].decode(errors='replace'), err
+        # A line "done STATUS" after a line break of its own ends the run.
+        how, out, m = exchange(self.p, data, time.monotonic() + timeout,
+                               lambda out: re.search(rb'\ndone (-?\d+)\n$', out))
+        if how == 'late':
+            self.kill()
+            return None, '', 'timeout'
+        if how == 'done':
+            self.err.seek(start)
+            err = self.err.read().decode(errors='replace')
+            return int(m.group(1)), out[:m.start()].decode(errors='replace'), err
         # Died in the run.
         self.p.wait()
         status = self.p.returncode

@@ -39,7 +39,6 @@ import atexit
 import os
 import random
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -233,32 +232,16 @@ class Z3:
         marker = '@@answered %d' % self.asked
         data = ('(reset)\n(set-option :timeout %d)\n%s\n(echo "%s")\n'
                 % (max(1, int(seconds)) * 1000, script, marker)).encode()
-        out = b''
-        end = time.monotonic() + seconds + 10
-        stdin, stdout = p.stdin.fileno(), p.stdout.fileno()
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                # A hang: the process goes, the answer is none.
-                self.stop(p)
-                del self.procs[key]
-                return []
-            r, w, _ = select.select([stdout], [stdin] if data else [], [], left)
-            if w:
-                try:
-                    data = data[os.write(stdin, data):]
-                except BlockingIOError:
-                    pass
-                except BrokenPipeError:
-                    data = b''
-            if r:
-                chunk = os.read(stdout, 65536)
-                if not chunk:
-                    break
-                out += chunk
-                text = out.decode(errors='replace')
-                if ('\n' + text).endswith('\n%s\n' % marker):
-                    return text.splitlines()[:-1]
+        tail = ('\n%s\n' % marker).encode()
+        how, out, _ = batch_driver.exchange(p, data, time.monotonic() + seconds + 10,
+                                            lambda out: (b'\n' + out).endswith(tail))
+        if how == 'late':
+            # A hang: the process goes, the answer is none.
+            self.stop(p)
+            del self.procs[key]
+            return []
+        if how == 'done':
+            return out.decode(errors='replace').splitlines()[:-1]
         # The process died on the question: asked again of one of its own.
         self.stop(p)
         del self.procs[key]

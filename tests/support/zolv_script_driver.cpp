@@ -44,12 +44,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch_main.h"
 #include "zolv/api/zolvane.h"
 #include "zolv_pair_text.h"
 
@@ -402,24 +402,4 @@ int run(const std::vector<std::string>& argv)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-  if (argc == 2 && std::string(argv[1]) == "-b") {
-    // A checker starts one process for many scripts: a sanitized start
-    // costs more than most scripts.
-    for (std::string line; std::getline(std::cin, line);) {
-      std::vector<std::string> args;
-      for (std::size_t start = 0;;) {
-        std::size_t tab = line.find('\t', start);
-        args.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-      }
-      int rc = run(args);
-      std::printf("\ndone %d\n", rc);
-      std::fflush(stdout);
-    }
-    return 0;
-  }
-  return run(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return batch_or_run(argc, argv, run); }
