@@ -131,6 +131,25 @@ TEST(SimplexAssertion, EqualityStackEntries)
   zolv::la::release_proof(up);
 }
 
+TEST(SimplexAssertion, EqualityRetractedWhileAsserted)
+{
+  // A pop of a backtrack point retracts its atoms' constraints before the
+  // levels go: the equality's pop still takes both of its entries, and the
+  // bound below it goes with its own pop.
+  Rig r;
+  r.bound(1, 1, L, DNumber(5, 0));
+  r.bound(2, 2, E, DNumber(3, 0));
+  ASSERT_TRUE(r.s.push_constraint(1));
+  ASSERT_TRUE(r.s.push_constraint(2));
+  ASSERT_EQ(r.s.constraint_stack_.size(), 3u);
+  r.s.retract_bound(2);
+  EXPECT_EQ(r.s.pop_constraint(), 2);
+  EXPECT_EQ(r.s.constraint_stack_.size(), 1u);
+  EXPECT_EQ(r.s.pop_constraint(), 1);
+  EXPECT_TRUE(r.s.constraint_stack_.empty());
+  EXPECT_EQ(r.s.var_bounds_[1].depth(), 1u);
+}
+
 TEST(SimplexCheck, FixedRowConflictsInRowOrder)
 {
   for (int side : {1, -1}) {
