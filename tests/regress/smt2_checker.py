@@ -20,6 +20,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT = os.path.join(os.path.dirname(HERE), 'support')
 sys.path.insert(0, SUPPORT)
+import batch_driver  # noqa: E402
 import smt2_eval  # noqa: E402
 
 FAKE_DRIVER = r'''#!/usr/bin/env python3
@@ -34,16 +35,7 @@ def answer(path):
         time.sleep(4)
     print('\n'.join(m.group(1).split('|')))
 
-
-# The checker's one-process mode (-b): a line of tab-separated arguments
-# per run, each run's output ended by "done STATUS".
-if sys.argv[1:] == ['-b']:
-    for run in sys.stdin:
-        answer(run.rstrip('\n').split('\t')[-1])
-        print('\ndone 0', flush=True)
-else:
-    answer(sys.argv[-1])
-'''
+''' + batch_driver.STAND_IN_MAIN
 
 LRA = '(set-logic QF_LRA)\n(declare-fun x () Real)\n(declare-fun y () Real)\n'
 BV = '(set-logic QF_BV)\n(declare-fun a () (_ BitVec 4))\n'

@@ -20,6 +20,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT = os.path.join(os.path.dirname(HERE), 'support')
+sys.path.insert(0, SUPPORT)
+import batch_driver  # noqa: E402
 
 FAKE_DRIVER = r'''#!/usr/bin/env python3
 import sys
@@ -30,16 +32,7 @@ def answer(path):
         if line.startswith('# answer: '):
             print('\n'.join(line[len('# answer: '):].rstrip('\n').split('|')))
 
-
-# The checker's one-process mode (-b): a line of tab-separated arguments
-# per run, each run's output ended by "done STATUS".
-if sys.argv[1:] == ['-b']:
-    for run in sys.stdin:
-        answer(run.rstrip('\n').split('\t')[-1])
-        print('\ndone 0', flush=True)
-else:
-    answer(sys.argv[-1])
-'''
+''' + batch_driver.STAND_IN_MAIN
 
 XYZ = 'D (declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)\n'
 # x < y < z in group 0 against z < x.

@@ -11,6 +11,20 @@ import tempfile
 import time
 
 
+# The end of a stand-in driver (a checker's own test) that defines
+# answer(path): its runs alone or, with -b, in one process.
+STAND_IN_MAIN = r'''
+# The checker's one-process mode (-b): a line of tab-separated arguments
+# per run, each run's output ended by "done STATUS".
+if sys.argv[1:] == ['-b']:
+    for run in sys.stdin:
+        answer(run.rstrip('\n').split('\t')[-1])
+        print('\ndone 0', flush=True)
+else:
+    answer(sys.argv[-1])
+'''
+
+
 def exchange(p, data, end, finished):
     """Writes data to the process's standard input (set non-blocking) while
     reading its output, until finished(output) gives a match ('done', out,
