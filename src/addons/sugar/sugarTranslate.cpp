@@ -1731,6 +1731,22 @@ bool count_range(node_ptr e, long &low, long &high)
   return true;
 }
 
+// A repetition's operator, count range and operand (none for [*] alone);
+// false where count_range cannot read the count.
+struct Repetition {
+  int op;
+  long low, high;
+  node_ptr operand;
+};
+
+bool repetition_of(node_ptr e, Repetition &r)
+{
+  r.op = psl_node_sere_repeated_get_op(e);
+  r.low = r.high = 0;
+  r.operand = e->left != nullptr ? e->left->left : nullptr;
+  return count_range(e, r.low, r.high);
+}
+
 // The letter of a run: a disjunction of conjunctions of Booleans, each
 // conjunction a set of nodes sorted by identity and the disjunction sorted;
 // empty while no Boolean has been read.
@@ -1844,11 +1860,10 @@ bool run_lengths(Ctx &c, node_ptr e, Letter &b, Counts &s, size_t &budget)
     case PSL_SERE_REPEAT: break;
     default: return false;
   }
-  const int rop = psl_node_sere_repeated_get_op(e);
-  if (rop != PSL_REP_STAR && rop != PSL_REP_PLUS) return false;
-  long low = 0, high = 0;
-  if (!count_range(e, low, high)) return false;
-  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  Repetition rep;
+  if (!repetition_of(e, rep) || (rep.op != PSL_REP_STAR && rep.op != PSL_REP_PLUS)) return false;
+  const long low = rep.low, high = rep.high;
+  node_ptr operand = rep.operand;
   if (high == 0) {
     s = single(0, 0);
     return true;
@@ -1957,10 +1972,11 @@ bool occurrences(Ctx &c, node_ptr e, node_ptr &b, Occurrences &s, size_t &budget
     case PSL_SERE_REPEAT: break;
     default: return false;
   }
-  const int rop = psl_node_sere_repeated_get_op(e);
-  long low = 0, high = 0;
-  if (!count_range(e, low, high)) return false;
-  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  Repetition rep;
+  if (!repetition_of(e, rep)) return false;
+  const int rop = rep.op;
+  const long low = rep.low, high = rep.high;
+  node_ptr operand = rep.operand;
   if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
     if (!counts_same_boolean(e, b)) return false;
     s = Occurrences{};
@@ -2022,10 +2038,11 @@ bool least_occurrences(Ctx &c, node_ptr e, node_ptr &b, long &least)
     case PSL_SERE_REPEAT: break;
     default: return false;
   }
-  const int rop = psl_node_sere_repeated_get_op(e);
-  long low = 0, high = 0;
-  if (!count_range(e, low, high)) return false;
-  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  Repetition rep;
+  if (!repetition_of(e, rep)) return false;
+  const int rop = rep.op;
+  const long low = rep.low, high = rep.high;
+  node_ptr operand = rep.operand;
   if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
     if (!counts_same_boolean(e, b)) return false;
     // b[->0] and b[->] read as b[->1].
@@ -2503,10 +2520,11 @@ bool counts_of_uncached(Ctx &c, node_ptr e, node_ptr b, Counts &s, size_t &budge
     case PSL_SERE_REPEAT: break;
     default: return false;
   }
-  const int rop = psl_node_sere_repeated_get_op(e);
-  long low = 0, high = 0;
-  if (!count_range(e, low, high)) return false;
-  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  Repetition rep;
+  if (!repetition_of(e, rep)) return false;
+  const int rop = rep.op;
+  const long low = rep.low, high = rep.high;
+  node_ptr operand = rep.operand;
   if (rop == PSL_REP_STAR || rop == PSL_REP_PLUS) {
     if (high == 0) {
       s = single(0, 0);
