@@ -150,6 +150,26 @@ TEST(SimplexAssertion, EqualityRetractedWhileAsserted)
   EXPECT_EQ(r.s.var_bounds_[1].depth(), 1u);
 }
 
+TEST(SimplexAssertion, DisequalityRetractedWhileAssertedLeavesThePlacement)
+{
+  // A disequality retracted under a later bound leaves the ones the model
+  // places at once; the later pops take their own entries, and the other
+  // disequality stays until its own pop.
+  Rig r;
+  r.bound(1, 1, N, DNumber(2, 0));
+  r.bound(2, 1, L, DNumber(0, 0));
+  r.bound(3, 2, N, DNumber(4, 0));
+  for (int id = 1; id <= 3; ++id) ASSERT_TRUE(r.s.push_constraint(id));
+  ASSERT_EQ(r.s.asserted_diseqs_, (std::vector<int>{1, 3}));
+  r.s.retract_bound(1);
+  EXPECT_EQ(r.s.asserted_diseqs_, (std::vector<int>{3}));
+  EXPECT_EQ(r.s.pop_constraint(), 3);
+  EXPECT_TRUE(r.s.asserted_diseqs_.empty());
+  EXPECT_EQ(r.s.pop_constraint(), 2);
+  EXPECT_EQ(r.s.pop_constraint(), 1);
+  EXPECT_TRUE(r.s.constraint_stack_.empty());
+}
+
 TEST(SimplexCheck, FixedRowConflictsInRowOrder)
 {
   for (int side : {1, -1}) {
